@@ -1,0 +1,70 @@
+#include "CAesFileUtil.h"
+
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+
+#include "CAesCipher.h"
+
+namespace {
+
+int transform(const uint8_t key[16], const QString& source, const QString& target, bool encrypt)
+{
+    QFile in(source);
+    if (!in.open(QIODevice::ReadOnly)) return 0;
+    if (!encrypt && in.size() % 16 != 0) return 0;
+    QFile out(target);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) return 0;
+
+    const CAesCipher aes(key);
+    for (;;) {
+        CAesCipher::Block block{};
+        const qint64 n = in.read(reinterpret_cast<char*>(block.data()), 16);
+        if (n < 0) return 0;
+        if (n == 0) break;
+        encrypt ? aes.Cipher(block) : aes.InvCipher(block);
+        if (out.write(reinterpret_cast<const char*>(block.data()), 16) != 16) return 0;
+        if (n < 16) break;
+    }
+    return 1;
+}
+
+int walk(const uint8_t key[16], const QString& folder, const QString& pattern,
+         const QString& suffix, bool encrypt)
+{
+    QStringList files;
+    QDirIterator it(folder, {pattern}, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) files.append(it.next());  // listed first, so outputs are not revisited
+    int ok = 1;
+    for (const QString& file : files) {
+        const QFileInfo info(file);
+        const QString target = encrypt ? info.path() + u'/' + info.completeBaseName() + suffix
+                                       : file + suffix;
+        ok &= transform(key, file, target, encrypt);
+    }
+    return ok;
+}
+
+}  // namespace
+
+int CAesFileUtil::EncryptFile(const uint8_t key[16], const QString& source, const QString& target)
+{
+    return transform(key, source, target, true);
+}
+
+int CAesFileUtil::DecryptFile(const uint8_t key[16], const QString& source, const QString& target)
+{
+    return transform(key, source, target, false);
+}
+
+int CAesFileUtil::EncryptFolder(const uint8_t key[16], const QString& folder,
+                                const QString& pattern, const QString& suffix)
+{
+    return walk(key, folder, pattern, suffix, true);
+}
+
+int CAesFileUtil::DecryptFolder(const uint8_t key[16], const QString& folder,
+                                const QString& pattern, const QString& suffix)
+{
+    return walk(key, folder, pattern, suffix, false);
+}

@@ -1,0 +1,86 @@
+#include "Globals.h"
+
+#include <QFile>
+
+#include "CAppSession.h"
+#include "platform/base/Gbk.h"
+#include "platform/base/AppPaths.h"
+
+namespace {
+
+struct ModuleRow {
+    const char* code;
+    const char* title;
+};
+
+// The maker's module table; this program is row 9 and no other row is used.
+const ModuleRow kModules[22] = {
+    {"", ""}, {"", ""}, {"", ""}, {"", ""}, {"", ""}, {"", ""}, {"", ""},
+    {"", ""}, {"RUVO", "云帆讲台"}, {"", ""}, {"", ""}, {"", ""}, {"", ""}, {"", ""},
+    {"", ""}, {"", ""}, {"", ""}, {"", ""}, {"", ""}, {"", ""}, {"", ""}, {"", ""},
+};
+
+// Longest entry text: the entry and its CR LF fit a 2048-byte buffer.
+constexpr qsizetype kMaxEntry = 2045;
+
+QByteArray entryBytes(const QString& text)
+{
+    QByteArray bytes = Gbk::encode(text);
+    if (bytes.size() > kMaxEntry) {
+        // Cut on a character boundary so the log stays readable.
+        QString cut = text;
+        while (Gbk::encode(cut).size() > kMaxEntry) cut.chop(1);
+        bytes = Gbk::encode(cut);
+    }
+    return bytes + "\r\n";
+}
+
+void writeEntry(const QString& text)
+{
+    if (Globals::LogPath().isEmpty()) return;
+    QFile file(Globals::LogPath());
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Append)) return;
+    if (!text.isNull()) file.write(entryBytes(text));
+}
+
+}  // namespace
+
+QString Globals::GetModuleCode()
+{
+    static QString buffer;
+    if (m_nModuleID >= 1 && m_nModuleID <= 22)
+        buffer = QString::fromUtf8(kModules[m_nModuleID - 1].code);
+    return buffer;
+}
+
+QString Globals::GetModuleTitle()
+{
+    static QString buffer;
+    if (m_nModuleID >= 1 && m_nModuleID <= 22)
+        buffer = QString::fromUtf8(kModules[m_nModuleID - 1].title);
+    return buffer;
+}
+
+QString Globals::DataPath(const QString& name)
+{
+    return AppPaths::find(m_strAppDir, m_strDataFolder + u'/' + name);
+}
+
+QString Globals::LogPath()
+{
+    const CAppSession* session = CAppSession::Current();
+    if (!session || m_strAppDir.isEmpty()) return {};
+    return DataPath(session->m_strSessionID + QStringLiteral(".txt"));
+}
+
+void Globals::StartLog(const QString& text)
+{
+    // Appends rather than truncates: a second run started within the same
+    // second shares the session id, and must not erase the first run's trace.
+    writeEntry(text);
+}
+
+void Globals::WriteLog(const QString& text)
+{
+    writeEntry(text);
+}

@@ -1,0 +1,37 @@
+#include "AppPaths.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+
+QString AppPaths::executableDir()
+{
+    return QCoreApplication::applicationDirPath();
+}
+
+QString AppPaths::find(const QString& folder, const QString& relative)
+{
+    QString path = QDir::fromNativeSeparators(folder);
+    QString rel = relative;
+    rel.replace(u'\\', u'/');
+    const QStringList parts = rel.split(u'/', Qt::SkipEmptyParts);
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+        const QString exact = path + u'/' + parts[i];
+        if (QFileInfo::exists(exact)) {
+            path = exact;
+            continue;
+        }
+        QString match;
+        const QStringList entries =
+            QDir(path).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+        for (const QString& entry : entries) {
+            if (entry.compare(parts[i], Qt::CaseInsensitive) == 0) {
+                match = entry;
+                break;
+            }
+        }
+        if (match.isEmpty()) return path + u'/' + parts.mid(i).join(u'/');
+        path += u'/' + match;
+    }
+    return path;
+}

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <functional>
+
+// The one entry point for every message the program shows. The program installs
+// a presenter that shows a real message box; until then, and under test, the
+// message goes to the recording sink and the scripted answer is returned, so no
+// test ever waits for a click.
+class MsgBox {
+public:
+    enum Buttons { Ok, OkCancel, YesNo, YesNoCancel, RetryCancel };
+    enum Icon { NoIcon, Information, Warning, Error, Question };
+    // Answers carry the numbers callers of the old message box compared with.
+    enum Answer { IdOk = 1, IdCancel = 2, IdRetry = 4, IdYes = 6, IdNo = 7 };
+
+    struct Message {
+        QString text;
+        QString caption;
+        Buttons buttons = Ok;
+        Icon icon = NoIcon;
+    };
+    using Presenter = std::function<int(const Message&)>;
+
+    static int show(const QString& text, const QString& caption = {}, Buttons buttons = Ok,
+                    Icon icon = NoIcon);
+
+    static void setPresenter(Presenter presenter);
+
+    // Test sink: every message shown since the last clear, and the answers to
+    // give next (first in, first out; when none is queued the default button).
+    static QList<Message>& recorded();
+    static void queueAnswer(int answer);
+    static void clear();
+    static int defaultAnswer(Buttons buttons);
+};
