@@ -22,7 +22,7 @@ quillon_install_packages() {
         fi
     fi
     $sudo env DEBIAN_FRONTEND=noninteractive apt-get update -q || return 1
-    $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}" || return 1
+    $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -q "${missing[@]}" || return 1
 }
 
 quillon_build() {
