@@ -1,0 +1,3 @@
+#include "CKM.h"
+
+CKM::~CKM() = default;
