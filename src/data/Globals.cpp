@@ -3,6 +3,8 @@
 #include <QFile>
 
 #include "CAppSession.h"
+#include "CProgressDb.h"
+#include "CProgressStore.h"
 #include "platform/base/Gbk.h"
 #include "platform/base/AppPaths.h"
 
@@ -83,4 +85,50 @@ void Globals::StartLog(const QString& text)
 void Globals::WriteLog(const QString& text)
 {
     writeEntry(text);
+}
+
+void Globals::OpenConnection()
+{
+    CloseConnection();
+    m_pConnection = CProgressDb::OpenAppDatabase();
+}
+
+void Globals::CloseConnection()
+{
+    delete std::exchange(m_pConnection, nullptr);
+}
+
+bool Globals::ExecuteSQL(const QString& sql, const QVariantList& values)
+{
+    return m_pConnection && m_pConnection->Execute(sql, values);
+}
+
+bool Globals::ReadSQL(const QString& sql, const QVariantList& values,
+                      const std::function<void(const CDbRow&)>& row)
+{
+    if (m_pConnection) return m_pConnection->Read(sql, values, row);
+    return CProgressDb::ReadFailed(sql, values, CProgressDb::NotOpenText());
+}
+
+int Globals::LoadLocalVersion()
+{
+    return CProgressStore::LoadLocalVersion();
+}
+
+void Globals::loadTMStatus() { CProgressStore::LoadTMStatus(); }
+void Globals::saveTMStatus() { CProgressStore::SaveTMStatus(); }
+void Globals::loadTestStatus() { CProgressStore::LoadTestStatus(); }
+void Globals::saveTestStatus() { CProgressStore::SaveTestStatus(); }
+void Globals::loadVideoStatus() { CProgressStore::LoadVideoStatus(); }
+void Globals::saveVideoStatus() { CProgressStore::SaveVideoStatus(); }
+
+void Globals::loadMethodStatus(int nTmid, const std::function<void(int nFrame, int nMethod)>& apply)
+{
+    CProgressStore::LoadMethodStatus(nTmid, apply);
+}
+
+QList<std::pair<int, int>> Globals::saveMethodStatus(int nTmid,
+                                                     const QList<std::pair<int, int>>& unstored)
+{
+    return CProgressStore::SaveMethodStatus(nTmid, unstored);
 }

@@ -3,7 +3,10 @@
 #include <QList>
 #include <QMutex>
 #include <QString>
+#include <QVariantList>
 #include <atomic>
+#include <functional>
+#include <utility>
 
 class CKM;
 class CTM;
@@ -11,6 +14,8 @@ class CFrameMgr;
 class CFrame;
 class CTest4Dlg;
 class QFont;
+class CProgressDb;
+class CDbRow;
 
 // The state the whole program shares and the static operations of the course
 // data and progress store. Nothing creates an instance.
@@ -23,6 +28,11 @@ public:
     static inline const QString m_strProductName = QStringLiteral("砺学舟");
     static inline const int m_nModuleID = 9;
     static inline const int m_nProgramVersion = 20120830;
+
+    // The progress database; null when it could not be opened, and then the
+    // progress goes to the text files of the data folder.
+    static inline CProgressDb* m_pConnection = nullptr;
+    static inline CProgressDb* m_pCourseConnection = nullptr;  // never opened
 
     static inline QList<CKM*> m_arrKM;    // every subject in course-file order; owns them
     static inline CKM* m_pCurrentKM = nullptr;
@@ -54,4 +64,36 @@ public:
     static void StartLog(const QString& text);
     static void WriteLog(const QString& text);
     static QString LogPath();
+
+    // Progress database (details in CProgressDb).
+    static void OpenConnection();
+    static void CloseConnection();
+    // Runs one statement that returns no rows; each `?` takes the next value,
+    // so texts are never spliced into the SQL:
+    //     Globals::ExecuteSQL(u"insert into tb_op_tm_detail(f_userid,f_sessionid,"
+    //                         "f_opid,f_id,f_fmindex,f_method) values(?,?,?,?,?,?)"_s,
+    //                         {user, session, opid, tmid, frame, method});
+    // True when it succeeded. A failure is written to the trace log with the
+    // statement and its values; nothing is shown. Without a database nothing
+    // is written and the answer is false.
+    static bool ExecuteSQL(const QString& sql, const QVariantList& values = {});
+    // Runs a query and hands each row to row, first to last. A database error
+    // (also: no database open) shows its text in a message box and ends the
+    // read; false then.
+    static bool ReadSQL(const QString& sql, const QVariantList& values,
+                        const std::function<void(const CDbRow&)>& row);
+    // Newest version recorded in tb_localversion, 0 when none.
+    static int LoadLocalVersion();
+
+    // Progress load and save (details in CProgressStore).
+    static void loadTMStatus();
+    static void saveTMStatus();
+    static void loadMethodStatus(int nTmid,
+                                 const std::function<void(int nFrame, int nMethod)>& apply);
+    static QList<std::pair<int, int>> saveMethodStatus(int nTmid,
+                                                       const QList<std::pair<int, int>>& unstored);
+    static void loadTestStatus();
+    static void saveTestStatus();
+    static void loadVideoStatus();
+    static void saveVideoStatus();
 };

@@ -1,0 +1,347 @@
+#include "CProgressDb.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <atomic>
+#include <memory>
+
+#include "CDbRow.h"
+#include "Globals.h"
+#include "platform/base/AppPaths.h"
+#include "platform/base/MsgBox.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+std::atomic<int> g_connections{0};
+
+QString errorText(const QSqlError& error)
+{
+    const QString text = error.databaseText();
+    return text.isEmpty() ? error.text() : text;
+}
+
+bool isSqliteFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) && file.read(16) == QByteArray("SQLite format 3\0", 16);
+}
+
+// A null text is stored as an empty one, so that a row written with it can be
+// found and deleted again by the same value.
+QVariant bindable(const QVariant& value)
+{
+    if (value.typeId() == QMetaType::QString && value.toString().isNull()) return QString(u""_s);
+    return value;
+}
+
+bool prepare(QSqlQuery& query, const QString& sql, const QVariantList& values)
+{
+    if (!query.prepare(sql)) return false;
+    for (const QVariant& value : values) query.addBindValue(bindable(value));
+    return true;
+}
+
+QString literal(const QVariant& value)
+{
+    if (!value.isValid() || value.isNull()) return QStringLiteral("NULL");
+    switch (value.typeId()) {
+        case QMetaType::QByteArray:
+            return u"X'"_s + QString::fromLatin1(value.toByteArray().toHex()) + u'\'';
+        case QMetaType::Bool:
+            return QString::number(value.toBool() ? 1 : 0);
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::Long:
+        case QMetaType::ULong:
+        case QMetaType::LongLong:
+        case QMetaType::ULongLong:
+        case QMetaType::Short:
+        case QMetaType::UShort:
+        case QMetaType::Double:
+        case QMetaType::Float:
+            return value.toString();
+        default:
+            return u'\'' + value.toString().replace(u'\'', u"''"_s) + u'\'';
+    }
+}
+
+struct Table {
+    const char* name;
+    QList<std::pair<const char*, const char*>> columns;
+};
+
+}  // namespace
+
+CProgressDb::CProgressDb(const QString& path)
+    : m_strPath(path), m_strConnection(u"progress-%1"_s.arg(++g_connections))
+{
+}
+
+CProgressDb::~CProgressDb()
+{
+    Close();
+}
+
+CProgressDb* CProgressDb::OpenAppDatabase()
+{
+    const QString path = AppPaths::find(Globals::m_strAppDir, u"oprecord.db"_s);
+    if (!QFileInfo::exists(path)) {
+        const QString shipped = AppPaths::find(Globals::m_strAppDir, u"dat/tmdb/0001.dat"_s);
+        // QFile::copy never replaces an existing file. The copy must be
+        // writable even when the shipped data is installed read-only.
+        if (isSqliteFile(shipped) && QFile::copy(shipped, path))
+            QFile::setPermissions(path,
+                                  QFile::permissions(path) | QFile::ReadOwner | QFile::WriteOwner);
+    }
+    auto db = std::make_unique<CProgressDb>(path);
+    if (db->Open()) return db.release();
+    Globals::WriteLog(u"打开题库oprecord.mdb失败"_s);
+    Globals::WriteLog(path + u": "_s + db->LastError());
+    return nullptr;
+}
+
+bool CProgressDb::Open()
+{
+    Close();
+    m_strError.clear();
+    m_db = QSqlDatabase::addDatabase(u"QSQLITE"_s, m_strConnection);
+    if (!m_db.isValid()) return Fail(u"the SQLite driver of Qt SQL is missing"_s);
+    m_db.setDatabaseName(m_strPath);
+    // Another instance may hold the file for a moment while it writes.
+    m_db.setConnectOptions(u"QSQLITE_BUSY_TIMEOUT=5000"_s);
+    if (!m_db.open()) return Fail(errorText(m_db.lastError()));
+
+    QString error;
+    {
+        // SQLite opens any file; the first query tells whether it is a database.
+        QSqlQuery probe(m_db);
+        if (!probe.exec(u"SELECT count(*) FROM sqlite_master"_s) || !probe.next())
+            error = errorText(probe.lastError());
+    }
+    for (const QString& create : Schema()) {
+        if (!error.isEmpty()) break;
+        QSqlQuery query(m_db);
+        if (!query.exec(create)) error = errorText(query.lastError());
+    }
+    return error.isEmpty() || Fail(error);
+}
+
+void CProgressDb::Close()
+{
+    if (!m_db.isValid()) return;
+    m_db.close();
+    m_db = QSqlDatabase();
+    QSqlDatabase::removeDatabase(m_strConnection);
+}
+
+bool CProgressDb::Fail(const QString& error)
+{
+    m_strError = error.isEmpty() ? u"unknown database error"_s : error;
+    Close();
+    return false;
+}
+
+bool CProgressDb::Execute(const QString& sql, const QVariantList& values)
+{
+    bool ok = false;
+    if (!IsOpen()) {
+        m_strError = u"the progress database is not open"_s;
+    } else {
+        QSqlQuery query(m_db);
+        ok = prepare(query, sql, values) && query.exec();
+        if (!ok) m_strError = errorText(query.lastError());
+    }
+    if (!ok) Globals::WriteLog(u"SQL failed: "_s + Render(sql, values) + u" -- "_s + m_strError);
+    return ok;
+}
+
+bool CProgressDb::Read(const QString& sql, const QVariantList& values,
+                       const std::function<void(const CDbRow&)>& row)
+{
+    QString error;
+    if (!IsOpen()) {
+        error = NotOpenText();
+    } else {
+        QSqlQuery query(m_db);
+        query.setForwardOnly(true);
+        if (!prepare(query, sql, values) || !query.exec()) {
+            error = errorText(query.lastError());
+        } else {
+            while (query.next()) {
+                const CDbRow current(query.record());
+                row(current);
+                if (!current.MissingColumn().isEmpty()) {
+                    error = u"no such column: "_s + current.MissingColumn();
+                    break;
+                }
+            }
+            if (error.isEmpty() && query.lastError().isValid())
+                error = errorText(query.lastError());
+        }
+    }
+    if (error.isEmpty()) return true;
+    m_strError = error;
+    return ReadFailed(sql, values, error);
+}
+
+bool CProgressDb::ReadFailed(const QString& sql, const QVariantList& values, const QString& error)
+{
+    Globals::WriteLog(u"SQL read failed: "_s + Render(sql, values) + u" -- "_s + error);
+    MsgBox::show(error, Globals::m_strProductName, MsgBox::Ok, MsgBox::Error);
+    return false;
+}
+
+QString CProgressDb::NotOpenText()
+{
+    return u"数据库未打开"_s;
+}
+
+bool CProgressDb::Begin()
+{
+    return IsOpen() && m_db.transaction();
+}
+
+bool CProgressDb::Commit()
+{
+    if (IsOpen() && m_db.commit()) return true;
+    m_strError = errorText(m_db.lastError());
+    Globals::WriteLog(u"SQL commit failed: "_s + m_strError);
+    return false;
+}
+
+void CProgressDb::Rollback()
+{
+    if (IsOpen()) m_db.rollback();
+}
+
+QString CProgressDb::Render(const QString& sql, const QVariantList& values)
+{
+    QString out;
+    out.reserve(sql.size() + 16 * values.size());
+    bool quoted = false;
+    qsizetype next = 0;
+    for (const QChar c : sql) {
+        if (c == u'\'') quoted = !quoted;
+        if (c == u'?' && !quoted && next < values.size())
+            out += literal(bindable(values.at(next++)));
+        else
+            out += c;
+    }
+    return out;
+}
+
+const QStringList& CProgressDb::Schema()
+{
+    static const QStringList statements = [] {
+        const char* text = "TEXT COLLATE NOCASE";  // compared as the old database did
+        const char* integer = "INTEGER";
+        const char* time = "DATETIME";  // local time "YYYY-MM-DD hh:mm:ss"
+        const QList<Table> tables = {
+            {"tb_st_tm",
+             {{"f_userid", text},
+              {"f_kmid", integer},
+              {"f_zjid", integer},
+              {"f_zsdid", integer},
+              {"f_id", integer},
+              {"f_status", integer}}},
+            {"tb_st_tmmethod",
+             {{"f_userid", text},
+              {"f_kmid", integer},
+              {"f_id", integer},
+              {"f_fmindex", integer},
+              {"f_method", integer}}},
+            {"tb_st_test",
+             {{"f_userid", text},
+              {"f_kmid", integer},
+              {"f_id", integer},
+              {"f_lastchange", integer},
+              {"f_timeused", integer},
+              {"f_score", integer}}},
+            {"tb_st_video",
+             {{"f_userid", text},
+              {"f_kmid", integer},
+              {"f_zjid", integer},
+              {"f_zsdid", integer},
+              {"f_filename", text},
+              {"f_lastchange", integer},
+              {"f_timeused", integer},
+              {"f_startpos", integer},
+              {"f_endpos", integer},
+              {"f_status", integer}}},
+            {"tb_op_login",
+             {{"f_sessionid", text},
+              {"f_kmid", integer},
+              {"f_userid", text},
+              {"f_start", time},
+              {"f_end", time},
+              {"f_jifen", integer}}},
+            {"tb_op_tm",
+             {{"f_userid", text},
+              {"f_sessionid", text},
+              {"f_opid", text},
+              {"f_kmid", integer},
+              {"f_zjid", integer},
+              {"f_zsdid", integer},
+              {"f_id", integer},
+              {"f_start", time},
+              {"f_end", time},
+              {"f_jifen", integer},
+              {"f_result", integer}}},
+            {"tb_op_tm_detail",
+             {{"f_userid", text},
+              {"f_sessionid", text},
+              {"f_opid", text},
+              {"f_id", integer},
+              {"f_fmindex", integer},
+              {"f_method", integer}}},
+            {"tb_op_test",
+             {{"f_sessionid", text},
+              {"f_opid", text},
+              {"f_kmid", integer},
+              {"f_userid", text},
+              {"f_id", integer},
+              {"f_start", time},
+              {"f_end", time},
+              {"f_score", integer},
+              {"f_jifen", integer}}},
+            {"tb_op_video",
+             {{"f_userid", text},
+              {"f_sessionid", text},
+              {"f_opid", text},
+              {"f_kmid", integer},
+              {"f_zjid", integer},
+              {"f_zsdid", integer},
+              {"f_filename", text},
+              {"f_startpos", integer},
+              {"f_endpos", integer},
+              {"f_start", time},
+              {"f_end", time},
+              {"f_jifen", integer},
+              {"f_result", integer},
+              {"f_desc", text}}},
+            {"tb_randomtest",
+             {{"f_kmid", integer},
+              {"f_testid", integer},
+              {"f_tmindex", integer},
+              {"f_tmid", integer},
+              {"f_jifen", integer}}},
+            {"tb_rawdata", {{"f_id", integer}, {"f_data", "BLOB"}}},
+            {"tb_localversion", {{"f_filename", text}, {"f_path", text}, {"f_version", integer}}},
+        };
+        QStringList list;
+        for (const Table& table : tables) {
+            QStringList columns;
+            for (const auto& [name, type] : table.columns)
+                columns << QString::fromLatin1(name) + u' ' + QString::fromLatin1(type);
+            list << u"CREATE TABLE IF NOT EXISTS %1 (%2)"_s.arg(QString::fromLatin1(table.name),
+                                                                columns.join(u", "_s));
+        }
+        return list;
+    }();
+    return statements;
+}

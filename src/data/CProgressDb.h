@@ -1,0 +1,86 @@
+#pragma once
+
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+#include <QVariantList>
+#include <functional>
+
+class CDbRow;
+
+// The progress database: one SQLite file, `oprecord.db` in the app folder.
+//
+// Statements take their values as bound parameters: each `?` of the text takes
+// the next value of the list, in order, so no value can change what a
+// statement does. Texts, numbers, NULL (a null QVariant) and bytes may be
+// bound. Numbers may also stand in the text itself.
+//
+//     db.Execute(u"insert into tb_op_tm_detail(f_userid,f_sessionid,f_opid,f_id,"
+//                "f_fmindex,f_method) values(?,?,?,?,?,?)"_s,
+//                {userId, sessionId, opId, tmid, frame, method});
+//
+//     db.Read(u"select * from tb_op_tm where f_sessionid = ?"_s, {sessionId},
+//             [&](const CDbRow& row) { total += row.Int(u"f_jifen"_s); });
+//
+// A failed statement is written to the trace log with its values and reported
+// to the caller; the learner sees nothing. A failed read shows the database's
+// error text in a message box and ends that read.
+class CProgressDb {
+public:
+    // A connection to the file at path; nothing is opened yet.
+    explicit CProgressDb(const QString& path);
+    ~CProgressDb();
+    CProgressDb(const CProgressDb&) = delete;
+    CProgressDb& operator=(const CProgressDb&) = delete;
+
+    // The app folder's progress database, opened and ready, or null. When
+    // `oprecord.db` is missing, the shipped empty database `dat/tmdb/0001.dat`
+    // becomes it if that is an SQLite file, else an empty one is created. A
+    // file that cannot be used leaves a trace entry.
+    static CProgressDb* OpenAppDatabase();
+
+    // Opens the file, checks with a first query that it is a database and
+    // makes sure every progress table exists. False (see LastError) when the
+    // file cannot be used; the connection is then closed again.
+    bool Open();
+    void Close();
+    bool IsOpen() const { return m_db.isOpen(); }
+    const QString& Path() const { return m_strPath; }
+    const QString& LastError() const { return m_strError; }
+
+    // Runs one statement that returns no rows. True when it succeeded.
+    bool Execute(const QString& sql, const QVariantList& values = {});
+
+    // Runs a query and hands its rows, first to last, to row. Any error
+    // (preparing, stepping, a column the row lacks) shows its text through
+    // MsgBox and ends the read; rows handed on before it stay handled. True
+    // when every row was read.
+    bool Read(const QString& sql, const QVariantList& values,
+              const std::function<void(const CDbRow&)>& row);
+
+    // What a failed read does: the trace entry and the message. Returns false.
+    static bool ReadFailed(const QString& sql, const QVariantList& values, const QString& error);
+    // The error text of a read without a database.
+    static QString NotOpenText();
+
+    // Statements between Begin and Commit land together or not at all.
+    bool Begin();
+    bool Commit();
+    void Rollback();
+
+    // The statement with its values written in, for the trace log: texts
+    // quoted with inner quotes doubled, bytes as X'..', NULL as NULL.
+    static QString Render(const QString& sql, const QVariantList& values);
+
+    // The statements that create the progress tables, columns in the order the
+    // program's statements name them.
+    static const QStringList& Schema();
+
+private:
+    bool Fail(const QString& error);
+
+    QString m_strPath;
+    QString m_strConnection;
+    QSqlDatabase m_db;
+    QString m_strError;
+};

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <functional>
+#include <utility>
+
+class CTM;
+
+// Loads and saves the learner's progress: in the progress database when it is
+// open (Globals::m_pConnection), otherwise in the text files `.tm.st`,
+// `.test.st` and `.video.st` of the data folder. A run never mixes the two.
+//
+// The database savers write only what the has-row and changed marks ask for,
+// and move a mark only once its row is stored, so a failed write is retried at
+// the next save. The text savers rewrite their file whole and atomically. With
+// no subject loaded nothing is saved, so stored progress is never emptied.
+class CProgressStore {
+public:
+    CProgressStore() = delete;
+
+    static void LoadTMStatus();
+    static void SaveTMStatus();
+    // The stored state of one question (database only): inserts its row when it
+    // has none, else updates it when its state changed; the has-row and changed
+    // marks follow. False when a statement failed or no database is open.
+    static bool SaveTMRow(CTM& tm);
+
+    // Hands every stored (frame, method) pair of a question, 1-based, to apply;
+    // rows of any subject and user count, and nothing is checked against the
+    // script. Database only.
+    static void LoadMethodStatus(int nTmid,
+                                 const std::function<void(int nFrame, int nMethod)>& apply);
+    // Stores used (frame, method) pairs of a question not stored before, in the
+    // database or, without one, in `.method.st`; returns the pairs stored.
+    static QList<std::pair<int, int>> SaveMethodStatus(int nTmid,
+                                                       const QList<std::pair<int, int>>& unstored);
+
+    // Papers and videos: only the current subject's are loaded, every subject's
+    // are saved.
+    static void LoadTestStatus();
+    static void SaveTestStatus();
+    static void LoadVideoStatus();
+    static void SaveVideoStatus();
+
+    // A stored last-change time. Older files and databases kept only the low 32
+    // bits, which turn negative after January 2038; both forms are accepted.
+    static qint64 LastChangeFromStore(qint64 stored);
+
+    // The newest version recorded in tb_localversion (0 when none), and the
+    // updater's own ("autoupdate.exe") when asked for.
+    static int LoadLocalVersion(int* pUpdaterVersion = nullptr);
+
+    // The user id every progress row carries.
+    static QString UserID();
+};

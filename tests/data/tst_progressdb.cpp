@@ -1,0 +1,373 @@
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QtTest>
+#include <chrono>
+#include <future>
+#include <thread>
+
+#include "TempAppFolder.h"
+#include "data/CDbRow.h"
+#include "data/CProgressDb.h"
+#include "data/Globals.h"
+#include "platform/base/Gbk.h"
+#include "platform/base/MsgBox.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// An SQLite file made outside the program, with the given statements run.
+void makeDatabase(const QString& path, const QStringList& statements)
+{
+    const QString name = u"maker"_s;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, name);
+        db.setDatabaseName(path);
+        QVERIFY(db.open());
+        for (const QString& sql : statements) QVERIFY2(QSqlQuery(db).exec(sql), qPrintable(sql));
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+}
+
+QStringList tables()
+{
+    QStringList names;
+    Globals::ReadSQL(u"SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name"_s, {},
+                     [&](const CDbRow& row) { names << row.Text(u"name"_s); });
+    return names;
+}
+
+QString log(const TempAppFolder& app)
+{
+    return Gbk::decode(app.read(u"pf_blue/qvm20261214-101500.txt"_s));
+}
+
+// Opens the app folder's database for the life of the object.
+struct OpenDb {
+    OpenDb()
+    {
+        Globals::OpenConnection();
+        MsgBox::clear();
+    }
+    ~OpenDb() { Globals::CloseConnection(); }
+};
+
+}  // namespace
+
+class TestProgressDb : public QObject {
+    Q_OBJECT
+private slots:
+    void callersStatementsRunOnTheSchema_data();
+    void callersStatementsRunOnTheSchema();
+    void shippedDatabaseIsCopiedOnlyWhenMissing_data();
+    void shippedDatabaseIsCopiedOnlyWhenMissing();
+    void unusableFileLeavesNoConnection_data();
+    void unusableFileLeavesNoConnection();
+    void executeBindsValuesAndReportsFailures();
+    void readShowsErrorsAndEndsTheRead_data();
+    void readShowsErrorsAndEndsTheRead();
+    void renderWritesValuesIn_data();
+    void renderWritesValuesIn();
+    void waitsForAnotherWriter();
+    void localVersionIsTheNewest();
+};
+
+void TestProgressDb::callersStatementsRunOnTheSchema_data()
+{
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<QVariantList>("values");
+    const QString user = u"default"_s, session = u"qvm20261214-101500"_s;
+    const QString start = u"2026-12-14 10:15:00"_s, end = u"2026-12-14 10:20:00"_s;
+    QTest::newRow("question state insert")
+        << u"insert into tb_st_tm(f_userid,f_kmid,f_zjid,f_zsdid,f_id,f_status) "
+           "values(?,%1,%2,%3,%4,%5)"_s.arg(1)
+               .arg(2)
+               .arg(3)
+               .arg(1001)
+               .arg(-1)
+        << QVariantList{user};
+    QTest::newRow("question state update")
+        << u"update tb_st_tm set f_status = ? where f_kmid = ? and f_id = ? and f_userid = ?"_s
+        << QVariantList{1, 1, 1001, user};
+    QTest::newRow("method state insert")
+        << u"insert into tb_st_tmmethod(f_userid,f_kmid,f_id,f_fmindex,f_method) values "
+           "(?,?,?,?,?)"_s
+        << QVariantList{user, 1, 1001, 2, 1};
+    QTest::newRow("method state read")
+        << u"SELECT f_fmindex,f_method FROM tb_st_tmmethod where f_id = ? "_s << QVariantList{1001};
+    QTest::newRow("paper state insert")
+        << u"insert into tb_st_test(f_userid,f_kmid,f_id,f_lastchange,f_timeused,f_score) "
+           "values (?,?,?,?,?,?)"_s
+        << QVariantList{user, 1, 3, Q_INT64_C(4102444800), 1200, 40};
+    QTest::newRow("paper state update")
+        << u"update tb_st_test set f_lastchange=?,f_timeused = ?, f_score= ? where f_userid = ? "
+           "and f_kmid = ? and f_id = ?"_s
+        << QVariantList{Q_INT64_C(4102444800), 1300, 45, user, 1, 3};
+    QTest::newRow("video state delete")
+        << u"delete from  tb_st_video where f_filename =?"_s << QVariantList{u"a.mp4"_s};
+    QTest::newRow("video state insert")
+        << u"insert into tb_st_video(f_userid,f_kmid,f_zjid,f_zsdid,f_filename,f_lastchange,"
+           "f_timeused,f_startpos,f_endpos,f_status) values (?,?,?,?,?,?,?,?,?,?)"_s
+        << QVariantList{user, 1, 2, 0, u"a.mp4"_s, 0, 30, 0, 30, -1};
+    QTest::newRow("login record")
+        << u"insert into tb_op_login (f_sessionid,f_kmid,f_userid,f_start,f_end,f_jifen) "
+           "values(?,?,?,?,?,?)"_s
+        << QVariantList{session, 1, user, start, end, 1};
+    QTest::newRow("attempt record")
+        << u"insert into tb_op_tm (f_userid,f_sessionid,f_opid,f_kmid,f_zjid,f_zsdid,f_id,"
+           "f_start,f_end,f_jifen,f_result) values(?,?,?,?,?,?,?,?,?,?,?)"_s
+        << QVariantList{user, session, u"op"_s + start, 1, 2, 3, 1001, start, end, 1, -1};
+    QTest::newRow("method detail record")
+        << u"insert into tb_op_tm_detail(f_userid,f_sessionid,f_opid,f_id,f_fmindex,f_method) "
+           "values(?,?,?,?,?,?)"_s
+        << QVariantList{user, session, u"op"_s + start, 1001, 2, 1};
+    QTest::newRow("test record")
+        << u"insert into tb_op_test (f_sessionid,f_opid,f_kmid,f_userid,f_id,f_start,f_end,"
+           "f_score,f_jifen) values(?,?,?,?,?,?,?,?,?)"_s
+        << QVariantList{session, u"test"_s + start, 1000, user, 3, start, end, 42, 1};
+    QTest::newRow("video record")
+        << u"insert into tb_op_video (f_userid,f_sessionid,f_opid,f_kmid,f_zjid,f_zsdid,"
+           "f_filename,f_startpos,f_endpos,f_start,f_end,f_jifen,f_result,f_desc) "
+           "values(?,?,?,?,?,?,?,?,?,?,?,?,?,?)"_s
+        << QVariantList{user, session, u"video"_s + start, 1, 2, 0, u"a.mp4"_s, 0, 30, start, end,
+                        1,    -1,      u"play video"_s};
+    QTest::newRow("random paper slot")
+        << u"insert into tb_randomtest(f_kmid,f_testid,f_tmindex,f_tmid,f_jifen) "
+           "values (%1,%2,%3,%4,1);\r\n"_s.arg(1)
+               .arg(13)
+               .arg(1)
+               .arg(1001)
+        << QVariantList{};
+    QTest::newRow("instance record delete")
+        << u"delete from tb_rawdata where f_id = 0"_s << QVariantList{};
+    QTest::newRow("instance record insert") << u"insert into tb_rawdata(f_id,f_data) values(0,?)"_s
+                                            << QVariantList{QByteArray("\x01\x00\x00\x04", 4)};
+    QTest::newRow("instance record read")
+        << u"SELECT * FROM tb_rawdata where f_id = 0"_s << QVariantList{};
+    QTest::newRow("local versions read")
+        << u"SELECT f_filename,f_version FROM tb_localversion"_s << QVariantList{};
+}
+
+void TestProgressDb::callersStatementsRunOnTheSchema()
+{
+    QFETCH(QString, sql);
+    QFETCH(QVariantList, values);
+    TempAppFolder app;
+    OpenDb db;
+    QVERIFY(Globals::m_pConnection);
+    if (sql.startsWith(u"SELECT"_s))
+        QVERIFY(Globals::ReadSQL(sql, values, [](const CDbRow&) {}));
+    else
+        QVERIFY2(Globals::ExecuteSQL(sql, values), qPrintable(log(app)));
+    QCOMPARE(MsgBox::recorded().size(), 0);
+}
+
+void TestProgressDb::shippedDatabaseIsCopiedOnlyWhenMissing_data()
+{
+    QTest::addColumn<QString>("shipped");  // "sqlite", "other" or "none"
+    QTest::addColumn<bool>("dbExists");
+    QTest::addColumn<QString>("expectedTable");
+    QTest::addColumn<QString>("absentTable");
+    QTest::newRow("shipped SQLite copied") << "sqlite" << false << "shipped"
+                                           << "mine";
+    QTest::newRow("other format: fresh database") << "other" << false << "tb_st_tm"
+                                                  << "shipped";
+    QTest::newRow("nothing shipped: fresh database") << "none" << false << "tb_st_tm"
+                                                     << "shipped";
+    QTest::newRow("existing database kept") << "sqlite" << true << "mine"
+                                            << "shipped";
+}
+
+void TestProgressDb::shippedDatabaseIsCopiedOnlyWhenMissing()
+{
+    QFETCH(QString, shipped);
+    QFETCH(bool, dbExists);
+    QFETCH(QString, expectedTable);
+    QFETCH(QString, absentTable);
+    TempAppFolder app;
+    const QString shippedPath = app.file(u"dat/tmdb/0001.dat"_s);
+    if (shipped == u"sqlite"_s) {
+        makeDatabase(shippedPath, {u"CREATE TABLE shipped (f_id INTEGER)"_s});
+        QFile::setPermissions(shippedPath, QFile::ReadOwner | QFile::ReadGroup);
+    } else if (shipped == u"other"_s) {
+        app.put(u"dat/tmdb/0001.dat"_s, QByteArray("\0\1\0\0Standard Jet DB\0", 20));
+    }
+    if (dbExists) makeDatabase(app.file(u"oprecord.db"_s), {u"CREATE TABLE mine (f_id INTEGER)"_s});
+    const QByteArray shippedBefore = app.read(u"dat/tmdb/0001.dat"_s);
+
+    OpenDb db;
+    QVERIFY(Globals::m_pConnection);
+    const QStringList names = tables();
+    QVERIFY2(names.contains(expectedTable), qPrintable(names.join(u' ')));
+    QVERIFY(!names.contains(absentTable));
+    QVERIFY(names.contains(u"tb_op_video"_s));  // the progress tables are always made
+    QVERIFY(QFile::permissions(app.file(u"oprecord.db"_s)) & QFile::WriteOwner);
+    QCOMPARE(app.read(u"dat/tmdb/0001.dat"_s), shippedBefore);
+    QVERIFY(!log(app).contains(u"失败"_s));
+}
+
+void TestProgressDb::unusableFileLeavesNoConnection_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("old database format")
+        << QByteArray("\0\1\0\0Standard Jet DB\0\0\0\0", 24).leftJustified(4096, '\x7f');
+    QTest::newRow("text") << QByteArray("<tmid:1001><status:1>\r\n").repeated(200);
+}
+
+void TestProgressDb::unusableFileLeavesNoConnection()
+{
+    QFETCH(QByteArray, bytes);
+    TempAppFolder app;
+    app.put(u"oprecord.db"_s, bytes);
+    makeDatabase(app.file(u"dat/tmdb/0001.dat"_s), {u"CREATE TABLE shipped (f_id INTEGER)"_s});
+    OpenDb db;
+    QVERIFY(!Globals::m_pConnection);
+    QVERIFY2(log(app).startsWith(u"打开题库oprecord.mdb失败\r\n"_s), qPrintable(log(app)));
+    QCOMPARE(app.read(u"oprecord.db"_s), bytes);  // neither changed nor replaced
+    QCOMPARE(MsgBox::recorded().size(), 0);
+    QVERIFY(!Globals::ExecuteSQL(u"delete from tb_st_tm"_s));
+}
+
+void TestProgressDb::executeBindsValuesAndReportsFailures()
+{
+    TempAppFolder app;
+    {
+        OpenDb db;
+        const QString name = u"it's 第一课'); drop table tb_st_video; --.mp4"_s;
+        QVERIFY(Globals::ExecuteSQL(
+            u"insert into tb_st_video(f_userid,f_kmid,f_filename) values(?,1,?)"_s,
+            {u"default"_s, name}));
+        QVERIFY(!Globals::ExecuteSQL(u"insert into tb_st_video(f_userid,f_nothing) values(?,2)"_s,
+                                     {u"o'brien"_s}));
+        QVERIFY(!Globals::ExecuteSQL(u"insert into tb_st_video(f_userid f_kmid) values(?)"_s,
+                                     {u"x"_s}));
+
+        QStringList names;
+        QVERIFY(Globals::ReadSQL(u"SELECT * FROM tb_st_video WHERE f_filename = ?"_s,
+                                 {name.toUpper()},  // text compares without case
+                                 [&](const CDbRow& row) { names << row.Text(u"f_filename"_s); }));
+        QCOMPARE(names, QStringList{name});
+        QCOMPARE(MsgBox::recorded().size(), 0);
+        const QString trace = log(app);
+        QVERIFY2(
+            trace.contains(u"insert into tb_st_video(f_userid,f_nothing) values('o''brien',2)"_s),
+            qPrintable(trace));
+        QVERIFY(trace.contains(u"f_nothing"_s));
+        QCOMPARE(trace.count(u"SQL failed"_s), 2);
+    }
+    const QString before = log(app);
+    QVERIFY(!Globals::ExecuteSQL(u"delete from tb_st_video"_s));  // no database: nothing
+    QCOMPARE(log(app), before);
+}
+
+void TestProgressDb::readShowsErrorsAndEndsTheRead_data()
+{
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<QString>("column");
+    QTest::addColumn<bool>("open");
+    QTest::addColumn<int>("rowsHandled");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("no such table") << u"SELECT * FROM tb_nothing"_s << u"f_id"_s << true << 0
+                                   << u"no such table: tb_nothing"_s;
+    QTest::newRow("missing column ends after its row")
+        << u"SELECT * FROM tb_st_tm ORDER BY f_id"_s << u"f_nothing"_s << true << 1
+        << u"no such column: f_nothing"_s;
+    QTest::newRow("no database") << u"SELECT * FROM tb_st_tm"_s << u"f_id"_s << false << 0
+                                 << u"数据库未打开"_s;
+}
+
+void TestProgressDb::readShowsErrorsAndEndsTheRead()
+{
+    QFETCH(QString, sql);
+    QFETCH(QString, column);
+    QFETCH(bool, open);
+    QFETCH(int, rowsHandled);
+    QFETCH(QString, message);
+    TempAppFolder app;
+    OpenDb db;
+    for (int id : {1001, 1002, 1003})
+        QVERIFY(Globals::ExecuteSQL(u"insert into tb_st_tm(f_userid,f_id) values('default',?)"_s,
+                                    {id}));
+    if (!open) Globals::CloseConnection();
+    int handled = 0;
+    QVERIFY(!Globals::ReadSQL(sql, {}, [&](const CDbRow& row) {
+        row.Value(column);
+        ++handled;
+    }));
+    QCOMPARE(handled, rowsHandled);
+    QCOMPARE(MsgBox::recorded().size(), 1);
+    QCOMPARE(MsgBox::recorded().first().text, message);
+}
+
+void TestProgressDb::renderWritesValuesIn_data()
+{
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<QVariantList>("values");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("texts quoted, numbers bare")
+        << u"insert into t values(?,?,?)"_s << QVariantList{u"it's"_s, 42, Q_INT64_C(4102444800)}
+        << u"insert into t values('it''s',42,4102444800)"_s;
+    QTest::newRow("marks inside literals stay")
+        << u"select * from t where a like 'op?%' and b = ?"_s << QVariantList{7}
+        << u"select * from t where a like 'op?%' and b = 7"_s;
+    QTest::newRow("null and bytes")
+        << u"values(?,?)"_s << QVariantList{QVariant(), QByteArray("\x01\xff", 2)}
+        << u"values(NULL,X'01ff')"_s;
+    QTest::newRow("more marks than values")
+        << u"values(?,?)"_s << QVariantList{1} << u"values(1,?)"_s;
+}
+
+void TestProgressDb::renderWritesValuesIn()
+{
+    QFETCH(QString, sql);
+    QFETCH(QVariantList, values);
+    QFETCH(QString, expected);
+    QCOMPARE(CProgressDb::Render(sql, values), expected);
+}
+
+void TestProgressDb::waitsForAnotherWriter()
+{
+    TempAppFolder app;
+    OpenDb db;
+    QVERIFY(Globals::m_pConnection);
+    const QString path = Globals::m_pConnection->Path();
+    std::promise<void> locked;
+    std::thread other([&] {
+        {
+            QSqlDatabase writer = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"writer"_s);
+            writer.setDatabaseName(path);
+            writer.open();
+            QSqlQuery(writer).exec(u"BEGIN IMMEDIATE"_s);
+            QSqlQuery(writer).exec(u"insert into tb_st_tm(f_id) values(1)"_s);
+            locked.set_value();
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            QSqlQuery(writer).exec(u"COMMIT"_s);
+            writer.close();
+        }
+        QSqlDatabase::removeDatabase(u"writer"_s);
+    });
+    locked.get_future().wait();
+    const bool ok = Globals::ExecuteSQL(u"insert into tb_st_tm(f_id) values(2)"_s);
+    other.join();
+    QVERIFY2(ok, qPrintable(log(app)));
+    int rows = 0;
+    Globals::ReadSQL(u"SELECT * FROM tb_st_tm"_s, {}, [&](const CDbRow&) { ++rows; });
+    QCOMPARE(rows, 2);
+}
+
+void TestProgressDb::localVersionIsTheNewest()
+{
+    TempAppFolder app;
+    OpenDb db;
+    QCOMPARE(Globals::LoadLocalVersion(), 0);
+    for (const auto& [name, version] :
+         {std::pair{u"AutoUpdate.exe"_s, 20110101}, std::pair{u"quillon"_s, 20130301}})
+        QVERIFY(Globals::ExecuteSQL(
+            u"insert into tb_localversion(f_filename,f_path,f_version) values(?,'',?)"_s,
+            {name, version}));
+    QCOMPARE(Globals::LoadLocalVersion(), 20130301);
+}
+
+QTEST_GUILESS_MAIN(TestProgressDb)
+#include "tst_progressdb.moc"
