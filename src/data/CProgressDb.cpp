@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -69,11 +70,6 @@ QString literal(const QVariant& value)
             return u'\'' + value.toString().replace(u'\'', u"''"_s) + u'\'';
     }
 }
-
-struct Table {
-    const char* name;
-    QList<std::pair<const char*, const char*>> columns;
-};
 
 }  // namespace
 
@@ -237,108 +233,42 @@ QString CProgressDb::Render(const QString& sql, const QVariantList& values)
 
 const QStringList& CProgressDb::Schema()
 {
+    // Columns are integers unless marked: ":text" (compared without case, as
+    // the old database did), ":time" (local time "YYYY-MM-DD hh:mm:ss") or
+    // ":bytes".
+    static const std::pair<const char*, const char*> kTables[] = {
+        {"tb_st_tm", "f_userid:text f_kmid f_zjid f_zsdid f_id f_status"},
+        {"tb_st_tmmethod", "f_userid:text f_kmid f_id f_fmindex f_method"},
+        {"tb_st_test", "f_userid:text f_kmid f_id f_lastchange f_timeused f_score"},
+        {"tb_st_video",
+         "f_userid:text f_kmid f_zjid f_zsdid f_filename:text f_lastchange f_timeused "
+         "f_startpos f_endpos f_status"},
+        {"tb_op_login", "f_sessionid:text f_kmid f_userid:text f_start:time f_end:time f_jifen"},
+        {"tb_op_tm",
+         "f_userid:text f_sessionid:text f_opid:text f_kmid f_zjid f_zsdid f_id f_start:time "
+         "f_end:time f_jifen f_result"},
+        {"tb_op_tm_detail", "f_userid:text f_sessionid:text f_opid:text f_id f_fmindex f_method"},
+        {"tb_op_test",
+         "f_sessionid:text f_opid:text f_kmid f_userid:text f_id f_start:time f_end:time f_score "
+         "f_jifen"},
+        {"tb_op_video",
+         "f_userid:text f_sessionid:text f_opid:text f_kmid f_zjid f_zsdid f_filename:text "
+         "f_startpos f_endpos f_start:time f_end:time f_jifen f_result f_desc:text"},
+        {"tb_randomtest", "f_kmid f_testid f_tmindex f_tmid f_jifen"},
+        {"tb_rawdata", "f_id f_data:bytes"},
+        {"tb_localversion", "f_filename:text f_path:text f_version"},
+    };
+    static const QMap<QString, QString> kTypes = {
+        {u"text"_s, u"TEXT COLLATE NOCASE"_s}, {u"time"_s, u"DATETIME"_s}, {u"bytes"_s, u"BLOB"_s}};
     static const QStringList statements = [] {
-        const char* text = "TEXT COLLATE NOCASE";  // compared as the old database did
-        const char* integer = "INTEGER";
-        const char* time = "DATETIME";  // local time "YYYY-MM-DD hh:mm:ss"
-        const QList<Table> tables = {
-            {"tb_st_tm",
-             {{"f_userid", text},
-              {"f_kmid", integer},
-              {"f_zjid", integer},
-              {"f_zsdid", integer},
-              {"f_id", integer},
-              {"f_status", integer}}},
-            {"tb_st_tmmethod",
-             {{"f_userid", text},
-              {"f_kmid", integer},
-              {"f_id", integer},
-              {"f_fmindex", integer},
-              {"f_method", integer}}},
-            {"tb_st_test",
-             {{"f_userid", text},
-              {"f_kmid", integer},
-              {"f_id", integer},
-              {"f_lastchange", integer},
-              {"f_timeused", integer},
-              {"f_score", integer}}},
-            {"tb_st_video",
-             {{"f_userid", text},
-              {"f_kmid", integer},
-              {"f_zjid", integer},
-              {"f_zsdid", integer},
-              {"f_filename", text},
-              {"f_lastchange", integer},
-              {"f_timeused", integer},
-              {"f_startpos", integer},
-              {"f_endpos", integer},
-              {"f_status", integer}}},
-            {"tb_op_login",
-             {{"f_sessionid", text},
-              {"f_kmid", integer},
-              {"f_userid", text},
-              {"f_start", time},
-              {"f_end", time},
-              {"f_jifen", integer}}},
-            {"tb_op_tm",
-             {{"f_userid", text},
-              {"f_sessionid", text},
-              {"f_opid", text},
-              {"f_kmid", integer},
-              {"f_zjid", integer},
-              {"f_zsdid", integer},
-              {"f_id", integer},
-              {"f_start", time},
-              {"f_end", time},
-              {"f_jifen", integer},
-              {"f_result", integer}}},
-            {"tb_op_tm_detail",
-             {{"f_userid", text},
-              {"f_sessionid", text},
-              {"f_opid", text},
-              {"f_id", integer},
-              {"f_fmindex", integer},
-              {"f_method", integer}}},
-            {"tb_op_test",
-             {{"f_sessionid", text},
-              {"f_opid", text},
-              {"f_kmid", integer},
-              {"f_userid", text},
-              {"f_id", integer},
-              {"f_start", time},
-              {"f_end", time},
-              {"f_score", integer},
-              {"f_jifen", integer}}},
-            {"tb_op_video",
-             {{"f_userid", text},
-              {"f_sessionid", text},
-              {"f_opid", text},
-              {"f_kmid", integer},
-              {"f_zjid", integer},
-              {"f_zsdid", integer},
-              {"f_filename", text},
-              {"f_startpos", integer},
-              {"f_endpos", integer},
-              {"f_start", time},
-              {"f_end", time},
-              {"f_jifen", integer},
-              {"f_result", integer},
-              {"f_desc", text}}},
-            {"tb_randomtest",
-             {{"f_kmid", integer},
-              {"f_testid", integer},
-              {"f_tmindex", integer},
-              {"f_tmid", integer},
-              {"f_jifen", integer}}},
-            {"tb_rawdata", {{"f_id", integer}, {"f_data", "BLOB"}}},
-            {"tb_localversion", {{"f_filename", text}, {"f_path", text}, {"f_version", integer}}},
-        };
         QStringList list;
-        for (const Table& table : tables) {
+        for (const auto& [table, spec] : kTables) {
             QStringList columns;
-            for (const auto& [name, type] : table.columns)
-                columns << QString::fromLatin1(name) + u' ' + QString::fromLatin1(type);
-            list << u"CREATE TABLE IF NOT EXISTS %1 (%2)"_s.arg(QString::fromLatin1(table.name),
+            for (const QString& column : QString::fromLatin1(spec).split(u' ')) {
+                const QString name = column.section(u':', 0, 0), kind = column.section(u':', 1);
+                columns << name + u' ' + kTypes.value(kind, u"INTEGER"_s);
+            }
+            list << u"CREATE TABLE IF NOT EXISTS %1 (%2)"_s.arg(QString::fromLatin1(table),
                                                                 columns.join(u", "_s));
         }
         return list;

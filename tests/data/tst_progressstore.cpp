@@ -1,0 +1,625 @@
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QtTest>
+#include <memory>
+
+#include "TempAppFolder.h"
+#include "data/CDbRow.h"
+#include "data/CFieldLine.h"
+#include "data/CKM.h"
+#include "data/CTM.h"
+#include "data/CTest.h"
+#include "data/CVideo.h"
+#include "data/Globals.h"
+#include "platform/base/Gbk.h"
+#include "platform/base/MsgBox.h"
+#include "platform/base/TextFile.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString kQuoted = u"it's 第二课.mp4 "_s;  // a quote and a trailing blank
+constexpr qint64 kAfter2038 = Q_INT64_C(2147483648) + 100;
+
+// A small course made the program's for the life of the object: subject 1
+// (current) with questions 1001-1003, papers 1 and 2 and the videos "a.mp4" and
+// kQuoted; subject 2 with paper 5 and the video "other.mp4".
+class Course {
+public:
+    Course()
+    {
+        auto* km1 = addKM(1);
+        for (int id : {1001, 1002, 1003}) {
+            auto* tm = new CTM;
+            tm->m_nID = id;
+            tm->m_nKmid = 1;
+            tm->m_nZjid = 2;
+            tm->m_nZsdid = 3;
+            Globals::m_arrTM.append(tm);
+        }
+        addTest(km1, 1);
+        addTest(km1, 2);
+        addVideo(km1, u"a.mp4"_s);
+        addVideo(km1, kQuoted);
+        auto* km2 = addKM(2);
+        addTest(km2, 5);
+        addVideo(km2, u"other.mp4"_s);
+        Globals::m_pCurrentKM = km1;
+    }
+    ~Course()
+    {
+        qDeleteAll(Globals::m_arrTM);
+        Globals::m_arrTM.clear();
+        for (CKM* km : Globals::m_arrKM) {
+            qDeleteAll(km->m_arrTest);
+            qDeleteAll(km->m_arrVideo);
+        }
+        qDeleteAll(Globals::m_arrKM);
+        Globals::m_arrKM.clear();
+        Globals::m_pCurrentKM = nullptr;
+    }
+
+    static CTM* tm(int id)
+    {
+        for (CTM* tm : Globals::m_arrTM)
+            if (tm->m_nID == id) return tm;
+        return nullptr;
+    }
+    static CTest* test(int km, int id)
+    {
+        for (CTest* test : Globals::m_arrKM.at(km - 1)->m_arrTest)
+            if (test->m_nID == id) return test;
+        return nullptr;
+    }
+    static CVideo* video(int km, int index)
+    {
+        return Globals::m_arrKM.at(km - 1)->m_arrVideo.at(index);
+    }
+
+    static void loadAll()
+    {
+        Globals::loadVideoStatus();
+        Globals::loadTMStatus();
+        Globals::loadTestStatus();
+    }
+    static void saveAll()
+    {
+        Globals::saveTMStatus();
+        Globals::saveVideoStatus();
+        Globals::saveTestStatus();
+    }
+
+private:
+    static CKM* addKM(int id)
+    {
+        auto* km = new CKM;
+        km->m_nID = id;
+        Globals::m_arrKM.append(km);
+        return km;
+    }
+    static void addTest(CKM* km, int id)
+    {
+        auto* test = new CTest;
+        test->m_nKmid = km->m_nID;
+        test->m_nID = id;
+        km->m_arrTest.append(test);
+    }
+    static void addVideo(CKM* km, const QString& name)
+    {
+        auto* video = new CVideo;
+        video->m_nKmid = km->m_nID;
+        video->m_nZjid = 2;
+        video->m_strFileName = name;
+        video->m_nLength = 600;
+        km->m_arrVideo.append(video);
+    }
+};
+
+// One form of the store, with what it holds read back in a form-neutral way.
+class Store {
+public:
+    explicit Store(bool database) : m_bDatabase(database)
+    {
+        if (database) Globals::OpenConnection();
+        MsgBox::clear();
+    }
+    ~Store() { Globals::CloseConnection(); }
+    bool database() const { return m_bDatabase; }
+
+    // "id:status"
+    QStringList tmRows() const
+    {
+        return rows(u"SELECT f_id,f_status FROM tb_st_tm ORDER BY rowid"_s,
+                    {u"f_id"_s, u"f_status"_s}, u".tm.st"_s, {"<tmid:", "<status:"});
+    }
+    // "id:lastchange:timeused:score"
+    QStringList testRows() const
+    {
+        return rows(u"SELECT * FROM tb_st_test ORDER BY rowid"_s,
+                    {u"f_id"_s, u"f_lastchange"_s, u"f_timeused"_s, u"f_score"_s}, u".test.st"_s,
+                    {"<id:", "<lastchange:", "<timeused:", "<score:"});
+    }
+    // "name:startpos:endpos:status"
+    QStringList videoRows() const
+    {
+        return rows(u"SELECT * FROM tb_st_video ORDER BY rowid"_s,
+                    {u"f_filename"_s, u"f_startpos"_s, u"f_endpos"_s, u"f_status"_s},
+                    u".video.st"_s, {"<filename:", "<startpos:", "<endpos:", "<status:"});
+    }
+
+    // Writes stored state as an older run would have: database rows (values
+    // bound in column order, NULL allowed) or text lines.
+    void put(const QString& table, const QStringList& columns, const QList<QVariantList>& rows,
+             const QString& file, const QByteArray& lines) const
+    {
+        if (!m_bDatabase) {
+            TextFile::writeAtomic(Globals::DataPath(file), lines);
+            return;
+        }
+        const QString marks = QStringList(columns.size(), u"?"_s).join(u','),
+                      sql =
+                          u"insert into %1(%2) values(%3)"_s.arg(table, columns.join(u','), marks);
+        for (const QVariantList& row : rows) QVERIFY(Globals::ExecuteSQL(sql, row));
+    }
+
+private:
+    QStringList rows(const QString& sql, const QStringList& columns, const QString& file,
+                     const QList<QByteArray>& keys) const
+    {
+        QStringList out;
+        if (m_bDatabase) {
+            Globals::ReadSQL(sql, {}, [&](const CDbRow& row) {
+                QStringList values;
+                for (const QString& column : columns) values << row.Text(column);
+                out << values.join(u':');
+            });
+            return out;
+        }
+        QList<QByteArray> lines;
+        TextFile::readLines(Globals::DataPath(file), lines);
+        for (const QByteArray& line : lines) {
+            QStringList values;
+            for (const QByteArray& key : keys) {
+                QByteArray value;
+                CFieldLine::Find(line, key, &value);
+                values << Gbk::decode(value);
+            }
+            out << values.join(u':');
+        }
+        return out;
+    }
+
+    bool m_bDatabase;
+};
+
+QString log(const TempAppFolder& app)
+{
+    return Gbk::decode(app.read(u"pf_blue/qvm20261214-101500.txt"_s));
+}
+
+void makeDatabase(const QString& path, const QStringList& statements)
+{
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"maker"_s);
+        db.setDatabaseName(path);
+        QVERIFY(db.open());
+        for (const QString& sql : statements) QVERIFY2(QSqlQuery(db).exec(sql), qPrintable(sql));
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(u"maker"_s);
+}
+
+// --- Scenarios, each run on the database and on the text files ---
+
+void firstSaveInsertsNextUpdates(Store& store)
+{
+    const bool db = store.database();
+    auto course = std::make_unique<Course>();
+    Course::tm(1001)->m_nStatus = -1;
+    Course::tm(1001)->m_bChanged = 1;
+    Course::tm(1003)->m_nStatus = 1;
+    CTest* paper = Course::test(1, 1);
+    paper->m_bChanged = 1;
+    paper->m_tLastChange = 1781234567;
+    paper->m_nTimeUsed = 1200;
+    paper->m_nStoredScore = 40;
+    Course::test(2, 5)->m_bChanged = 1;
+    Course::test(2, 5)->m_nStoredScore = 30;
+    CVideo* video = Course::video(1, 0);
+    video->m_bChanged = 1;
+    video->m_nPos = 30;
+    video->m_nStatus = -1;
+    video->m_nTimeUsed = 30;
+
+    Course::saveAll();
+    QCOMPARE(store.tmRows(), QStringList({"1001:-1", "1002:0", "1003:1"}));
+    QVERIFY(store.testRows().contains(u"1:1781234567:1200:40"_s));
+    QCOMPARE(store.testRows().size(), db ? 2 : 3);  // changed papers, or every paper
+    QVERIFY(store.videoRows().contains(u"a.mp4:0:30:-1"_s));
+    QCOMPARE(store.videoRows().size(), db ? 1 : 3);
+    for (CTM* tm : Globals::m_arrTM) QCOMPARE(tm->m_bHasRow, db ? 1 : 0);
+    QCOMPARE(paper->m_bHasRow, db ? 1 : 0);
+    QCOMPARE(paper->m_bChanged, 1);  // the first insert leaves the update to the next save
+    QCOMPARE(video->m_bChanged, db ? 0 : 1);
+    QCOMPARE(QFile::exists(Globals::DataPath(u".tm.st"_s)), !db);  // never both forms
+
+    Course::tm(1001)->m_nStatus = 2;
+    Course::tm(1001)->m_bChanged = 1;
+    paper->m_nStoredScore = 45;
+    video->m_nPos = 60;
+    video->m_bChanged = 1;
+    Course::saveAll();
+    QCOMPARE(store.tmRows(), QStringList({"1001:2", "1002:0", "1003:1"}));
+    QVERIFY(store.testRows().contains(u"1:1781234567:1200:45"_s));
+    QCOMPARE(store.testRows().size(), db ? 2 : 3);
+    QVERIFY(store.videoRows().contains(u"a.mp4:0:60:-1"_s));
+    QCOMPARE(store.videoRows().size(), db ? 1 : 3);
+    if (db) {
+        QCOMPARE(Course::tm(1001)->m_bChanged, 0);
+        QCOMPARE(paper->m_bChanged, 0);
+    }
+
+    course.reset();  // a fresh model, as at the next start
+    course = std::make_unique<Course>();
+    Course::loadAll();
+    QCOMPARE(Course::tm(1001)->m_nStatus, 2);
+    QCOMPARE(Course::tm(1003)->m_nStatus, 1);
+    for (CTM* tm : Globals::m_arrTM) QCOMPARE(tm->m_bHasRow, 1);
+    paper = Course::test(1, 1);
+    QCOMPARE(paper->m_nStoredScore, 45);
+    QCOMPARE(paper->m_nTimeUsed, 1200);
+    QCOMPARE(paper->m_tLastChange, 1781234567);
+    QCOMPARE(paper->m_bHasRow, db ? 1 : 0);
+    QCOMPARE(Course::test(1, 2)->m_nStoredScore, -1);
+    QCOMPARE(Course::test(2, 5)->m_nStoredScore, -1);  // only the current subject is loaded
+    QCOMPARE(Course::video(1, 0)->m_nPos, 60);
+    QCOMPARE(Course::video(1, 0)->m_nStatus, -1);
+    QCOMPARE(Course::video(1, 0)->m_nTimeUsed, db ? 30 : 0);  // the text file has no time used
+}
+
+void repeatedEntryLaterWins(Store& store)
+{
+    store.put(u"tb_st_tm"_s, {u"f_userid"_s, u"f_kmid"_s, u"f_id"_s, u"f_status"_s},
+              {{u"default"_s, 1, 1001, 1}, {u"default"_s, 1, 1001, 2}, {u"default"_s, 1, 4711, 1}},
+              u".tm.st"_s,
+              "<tmid:1001><status:1>\r\n<tmid:1001><status:2>\r\n<tmid:4711><status:1>\r\n");
+    Course course;
+    Globals::loadTMStatus();
+    QCOMPARE(Course::tm(1001)->m_nStatus, 2);
+    QCOMPARE(Course::tm(1001)->m_bHasRow, 1);
+    QCOMPARE(Course::tm(1002)->m_nStatus, 0);
+    QCOMPARE(Course::tm(1002)->m_bHasRow, 0);
+}
+
+void missingFieldsKeepInitialValues(Store& store)
+{
+    const QStringList testColumns = {u"f_userid"_s,     u"f_kmid"_s,     u"f_id"_s,
+                                     u"f_lastchange"_s, u"f_timeused"_s, u"f_score"_s};
+    store.put(
+        u"tb_st_test"_s, testColumns,
+        {{u"default"_s, 1, 1, QVariant(), 100, 40}, {u"default"_s, 1, 2, 1000, QVariant(), 40}},
+        u".test.st"_s, "<id:1><timeused:100><score:40>\r\n<id:2><lastchange:1000><score:40>\r\n");
+    store.put(u"tb_st_video"_s,
+              {u"f_userid"_s, u"f_kmid"_s, u"f_filename"_s, u"f_startpos"_s, u"f_endpos"_s,
+               u"f_status"_s},
+              {{u"default"_s, 1, u"a.mp4"_s, 5, QVariant(), 1}}, u".video.st"_s,
+              "<filename:a.mp4><startpos:5><status:1>\r\n");
+    Course course;
+    Course::loadAll();
+    const CTest* first = Course::test(1, 1);
+    const CTest* second = Course::test(1, 2);
+    const CVideo* video = Course::video(1, 0);
+    if (store.database()) {  // each column counts unless it is NULL
+        QCOMPARE(first->m_tLastChange, 0);
+        QCOMPARE(first->m_nTimeUsed, 100);
+        QCOMPARE(first->m_nStoredScore, 40);
+        QCOMPARE(second->m_nTimeUsed, -1);
+        QCOMPARE(second->m_nStoredScore, 40);
+        QCOMPARE(video->m_nStatus, 1);
+    } else {  // each field counts only after the one before it
+        QCOMPARE(first->m_nTimeUsed, -1);
+        QCOMPARE(first->m_nStoredScore, -1);
+        QCOMPARE(second->m_nTimeUsed, -1);
+        QCOMPARE(second->m_nStoredScore, -1);
+        QCOMPARE(video->m_nStatus, 0);
+    }
+    QCOMPARE(second->m_tLastChange, 1000);
+    QCOMPARE(video->m_nStartPos, 5);
+    QCOMPARE(video->m_nPos, 0);
+}
+
+void quotedVideoNameFindsItsProgress(Store& store)
+{
+    {
+        Course course;
+        CVideo* video = Course::video(1, 1);
+        QCOMPARE(video->m_strFileName, kQuoted);
+        video->m_nPos = 597;
+        video->m_nStatus = 1;
+        for (int save = 0; save < 2; ++save) {
+            video->m_bChanged = 1;
+            Globals::saveVideoStatus();
+        }
+        QCOMPARE(video->m_bChanged, store.database() ? 0 : 1);
+        QCOMPARE(store.videoRows().count(kQuoted + u":0:597:1"_s), 1);
+    }
+    Course course;
+    Globals::loadVideoStatus();
+    QCOMPARE(Course::video(1, 1)->m_nPos, 597);
+    QCOMPARE(Course::video(1, 1)->m_nStatus, 1);
+    QCOMPARE(Course::video(1, 0)->m_nPos, 0);
+}
+
+void noSubjectWritesNothing(Store& store)
+{
+    {
+        Course course;
+        Course::tm(1002)->m_nStatus = 1;
+        Course::test(1, 1)->m_bChanged = 1;
+        Course::video(1, 0)->m_bChanged = 1;
+        Course::saveAll();
+    }
+    const QStringList tm = store.tmRows(), tests = store.testRows(), videos = store.videoRows();
+    QVERIFY(!tm.isEmpty() && !tests.isEmpty() && !videos.isEmpty());
+    Course::saveAll();  // no course model at all
+    Course::loadAll();
+    QCOMPARE(store.tmRows(), tm);
+    QCOMPARE(store.testRows(), tests);
+    QCOMPARE(store.videoRows(), videos);
+    QCOMPARE(MsgBox::recorded().size(), 0);
+}
+
+void lastChangeAfter2038(Store& store)
+{
+    store.put(
+        u"tb_st_test"_s,
+        {u"f_userid"_s, u"f_kmid"_s, u"f_id"_s, u"f_lastchange"_s, u"f_timeused"_s, u"f_score"_s},
+        {{u"default"_s, 1, 2, -2147483000, 5, 10}}, u".test.st"_s,
+        "<id:2><lastchange:-2147483000><timeused:5><score:10>\r\n");
+    {
+        Course course;
+        Globals::loadTestStatus();
+        // the low 32 bits an older version kept
+        QCOMPARE(Course::test(1, 2)->m_tLastChange, Q_INT64_C(-2147483000) + (Q_INT64_C(1) << 32));
+        Course::test(1, 1)->m_tLastChange = kAfter2038;
+        Course::test(1, 1)->m_bChanged = 1;
+        Globals::saveTestStatus();
+        Globals::saveTestStatus();
+    }
+    Course course;
+    Globals::loadTestStatus();
+    QCOMPARE(Course::test(1, 1)->m_tLastChange, kAfter2038);
+}
+
+using Scenario = void (*)(Store&);
+
+}  // namespace
+
+Q_DECLARE_METATYPE(Scenario)
+
+class TestProgressStore : public QObject {
+    Q_OBJECT
+private slots:
+    void scenarios_data();
+    void scenarios();
+    void unusableDatabaseMeansTextFiles();
+    void failedInsertIsRetriedAtTheNextSave();
+    void oneFailingRowDoesNotHoldBackTheOthers();
+    void videoRowIsReplacedWholeOrNotAtAll();
+    void interruptedTextSaveKeepsThePreviousFile_data();
+    void interruptedTextSaveKeepsThePreviousFile();
+    void failedReadShowsItsErrorAndEndsTheLoader();
+    void hintMethods_data();
+    void hintMethods();
+};
+
+void TestProgressStore::scenarios_data()
+{
+    QTest::addColumn<Scenario>("scenario");
+    QTest::addColumn<bool>("database");
+    const QList<std::pair<const char*, Scenario>> scenarios = {
+        {"first save inserts, next updates", firstSaveInsertsNextUpdates},
+        {"repeated entry: the later wins", repeatedEntryLaterWins},
+        {"missing fields keep initial values", missingFieldsKeepInitialValues},
+        {"video name with a quote and a blank", quotedVideoNameFindsItsProgress},
+        {"no subject: nothing written", noSubjectWritesNothing},
+        {"last change after 2038", lastChangeAfter2038},
+    };
+    for (const auto& [name, scenario] : scenarios) {
+        QTest::addRow("%s (database)", name) << scenario << true;
+        QTest::addRow("%s (text files)", name) << scenario << false;
+    }
+}
+
+void TestProgressStore::scenarios()
+{
+    QFETCH(Scenario, scenario);
+    QFETCH(bool, database);
+    TempAppFolder app;
+    Store store(database);
+    QCOMPARE(Globals::m_pConnection != nullptr, database);
+    scenario(store);
+    if (!QTest::currentTestFailed()) {
+        QCOMPARE(MsgBox::recorded().size(), 0);
+        QVERIFY2(!log(app).contains(u"failed"_s), qPrintable(log(app)));
+    }
+}
+
+void TestProgressStore::unusableDatabaseMeansTextFiles()
+{
+    TempAppFolder app;
+    app.put(u"oprecord.db"_s,
+            QByteArray("\0\1\0\0Standard Jet DB\0", 20).leftJustified(2048, '\0'));
+    Store store(true);
+    QVERIFY(!Globals::m_pConnection);
+    QVERIFY(log(app).contains(u"打开题库oprecord.mdb失败"_s));
+    Course course;
+    Course::tm(1002)->m_nStatus = 1;
+    Course::saveAll();
+    QCOMPARE(
+        app.read(u"pf_blue/.tm.st"_s),
+        QByteArray("<tmid:1001><status:0>\r\n<tmid:1002><status:1>\r\n<tmid:1003><status:0>\r\n"));
+    QVERIFY(QFile::exists(app.file(u"pf_blue/.test.st"_s)));
+    QVERIFY(QFile::exists(app.file(u"pf_blue/.video.st"_s)));
+}
+
+void TestProgressStore::failedInsertIsRetriedAtTheNextSave()
+{
+    TempAppFolder app;
+    Store store(true);
+    Course course;
+    CTest* paper = Course::test(1, 1);
+    paper->m_bChanged = 1;
+    paper->m_nStoredScore = 40;
+    CVideo* video = Course::video(1, 0);
+    video->m_bChanged = 1;
+
+    QVERIFY(Globals::ExecuteSQL(u"PRAGMA query_only = 1"_s));  // the database refuses writes
+    Course::saveAll();
+    for (CTM* tm : Globals::m_arrTM) QCOMPARE(tm->m_bHasRow, 0);
+    QCOMPARE(paper->m_bHasRow, 0);
+    QCOMPARE(video->m_bChanged, 1);
+    QVERIFY(log(app).contains(u"SQL failed: insert into tb_st_tm"_s));
+    QCOMPARE(MsgBox::recorded().size(), 0);
+
+    QVERIFY(Globals::ExecuteSQL(u"PRAGMA query_only = 0"_s));
+    Course::saveAll();
+    QCOMPARE(store.tmRows(), QStringList({"1001:0", "1002:0", "1003:0"}));
+    for (CTM* tm : Globals::m_arrTM) QCOMPARE(tm->m_bHasRow, 1);
+    QCOMPARE(store.testRows(), QStringList{u"1:0:-1:40"_s});
+    QCOMPARE(paper->m_bHasRow, 1);
+    QCOMPARE(store.videoRows(), QStringList{u"a.mp4:0:0:0"_s});
+    QCOMPARE(video->m_bChanged, 0);
+}
+
+void TestProgressStore::oneFailingRowDoesNotHoldBackTheOthers()
+{
+    TempAppFolder app;
+    Store store(true);
+    Course course;
+    QVERIFY(
+        Globals::ExecuteSQL(u"CREATE TRIGGER refuse BEFORE INSERT ON tb_st_tm WHEN NEW.f_id = 1002 "
+                            "BEGIN SELECT RAISE(ABORT, 'disk full'); END"_s));
+    Globals::saveTMStatus();
+    QCOMPARE(store.tmRows(), QStringList({"1001:0", "1003:0"}));
+    QCOMPARE(Course::tm(1001)->m_bHasRow, 1);
+    QCOMPARE(Course::tm(1002)->m_bHasRow, 0);
+    QCOMPARE(Course::tm(1003)->m_bHasRow, 1);
+
+    QVERIFY(Globals::ExecuteSQL(u"DROP TRIGGER refuse"_s));
+    Globals::saveTMStatus();
+    QCOMPARE(store.tmRows(), QStringList({"1001:0", "1003:0", "1002:0"}));
+    QCOMPARE(Course::tm(1002)->m_bHasRow, 1);
+}
+
+void TestProgressStore::videoRowIsReplacedWholeOrNotAtAll()
+{
+    TempAppFolder app;
+    Store store(true);
+    Course course;
+    CVideo* video = Course::video(1, 0);
+    video->m_nPos = 30;
+    video->m_bChanged = 1;
+    Globals::saveVideoStatus();
+    QVERIFY(
+        Globals::ExecuteSQL(u"CREATE TRIGGER refuse BEFORE INSERT ON tb_st_video "
+                            "BEGIN SELECT RAISE(ABORT, 'disk full'); END"_s));
+    video->m_nPos = 60;
+    video->m_bChanged = 1;
+    Globals::saveVideoStatus();
+    QCOMPARE(store.videoRows(), QStringList{u"a.mp4:0:30:0"_s});  // the delete was undone
+    QCOMPARE(video->m_bChanged, 1);
+
+    QVERIFY(Globals::ExecuteSQL(u"DROP TRIGGER refuse"_s));
+    Globals::saveVideoStatus();
+    QCOMPARE(store.videoRows(), QStringList{u"a.mp4:0:60:0"_s});
+    QCOMPARE(video->m_bChanged, 0);
+}
+
+void TestProgressStore::interruptedTextSaveKeepsThePreviousFile_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::newRow("questions") << u".tm.st"_s;
+    QTest::newRow("papers") << u".test.st"_s;
+    QTest::newRow("videos") << u".video.st"_s;
+}
+
+void TestProgressStore::interruptedTextSaveKeepsThePreviousFile()
+{
+    QFETCH(QString, file);
+    TempAppFolder app;
+    Store store(false);
+    Course course;
+    Course::saveAll();
+    const QByteArray before = app.read(u"pf_blue/"_s + file);
+    QVERIFY(!before.isEmpty());
+    Course::tm(1001)->m_nStatus = 1;
+    Course::test(1, 1)->m_nStoredScore = 50;
+    Course::video(1, 0)->m_nPos = 10;
+    const std::map<QString, void (*)()> savers = {{u".tm.st"_s, Globals::saveTMStatus},
+                                                  {u".test.st"_s, Globals::saveTestStatus},
+                                                  {u".video.st"_s, Globals::saveVideoStatus}};
+    TextFile::failNextAtomicWriteAfter(10);  // as on a full disk
+    savers.at(file)();
+    QCOMPARE(app.read(u"pf_blue/"_s + file), before);
+    savers.at(file)();
+    QVERIFY(app.read(u"pf_blue/"_s + file) != before);
+}
+
+void TestProgressStore::failedReadShowsItsErrorAndEndsTheLoader()
+{
+    TempAppFolder app;
+    makeDatabase(app.file(u"oprecord.db"_s),
+                 {u"CREATE TABLE tb_st_tm (f_userid TEXT, f_kmid INTEGER, f_id INTEGER)"_s,
+                  u"INSERT INTO tb_st_tm VALUES ('default', 1, 1001)"_s,
+                  u"INSERT INTO tb_st_tm VALUES ('default', 1, 1002)"_s,
+                  u"CREATE TABLE tb_st_test (f_userid TEXT, f_kmid INTEGER, f_id INTEGER, "
+                  "f_lastchange INTEGER, f_timeused INTEGER, f_score INTEGER)"_s,
+                  u"INSERT INTO tb_st_test VALUES ('default', 1, 1, 5, 6, 7)"_s});
+    Store store(true);
+    QVERIFY(Globals::m_pConnection);
+    Course course;
+    Course::loadAll();
+    QCOMPARE(MsgBox::recorded().size(), 1);
+    QCOMPARE(MsgBox::recorded().first().text, u"no such column: f_status"_s);
+    for (CTM* tm : Globals::m_arrTM) QCOMPARE(tm->m_bHasRow, 0);
+    QCOMPARE(Course::test(1, 1)->m_nStoredScore, 7);  // the next loader still runs
+}
+
+void TestProgressStore::hintMethods_data()
+{
+    QTest::addColumn<bool>("database");
+    QTest::newRow("database") << true;
+    QTest::newRow("text files") << false;
+}
+
+void TestProgressStore::hintMethods()
+{
+    QFETCH(bool, database);
+    TempAppFolder app;
+    Store store(database);
+    using Pairs = QList<std::pair<int, int>>;
+    const Pairs used = {{2, 1}, {3, 2}};
+    QCOMPARE(Globals::saveMethodStatus(1001, used), used);
+    if (database) {  // rows of any subject and user count, other questions not
+        QVERIFY(
+            Globals::ExecuteSQL(u"insert into tb_st_tmmethod(f_userid,f_kmid,f_id,f_fmindex,"
+                                "f_method) values('other',9,1001,4,1),('default',1,1002,1,1)"_s));
+    }
+    Pairs loaded;
+    Globals::loadMethodStatus(1001, [&](int frame, int method) { loaded.append({frame, method}); });
+    if (database) {
+        QCOMPARE(loaded, Pairs({{2, 1}, {3, 2}, {4, 1}}));
+        int kmid = 0;
+        Globals::ReadSQL(u"SELECT f_kmid FROM tb_st_tmmethod WHERE f_id = 1001 AND f_fmindex = 2"_s, {},
+                         [&](const CDbRow& row) { kmid = row.Int(u"f_kmid"_s); });
+        QCOMPARE(kmid, 1);
+    } else {
+        QVERIFY(loaded.isEmpty());  // used methods are not loaded back without a database
+        QCOMPARE(app.read(u"pf_blue/.method.st"_s), QByteArray("10010201\r\n10010302\r\n"));
+    }
+}
+
+QTEST_GUILESS_MAIN(TestProgressStore)
+#include "tst_progressstore.moc"
