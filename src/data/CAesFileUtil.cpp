@@ -38,8 +38,8 @@ int walk(const uint8_t key[16], const QString& folder, const QString& pattern,
     int ok = 1;
     for (const QString& file : files) {
         const QFileInfo info(file);
-        const QString target = encrypt ? info.path() + u'/' + info.completeBaseName() + suffix
-                                       : file + suffix;
+        const QString target =
+            encrypt ? info.path() + u'/' + info.completeBaseName() + suffix : file + suffix;
         ok &= transform(key, file, target, encrypt);
     }
     return ok;

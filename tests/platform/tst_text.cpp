@@ -24,10 +24,10 @@ void TestText::gbkNamesSurviveCaseFolding_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("lower");
     // 乗 is 81 5C (a backslash as trail byte), 丅 is 81 42 (a 'B').
-    QTest::newRow("backslash trail") << QString::fromUtf8("Common\\乗.JPG")
-                                     << QString::fromUtf8("common\\乗.jpg");
-    QTest::newRow("upper-case trail") << QString::fromUtf8("BTN_丅.Jpg")
-                                      << QString::fromUtf8("btn_丅.jpg");
+    QTest::newRow("backslash trail")
+        << QString::fromUtf8("Common\\乗.JPG") << QString::fromUtf8("common\\乗.jpg");
+    QTest::newRow("upper-case trail")
+        << QString::fromUtf8("BTN_丅.Jpg") << QString::fromUtf8("btn_丅.jpg");
 }
 
 void TestText::gbkNamesSurviveCaseFolding()

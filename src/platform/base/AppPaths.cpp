@@ -22,8 +22,8 @@ QString AppPaths::find(const QString& folder, const QString& relative)
             continue;
         }
         QString match;
-        const QStringList entries =
-            QDir(path).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+        const QStringList entries = QDir(path).entryList(
+            QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
         for (const QString& entry : entries) {
             if (entry.compare(parts[i], Qt::CaseInsensitive) == 0) {
                 match = entry;

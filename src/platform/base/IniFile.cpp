@@ -138,7 +138,9 @@ bool IniFile::write(const QString& path, const QString& section, const QString& 
         }
         if (!inTarget) continue;
         if (line.kind == Line::Pair && sameName(line.name, key)) {
-            QByteArray ending = lines[i].endsWith("\r\n") ? "\r\n" : lines[i].endsWith('\n') ? "\n" : "";
+            QByteArray ending = lines[i].endsWith("\r\n") ? "\r\n"
+                                : lines[i].endsWith('\n') ? "\n"
+                                                          : "";
             lines[i] = pair.left(pair.size() - 2) + ending;
             return TextFile::writeAtomic(path, lines.join());
         }
