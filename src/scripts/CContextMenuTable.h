@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+// One context-menu resource of the simulated application: the items of its
+// sub-menu 0 (the popup's own title is never shown). Kept as plain data until
+// the window layer's popup-menu table takes it over.
+struct CContextMenuTable {
+    struct Item {
+        enum class Kind { Command, Separator, SubMenu };
+        Kind kind = Kind::Command;
+        int command = 0;
+        QString caption;  // exact, blanks and & marks included
+        bool isDefault = false;
+        bool checked = false;
+        QList<Item> items;  // a sub-menu's items
+    };
+
+    int id = 0;
+    QString title;
+    QList<Item> items;
+
+    // The item with the command, searched through nested sub-menus; none when missing.
+    const Item* findCommand(int command) const;
+    // Every command number of the menu, nested ones included, in menu order.
+    QList<int> commands() const;
+
+    // Resources 272 to 295.
+    static const QList<CContextMenuTable>& all();
+    static const CContextMenuTable* find(int id);
+};
