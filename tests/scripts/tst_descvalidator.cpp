@@ -61,7 +61,7 @@ private slots:
     void soundExampleHasNoFault();
     void faults_data();
     void faults();
-    void partsOwnMethodGap();
+    void deliberateMethodGap();
     void stemsCheckedAgainstTheChrome();
 };
 
@@ -166,7 +166,7 @@ void TestDescValidator::faults() {
         QVERIFY2(p.fault == fault && p.line > 0, qPrintable(dump(problems)));
 }
 
-void TestDescValidator::partsOwnMethodGap() {
+void TestDescValidator::deliberateMethodGap() {
     // Question 1130's frame 5 records methods 1 and 3 only; any other gap is a fault.
     const QString text = QStringLiteral(
         "question %1 gap\nsteps 1\n| 1 | 1 | left-down | x 1-2, y 1-2 |\n| 1 | 3 | key Ctrl+Z |\n");
