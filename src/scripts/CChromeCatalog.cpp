@@ -2,13 +2,15 @@
 
 namespace {
 
-CChromeCatalog::StemResolver& resolver() {
+CChromeCatalog::StemResolver& resolver()
+{
     static CChromeCatalog::StemResolver r;
     return r;
 }
 
 CChromeCatalog::Class make(const char* name, const char* folder, const char* buttons,
-                           QStringList builders = {}) {
+                           QStringList builders = {})
+{
     const QString f = QString::fromLatin1(folder);
     QString pattern = QStringLiteral("^%1\\\\btn_(%2)$").arg(f, QString::fromLatin1(buttons));
     return {QString::fromLatin1(name), f, QRegularExpression(pattern), builders};
@@ -16,7 +18,8 @@ CChromeCatalog::Class make(const char* name, const char* folder, const char* but
 
 }  // namespace
 
-const QList<CChromeCatalog::Class>& CChromeCatalog::classes() {
+const QList<CChromeCatalog::Class>& CChromeCatalog::classes()
+{
     // Item and cell stems of panels whose contents the chrome defines are given a
     // loose form here; the resolver tightens it.
     static const QList<Class> all = {
@@ -57,7 +60,8 @@ const QList<CChromeCatalog::Class>& CChromeCatalog::classes() {
     return all;
 }
 
-const CChromeCatalog::Class* CChromeCatalog::find(const QString& name) {
+const CChromeCatalog::Class* CChromeCatalog::find(const QString& name)
+{
     QString n = name;
     if (n == QLatin1String("main menu")) n = QStringLiteral("CMenu_RuvoMain");
     if (n == QLatin1String("start menu")) n = QStringLiteral("CTbXPSMenu");
@@ -66,22 +70,26 @@ const CChromeCatalog::Class* CChromeCatalog::find(const QString& name) {
     return nullptr;
 }
 
-bool CChromeCatalog::isButton(const QString& className, const QString& stem) {
+bool CChromeCatalog::isButton(const QString& className, const QString& stem)
+{
     const Class* c = find(className);
     if (!c || !c->buttons.match(stem).hasMatch()) return false;
     return !resolver() || resolver()(c->name, stem);
 }
 
-bool CChromeCatalog::hasBuilder(const QString& className, const QString& builder) {
+bool CChromeCatalog::hasBuilder(const QString& className, const QString& builder)
+{
     const Class* c = find(className);
     return c && c->builders.contains(builder);
 }
 
-bool CChromeCatalog::isPictureStem(const QString& stem) {
+bool CChromeCatalog::isPictureStem(const QString& stem)
+{
     static const QRegularExpression form(QStringLiteral(R"(^[a-z_]+\\btn_[a-z0-9_]+$)"));
     return form.match(stem).hasMatch();
 }
 
-void CChromeCatalog::setStemResolver(StemResolver r) {
+void CChromeCatalog::setStemResolver(StemResolver r)
+{
     resolver() = std::move(r);
 }

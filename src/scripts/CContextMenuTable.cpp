@@ -4,20 +4,23 @@ namespace {
 
 using Item = CContextMenuTable::Item;
 
-Item cmd(int command, const char16_t* caption) {
+Item cmd(int command, const char16_t* caption)
+{
     Item i;
     i.command = command;
     i.caption = QString::fromUtf16(caption);
     return i;
 }
 
-Item sep() {
+Item sep()
+{
     Item i;
     i.kind = Item::Kind::Separator;
     return i;
 }
 
-Item sub(const char16_t* caption, QList<Item> items) {
+Item sub(const char16_t* caption, QList<Item> items)
+{
     Item i;
     i.kind = Item::Kind::SubMenu;
     i.caption = QString::fromUtf16(caption);
@@ -25,11 +28,13 @@ Item sub(const char16_t* caption, QList<Item> items) {
     return i;
 }
 
-CContextMenuTable menu(int id, const char16_t* title, QList<Item> items) {
+CContextMenuTable menu(int id, const char16_t* title, QList<Item> items)
+{
     return {id, QString::fromUtf16(title), std::move(items)};
 }
 
-const Item* findIn(const QList<Item>& items, int command) {
+const Item* findIn(const QList<Item>& items, int command)
+{
     for (const Item& i : items) {
         if (i.kind == Item::Kind::Command && i.command == command) return &i;
         if (i.kind == Item::Kind::SubMenu)
@@ -38,7 +43,8 @@ const Item* findIn(const QList<Item>& items, int command) {
     return nullptr;
 }
 
-void collect(const QList<Item>& items, QList<int>* out) {
+void collect(const QList<Item>& items, QList<int>* out)
+{
     for (const Item& i : items) {
         if (i.kind == Item::Kind::Command) out->append(i.command);
         if (i.kind == Item::Kind::SubMenu) collect(i.items, out);
@@ -47,23 +53,27 @@ void collect(const QList<Item>& items, QList<int>* out) {
 
 }  // namespace
 
-const CContextMenuTable::Item* CContextMenuTable::findCommand(int command) const {
+const CContextMenuTable::Item* CContextMenuTable::findCommand(int command) const
+{
     return findIn(items, command);
 }
 
-QList<int> CContextMenuTable::commands() const {
+QList<int> CContextMenuTable::commands() const
+{
     QList<int> out;
     collect(items, &out);
     return out;
 }
 
-const CContextMenuTable* CContextMenuTable::find(int id) {
+const CContextMenuTable* CContextMenuTable::find(int id)
+{
     for (const CContextMenuTable& m : all())
         if (m.id == id) return &m;
     return nullptr;
 }
 
-const QList<CContextMenuTable>& CContextMenuTable::all() {
+const QList<CContextMenuTable>& CContextMenuTable::all()
+{
     // Captions keep their runs of blanks and trailing blanks: the popups show them as they stand.
     static const QList<CContextMenuTable> menus = {
         menu(272, u"BT",

@@ -7,7 +7,8 @@
 
 // The descriptions live in a static library: pull its resources in. The macro
 // declares a global function, so this stays outside any namespace.
-static void initResources() {
+static void initResources()
+{
     Q_INIT_RESOURCE(descriptions);
 }
 
@@ -19,7 +20,8 @@ struct Library {
     QList<CDescParser::Error> errors;
 };
 
-const Library& library() {
+const Library& library()
+{
     static const Library lib = [] {
         initResources();
         Library l;
@@ -41,7 +43,8 @@ const Library& library() {
 
 }  // namespace
 
-QStringList CDescLibrary::files() {
+QStringList CDescLibrary::files()
+{
     initResources();
     QStringList out;
     const QDir dir(QStringLiteral(":/scripts"));
@@ -50,16 +53,19 @@ QStringList CDescLibrary::files() {
     return out;
 }
 
-const QList<CQuestionDesc>& CDescLibrary::all() {
+const QList<CQuestionDesc>& CDescLibrary::all()
+{
     return library().all;
 }
 
-const CQuestionDesc* CDescLibrary::find(int number) {
+const CQuestionDesc* CDescLibrary::find(int number)
+{
     const Library& l = library();
     const auto it = l.index.find(number);
     return it == l.index.end() ? nullptr : &l.all[it.value()];
 }
 
-const QList<CDescParser::Error>& CDescLibrary::errors() {
+const QList<CDescParser::Error>& CDescLibrary::errors()
+{
     return library().errors;
 }

@@ -20,15 +20,18 @@ struct Fail {
     QString message;
 };
 
-[[noreturn]] void fail(const QString& message) {
+[[noreturn]] void fail(const QString& message)
+{
     throw Fail{message};
 }
 
-bool isWordChar(QChar c) {
+bool isWordChar(QChar c)
+{
     return (c.unicode() < 128 && c.isLetterOrNumber()) || c == u'_' || c == u'\\';
 }
 
-QList<Token> tokenize(const QString& line) {
+QList<Token> tokenize(const QString& line)
+{
     QList<Token> out;
     int i = 0;
     const int n = line.size();
@@ -82,7 +85,8 @@ QList<Token> tokenize(const QString& line) {
     return out;
 }
 
-const QHash<QString, int>& keyCodes() {
+const QHash<QString, int>& keyCodes()
+{
     static const QHash<QString, int> codes = [] {
         QHash<QString, int> h{{"Backspace", 8}, {"Tab", 9},     {"Enter", 13},    {"Shift", 16},
                               {"Ctrl", 17},     {"Alt", 18},    {"Esc", 27},      {"Escape", 27},
@@ -97,7 +101,8 @@ const QHash<QString, int>& keyCodes() {
 }
 
 // Words that end an optional reference in a row.
-bool isRowKeyword(const QString& w) {
+bool isRowKeyword(const QString& w)
+{
     static const QSet<QString> words{"x",       "with",  "if",   "and",   "or",      "jump",
                                      "record",  "every", "keep", "menu",  "context", "command",
                                      "default", "at",    "not",  "ticked"};
@@ -108,68 +113,83 @@ class Cursor {
 public:
     explicit Cursor(QList<Token> tokens) : m_tokens(std::move(tokens)) {}
 
-    const Token& peek(int ahead = 0) const {
+    const Token& peek(int ahead = 0) const
+    {
         static const Token end;
         return m_pos + ahead < m_tokens.size() ? m_tokens[m_pos + ahead] : end;
     }
     bool atEnd() const { return m_pos >= m_tokens.size(); }
-    Token next() {
+    Token next()
+    {
         if (atEnd()) fail(QStringLiteral("unexpected end of line"));
         return m_tokens[m_pos++];
     }
-    bool isWord(const char* w, int ahead = 0) const {
+    bool isWord(const char* w, int ahead = 0) const
+    {
         return peek(ahead).type == Token::Word && peek(ahead).text == QLatin1String(w);
     }
-    bool isPunct(const char* p, int ahead = 0) const {
+    bool isPunct(const char* p, int ahead = 0) const
+    {
         return peek(ahead).type == Token::Punct && peek(ahead).text == QString::fromUtf8(p);
     }
-    bool accept(const char* w) {
+    bool accept(const char* w)
+    {
         if (!isWord(w)) return false;
         ++m_pos;
         return true;
     }
-    bool acceptPunct(const char* p) {
+    bool acceptPunct(const char* p)
+    {
         if (!isPunct(p)) return false;
         ++m_pos;
         return true;
     }
-    void expect(const char* w) {
+    void expect(const char* w)
+    {
         if (!accept(w)) fail(QStringLiteral("expected '%1'%2").arg(QLatin1String(w), near()));
     }
-    void expectPunct(const char* p) {
+    void expectPunct(const char* p)
+    {
         if (!acceptPunct(p))
             fail(QStringLiteral("expected '%1'%2").arg(QString::fromUtf8(p), near()));
     }
-    int number(const char* what) {
+    int number(const char* what)
+    {
         if (peek().type != Token::Number)
             fail(QStringLiteral("expected %1%2").arg(QLatin1String(what), near()));
         return next().value;
     }
-    QString word(const char* what) {
+    QString word(const char* what)
+    {
         if (peek().type != Token::Word)
             fail(QStringLiteral("expected %1%2").arg(QLatin1String(what), near()));
         return next().text;
     }
-    QString string(const char* what) {
+    QString string(const char* what)
+    {
         if (peek().type != Token::String)
             fail(QStringLiteral("expected %1%2").arg(QLatin1String(what), near()));
         return next().text;
     }
-    void skipSeparators() {
+    void skipSeparators()
+    {
         while (isPunct(",") || isPunct(";")) ++m_pos;
     }
-    QString near() const {
+    QString near() const
+    {
         if (atEnd()) return QStringLiteral(" at the end of the line");
         const Token& t = peek();
         return QStringLiteral(" near '%1'")
             .arg(t.type == Token::String ? u'"' + t.text + u'"' : t.text);
     }
-    void expectEnd() {
+    void expectEnd()
+    {
         skipSeparators();
         if (!atEnd()) fail(QStringLiteral("unexpected '%1'").arg(peek().text));
     }
 
-    Desc::Point point() {
+    Desc::Point point()
+    {
         expectPunct("(");
         Desc::Point p;
         p.x = number("x");
@@ -179,7 +199,8 @@ public:
         return p;
     }
     // "(l, t, r, b)" or "at (x, y) W×H".
-    Desc::Rect rect() {
+    Desc::Rect rect()
+    {
         Desc::Rect r;
         if (accept("at")) {
             const Desc::Point p = point();
@@ -204,7 +225,8 @@ public:
         return r;
     }
     // "x A-B, y C-D".
-    Desc::Region region() {
+    Desc::Region region()
+    {
         Desc::Region r;
         expect("x");
         r.x1 = number("a left bound");
@@ -219,7 +241,8 @@ public:
     }
 
     // A reference to a widget or a chrome button.
-    Desc::Ref ref() {
+    Desc::Ref ref()
+    {
         Desc::Ref r;
         if (isWord("item") || isWord("title")) {
             const bool item = next().text == QLatin1String("item");
@@ -253,7 +276,8 @@ private:
     int m_pos = 0;
 };
 
-bool parseSlot(const QString& w, Desc::Slot* slot, bool* deferred) {
+bool parseSlot(const QString& w, Desc::Slot* slot, bool* deferred)
+{
     static const QHash<QString, Desc::Slot> slotNames{
         {"left-down", Desc::Slot::LeftDown},   {"single-click", Desc::Slot::LeftDown},
         {"left-up", Desc::Slot::LeftUp},       {"double-click", Desc::Slot::DoubleClick},
@@ -267,7 +291,8 @@ bool parseSlot(const QString& w, Desc::Slot* slot, bool* deferred) {
 }
 
 // "Ctrl+S", "Alt+F4", "Enter", "115".
-void parseKey(Cursor& c, Desc::Trigger& t) {
+void parseKey(Cursor& c, Desc::Trigger& t)
+{
     for (;;) {
         const Token tok = c.next();
         if (tok.type == Token::Number) {
@@ -311,11 +336,13 @@ void parseKey(Cursor& c, Desc::Trigger& t) {
     }
 }
 
-bool startsCondition(const Cursor& c) {
+bool startsCondition(const Cursor& c)
+{
     return c.isPunct("=") || c.isPunct(">=") || c.isWord("ticked") || c.isWord("not");
 }
 
-Desc::Condition conditionOn(Cursor& c, const Desc::Ref& ref) {
+Desc::Condition conditionOn(Cursor& c, const Desc::Ref& ref)
+{
     Desc::Condition cond;
     cond.widget = ref;
     if (c.acceptPunct("=")) {
@@ -342,7 +369,8 @@ Desc::Condition conditionOn(Cursor& c, const Desc::Ref& ref) {
     return cond;
 }
 
-void parseRowClauses(Cursor& c, Desc::Row& row) {
+void parseRowClauses(Cursor& c, Desc::Row& row)
+{
     bool haveTrigger = false;
     auto setTrigger = [&](Desc::Trigger::Kind kind) {
         if (haveTrigger) fail(QStringLiteral("a row has one action"));
@@ -440,7 +468,8 @@ void parseRowClauses(Cursor& c, Desc::Row& row) {
     if (!haveTrigger) fail(QStringLiteral("the row names no action"));
 }
 
-Desc::Shape parseShape(Cursor& c) {
+Desc::Shape parseShape(Cursor& c)
+{
     if (c.accept("line")) return Desc::Shape::Line;
     if (c.accept("right-triangle")) return Desc::Shape::RightTriangle;
     if (c.accept("diamond")) return Desc::Shape::Diamond;
@@ -463,7 +492,8 @@ Desc::Shape parseShape(Cursor& c) {
 
 // "draw from (x, y) within A, cross (x, y) [within C], target (x, y), release (x, y) within B,
 // SHAPE, COLOUR[, shift]"
-Desc::DrawGesture parseDraw(Cursor& c) {
+Desc::DrawGesture parseDraw(Cursor& c)
+{
     Desc::DrawGesture d;
     c.expect("from");
     d.start = c.point();
@@ -497,17 +527,20 @@ Desc::DrawGesture parseDraw(Cursor& c) {
 }
 
 // An optional name between a widget's kind word and its rectangle.
-QString optionalName(Cursor& c) {
+QString optionalName(Cursor& c)
+{
     if (c.peek().type == Token::Word && !c.isWord("at")) return c.next().text;
     return {};
 }
 
 class Reader {
 public:
-    Reader(const QString& file, QList<CDescParser::Error>* errors)
-        : m_file(file), m_errors(errors) {}
+    Reader(const QString& file, QList<CDescParser::Error>* errors) : m_file(file), m_errors(errors)
+    {
+    }
 
-    QList<Desc> read(const QString& text) {
+    QList<Desc> read(const QString& text)
+    {
         const QStringList lines = text.split(u'\n');
         for (int i = 0; i < lines.size(); ++i) {
             m_line = i + 1;
@@ -522,11 +555,13 @@ public:
     }
 
 private:
-    void error(const QString& message) {
+    void error(const QString& message)
+    {
         m_errors->append(CDescParser::Error{m_file, m_line, message});
     }
 
-    void readLine(const QString& raw) {
+    void readLine(const QString& raw)
+    {
         const QList<Token> tokens = tokenize(raw);
         if (tokens.isEmpty()) return;
         Cursor c(tokens);
@@ -605,7 +640,8 @@ private:
     Desc::Frame& frame() { return m_q.frames[m_frame]; }
     int frameNumber() const { return m_q.frames[m_frame].number; }
 
-    Desc::Widget newWidget(Desc::WidgetKind kind) {
+    Desc::Widget newWidget(Desc::WidgetKind kind)
+    {
         Desc::Widget w;
         w.kind = kind;
         w.frame = frameNumber();
@@ -613,7 +649,8 @@ private:
         return w;
     }
 
-    Desc::Widget& lastChrome() {
+    Desc::Widget& lastChrome()
+    {
         for (int i = m_q.widgets.size() - 1; i >= 0; --i) {
             Desc::Widget& w = m_q.widgets[i];
             if (w.frame != frameNumber()) break;
@@ -622,7 +659,8 @@ private:
         fail(QStringLiteral("no chrome object on this frame to build for"));
     }
 
-    void readSetup(Cursor& c) {
+    void readSetup(Cursor& c)
+    {
         // Chrome objects: "main menu at (28, 27)", "CTbRuvoGeneral at (2, 48)".
         QString cls;
         if (c.isWord("main") && c.isWord("menu", 1))
@@ -801,13 +839,15 @@ private:
         }
     }
 
-    void addPictures(const Desc::ChromeRef& target, const QString& stem) {
+    void addPictures(const Desc::ChromeRef& target, const QString& stem)
+    {
         Desc::Widget& owner = lastChrome();
         owner.pictures.append({target, stem});
     }
 
     // "getter CLASS: frame K always" or "getter CLASS: frame K on F, ..., none elsewhere".
-    void readGetter(Cursor& c) {
+    void readGetter(Cursor& c)
+    {
         Desc::Getter g;
         g.line = m_line;
         if (c.isWord("main") && c.isWord("menu", 1)) {
@@ -853,7 +893,8 @@ private:
         m_q.getters.append(g);
     }
 
-    void readRow(const QList<Token>& tokens) {
+    void readRow(const QList<Token>& tokens)
+    {
         QList<QList<Token>> cells(1);
         for (const Token& t : tokens) {
             if (t.type == Token::Punct && t.text == QLatin1String("|"))
@@ -893,7 +934,8 @@ private:
         m_q.rows.append(row);
     }
 
-    void finishQuestion() {
+    void finishQuestion()
+    {
         if (!m_inQuestion) return;
         m_inQuestion = false;
         if (!m_hasSteps && m_q.rows.isEmpty() && m_q.frames.isEmpty() && m_q.getters.isEmpty())
@@ -919,12 +961,14 @@ private:
 
 }  // namespace
 
-QString CDescParser::Error::toString() const {
+QString CDescParser::Error::toString() const
+{
     return QStringLiteral("%1:%2: %3").arg(file).arg(line).arg(message);
 }
 
 QList<CQuestionDesc> CDescParser::parse(const QString& text, const QString& file,
-                                        QList<Error>* errors) {
+                                        QList<Error>* errors)
+{
     QList<Error> local;
     Reader reader(file, errors ? errors : &local);
     return reader.read(text);

@@ -15,7 +15,8 @@ class Checker {
 public:
     explicit Checker(const Desc& d) : m_d(d) {}
 
-    QList<CDescValidator::Problem> run() {
+    QList<CDescValidator::Problem> run()
+    {
         if (m_d.number < 1001 || m_d.number > 1400)
             add(m_d.line, Fault::Number, QStringLiteral("question numbers run from 1001 to 1400"));
         if (m_d.frameOnly) {
@@ -34,11 +35,13 @@ public:
     }
 
 private:
-    void add(int line, Fault fault, const QString& message) {
+    void add(int line, Fault fault, const QString& message)
+    {
         m_out.append(CDescValidator::Problem{m_d.number, m_d.file, line, fault, message});
     }
 
-    void point(int line, const Desc::Point& p, const char* what) {
+    void point(int line, const Desc::Point& p, const char* what)
+    {
         if (p.x < 0 || p.y < 0 || p.x >= Desc::kFrameWidth || p.y >= Desc::kFrameHeight)
             add(line, Fault::Outside,
                 QStringLiteral("%1 (%2, %3) lies outside the frame")
@@ -47,7 +50,8 @@ private:
                     .arg(p.y));
     }
 
-    void region(int line, const Desc::Region& r) {
+    void region(int line, const Desc::Region& r)
+    {
         if (r.x1 > r.x2 || r.y1 > r.y2)
             add(line, Fault::Outside,
                 QStringLiteral("region x %1-%2, y %3-%4 is empty")
@@ -64,7 +68,8 @@ private:
                     .arg(r.y2));
     }
 
-    void rect(int line, const Desc::Rect& r) {
+    void rect(int line, const Desc::Rect& r)
+    {
         if (r.left >= r.right || r.top >= r.bottom || r.left < 0 || r.top < 0 ||
             r.right > Desc::kFrameWidth || r.bottom > Desc::kFrameHeight)
             add(line, Fault::Outside,
@@ -75,7 +80,8 @@ private:
                     .arg(r.bottom));
     }
 
-    void checkSteps() {
+    void checkSteps()
+    {
         if (m_d.rows.isEmpty()) {
             add(m_d.line, Fault::StepGap,
                 QStringLiteral(
@@ -96,7 +102,8 @@ private:
                 add(m_d.line, Fault::StepGap, QStringLiteral("frame %1 takes no step").arg(f));
     }
 
-    void checkMethods() {
+    void checkMethods()
+    {
         QMap<int, QSet<int>> methods;
         QMap<int, int> lines;
         for (const Desc::Row& r : m_d.rows) {
@@ -114,7 +121,8 @@ private:
         }
     }
 
-    void checkFrame(const Desc::Frame& f) {
+    void checkFrame(const Desc::Frame& f)
+    {
         if (f.number < 1 || f.number > m_d.frameCount())
             add(f.line, Fault::StepGap,
                 QStringLiteral("frame %1 set up, but the question has frames 1-%2")
@@ -184,7 +192,8 @@ private:
 
     // A gesture takes its slots: the frame has its row and no other row there.
     void gestureRow(const Desc::Frame& f, Desc::Trigger::Kind kind, int line,
-                    const QList<Desc::Slot>& taken) {
+                    const QList<Desc::Slot>& taken)
+    {
         bool found = false;
         for (const Desc::Row& r : m_d.rows) {
             if (r.frame != f.number) continue;
@@ -204,55 +213,55 @@ private:
                     QStringLiteral("the gesture takes the %1 slot").arg(Desc::slotWord(c.slot)));
     }
 
-    void checkWidget(const Desc::Widget& w) {
+    void checkWidget(const Desc::Widget& w)
+    {
         if (!m_d.frame(w.frame))
             add(w.line, Fault::Mismatch, QStringLiteral("widget outside a frame block"));
         switch (w.kind) {
-            case Desc::WidgetKind::Chrome: {
-                point(w.line, w.at, "the chrome object's place");
-                const CChromeCatalog::Class* cls = CChromeCatalog::find(w.chromeClass);
-                if (!cls) {
-                    add(w.line, Fault::Unresolved,
-                        QStringLiteral("unknown chrome class '%1'").arg(w.chromeClass));
-                    return;
-                }
-                for (const QString& b : w.builds)
-                    if (!CChromeCatalog::hasBuilder(cls->name, b))
-                        add(w.line, Fault::Unresolved,
-                            QStringLiteral("%1 has no Build%2").arg(cls->name, b));
-                for (const Desc::PictureSwap& p : w.pictures) {
-                    chromeButton(w.line, p.target, w.frame);
-                    if (!CChromeCatalog::isPictureStem(p.stem) ||
-                        p.stem.section(u'\\', 0, 0) != cls->folder)
-                        add(w.line, Fault::Stem,
-                            QStringLiteral("picture '%1' is not a picture of the folder %2")
-                                .arg(p.stem, cls->folder));
-                }
-                break;
+        case Desc::WidgetKind::Chrome: {
+            point(w.line, w.at, "the chrome object's place");
+            const CChromeCatalog::Class* cls = CChromeCatalog::find(w.chromeClass);
+            if (!cls) {
+                add(w.line, Fault::Unresolved,
+                    QStringLiteral("unknown chrome class '%1'").arg(w.chromeClass));
+                return;
             }
-            case Desc::WidgetKind::ImageButton:
-                point(w.line, w.at, "the image button's place");
-                if (!w.stem.startsWith(QLatin1String("btn_")))
+            for (const QString& b : w.builds)
+                if (!CChromeCatalog::hasBuilder(cls->name, b))
+                    add(w.line, Fault::Unresolved,
+                        QStringLiteral("%1 has no Build%2").arg(cls->name, b));
+            for (const Desc::PictureSwap& p : w.pictures) {
+                chromeButton(w.line, p.target, w.frame);
+                if (!CChromeCatalog::isPictureStem(p.stem) ||
+                    p.stem.section(u'\\', 0, 0) != cls->folder)
                     add(w.line, Fault::Stem,
-                        QStringLiteral("an image button's stem starts with btn_"));
-                break;
-            case Desc::WidgetKind::Combo:
-                rect(w.line, w.rect);
-                if (w.items.isEmpty() || w.selection < -1 || w.selection >= w.items.size())
-                    add(w.line, Fault::Mismatch,
-                        QStringLiteral("initial selection %1 is not an item").arg(w.selection));
-                break;
-            case Desc::WidgetKind::ScrollBar:
-                rect(w.line, w.rect);
-                if (w.rangeMin > w.rangeMax || w.position < w.rangeMin || w.position > w.rangeMax)
-                    add(w.line, Fault::Mismatch,
-                        QStringLiteral("position %1 outside the range %2-%3")
-                            .arg(w.position)
-                            .arg(w.rangeMin)
-                            .arg(w.rangeMax));
-                break;
-            default:
-                rect(w.line, w.rect);
+                        QStringLiteral("picture '%1' is not a picture of the folder %2")
+                            .arg(p.stem, cls->folder));
+            }
+            break;
+        }
+        case Desc::WidgetKind::ImageButton:
+            point(w.line, w.at, "the image button's place");
+            if (!w.stem.startsWith(QLatin1String("btn_")))
+                add(w.line, Fault::Stem, QStringLiteral("an image button's stem starts with btn_"));
+            break;
+        case Desc::WidgetKind::Combo:
+            rect(w.line, w.rect);
+            if (w.items.isEmpty() || w.selection < -1 || w.selection >= w.items.size())
+                add(w.line, Fault::Mismatch,
+                    QStringLiteral("initial selection %1 is not an item").arg(w.selection));
+            break;
+        case Desc::WidgetKind::ScrollBar:
+            rect(w.line, w.rect);
+            if (w.rangeMin > w.rangeMax || w.position < w.rangeMin || w.position > w.rangeMax)
+                add(w.line, Fault::Mismatch,
+                    QStringLiteral("position %1 outside the range %2-%3")
+                        .arg(w.position)
+                        .arg(w.rangeMin)
+                        .arg(w.rangeMax));
+            break;
+        default:
+            rect(w.line, w.rect);
         }
         if (!w.name.isEmpty())
             for (const Desc::Widget& o : m_d.widgets)
@@ -263,7 +272,8 @@ private:
                             .arg(w.frame));
     }
 
-    void checkGetters() {
+    void checkGetters()
+    {
         QSet<QString> placed;
         for (const Desc::Widget& w : m_d.widgets)
             if (w.kind == Desc::WidgetKind::Chrome)
@@ -303,7 +313,8 @@ private:
     }
 
     // Index of the widget, or -1 after reporting.
-    int widget(int line, const Desc::Ref& ref, int frame) {
+    int widget(int line, const Desc::Ref& ref, int frame)
+    {
         const int i = m_d.findWidget(ref, frame);
         if (i == -1)
             add(line, Fault::Unresolved,
@@ -318,7 +329,8 @@ private:
         return i < 0 ? -1 : i;
     }
 
-    void chromeButton(int line, const Desc::ChromeRef& ref, int frame) {
+    void chromeButton(int line, const Desc::ChromeRef& ref, int frame)
+    {
         const int owner = m_d.findChromeOwner(ref, frame);
         if (owner == -1) {
             // A chrome object of the stem's folder is there: the stem has the wrong form.
@@ -348,7 +360,8 @@ private:
         }
     }
 
-    void checkRow(const Desc::Row& r) {
+    void checkRow(const Desc::Row& r)
+    {
         using K = Desc::Trigger::Kind;
         const Desc::Trigger& t = r.trigger;
         for (const Desc::Region& g : t.regions) region(r.line, g);
@@ -373,68 +386,69 @@ private:
 
         const Desc::Frame* f = m_d.frame(r.frame);
         switch (t.kind) {
-            case K::Mouse:
-                contextMenu(r);
-                if (t.deferred && !(f && f->waitDoubleClick))
-                    add(r.line, Fault::Mismatch,
-                        QStringLiteral(
-                            "a single click needs 'wait double-click' in frame %1's set-up")
-                            .arg(r.frame));
-                break;
-            case K::Key:
-                if (t.vk <= 0) add(r.line, Fault::Mismatch, QStringLiteral("no key"));
-                break;
-            case K::Click:
-                if (t.target.isChrome()) {
-                    chromeButton(r.line, t.target.chrome, r.frame);
-                } else {
-                    const int w = widget(r.line, t.target, r.frame);
-                    if (w >= 0)
-                        kind(r.line, w,
-                             {Desc::WidgetKind::ImageButton, Desc::WidgetKind::Check,
-                              Desc::WidgetKind::Radio},
-                             "click");
-                }
-                if (r.keepFlag && !t.target.isChrome())
-                    add(r.line, Fault::Mismatch,
-                        QStringLiteral("'keep flag' belongs to chrome buttons"));
-                break;
-            case K::Change:
-                if (const int w = widget(r.line, t.target, r.frame); w >= 0)
-                    kind(r.line, w, {Desc::WidgetKind::Edit}, "change");
-                break;
-            case K::Select:
-                if (const int w = widget(r.line, t.target, r.frame); w >= 0)
-                    kind(r.line, w, {Desc::WidgetKind::Combo}, "select");
-                break;
-            case K::Scroll:
-                if (const int w = widget(r.line, t.target, r.frame); w >= 0)
-                    kind(r.line, w, {Desc::WidgetKind::ScrollBar}, "scroll");
-                break;
-            case K::Drag:
-                if (!f || !f->hasDrag)
-                    add(r.line, Fault::Mismatch,
-                        QStringLiteral("frame %1 sets up no drag").arg(r.frame));
-                break;
-            case K::Draw:
-                if (!f || !f->hasDraw)
-                    add(r.line, Fault::Mismatch,
-                        QStringLiteral("frame %1 sets up no drawing gesture").arg(r.frame));
-                break;
+        case K::Mouse:
+            contextMenu(r);
+            if (t.deferred && !(f && f->waitDoubleClick))
+                add(r.line, Fault::Mismatch,
+                    QStringLiteral("a single click needs 'wait double-click' in frame %1's set-up")
+                        .arg(r.frame));
+            break;
+        case K::Key:
+            if (t.vk <= 0) add(r.line, Fault::Mismatch, QStringLiteral("no key"));
+            break;
+        case K::Click:
+            if (t.target.isChrome()) {
+                chromeButton(r.line, t.target.chrome, r.frame);
+            } else {
+                const int w = widget(r.line, t.target, r.frame);
+                if (w >= 0)
+                    kind(r.line, w,
+                         {Desc::WidgetKind::ImageButton, Desc::WidgetKind::Check,
+                          Desc::WidgetKind::Radio},
+                         "click");
+            }
+            if (r.keepFlag && !t.target.isChrome())
+                add(r.line, Fault::Mismatch,
+                    QStringLiteral("'keep flag' belongs to chrome buttons"));
+            break;
+        case K::Change:
+            if (const int w = widget(r.line, t.target, r.frame); w >= 0)
+                kind(r.line, w, {Desc::WidgetKind::Edit}, "change");
+            break;
+        case K::Select:
+            if (const int w = widget(r.line, t.target, r.frame); w >= 0)
+                kind(r.line, w, {Desc::WidgetKind::Combo}, "select");
+            break;
+        case K::Scroll:
+            if (const int w = widget(r.line, t.target, r.frame); w >= 0)
+                kind(r.line, w, {Desc::WidgetKind::ScrollBar}, "scroll");
+            break;
+        case K::Drag:
+            if (!f || !f->hasDrag)
+                add(r.line, Fault::Mismatch,
+                    QStringLiteral("frame %1 sets up no drag").arg(r.frame));
+            break;
+        case K::Draw:
+            if (!f || !f->hasDraw)
+                add(r.line, Fault::Mismatch,
+                    QStringLiteral("frame %1 sets up no drawing gesture").arg(r.frame));
+            break;
         }
         if (r.keepFlag && t.kind != K::Click)
             add(r.line, Fault::Mismatch, QStringLiteral("'keep flag' belongs to chrome buttons"));
         conditions(r);
     }
 
-    void kind(int line, int w, const QList<Desc::WidgetKind>& allowed, const char* verb) {
+    void kind(int line, int w, const QList<Desc::WidgetKind>& allowed, const char* verb)
+    {
         if (!allowed.contains(m_d.widgets[w].kind))
             add(line, Fault::Mismatch,
                 QStringLiteral("cannot %1 a %2")
                     .arg(QLatin1String(verb), Desc::kindWord(m_d.widgets[w].kind)));
     }
 
-    void contextMenu(const Desc::Row& r) {
+    void contextMenu(const Desc::Row& r)
+    {
         const Desc::Trigger& t = r.trigger;
         if (!t.menu) {
             if (t.command || t.defaultCommand || t.hasFixedPoint)
@@ -465,7 +479,8 @@ private:
                     .arg(t.defaultCommand));
     }
 
-    void conditions(const Desc::Row& r) {
+    void conditions(const Desc::Row& r)
+    {
         using CK = Desc::Condition::Kind;
         bool allHold = !r.conditions.isEmpty();
         for (const Desc::Condition& c : r.conditions) {
@@ -477,30 +492,30 @@ private:
             const Desc::Widget& w = m_d.widgets[i];
             bool holds = false;
             switch (c.kind) {
-                case CK::TextEquals:
-                    kind(r.line, i, {Desc::WidgetKind::Edit}, "compare the text of");
-                    holds = w.text == c.text;
-                    break;
-                case CK::SelectionIs:
-                    kind(r.line, i, {Desc::WidgetKind::Combo}, "read the selection of");
-                    if (c.value < 0 || c.value >= w.items.size())
-                        add(r.line, Fault::Mismatch,
-                            QStringLiteral("selection %1 is not an item").arg(c.value));
-                    holds = w.selection == c.value;
-                    break;
-                case CK::Ticked:
-                case CK::NotTicked:
-                    kind(r.line, i, {Desc::WidgetKind::Check, Desc::WidgetKind::Radio},
-                         "read the check state of");
-                    holds = w.checked == (c.kind == CK::Ticked);
-                    break;
-                case CK::PositionAtLeast:
-                    kind(r.line, i, {Desc::WidgetKind::ScrollBar}, "read the position of");
-                    if (c.value > w.rangeMax)
-                        add(r.line, Fault::Mismatch,
-                            QStringLiteral("position %1 lies beyond the range").arg(c.value));
-                    holds = w.position >= c.value;
-                    break;
+            case CK::TextEquals:
+                kind(r.line, i, {Desc::WidgetKind::Edit}, "compare the text of");
+                holds = w.text == c.text;
+                break;
+            case CK::SelectionIs:
+                kind(r.line, i, {Desc::WidgetKind::Combo}, "read the selection of");
+                if (c.value < 0 || c.value >= w.items.size())
+                    add(r.line, Fault::Mismatch,
+                        QStringLiteral("selection %1 is not an item").arg(c.value));
+                holds = w.selection == c.value;
+                break;
+            case CK::Ticked:
+            case CK::NotTicked:
+                kind(r.line, i, {Desc::WidgetKind::Check, Desc::WidgetKind::Radio},
+                     "read the check state of");
+                holds = w.checked == (c.kind == CK::Ticked);
+                break;
+            case CK::PositionAtLeast:
+                kind(r.line, i, {Desc::WidgetKind::ScrollBar}, "read the position of");
+                if (c.value > w.rangeMax)
+                    add(r.line, Fault::Mismatch,
+                        QStringLiteral("position %1 lies beyond the range").arg(c.value));
+                holds = w.position >= c.value;
+                break;
             }
             allHold = allHold && holds;
         }
@@ -515,20 +530,24 @@ private:
 
 }  // namespace
 
-QString CDescValidator::Problem::toString() const {
+QString CDescValidator::Problem::toString() const
+{
     return QStringLiteral("%1:%2: question %3: %4").arg(file).arg(line).arg(question).arg(message);
 }
 
-bool CDescValidator::allowsMethodGap(int question, int frame) {
+bool CDescValidator::allowsMethodGap(int question, int frame)
+{
     // Question 1130, frame 5: the toolbar records method 1 and Ctrl+Z method 3; no way records 2.
     return question == 1130 && frame == 5;
 }
 
-QList<CDescValidator::Problem> CDescValidator::check(const CQuestionDesc& desc) {
+QList<CDescValidator::Problem> CDescValidator::check(const CQuestionDesc& desc)
+{
     return Checker(desc).run();
 }
 
-QList<CDescValidator::Problem> CDescValidator::checkAll(const QList<CQuestionDesc>& all) {
+QList<CDescValidator::Problem> CDescValidator::checkAll(const QList<CQuestionDesc>& all)
+{
     QList<Problem> out;
     QMap<int, const CQuestionDesc*> seen;
     for (const CQuestionDesc& d : all) {

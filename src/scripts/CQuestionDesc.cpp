@@ -4,27 +4,31 @@
 
 namespace {
 
-int unique(const QList<int>& found) {
+int unique(const QList<int>& found)
+{
     if (found.isEmpty()) return -1;
     return found.size() == 1 ? found.first() : -2;
 }
 
 }  // namespace
 
-const CQuestionDesc::Frame* CQuestionDesc::frame(int n) const {
+const CQuestionDesc::Frame* CQuestionDesc::frame(int n) const
+{
     for (const Frame& f : frames)
         if (f.number == n) return &f;
     return nullptr;
 }
 
-QList<int> CQuestionDesc::widgetsOf(int frame) const {
+QList<int> CQuestionDesc::widgetsOf(int frame) const
+{
     QList<int> out;
     for (int i = 0; i < widgets.size(); ++i)
         if (widgets[i].frame == frame) out.append(i);
     return out;
 }
 
-int CQuestionDesc::findWidget(const Ref& ref, int frame) const {
+int CQuestionDesc::findWidget(const Ref& ref, int frame) const
+{
     const int f = ref.frame ? ref.frame : frame;
     const QList<int> onFrame = widgetsOf(f);
     QList<int> named;
@@ -44,7 +48,8 @@ int CQuestionDesc::findWidget(const Ref& ref, int frame) const {
     return unique(found);
 }
 
-int CQuestionDesc::findChromeOwner(const ChromeRef& ref, int frame) const {
+int CQuestionDesc::findChromeOwner(const ChromeRef& ref, int frame) const
+{
     const CChromeCatalog::Class* ownerClass =
         ref.owner.isEmpty() ? nullptr : CChromeCatalog::find(ref.owner);
     QList<int> found;
@@ -62,40 +67,42 @@ int CQuestionDesc::findChromeOwner(const ChromeRef& ref, int frame) const {
     return unique(found);
 }
 
-QString CQuestionDesc::kindWord(WidgetKind kind) {
+QString CQuestionDesc::kindWord(WidgetKind kind)
+{
     switch (kind) {
-        case WidgetKind::Chrome:
-            return QStringLiteral("chrome");
-        case WidgetKind::ImageButton:
-            return QStringLiteral("image");
-        case WidgetKind::Edit:
-            return QStringLiteral("edit");
-        case WidgetKind::Combo:
-            return QStringLiteral("combo");
-        case WidgetKind::Check:
-            return QStringLiteral("check");
-        case WidgetKind::Radio:
-            return QStringLiteral("radio");
-        case WidgetKind::ScrollBar:
-            return QStringLiteral("scroll");
+    case WidgetKind::Chrome:
+        return QStringLiteral("chrome");
+    case WidgetKind::ImageButton:
+        return QStringLiteral("image");
+    case WidgetKind::Edit:
+        return QStringLiteral("edit");
+    case WidgetKind::Combo:
+        return QStringLiteral("combo");
+    case WidgetKind::Check:
+        return QStringLiteral("check");
+    case WidgetKind::Radio:
+        return QStringLiteral("radio");
+    case WidgetKind::ScrollBar:
+        return QStringLiteral("scroll");
     }
     return {};
 }
 
-QString CQuestionDesc::slotWord(Slot slot) {
+QString CQuestionDesc::slotWord(Slot slot)
+{
     switch (slot) {
-        case Slot::LeftDown:
-            return QStringLiteral("left-down");
-        case Slot::LeftUp:
-            return QStringLiteral("left-up");
-        case Slot::DoubleClick:
-            return QStringLiteral("double-click");
-        case Slot::RightDown:
-            return QStringLiteral("right-down");
-        case Slot::RightUp:
-            return QStringLiteral("right-up");
-        case Slot::MouseMove:
-            return QStringLiteral("mouse-move");
+    case Slot::LeftDown:
+        return QStringLiteral("left-down");
+    case Slot::LeftUp:
+        return QStringLiteral("left-up");
+    case Slot::DoubleClick:
+        return QStringLiteral("double-click");
+    case Slot::RightDown:
+        return QStringLiteral("right-down");
+    case Slot::RightUp:
+        return QStringLiteral("right-up");
+    case Slot::MouseMove:
+        return QStringLiteral("mouse-move");
     }
     return {};
 }

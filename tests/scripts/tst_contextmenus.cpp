@@ -13,7 +13,8 @@ private slots:
     void layoutOfNestedMenus();
 };
 
-void TestContextMenus::everyResourceIsThere() {
+void TestContextMenus::everyResourceIsThere()
+{
     QList<int> ids;
     for (const CContextMenuTable& m : CContextMenuTable::all()) ids.append(m.id);
     QList<int> expected;
@@ -24,7 +25,8 @@ void TestContextMenus::everyResourceIsThere() {
     QCOMPARE(CContextMenuTable::find(295)->title, QStringLiteral("YUNAN"));
 }
 
-void TestContextMenus::captionsAsQuoted_data() {
+void TestContextMenus::captionsAsQuoted_data()
+{
     QTest::addColumn<int>("menu");
     QTest::addColumn<int>("command");
     QTest::addColumn<QString>("caption");
@@ -69,7 +71,8 @@ void TestContextMenus::captionsAsQuoted_data() {
     QTest::newRow("295 vertical") << 295 << 33885 << QString::fromUtf8("垂直 (&V)");
 }
 
-void TestContextMenus::captionsAsQuoted() {
+void TestContextMenus::captionsAsQuoted()
+{
     QFETCH(int, menu);
     QFETCH(int, command);
     QFETCH(QString, caption);
@@ -80,7 +83,8 @@ void TestContextMenus::captionsAsQuoted() {
     QCOMPARE(item->caption, caption);
 }
 
-void TestContextMenus::layoutOfNestedMenus() {
+void TestContextMenus::layoutOfNestedMenus()
+{
     // Menu 279: separators at 4, 9, 12 and 17; sub-menus at 10 and 11.
     const CContextMenuTable* m = CContextMenuTable::find(279);
     QCOMPARE(m->items.size(), 18);

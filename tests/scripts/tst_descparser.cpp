@@ -7,14 +7,16 @@ using Desc = CQuestionDesc;
 
 namespace {
 
-QString ref(const Desc::Ref& r) {
+QString ref(const Desc::Ref& r)
+{
     QString s = r.isChrome() ? r.chrome.stem : r.widget;
     if (!r.chrome.owner.isEmpty()) s += QStringLiteral(" of ") + r.chrome.owner;
     if (r.frame) s += QStringLiteral("@%1").arg(r.frame);
     return s;
 }
 
-QString mods(int m) {
+QString mods(int m)
+{
     QString s;
     if (m & Desc::Ctrl) s += QStringLiteral(" Ctrl");
     if (m & Desc::Shift) s += QStringLiteral(" Shift");
@@ -23,36 +25,37 @@ QString mods(int m) {
 }
 
 // One line per row, in the description's own words, so expectations read like the text.
-QString summary(const Desc::Row& r) {
+QString summary(const Desc::Row& r)
+{
     using K = Desc::Trigger::Kind;
     const Desc::Trigger& t = r.trigger;
     QString s = QStringLiteral("f%1 m%2 ").arg(r.frame).arg(r.method);
     switch (t.kind) {
-        case K::Mouse:
-            s += Desc::slotWord(t.slot) + (t.deferred ? QStringLiteral(" deferred") : QString());
-            break;
-        case K::Key:
-            s += QStringLiteral("key %1").arg(t.vk) +
-                 (t.byKeyState ? QStringLiteral(" state") : QString());
-            break;
-        case K::Click:
-            s += QStringLiteral("click ") + ref(t.target);
-            break;
-        case K::Change:
-            s += QStringLiteral("change ") + ref(t.target);
-            break;
-        case K::Select:
-            s += QStringLiteral("select ") + ref(t.target);
-            break;
-        case K::Scroll:
-            s += QStringLiteral("scroll ") + ref(t.target);
-            break;
-        case K::Drag:
-            s += QStringLiteral("drag");
-            break;
-        case K::Draw:
-            s += QStringLiteral("draw");
-            break;
+    case K::Mouse:
+        s += Desc::slotWord(t.slot) + (t.deferred ? QStringLiteral(" deferred") : QString());
+        break;
+    case K::Key:
+        s += QStringLiteral("key %1").arg(t.vk) +
+             (t.byKeyState ? QStringLiteral(" state") : QString());
+        break;
+    case K::Click:
+        s += QStringLiteral("click ") + ref(t.target);
+        break;
+    case K::Change:
+        s += QStringLiteral("change ") + ref(t.target);
+        break;
+    case K::Select:
+        s += QStringLiteral("select ") + ref(t.target);
+        break;
+    case K::Scroll:
+        s += QStringLiteral("scroll ") + ref(t.target);
+        break;
+    case K::Drag:
+        s += QStringLiteral("drag");
+        break;
+    case K::Draw:
+        s += QStringLiteral("draw");
+        break;
     }
     for (const Desc::Region& g : t.regions)
         s += QStringLiteral(" x%1-%2 y%3-%4").arg(g.x1).arg(g.x2).arg(g.y1).arg(g.y2);
@@ -64,21 +67,21 @@ QString summary(const Desc::Row& r) {
     for (const Desc::Condition& c : r.conditions) {
         s += QStringLiteral(" if ") + ref(c.widget);
         switch (c.kind) {
-            case Desc::Condition::Kind::TextEquals:
-                s += QStringLiteral(" = \"%1\"").arg(c.text);
-                break;
-            case Desc::Condition::Kind::SelectionIs:
-                s += QStringLiteral(" = %1").arg(c.value);
-                break;
-            case Desc::Condition::Kind::Ticked:
-                s += QStringLiteral(" ticked");
-                break;
-            case Desc::Condition::Kind::NotTicked:
-                s += QStringLiteral(" not ticked");
-                break;
-            case Desc::Condition::Kind::PositionAtLeast:
-                s += QStringLiteral(" >= %1").arg(c.value);
-                break;
+        case Desc::Condition::Kind::TextEquals:
+            s += QStringLiteral(" = \"%1\"").arg(c.text);
+            break;
+        case Desc::Condition::Kind::SelectionIs:
+            s += QStringLiteral(" = %1").arg(c.value);
+            break;
+        case Desc::Condition::Kind::Ticked:
+            s += QStringLiteral(" ticked");
+            break;
+        case Desc::Condition::Kind::NotTicked:
+            s += QStringLiteral(" not ticked");
+            break;
+        case Desc::Condition::Kind::PositionAtLeast:
+            s += QStringLiteral(" >= %1").arg(c.value);
+            break;
         }
     }
     if (r.jumpTo) s += QStringLiteral(" jump %1").arg(r.jumpTo);
@@ -88,7 +91,8 @@ QString summary(const Desc::Row& r) {
     return s;
 }
 
-QString summary(const Desc::Widget& w) {
+QString summary(const Desc::Widget& w)
+{
     using K = Desc::WidgetKind;
     QString s = Desc::kindWord(w.kind);
     if (!w.name.isEmpty()) s += u' ' + w.name;
@@ -111,31 +115,32 @@ QString summary(const Desc::Widget& w) {
              .arg(w.rect.bottom)
              .arg(w.id);
     switch (w.kind) {
-        case K::Edit:
-            s += QStringList{" plain", " auto-scroll", " multi-line", " password"}[int(w.editKind)];
-            s += QStringLiteral(" \"%1\"").arg(w.text);
-            if (w.fontHeight) s += QStringLiteral(" font %1").arg(w.fontHeight);
-            break;
-        case K::Combo:
-            s += QStringLiteral(" items %1 initial %2").arg(w.items.join(u'/')).arg(w.selection);
-            break;
-        case K::Check:
-        case K::Radio:
-            s += w.checked ? QStringLiteral(" ticked") : QStringLiteral(" not ticked");
-            break;
-        case K::ScrollBar:
-            s += QStringLiteral(" range %1-%2 position %3")
-                     .arg(w.rangeMin)
-                     .arg(w.rangeMax)
-                     .arg(w.position);
-            break;
-        default:
-            break;
+    case K::Edit:
+        s += QStringList{" plain", " auto-scroll", " multi-line", " password"}[int(w.editKind)];
+        s += QStringLiteral(" \"%1\"").arg(w.text);
+        if (w.fontHeight) s += QStringLiteral(" font %1").arg(w.fontHeight);
+        break;
+    case K::Combo:
+        s += QStringLiteral(" items %1 initial %2").arg(w.items.join(u'/')).arg(w.selection);
+        break;
+    case K::Check:
+    case K::Radio:
+        s += w.checked ? QStringLiteral(" ticked") : QStringLiteral(" not ticked");
+        break;
+    case K::ScrollBar:
+        s += QStringLiteral(" range %1-%2 position %3")
+                 .arg(w.rangeMin)
+                 .arg(w.rangeMax)
+                 .arg(w.position);
+        break;
+    default:
+        break;
     }
     return s;
 }
 
-QString summary(const Desc::Frame& f) {
+QString summary(const Desc::Frame& f)
+{
     QStringList parts;
     if (!f.blink.isEmpty()) {
         QStringList b;
@@ -182,7 +187,8 @@ QString summary(const Desc::Frame& f) {
     return parts.join(QStringLiteral("; "));
 }
 
-QList<Desc> parseOk(const QString& text) {
+QList<Desc> parseOk(const QString& text)
+{
     QList<CDescParser::Error> errors;
     const QList<Desc> out = CDescParser::parse(text, QStringLiteral("t.txt"), &errors);
     for (const CDescParser::Error& e : errors) qWarning() << e.toString();
@@ -206,7 +212,8 @@ private slots:
     void readsOnAfterABadLine();
 };
 
-void TestDescParser::rows_data() {
+void TestDescParser::rows_data()
+{
     QTest::addColumn<QString>("row");
     QTest::addColumn<QString>("expected");
     auto row = [](const char* name, const char* text, const char* expected) {
@@ -267,7 +274,8 @@ void TestDescParser::rows_data() {
     row("gestures", "| 1 | 1 | drag |", "f1 m1 drag");
 }
 
-void TestDescParser::rows() {
+void TestDescParser::rows()
+{
     QFETCH(QString, row);
     QFETCH(QString, expected);
     const QList<Desc> d = parseOk(QStringLiteral("question 1001 t\nsteps 1-5\n| Frame | Method | "
@@ -279,7 +287,8 @@ void TestDescParser::rows() {
     QCOMPARE(d[0].rows[0].line, 5);
 }
 
-void TestDescParser::setupLines_data() {
+void TestDescParser::setupLines_data()
+{
     QTest::addColumn<QString>("lines");
     QTest::addColumn<QString>("widgets");
     QTest::addColumn<QString>("frame");
@@ -345,7 +354,8 @@ void TestDescParser::setupLines_data() {
     add("wait for double clicks", "wait double-click", "", "wait");
 }
 
-void TestDescParser::setupLines() {
+void TestDescParser::setupLines()
+{
     QFETCH(QString, lines);
     QFETCH(QString, widgets);
     QFETCH(QString, frame);
@@ -361,7 +371,8 @@ void TestDescParser::setupLines() {
     QCOMPARE(summary(d[0].frames[0]), frame);
 }
 
-void TestDescParser::getters() {
+void TestDescParser::getters()
+{
     const QList<Desc> d =
         parseOk(QStringLiteral("question 1001 t\nsteps 1\ngetter main menu: frame 1 on 1, frame 3 "
                                "on 3, 4, none elsewhere\n"
@@ -378,7 +389,8 @@ void TestDescParser::getters() {
     QCOMPARE(d[0].getters[2].elsewhere, 1);
 }
 
-void TestDescParser::frameOnlyQuestions() {
+void TestDescParser::frameOnlyQuestions()
+{
     const QList<Desc> d = parseOk(
         QStringLiteral("# list\nframe-only 1086, 1336-1338\nquestion 1169 shows its frames\n"));
     QCOMPARE(d.size(), 5);
@@ -391,7 +403,8 @@ void TestDescParser::frameOnlyQuestions() {
     QCOMPARE(numbers, (QList<int>{1086, 1336, 1337, 1338, 1169}));
 }
 
-void TestDescParser::workedExample() {
+void TestDescParser::workedExample()
+{
     // Question 1003 as the anatomy of a script walks through it.
     const Desc* d = CDescLibrary::find(1003);
     QVERIFY(d);
@@ -419,7 +432,8 @@ void TestDescParser::workedExample() {
     QCOMPARE(d->findChromeOwner(d->rows[0].trigger.target.chrome, 1), 0);
 }
 
-void TestDescParser::badInputs_data() {
+void TestDescParser::badInputs_data()
+{
     QTest::addColumn<QString>("text");
     QTest::addColumn<int>("line");
     QTest::addColumn<QString>("message");
@@ -475,7 +489,8 @@ void TestDescParser::badInputs_data() {
         "has rows but no 'steps' line");
 }
 
-void TestDescParser::badInputs() {
+void TestDescParser::badInputs()
+{
     QFETCH(QString, text);
     QFETCH(int, line);
     QFETCH(QString, message);
@@ -487,7 +502,8 @@ void TestDescParser::badInputs() {
     QVERIFY(errors[0].toString().startsWith(QStringLiteral("bad.txt:%1: ").arg(line)));
 }
 
-void TestDescParser::readsOnAfterABadLine() {
+void TestDescParser::readsOnAfterABadLine()
+{
     QList<CDescParser::Error> errors;
     const QList<Desc> d =
         CDescParser::parse(QStringLiteral("question 1001 t\nsteps 1-2\n| 1 | 1 | key Hyper |\n| 1 "

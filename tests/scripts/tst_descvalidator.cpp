@@ -37,7 +37,8 @@ getter CMenu_RuvoMain: frame 1 always
 | 4 | 1 | left-down | x 0–799, y 0–599 |
 )";
 
-QList<CDescValidator::Problem> validate(const QString& text) {
+QList<CDescValidator::Problem> validate(const QString& text)
+{
     QList<CDescParser::Error> errors;
     const QList<CQuestionDesc> descs =
         CDescParser::parse(text, QStringLiteral("test.txt"), &errors);
@@ -46,7 +47,8 @@ QList<CDescValidator::Problem> validate(const QString& text) {
     return CDescValidator::checkAll(descs);
 }
 
-QString dump(const QList<CDescValidator::Problem>& problems) {
+QString dump(const QList<CDescValidator::Problem>& problems)
+{
     QStringList out;
     for (const CDescValidator::Problem& p : problems) out.append(p.toString());
     return out.join(u'\n');
@@ -65,7 +67,8 @@ private slots:
     void stemsCheckedAgainstTheChrome();
 };
 
-void TestDescValidator::everyDescriptionIsSound() {
+void TestDescValidator::everyDescriptionIsSound()
+{
     QStringList errors;
     for (const CDescParser::Error& e : CDescLibrary::errors()) errors.append(e.toString());
     QVERIFY2(errors.isEmpty(), qPrintable(errors.join(u'\n')));
@@ -83,12 +86,14 @@ void TestDescValidator::everyDescriptionIsSound() {
     QVERIFY(!CDescLibrary::find(1009));  // not described yet
 }
 
-void TestDescValidator::soundExampleHasNoFault() {
+void TestDescValidator::soundExampleHasNoFault()
+{
     const QList<CDescValidator::Problem> problems = validate(QString::fromUtf8(kSound));
     QVERIFY2(problems.isEmpty(), qPrintable(dump(problems)));
 }
 
-void TestDescValidator::faults_data() {
+void TestDescValidator::faults_data()
+{
     QTest::addColumn<QString>("from");
     QTest::addColumn<QString>("to");
     QTest::addColumn<Fault>("fault");
@@ -153,7 +158,8 @@ void TestDescValidator::faults_data() {
         << "frame-only 1009\nquestion 1009 a sound question" << Fault::Number;
 }
 
-void TestDescValidator::faults() {
+void TestDescValidator::faults()
+{
     QFETCH(QString, from);
     QFETCH(QString, to);
     QFETCH(Fault, fault);
@@ -166,7 +172,8 @@ void TestDescValidator::faults() {
         QVERIFY2(p.fault == fault && p.line > 0, qPrintable(dump(problems)));
 }
 
-void TestDescValidator::deliberateMethodGap() {
+void TestDescValidator::deliberateMethodGap()
+{
     // Question 1130's frame 5 records methods 1 and 3 only; any other gap is a fault.
     const QString text = QStringLiteral(
         "question %1 gap\nsteps 1\n| 1 | 1 | left-down | x 1-2, y 1-2 |\n| 1 | 3 | key Ctrl+Z |\n");
@@ -181,7 +188,8 @@ void TestDescValidator::deliberateMethodGap() {
                  .isEmpty());
 }
 
-void TestDescValidator::stemsCheckedAgainstTheChrome() {
+void TestDescValidator::stemsCheckedAgainstTheChrome()
+{
     // Once the chrome can say which buttons it builds, the validator asks it.
     CChromeCatalog::setStemResolver([](const QString& cls, const QString& stem) {
         return cls != QLatin1String("CMenu_RuvoMain") ||
