@@ -526,6 +526,22 @@ Desc::DrawGesture parseDraw(Cursor& c)
     return d;
 }
 
+// A chrome class by name or as "main menu" / "start menu"; empty, and nothing
+// read, when the line does not start with one.
+QString chromeClass(Cursor& c)
+{
+    for (const char* alias : {"main", "start"}) {
+        if (c.isWord(alias) && c.isWord("menu", 1)) {
+            c.next();
+            c.next();
+            return CChromeCatalog::find(QLatin1String(alias) + QStringLiteral(" menu"))->name;
+        }
+    }
+    if (c.peek().type == Token::Word && CChromeCatalog::find(c.peek().text))
+        return CChromeCatalog::find(c.next().text)->name;
+    return {};
+}
+
 // An optional name between a widget's kind word and its rectangle.
 QString optionalName(Cursor& c)
 {
@@ -662,17 +678,7 @@ private:
     void readSetup(Cursor& c)
     {
         // Chrome objects: "main menu at (28, 27)", "CTbRuvoGeneral at (2, 48)".
-        QString cls;
-        if (c.isWord("main") && c.isWord("menu", 1))
-            cls = QStringLiteral("CMenu_RuvoMain");
-        else if (c.isWord("start") && c.isWord("menu", 1))
-            cls = QStringLiteral("CTbXPSMenu");
-        if (!cls.isEmpty()) {
-            c.next();
-            c.next();
-        } else if (c.peek().type == Token::Word && CChromeCatalog::find(c.peek().text)) {
-            cls = c.next().text;
-        }
+        const QString cls = chromeClass(c);
         if (!cls.isEmpty()) {
             Desc::Widget w = newWidget(Desc::WidgetKind::Chrome);
             w.chromeClass = cls;
@@ -850,19 +856,9 @@ private:
     {
         Desc::Getter g;
         g.line = m_line;
-        if (c.isWord("main") && c.isWord("menu", 1)) {
-            c.next();
-            c.next();
-            g.chromeClass = QStringLiteral("CMenu_RuvoMain");
-        } else if (c.isWord("start") && c.isWord("menu", 1)) {
-            c.next();
-            c.next();
-            g.chromeClass = QStringLiteral("CTbXPSMenu");
-        } else {
-            g.chromeClass = c.word("a chrome class");
-            if (!CChromeCatalog::find(g.chromeClass))
-                fail(QStringLiteral("unknown chrome class '%1'").arg(g.chromeClass));
-        }
+        g.chromeClass = chromeClass(c);
+        if (g.chromeClass.isEmpty())
+            fail(QStringLiteral("unknown chrome class '%1'").arg(c.peek().text));
         c.expectPunct(":");
         bool done = false;
         while (!done) {
