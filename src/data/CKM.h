@@ -1,7 +1,10 @@
 #pragma once
 
+#include <QImage>
 #include <QList>
 #include <QString>
+
+#include "CDBImage.h"
 
 class CZhangjie;
 class CVideo;
@@ -12,7 +15,24 @@ class CTest;
 class CKM {
 public:
     CKM() = default;
+    // Frees the image store and the decoded pictures; chapters, videos and
+    // papers are freed by whoever frees the course model.
     virtual ~CKM();
+    CKM(const CKM&) = delete;
+    CKM& operator=(const CKM&) = delete;
+
+    // Fills this subject's store from dat/common/*.dat, packs taken in name
+    // order regardless of case. A pack whose list cannot be read stops the
+    // loading; one that fails to extract is passed over. Both say so.
+    void LoadFiles();
+
+    // A freshly decoded picture of a store image (name in any case), or a null
+    // image. The store keeps a reference to it until ClearLoadedPictures.
+    QImage GetImage(const QString& strName);
+    // Releases every picture GetImage decoded.
+    void ClearLoadedPictures();
+    // Frees the raw images of the store.
+    void DeleteImages();
 
     int m_nID = 0;
     QString m_strName;
@@ -20,4 +40,7 @@ public:
     QList<CZhangjie*> m_arrZhangjie;
     QList<CVideo*> m_arrVideo;
     QList<CTest*> m_arrTest;
+    CImageMap m_mapImages;     // lower-case key to raw image
+    CImageList m_arrImages;    // the same images in extraction order; owns them
+    CImageList m_arrPictures;  // pictures decoded by GetImage; owns them
 };

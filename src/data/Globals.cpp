@@ -1,10 +1,13 @@
 #include "Globals.h"
 
 #include <QFile>
+#include <QImage>
 
 #include "CAppSession.h"
 #include "CProgressDb.h"
 #include "CProgressStore.h"
+#include "CCourseReader.h"
+#include "CDBImage.h"
 #include "platform/base/Gbk.h"
 #include "platform/base/AppPaths.h"
 
@@ -61,6 +64,20 @@ QString Globals::GetModuleTitle()
     if (m_nModuleID >= 1 && m_nModuleID <= 22)
         buffer = QString::fromUtf8(kModules[m_nModuleID - 1].title);
     return buffer;
+}
+
+void Globals::LoadKMFromXML()
+{
+    CCourseReader::Load(m_strAppDir.isEmpty()
+                            ? QString()
+                            : AppPaths::find(m_strAppDir, QStringLiteral("dat/tmdb/0000.dat")));
+}
+
+QImage Globals::LoadPictureFile(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    return CDBImage::Decode(file.readAll());
 }
 
 QString Globals::DataPath(const QString& name)

@@ -16,6 +16,7 @@ class CTest4Dlg;
 class QFont;
 class CProgressDb;
 class CDbRow;
+class QImage;
 
 // The state the whole program shares and the static operations of the course
 // data and progress store. Nothing creates an instance.
@@ -53,6 +54,12 @@ public:
     // Module code and display name of this module's row of the module table.
     static QString GetModuleCode();
     static QString GetModuleTitle();
+
+    // Reads the course file dat/tmdb/0000.dat into the course model.
+    static void LoadKMFromXML();
+    // A picture file (JPEG, BMP, ...) decoded; a null image when it cannot be
+    // read or decoded.
+    static QImage LoadPictureFile(const QString& path);
 
     // Full path of a file of the data folder ("pf_blue").
     static QString DataPath(const QString& name);

@@ -1,0 +1,84 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+#include "CDBImage.h"
+#include "FileInfo.h"
+
+class QFile;
+
+// Reads a pack and extracts its entries. A pack keeps its list at its end, read
+// backwards from the trailer "This is a file list ."; folder entries hold
+// nested lists. The frame file (a name holding ".ini") goes to .course.dat in
+// the data folder, pictures (".jpg") into an image store: raw for a subject's
+// store, decoded for a script's. Packs are outside input: every count, name,
+// offset and size is checked against the file before it is used, so a corrupt
+// pack fails instead of reaching outside it.
+//
+//     CExtractFiles pack(path);
+//     pack.SetImageStore(&m_mapImages, &m_arrImages);
+//     if (pack.Extract() != CExtractFiles::Extracted) ...  // message already shown
+class CExtractFiles {
+public:
+    explicit CExtractFiles(const QString& strPackPath);
+    virtual ~CExtractFiles() = default;
+
+    enum Result { Extracted, ListFailed, ExtractFailed };
+
+    // Where pictures go. Without a store, raw pictures go to the current
+    // subject's store and decoded ones are dropped.
+    void SetImageStore(CImageMap* pMap, CImageList* pList);
+
+    // Reads the list and extracts every entry into the target folder
+    // "notused"; a failure shows its message.
+    Result Extract();
+
+    // The top-level list, offsets made absolute. False for a pack that cannot
+    // be read or is corrupt; the list is then empty.
+    bool ReadList(QList<FileInfo>& list);
+    // The same with tighter limits: at most 100 entries, names below 201 bytes.
+    bool ReadListFile(QList<FileInfo>& list);
+    // Extracts the entries of a list read from this pack, in order, folders
+    // recursively; stops at the first entry that fails. Folders only name
+    // their entries' target folder: nothing is created on disk for them.
+    bool ExtractAll(const QList<FileInfo>& list, const QString& strFolder);
+
+    static QString ListFailedText();
+    static QString ExtractFailedText();
+
+    // Whether a name can be an entry's: below 260 bytes of GBK, no path
+    // separator, not "." or "..".
+    static bool IsEntryName(const QString& strName, int nMaxBytes = kMaxName);
+
+    static constexpr int kMaxName = 260;     // names are shorter
+    static constexpr int kMaxDepth = 32;     // folders nest no deeper
+    static constexpr qint64 kMinEntry = 13;  // offset, size, flags, empty name, name length
+
+    QString m_strPackPath;
+    int m_bKeepRaw = 0;
+    QByteArray m_baFrameFile;  // the last frame file extracted, as written to .course.dat
+
+private:
+    struct Limits {
+        qint64 nMaxCount;
+        int nMaxName;
+    };
+    bool ReadListWith(QList<FileInfo>& list, const Limits& limits);
+    // A list ending at end, inside [floor, end); fills the entries' start.
+    bool ReadEntries(QFile& file, qint64 end, qint64 floor, const Limits& limits,
+                     QList<FileInfo>& list, qint64& nEntriesStart);
+    // One entry ending at pos, its offset still relative to the list's base.
+    bool ReadEntry(QFile& file, qint64& pos, qint64 floor, int nMaxName, FileInfo& entry);
+    bool ReadString(QFile& file, qint64& pos, qint64 floor, int nMaxLen, QByteArray& text);
+    bool ExtractList(QFile& file, const QList<FileInfo>& list, const QString& strFolder,
+                     int nDepth);
+    bool ExtractFolder(QFile& file, const FileInfo& entry, const QString& strFolder, int nDepth);
+    bool ExtractEntry(QFile& file, const FileInfo& entry, const QString& strFolder);
+    bool ExtractFrameFile(QFile& file, const FileInfo& entry);
+    bool ExtractPicture(QFile& file, const FileInfo& entry, const QString& strLowerName);
+
+    CImageMap* m_pMap = nullptr;
+    CImageList* m_pList = nullptr;
+};
