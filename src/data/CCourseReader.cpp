@@ -2,6 +2,7 @@
 
 #include <QList>
 
+#include "CFieldLine.h"
 #include "CKM.h"
 #include "CTM.h"
 #include "CTest.h"
@@ -11,40 +12,36 @@
 #include "CZhangjie.h"
 #include "Globals.h"
 #include "platform/base/Gbk.h"
-#include "platform/base/IniFile.h"
 #include "platform/base/TextFile.h"
 
 namespace {
 
 // The keys all begin with '<', which is never a GBK trail byte, so a byte
 // search finds them only at character boundaries; the same holds for '>'.
-
-// The value of the first occurrence of key at or after from: up to the next
-// '>', empty when none follows. False when the key does not occur.
-bool field(const QByteArray& line, const char* key, QByteArray& value, qsizetype from = 0) {
-    const qsizetype at = line.indexOf(key, from);
-    if (at < 0) return false;
-    const qsizetype start = at + qstrlen(key);
-    const qsizetype end = line.indexOf('>', start);
-    value = end < 0 ? QByteArray() : line.mid(start, end - start);
-    return true;
+bool field(const QByteArray& line, const char* key, QByteArray& value, qsizetype from = 0)
+{
+    return CFieldLine::Find(line, key, &value, from);
 }
 
-int number(const QByteArray& value) {
-    return IniFile::atoi(QString::fromLatin1(value));
+int number(const QByteArray& value)
+{
+    return CFieldLine::Int(value);
 }
 
-QString text(const QByteArray& value) {
+QString text(const QByteArray& value)
+{
     return Gbk::decode(value);
 }
 
-QString trimmedText(const QByteArray& value) {
+QString trimmedText(const QByteArray& value)
+{
     return Gbk::decode(value.trimmed());
 }
 
 // Reads the numeric fields in order into their targets; false at the first
 // missing one, leaving the rest untouched.
-bool numbers(const QByteArray& line, std::initializer_list<std::pair<const char*, int*>> fields) {
+bool numbers(const QByteArray& line, std::initializer_list<std::pair<const char*, int*>> fields)
+{
     QByteArray value;
     for (const auto& [key, target] : fields) {
         if (!field(line, key, value)) return false;
@@ -53,7 +50,8 @@ bool numbers(const QByteArray& line, std::initializer_list<std::pair<const char*
     return true;
 }
 
-CKM* firstSubject(int nID) {
+CKM* firstSubject(int nID)
+{
     for (CKM* km : std::as_const(Globals::m_arrKM))
         if (km->m_nID == nID) return km;
     return nullptr;
@@ -61,7 +59,8 @@ CKM* firstSubject(int nID) {
 
 }  // namespace
 
-void CCourseReader::Load(const QString& strPath) {
+void CCourseReader::Load(const QString& strPath)
+{
     QList<QByteArray> lines;
     if (strPath.isEmpty() || !TextFile::readLines(strPath, lines)) {
         Globals::WriteLog(QStringLiteral("0000.dat 无法打开"));
@@ -71,7 +70,8 @@ void CCourseReader::Load(const QString& strPath) {
     for (const QByteArray& line : std::as_const(lines)) reader.ReadLine(line);
 }
 
-void CCourseReader::ReadLine(const QByteArray& line) {
+void CCourseReader::ReadLine(const QByteArray& line)
+{
     QByteArray type;
     if (!field(line, "<type:", type)) return;
     type = type.toLower();
@@ -89,7 +89,8 @@ void CCourseReader::ReadLine(const QByteArray& line) {
         ReadTest(line);
 }
 
-void CCourseReader::ReadKM(const QByteArray& line, qsizetype nTypeAt) {
+void CCourseReader::ReadKM(const QByteArray& line, qsizetype nTypeAt)
+{
     auto* km = new CKM;
     QByteArray value;
     if (field(line, "<id:", value, nTypeAt)) km->m_nID = number(value.trimmed());
@@ -100,7 +101,8 @@ void CCourseReader::ReadKM(const QByteArray& line, qsizetype nTypeAt) {
     Globals::m_pCurrentKM->LoadFiles();
 }
 
-void CCourseReader::ReadZhangjie(const QByteArray& line) {
+void CCourseReader::ReadZhangjie(const QByteArray& line)
+{
     auto* zj = new CZhangjie;
     CKM* km = nullptr;
     if (numbers(line, {{"<kmid:", &zj->m_nKmid}, {"<zjid:", &zj->m_nZjid}}))
@@ -115,7 +117,8 @@ void CCourseReader::ReadZhangjie(const QByteArray& line) {
     km->m_arrZhangjie.append(zj);
 }
 
-void CCourseReader::ReadZSD(const QByteArray& line) {
+void CCourseReader::ReadZSD(const QByteArray& line)
+{
     auto* zsd = new CZSD;
     if (!numbers(line, {{"<kmid:", &zsd->m_nKmid},
                         {"<zjid:", &zsd->m_nZjid},
@@ -138,7 +141,8 @@ void CCourseReader::ReadZSD(const QByteArray& line) {
     delete zsd;
 }
 
-void CCourseReader::ReadTM(const QByteArray& line) {
+void CCourseReader::ReadTM(const QByteArray& line)
+{
     auto* tm = new CTM;
     tm->m_nSeq = ++m_nSeq;
     int nDisabled = 0;
@@ -192,7 +196,8 @@ void CCourseReader::ReadTM(const QByteArray& line) {
     }
 }
 
-void CCourseReader::ReadVideo(const QByteArray& line) {
+void CCourseReader::ReadVideo(const QByteArray& line)
+{
     CKM* km = Globals::m_pCurrentKM;
     if (!km) return;
     auto* video = new CVideo;
@@ -205,7 +210,8 @@ void CCourseReader::ReadVideo(const QByteArray& line) {
     if (field(line, "<desc:", value)) video->m_strDesc = text(value);
 }
 
-void CCourseReader::ReadTest(const QByteArray& line) {
+void CCourseReader::ReadTest(const QByteArray& line)
+{
     auto* slot = new CTestTM;
     bool complete = numbers(line, {{"<kmid:", &slot->m_nKmid}, {"<testid:", &slot->m_nTestID}});
     if (complete) {

@@ -1,12 +1,14 @@
 #include "CDBImage.h"
 
-QImage CDBImage::Decode(const QByteArray& bytes) {
+QImage CDBImage::Decode(const QByteArray& bytes)
+{
     QImage image;
     if (bytes.isEmpty() || !image.loadFromData(bytes)) return {};
     return image;
 }
 
-void CDBImage::Put(CImageMap& map, CImageList& list, CDBImage* image) {
+void CDBImage::Put(CImageMap& map, CImageList& list, CDBImage* image)
+{
     CDBImage* earlier = map.value(image->m_strKey);
     if (earlier == image) return;
     if (earlier) {
@@ -17,7 +19,8 @@ void CDBImage::Put(CImageMap& map, CImageList& list, CDBImage* image) {
     list.append(image);
 }
 
-void CDBImage::FreeStore(CImageMap& map, CImageList& list) {
+void CDBImage::FreeStore(CImageMap& map, CImageList& list)
+{
     map.clear();
     qDeleteAll(list);
     list.clear();

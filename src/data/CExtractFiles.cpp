@@ -14,13 +14,15 @@ namespace {
 
 const QByteArray kTrailer = QByteArrayLiteral("This is a file list .");
 
-bool readAt(QFile& file, qint64 pos, qint64 size, QByteArray& bytes) {
+bool readAt(QFile& file, qint64 pos, qint64 size, QByteArray& bytes)
+{
     if (pos < 0 || size < 0 || pos + size > file.size() || !file.seek(pos)) return false;
     bytes = file.read(size);
     return bytes.size() == size;
 }
 
-bool readU32(QFile& file, qint64 pos, quint32& value) {
+bool readU32(QFile& file, qint64 pos, quint32& value)
+{
     QByteArray bytes;
     if (!readAt(file, pos, 4, bytes)) return false;
     value = qFromLittleEndian<quint32>(bytes.constData());
@@ -28,7 +30,8 @@ bool readU32(QFile& file, qint64 pos, quint32& value) {
 }
 
 // Text of a name or trailer as the original read it: up to a first zero byte.
-QByteArray cutAtZero(const QByteArray& bytes) {
+QByteArray cutAtZero(const QByteArray& bytes)
+{
     const qsizetype zero = bytes.indexOf('\0');
     return zero < 0 ? bytes : bytes.left(zero);
 }
@@ -37,26 +40,31 @@ QByteArray cutAtZero(const QByteArray& bytes) {
 
 CExtractFiles::CExtractFiles(const QString& strPackPath) : m_strPackPath(strPackPath) {}
 
-void CExtractFiles::SetImageStore(CImageMap* pMap, CImageList* pList) {
+void CExtractFiles::SetImageStore(CImageMap* pMap, CImageList* pList)
+{
     m_pMap = pMap;
     m_pList = pList;
 }
 
-QString CExtractFiles::ListFailedText() {
+QString CExtractFiles::ListFailedText()
+{
     return QStringLiteral("读取文件列表失败，请与技术支持联系！");
 }
 
-QString CExtractFiles::ExtractFailedText() {
+QString CExtractFiles::ExtractFailedText()
+{
     return QStringLiteral("Extra files error .");
 }
 
-bool CExtractFiles::IsEntryName(const QString& strName, int nMaxBytes) {
+bool CExtractFiles::IsEntryName(const QString& strName, int nMaxBytes)
+{
     if (strName == u"." || strName == u"..") return false;
     if (strName.contains(u'/') || strName.contains(u'\\')) return false;
     return Gbk::encode(strName).size() < nMaxBytes;
 }
 
-CExtractFiles::Result CExtractFiles::Extract() {
+CExtractFiles::Result CExtractFiles::Extract()
+{
     QList<FileInfo> list;
     if (!ReadList(list)) {
         MsgBox::show(ListFailedText());
@@ -69,15 +77,18 @@ CExtractFiles::Result CExtractFiles::Extract() {
     return Extracted;
 }
 
-bool CExtractFiles::ReadList(QList<FileInfo>& list) {
+bool CExtractFiles::ReadList(QList<FileInfo>& list)
+{
     return ReadListWith(list, {std::numeric_limits<qint64>::max(), kMaxName});
 }
 
-bool CExtractFiles::ReadListFile(QList<FileInfo>& list) {
+bool CExtractFiles::ReadListFile(QList<FileInfo>& list)
+{
     return ReadListWith(list, {100, 201});
 }
 
-bool CExtractFiles::ReadListWith(QList<FileInfo>& list, const Limits& limits) {
+bool CExtractFiles::ReadListWith(QList<FileInfo>& list, const Limits& limits)
+{
     list.clear();
     QFile file(m_strPackPath);
     if (m_strPackPath.isEmpty() || !file.open(QIODevice::ReadOnly)) return false;
@@ -93,7 +104,8 @@ bool CExtractFiles::ReadListWith(QList<FileInfo>& list, const Limits& limits) {
 }
 
 bool CExtractFiles::ReadString(QFile& file, qint64& pos, qint64 floor, int nMaxLen,
-                               QByteArray& text) {
+                               QByteArray& text)
+{
     quint32 length = 0;
     if (pos - 4 < floor || !readU32(file, pos - 4, length)) return false;
     if (length >= quint32(nMaxLen)) return false;
@@ -104,8 +116,8 @@ bool CExtractFiles::ReadString(QFile& file, qint64& pos, qint64 floor, int nMaxL
     return true;
 }
 
-bool CExtractFiles::ReadEntry(QFile& file, qint64& pos, qint64 floor, int nMaxName,
-                              FileInfo& entry) {
+bool CExtractFiles::ReadEntry(QFile& file, qint64& pos, qint64 floor, int nMaxName, FileInfo& entry)
+{
     QByteArray name;
     if (!ReadString(file, pos, floor, nMaxName, name)) return false;
     QByteArray fixed;
@@ -119,7 +131,8 @@ bool CExtractFiles::ReadEntry(QFile& file, qint64& pos, qint64 floor, int nMaxNa
 }
 
 bool CExtractFiles::ReadEntries(QFile& file, qint64 end, qint64 floor, const Limits& limits,
-                                QList<FileInfo>& list, qint64& nEntriesStart) {
+                                QList<FileInfo>& list, qint64& nEntriesStart)
+{
     quint32 count = 0;
     quint32 base = 0;
     if (end - 8 < floor || !readU32(file, end - 4, count) || !readU32(file, end - 8, base))
@@ -151,7 +164,8 @@ bool CExtractFiles::ReadEntries(QFile& file, qint64 end, qint64 floor, const Lim
     return true;
 }
 
-bool CExtractFiles::ExtractAll(const QList<FileInfo>& list, const QString& strFolder) {
+bool CExtractFiles::ExtractAll(const QList<FileInfo>& list, const QString& strFolder)
+{
     if (m_strPackPath.isEmpty() || !QFile::exists(m_strPackPath)) return false;
     QFile file(m_strPackPath);
     if (!file.open(QIODevice::ReadOnly)) return false;
@@ -159,7 +173,8 @@ bool CExtractFiles::ExtractAll(const QList<FileInfo>& list, const QString& strFo
 }
 
 bool CExtractFiles::ExtractList(QFile& file, const QList<FileInfo>& list, const QString& strFolder,
-                                int nDepth) {
+                                int nDepth)
+{
     for (const FileInfo& entry : list) {
         const bool ok = entry.IsFolder() ? ExtractFolder(file, entry, strFolder, nDepth)
                                          : ExtractEntry(file, entry, strFolder);
@@ -169,7 +184,8 @@ bool CExtractFiles::ExtractList(QFile& file, const QList<FileInfo>& list, const 
 }
 
 bool CExtractFiles::ExtractFolder(QFile& file, const FileInfo& entry, const QString& strFolder,
-                                  int nDepth) {
+                                  int nDepth)
+{
     if (nDepth >= kMaxDepth || !IsEntryName(entry.m_strName)) return false;
     const qint64 start = entry.m_nOffset;
     const qint64 end = start + entry.m_nSize;
@@ -185,7 +201,8 @@ bool CExtractFiles::ExtractFolder(QFile& file, const FileInfo& entry, const QStr
     return ExtractList(file, nested, folder, nDepth + 1);
 }
 
-bool CExtractFiles::ExtractEntry(QFile& file, const FileInfo& entry, const QString& strFolder) {
+bool CExtractFiles::ExtractEntry(QFile& file, const FileInfo& entry, const QString& strFolder)
+{
     if (strFolder.isEmpty() || entry.IsFolder()) return false;
     const QString name = entry.m_strName.toLower();
     if (name.contains(u".ini")) return ExtractFrameFile(file, entry);
@@ -193,7 +210,8 @@ bool CExtractFiles::ExtractEntry(QFile& file, const FileInfo& entry, const QStri
     return true;
 }
 
-bool CExtractFiles::ExtractFrameFile(QFile& file, const FileInfo& entry) {
+bool CExtractFiles::ExtractFrameFile(QFile& file, const FileInfo& entry)
+{
     QByteArray bytes;
     if (!readAt(file, entry.m_nOffset, entry.m_nSize, bytes)) {
         MsgBox::show(QStringLiteral("读取course.ini失败，请与技术支持联系！"));
@@ -209,8 +227,8 @@ bool CExtractFiles::ExtractFrameFile(QFile& file, const FileInfo& entry) {
     return true;
 }
 
-bool CExtractFiles::ExtractPicture(QFile& file, const FileInfo& entry,
-                                   const QString& strLowerName) {
+bool CExtractFiles::ExtractPicture(QFile& file, const FileInfo& entry, const QString& strLowerName)
+{
     QByteArray bytes;
     if (!readAt(file, entry.m_nOffset, entry.m_nSize, bytes)) return false;
 

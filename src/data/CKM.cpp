@@ -3,16 +3,22 @@
 #include <QDir>
 #include <algorithm>
 
+#include "CDbRow.h"
 #include "CExtractFiles.h"
+#include "CProgressDb.h"
+#include "CVideo.h"
 #include "Globals.h"
 #include "platform/base/AppPaths.h"
+#include "platform/base/MsgBox.h"
 
-CKM::~CKM() {
+CKM::~CKM()
+{
     DeleteImages();
     ClearLoadedPictures();
 }
 
-void CKM::LoadFiles() {
+void CKM::LoadFiles()
+{
     if (Globals::m_strAppDir.isEmpty()) return;
     QDir common(AppPaths::find(Globals::m_strAppDir, QStringLiteral("dat/common")));
     QStringList packs = common.entryList({QStringLiteral("*.dat")}, QDir::Files, QDir::NoSort);
@@ -30,7 +36,8 @@ void CKM::LoadFiles() {
     }
 }
 
-QImage CKM::GetImage(const QString& strName) {
+QImage CKM::GetImage(const QString& strName)
+{
     const CDBImage* image = m_mapImages.value(strName.toLower());
     if (!image) return {};
     const QImage picture = CDBImage::Decode(image->m_hData);
@@ -39,11 +46,44 @@ QImage CKM::GetImage(const QString& strName) {
     return picture;
 }
 
-void CKM::ClearLoadedPictures() {
+void CKM::ClearLoadedPictures()
+{
     qDeleteAll(m_arrPictures);
     m_arrPictures.clear();
 }
 
-void CKM::DeleteImages() {
+void CKM::DeleteImages()
+{
     CDBImage::FreeStore(m_mapImages, m_arrImages);
+}
+
+void CKM::LoadImagesFromDb()
+{
+    CProgressDb* db = Globals::m_pCourseConnection;
+    if (!db || !db->IsOpen()) return;
+    bool any = false;
+    db->Read(QStringLiteral("select f_filename, f_image from tb_image"), {},
+             [&](const CDbRow& row) {
+                 any = true;
+                 CDBImage::Put(m_mapImages, m_arrImages,
+                               new CDBImage(row.Text(QStringLiteral("f_filename")).toLower(),
+                                            row.Bytes(QStringLiteral("f_image"))));
+             });
+    if (!any) MsgBox::show(QStringLiteral("数据为空"));
+}
+
+void CKM::LoadVideosFromDb()
+{
+    CProgressDb* db = Globals::m_pCourseConnection;
+    if (!db || !db->IsOpen()) return;
+    db->Read(QStringLiteral("select * from tb_video"), {}, [&](const CDbRow& row) {
+        auto* video = new CVideo;
+        video->m_nKmid = row.Int(QStringLiteral("f_kmid"));
+        video->m_nZjid = row.Int(QStringLiteral("f_zjid"));
+        video->m_nLength = row.Int(QStringLiteral("f_length"));
+        video->m_nJifen = row.Int(QStringLiteral("f_jifen"));
+        video->m_strFileName = row.Text(QStringLiteral("f_filename"));
+        video->m_strDesc = row.Text(QStringLiteral("f_desc"));
+        m_arrVideo.append(video);
+    });
 }

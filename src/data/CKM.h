@@ -34,6 +34,11 @@ public:
     // Frees the raw images of the store.
     void DeleteImages();
 
+    // Fill the store from table tb_image and the videos from tb_video of the
+    // course database (Globals::m_pCourseConnection), which nothing opens.
+    void LoadImagesFromDb();
+    void LoadVideosFromDb();
+
     int m_nID = 0;
     QString m_strName;
     int m_nVersion = 0;

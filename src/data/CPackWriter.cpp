@@ -16,7 +16,8 @@ struct CPackWriter::Entry {
 
 namespace {
 
-void appendU32(QByteArray& out, quint64 value) {
+void appendU32(QByteArray& out, quint64 value)
+{
     char bytes[4];
     qToLittleEndian<quint32>(quint32(value), bytes);
     out.append(bytes, 4);
@@ -27,13 +28,15 @@ void appendU32(QByteArray& out, quint64 value) {
 CPackWriter::CPackWriter() = default;
 CPackWriter::~CPackWriter() = default;
 
-bool CPackWriter::EntryName(const QString& strName, QByteArray& bytes) {
+bool CPackWriter::EntryName(const QString& strName, QByteArray& bytes)
+{
     bytes = Gbk::encode(strName);
     return CExtractFiles::IsEntryName(strName) && Gbk::decode(bytes) == strName &&
            !bytes.contains('\0');
 }
 
-bool CPackWriter::AddFile(const QString& strName, const QByteArray& data) {
+bool CPackWriter::AddFile(const QString& strName, const QByteArray& data)
+{
     Entry entry;
     if (!EntryName(strName, entry.name)) return false;
     entry.data = data;
@@ -41,7 +44,8 @@ bool CPackWriter::AddFile(const QString& strName, const QByteArray& data) {
     return true;
 }
 
-CPackWriter* CPackWriter::AddFolder(const QString& strName) {
+CPackWriter* CPackWriter::AddFolder(const QString& strName)
+{
     Entry entry;
     if (!EntryName(strName, entry.name)) return nullptr;
     entry.folder = std::make_unique<CPackWriter>();
@@ -49,7 +53,8 @@ CPackWriter* CPackWriter::AddFolder(const QString& strName) {
     return m_entries.back().folder.get();
 }
 
-void CPackWriter::WriteRegion(QByteArray& out) const {
+void CPackWriter::WriteRegion(QByteArray& out) const
+{
     const qint64 base = out.size();
     std::vector<std::pair<qint64, qint64>> spans;  // offset from base, size
     for (const Entry& entry : m_entries) {
@@ -73,7 +78,8 @@ void CPackWriter::WriteRegion(QByteArray& out) const {
     appendU32(out, m_entries.size());
 }
 
-QByteArray CPackWriter::ToBytes() const {
+QByteArray CPackWriter::ToBytes() const
+{
     static const QByteArray trailer = QByteArrayLiteral("This is a file list .");
     QByteArray out;
     WriteRegion(out);
@@ -83,7 +89,8 @@ QByteArray CPackWriter::ToBytes() const {
     return out;
 }
 
-bool CPackWriter::WriteToFile(const QString& strPath) const {
+bool CPackWriter::WriteToFile(const QString& strPath) const
+{
     const QByteArray bytes = ToBytes();
     return !bytes.isEmpty() && TextFile::writeAtomic(strPath, bytes);
 }

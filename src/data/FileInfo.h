@@ -8,7 +8,9 @@ class FileInfo {
 public:
     FileInfo() = default;
     FileInfo(const QString& strName, qint64 nSize, qint64 nOffset, quint8 byFlags)
-        : m_strName(strName), m_nSize(nSize), m_nOffset(nOffset), m_byFlags(byFlags) {}
+        : m_strName(strName), m_nSize(nSize), m_nOffset(nOffset), m_byFlags(byFlags)
+    {
+    }
     virtual ~FileInfo() = default;
     FileInfo(const FileInfo&) = default;
     FileInfo& operator=(const FileInfo&) = default;

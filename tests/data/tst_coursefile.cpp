@@ -16,7 +16,8 @@
 namespace {
 
 // The model in a compact text form, one record a line.
-QString dump() {
+QString dump()
+{
     QStringList out;
     for (const CKM* km : std::as_const(Globals::m_arrKM)) {
         out << QStringLiteral("km %1 '%2' v%3%4")
@@ -80,7 +81,8 @@ QString dump() {
     return out.join('\n');
 }
 
-QByteArray tmLine(int id, int zj, const QByteArray& more = "<disabled:1>") {
+QByteArray tmLine(int id, int zj, const QByteArray& more = "<disabled:1>")
+{
     return QStringLiteral("<type:tm><tmid:%1><kmid:1><zjid:%2><zsdid:1><diff:1>")
                .arg(id)
                .arg(zj)
@@ -114,7 +116,8 @@ private slots:
     void secondReadAppends();
 };
 
-void TestCourseFile::snippets_data() {
+void TestCourseFile::snippets_data()
+{
     QTest::addColumn<QByteArray>("file");
     QTest::addColumn<QString>("model");
     const auto add = [](const char* tag, const QByteArray& file, const QString& model) {
@@ -249,7 +252,8 @@ void TestCourseFile::snippets_data() {
             QString(2100, u'z') + "' 'end' km:- zsd:-");
 }
 
-void TestCourseFile::snippets() {
+void TestCourseFile::snippets()
+{
     QFETCH(QByteArray, file);
     QFETCH(QString, model);
     TempAppFolder app;
@@ -258,7 +262,8 @@ void TestCourseFile::snippets() {
     QCOMPARE(dump(), model);
 }
 
-void TestCourseFile::missingFile() {
+void TestCourseFile::missingFile()
+{
     TempAppFolder app;
     app.session().m_strSessionID = QStringLiteral("qvm20261214-101500");
     Globals::LoadKMFromXML();
@@ -269,7 +274,8 @@ void TestCourseFile::missingFile() {
     QVERIFY(MsgBox::recorded().isEmpty());
 }
 
-void TestCourseFile::secondReadAppends() {
+void TestCourseFile::secondReadAppends()
+{
     // The file name is found regardless of case, as on the original file system.
     TempAppFolder app;
     app.put("DAT/TMDB/0000.DAT", kHead + tmLine(1001, 1));

@@ -1,9 +1,13 @@
 #include <QtTest>
 
+using namespace Qt::StringLiterals;
+
 #include "TempAppFolder.h"
 #include "TestCourse.h"
 #include "data/CKM.h"
 #include "data/CPackWriter.h"
+#include "data/CProgressDb.h"
+#include "data/CVideo.h"
 #include "data/Globals.h"
 #include "platform/base/MsgBox.h"
 
@@ -13,19 +17,22 @@ const QString kListFailed = QStringLiteral("读取文件列表失败，请与技
 const QString kExtractFailed = QStringLiteral("Extra files error .");
 
 void writePack(const TempAppFolder& app, const QString& name,
-               const QList<std::pair<QString, QByteArray>>& files) {
+               const QList<std::pair<QString, QByteArray>>& files)
+{
     CPackWriter pack;
     for (const auto& [entry, data] : files) pack.AddFile(entry, data);
     QVERIFY(pack.WriteToFile(app.file("dat/common/" + name)));
 }
 
-QStringList messages() {
+QStringList messages()
+{
     QStringList texts;
     for (const MsgBox::Message& message : MsgBox::recorded()) texts << message.text;
     return texts;
 }
 
-QStringList keys(const CKM& km) {
+QStringList keys(const CKM& km)
+{
     QStringList keys;
     for (const CDBImage* image : km.m_arrImages) keys << image->m_strKey;
     return keys;
@@ -47,9 +54,11 @@ private slots:
     void kmLinesLoadTheCommonPacks();
     void loadPictureFile_data();
     void loadPictureFile();
+    void storeAndVideosFromACourseDatabase();
 };
 
-void TestImageStore::getImageFindsAnyCaseAndDecodesAfresh() {
+void TestImageStore::getImageFindsAnyCaseAndDecodesAfresh()
+{
     TempAppFolder app;
     writePack(app, "Gjl_Art.dat",
               {{"BK_Art.jpg", TestCourse::Picture("JPG", 16, 12, Qt::red)},
@@ -71,7 +80,8 @@ void TestImageStore::getImageFindsAnyCaseAndDecodesAfresh() {
     QVERIFY(messages().isEmpty());
 }
 
-void TestImageStore::picturesAreReleasedByClearLoadedPictures() {
+void TestImageStore::picturesAreReleasedByClearLoadedPictures()
+{
     TempAppFolder app;
     writePack(app, "menu.dat", {{"a.jpg", TestCourse::Picture("BMP", 4, 4, Qt::green)}});
     CKM km;
@@ -91,7 +101,8 @@ void TestImageStore::picturesAreReleasedByClearLoadedPictures() {
     QVERIFY(!km.GetImage("menu\\a.jpg").isNull());
 }
 
-void TestImageStore::missingOrUndecodableNameGivesNothing() {
+void TestImageStore::missingOrUndecodableNameGivesNothing()
+{
     TempAppFolder app;
     writePack(app, "menu.dat", {{"broken.jpg", "not a picture"}});
     CKM km;
@@ -104,7 +115,8 @@ void TestImageStore::missingOrUndecodableNameGivesNothing() {
     QVERIFY(messages().isEmpty());
 }
 
-void TestImageStore::packsLoadInCaseInsensitiveOrder() {
+void TestImageStore::packsLoadInCaseInsensitiveOrder()
+{
     TempAppFolder app;
     writePack(app, "b.dat", {{"x.jpg", "b"}});
     writePack(app, "A.DAT", {{"x.jpg", "A"}});
@@ -121,7 +133,8 @@ void TestImageStore::packsLoadInCaseInsensitiveOrder() {
     QCOMPARE(km.m_mapImages.size(), km.m_arrImages.size());
 }
 
-void TestImageStore::failingPacks() {
+void TestImageStore::failingPacks()
+{
     TempAppFolder app;
     writePack(app, "a.dat", {{"x.jpg", "a"}});
     CPackWriter tooDeep;
@@ -141,7 +154,8 @@ void TestImageStore::failingPacks() {
     QCOMPARE(keys(km), QStringList({"a\\x.jpg", "c\\x.jpg"}));
 }
 
-void TestImageStore::noCommonPacks() {
+void TestImageStore::noCommonPacks()
+{
     TempAppFolder app;
     QVERIFY(QDir(app.file("dat/common")).removeRecursively());
     CKM km;
@@ -151,7 +165,8 @@ void TestImageStore::noCommonPacks() {
     QVERIFY(messages().isEmpty());
 }
 
-void TestImageStore::kmLinesLoadTheCommonPacks() {
+void TestImageStore::kmLinesLoadTheCommonPacks()
+{
     TempAppFolder app;
     writePack(app, "menu.dat", {{"a.jpg", "a"}, {"b.jpg", "b"}});
     app.put("dat/tmdb/0000.dat", "<type:km><id:1><name:one>\n<type:km><id:2><name:two>\n");
@@ -166,7 +181,8 @@ void TestImageStore::kmLinesLoadTheCommonPacks() {
     TestCourse::FreeModel();
 }
 
-void TestImageStore::loadPictureFile_data() {
+void TestImageStore::loadPictureFile_data()
+{
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QSize>("size");
     QTest::newRow("jpeg") << TestCourse::Picture("JPG", 20, 10, Qt::white) << QSize(20, 10);
@@ -176,7 +192,8 @@ void TestImageStore::loadPictureFile_data() {
     QTest::newRow("missing file") << QByteArray() << QSize();
 }
 
-void TestImageStore::loadPictureFile() {
+void TestImageStore::loadPictureFile()
+{
     QFETCH(QByteArray, bytes);
     QFETCH(QSize, size);
     TempAppFolder app;
@@ -184,6 +201,40 @@ void TestImageStore::loadPictureFile() {
     const QImage picture = Globals::LoadPictureFile(app.file("pf_blue/images/caption.jpg"));
     QCOMPARE(picture.isNull(), !size.isValid());
     if (size.isValid()) QCOMPARE(picture.size(), size);
+}
+
+void TestImageStore::storeAndVideosFromACourseDatabase()
+{
+    TempAppFolder app;
+    CKM km;
+    km.LoadImagesFromDb();  // no course database: nothing happens
+    QVERIFY(messages().isEmpty());
+
+    CProgressDb db(app.file("course.db"));
+    QVERIFY(db.Open());
+    QVERIFY(db.Execute("create table tb_image(f_filename text, f_image blob)"));
+    QVERIFY(
+        db.Execute("create table tb_video(f_kmid int, f_zjid int, f_length int, f_jifen int, "
+                   "f_filename text, f_desc text)"));
+    Globals::m_pCourseConnection = &db;
+    km.LoadImagesFromDb();
+    QCOMPARE(messages(), QStringList{u"数据为空"_s});
+
+    const QByteArray bmp = TestCourse::Picture("BMP", 2, 2, Qt::red);
+    QVERIFY(db.Execute("insert into tb_image values(?, ?)", {"Menu\\A.jpg", bmp}));
+    QVERIFY(db.Execute("insert into tb_video values(1, 2, 300, 4, 'v.wmv', 'lesson')"));
+    km.LoadImagesFromDb();
+    km.LoadVideosFromDb();
+    Globals::m_pCourseConnection = nullptr;
+    QCOMPARE(keys(km), QStringList{"menu\\a.jpg"});
+    QCOMPARE(km.GetImage("MENU\\a.jpg").size(), QSize(2, 2));
+    QCOMPARE(km.m_arrVideo.size(), 1);
+    const CVideo* video = km.m_arrVideo[0];
+    QCOMPARE(video->m_nZjid, 2);
+    QCOMPARE(video->m_nLength, 300);
+    QCOMPARE(video->m_strFileName, "v.wmv");
+    QCOMPARE(video->m_strDesc, "lesson");
+    qDeleteAll(km.m_arrVideo);
 }
 
 QTEST_GUILESS_MAIN(TestImageStore)

@@ -15,23 +15,27 @@ const QString kListFailed = QStringLiteral("读取文件列表失败，请与技
 const QString kExtractFailed = QStringLiteral("Extra files error .");
 const QByteArray kIni = "[Course]\nbackG_1=1001\\01.jpg\nfocus_1=\n";
 
-QByteArray u32(quint32 value) {
+QByteArray u32(quint32 value)
+{
     QByteArray bytes(4, '\0');
     qToLittleEndian(value, bytes.data());
     return bytes;
 }
 
-quint32 getU32(const QByteArray& bytes, qsizetype pos) {
+quint32 getU32(const QByteArray& bytes, qsizetype pos)
+{
     return qFromLittleEndian<quint32>(bytes.constData() + pos);
 }
 
-void setU32(QByteArray& bytes, qsizetype pos, quint32 value) {
+void setU32(QByteArray& bytes, qsizetype pos, quint32 value)
+{
     qToLittleEndian(value, bytes.data() + pos);
 }
 
 // Position of an entry's flags byte in a written pack; its size is 4 bytes
 // before it and its offset 8.
-qsizetype entryAt(const QByteArray& pack, const QByteArray& name, bool folder) {
+qsizetype entryAt(const QByteArray& pack, const QByteArray& name, bool folder)
+{
     const qsizetype at = pack.lastIndexOf(char(folder ? 0x80 : 0) + name + u32(name.size()));
     Q_ASSERT(at >= 0);
     return at;
@@ -42,28 +46,32 @@ struct Store {
     CImageMap map;
     CImageList list;
     ~Store() { CDBImage::FreeStore(map, list); }
-    QStringList keys() const {
+    QStringList keys() const
+    {
         QStringList keys;
         for (const CDBImage* image : list) keys << image->m_strKey;
         return keys;
     }
 };
 
-CExtractFiles::Result extract(const QString& path, Store& store, bool raw = true) {
+CExtractFiles::Result extract(const QString& path, Store& store, bool raw = true)
+{
     CExtractFiles pack(path);
     pack.m_bKeepRaw = raw;
     pack.SetImageStore(&store.map, &store.list);
     return pack.Extract();
 }
 
-QStringList messages() {
+QStringList messages()
+{
     QStringList texts;
     for (const MsgBox::Message& message : MsgBox::recorded()) texts << message.text;
     return texts;
 }
 
 // frame.ini, 01.jpg, folder sub { 02.jpg, folder inner { 03.jpg } }
-QByteArray basePack() {
+QByteArray basePack()
+{
     CPackWriter pack;
     pack.AddFile("frame.ini", kIni);
     pack.AddFile("01.jpg", "first picture");
@@ -97,7 +105,8 @@ private slots:
     void folderHoldingItselfEnds();
 };
 
-void TestPacks::flatPackRoundTrips() {
+void TestPacks::flatPackRoundTrips()
+{
     TempAppFolder app;
     const QByteArray jpeg = TestCourse::Picture("JPG", 8, 6, Qt::red);
     const QString longName = QString(255, u'n') + QStringLiteral(".jpg");  // 259 bytes
@@ -133,7 +142,8 @@ void TestPacks::flatPackRoundTrips() {
     QVERIFY(MsgBox::recorded().isEmpty());
 }
 
-void TestPacks::nestedFoldersRoundTrip() {
+void TestPacks::nestedFoldersRoundTrip()
+{
     TempAppFolder app;
     const QString oldCwd = QDir::currentPath();
     QDir::setCurrent(app.path());
@@ -167,7 +177,8 @@ void TestPacks::nestedFoldersRoundTrip() {
     QDir::setCurrent(oldCwd);
 }
 
-void TestPacks::emptyPack() {
+void TestPacks::emptyPack()
+{
     TempAppFolder app;
     const QString path = app.file("dat/tmdb/1002.dat");
     QVERIFY(CPackWriter().WriteToFile(path));
@@ -181,7 +192,8 @@ void TestPacks::emptyPack() {
     QVERIFY(MsgBox::recorded().isEmpty());
 }
 
-void TestPacks::entryKinds_data() {
+void TestPacks::entryKinds_data()
+{
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("kind");
     QTest::newRow("frame file in capitals") << "Frame.INI"
@@ -200,7 +212,8 @@ void TestPacks::entryKinds_data() {
                           << "skipped";
 }
 
-void TestPacks::entryKinds() {
+void TestPacks::entryKinds()
+{
     QFETCH(QString, name);
     QFETCH(QString, kind);
     TempAppFolder app;
@@ -216,7 +229,8 @@ void TestPacks::entryKinds() {
              kind == "picture" ? QStringList{"1001\\" + name.toLower()} : QStringList());
 }
 
-void TestPacks::decodedPictures() {
+void TestPacks::decodedPictures()
+{
     TempAppFolder app;
     CPackWriter writer;
     writer.AddFile("01.jpg", TestCourse::Picture("JPG", 8, 6, Qt::red));
@@ -246,7 +260,8 @@ void TestPacks::decodedPictures() {
     QCOMPARE(pack.Extract(), CExtractFiles::Extracted);
 }
 
-void TestPacks::laterImageOfAKeyReplacesTheEarlier() {
+void TestPacks::laterImageOfAKeyReplacesTheEarlier()
+{
     TempAppFolder app;
     CPackWriter writer;
     writer.AddFile("x.jpg", "top");
@@ -263,7 +278,8 @@ void TestPacks::laterImageOfAKeyReplacesTheEarlier() {
     QCOMPARE(store.map.value("dup\\x.jpg")->m_hData, "nested");
 }
 
-void TestPacks::secondFrameFileWins() {
+void TestPacks::secondFrameFileWins()
+{
     TempAppFolder app;
     CPackWriter writer;
     writer.AddFile("a.ini", "first\n");
@@ -276,7 +292,8 @@ void TestPacks::secondFrameFileWins() {
     QCOMPARE(pack.m_baFrameFile, "second\r\n");
 }
 
-void TestPacks::frameFileThatCannotBeWritten() {
+void TestPacks::frameFileThatCannotBeWritten()
+{
     TempAppFolder app;
     QVERIFY(QDir(app.file("pf_blue")).removeRecursively());
     app.put("pf_blue", "a file where the data folder should be");
@@ -290,7 +307,8 @@ void TestPacks::frameFileThatCannotBeWritten() {
              QStringList({u"创建course.dat失败，请与技术支持联系！"_qs, kExtractFailed}));
 }
 
-void TestPacks::listFileLimits_data() {
+void TestPacks::listFileLimits_data()
+{
     QTest::addColumn<int>("entries");
     QTest::addColumn<int>("nameBytes");
     QTest::addColumn<bool>("fullReader");
@@ -301,7 +319,8 @@ void TestPacks::listFileLimits_data() {
     QTest::newRow("name of 201 bytes") << 1 << 201 << true << false;
 }
 
-void TestPacks::listFileLimits() {
+void TestPacks::listFileLimits()
+{
     QFETCH(int, entries);
     QFETCH(int, nameBytes);
     QFETCH(bool, fullReader);
@@ -318,7 +337,8 @@ void TestPacks::listFileLimits() {
     QCOMPARE(list.size(), tightReader ? entries : 0);
 }
 
-void TestPacks::writerRefusesBadNames() {
+void TestPacks::writerRefusesBadNames()
+{
     CPackWriter writer;
     QVERIFY(!writer.AddFile("..", "x"));
     QVERIFY(!writer.AddFile("a/b.jpg", "x"));
@@ -330,7 +350,8 @@ void TestPacks::writerRefusesBadNames() {
     QVERIFY(writer.AddFile(QString(259, u'a'), "x"));
 }
 
-void TestPacks::corruptPacks_data() {
+void TestPacks::corruptPacks_data()
+{
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<int>("result");
 
@@ -425,7 +446,8 @@ void TestPacks::corruptPacks_data() {
     }
 }
 
-void TestPacks::corruptPacks() {
+void TestPacks::corruptPacks()
+{
     QFETCH(QByteArray, bytes);
     QFETCH(int, result);
     TempAppFolder app;
@@ -445,7 +467,8 @@ void TestPacks::corruptPacks() {
     }
 }
 
-void TestPacks::folderHoldingItselfEnds() {
+void TestPacks::folderHoldingItselfEnds()
+{
     // The pack's folder "sub" spans the whole pack, so its nested list is the
     // pack's own list, which holds "sub" again. Handed in without ReadList,
     // extraction still ends.

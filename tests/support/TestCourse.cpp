@@ -12,7 +12,8 @@
 #include "data/CZhangjie.h"
 #include "data/Globals.h"
 
-void TestCourse::FreeModel() {
+void TestCourse::FreeModel()
+{
     qDeleteAll(Globals::m_arrTM);
     Globals::m_arrTM.clear();
     for (CKM* km : std::as_const(Globals::m_arrKM)) {
@@ -27,7 +28,8 @@ void TestCourse::FreeModel() {
     Globals::m_pCurrentKM = nullptr;
 }
 
-QByteArray TestCourse::Picture(const char* format, int width, int height, QColor color) {
+QByteArray TestCourse::Picture(const char* format, int width, int height, QColor color)
+{
     QImage image(width, height, QImage::Format_RGB32);
     image.fill(color);
     QByteArray bytes;
