@@ -2,7 +2,6 @@
 
 #include <QFile>
 #include <QtEndian>
-#include <limits>
 
 #include "CKM.h"
 #include "Globals.h"
@@ -79,7 +78,7 @@ CExtractFiles::Result CExtractFiles::Extract()
 
 bool CExtractFiles::ReadList(QList<FileInfo>& list)
 {
-    return ReadListWith(list, {std::numeric_limits<qint64>::max(), kMaxName});
+    return ReadListWith(list, {kMaxCount, kMaxName});
 }
 
 bool CExtractFiles::ReadListFile(QList<FileInfo>& list)
@@ -143,7 +142,6 @@ bool CExtractFiles::ReadEntries(QFile& file, qint64 end, qint64 floor, const Lim
     if (qint64(count) > limits.nMaxCount || qint64(count) * kMinEntry > pos - floor) return false;
 
     list.clear();
-    list.reserve(count);
     for (quint32 i = 0; i < count; ++i) {
         FileInfo entry;
         if (!ReadEntry(file, pos, floor, limits.nMaxName, entry)) return false;
@@ -196,7 +194,7 @@ bool CExtractFiles::ExtractFolder(QFile& file, const FileInfo& entry, const QStr
 
     QList<FileInfo> nested;
     qint64 nEntriesStart = 0;
-    const Limits limits{std::numeric_limits<qint64>::max(), kMaxName};
+    const Limits limits{kMaxCount, kMaxName};
     if (!ReadEntries(file, end, start, limits, nested, nEntriesStart)) return false;
     return ExtractList(file, nested, folder, nDepth + 1);
 }

@@ -54,6 +54,7 @@ public:
 
     static constexpr int kMaxName = 260;     // names are shorter
     static constexpr int kMaxDepth = 32;     // folders nest no deeper
+    static constexpr int kMaxCount = 65536;  // entries of one list, far above any real pack
     static constexpr qint64 kMinEntry = 13;  // offset, size, flags, empty name, name length
 
     QString m_strPackPath;

@@ -35,10 +35,15 @@ bool CPackWriter::EntryName(const QString& strName, QByteArray& bytes)
            !bytes.contains('\0');
 }
 
+bool CPackWriter::HasRoom() const
+{
+    return m_entries.size() < size_t(CExtractFiles::kMaxCount);
+}
+
 bool CPackWriter::AddFile(const QString& strName, const QByteArray& data)
 {
     Entry entry;
-    if (!EntryName(strName, entry.name)) return false;
+    if (!HasRoom() || !EntryName(strName, entry.name)) return false;
     entry.data = data;
     m_entries.push_back(std::move(entry));
     return true;
@@ -47,7 +52,7 @@ bool CPackWriter::AddFile(const QString& strName, const QByteArray& data)
 CPackWriter* CPackWriter::AddFolder(const QString& strName)
 {
     Entry entry;
-    if (!EntryName(strName, entry.name)) return nullptr;
+    if (!HasRoom() || !EntryName(strName, entry.name)) return nullptr;
     entry.folder = std::make_unique<CPackWriter>();
     m_entries.push_back(std::move(entry));
     return m_entries.back().folder.get();

@@ -22,7 +22,7 @@ public:
     CPackWriter& operator=(const CPackWriter&) = delete;
 
     // False, and nothing added, for a name the reader would refuse or that GBK
-    // cannot hold.
+    // cannot hold, or when the list is full.
     bool AddFile(const QString& strName, const QByteArray& data);
     // The folder's own writer (owned by this one), or null for a refused name.
     CPackWriter* AddFolder(const QString& strName);
@@ -34,6 +34,7 @@ public:
 
 private:
     struct Entry;
+    bool HasRoom() const;
     static bool EntryName(const QString& strName, QByteArray& bytes);
     // Appends this folder's region (data, then list) to out.
     void WriteRegion(QByteArray& out) const;

@@ -113,7 +113,7 @@ private slots:
     void snippets_data();
     void snippets();
     void missingFile();
-    void secondReadAppends();
+    void courseFileFoundInAnyCase();
 };
 
 void TestCourseFile::snippets_data()
@@ -274,9 +274,9 @@ void TestCourseFile::missingFile()
     QVERIFY(MsgBox::recorded().isEmpty());
 }
 
-void TestCourseFile::secondReadAppends()
+void TestCourseFile::courseFileFoundInAnyCase()
 {
-    // The file name is found regardless of case, as on the original file system.
+    // Data folders come from a case-insensitive file system.
     TempAppFolder app;
     app.put("DAT/TMDB/0000.DAT", kHead + tmLine(1001, 1));
     QDir(app.file("dat")).removeRecursively();
