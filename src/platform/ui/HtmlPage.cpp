@@ -1,0 +1,74 @@
+#include "HtmlPage.h"
+
+#include <QRegularExpression>
+
+#include "platform/base/Gbk.h"
+#include "platform/base/TextFile.h"
+
+namespace {
+
+// The course file marks line breaks with <BR>; everything else in it is text.
+const QRegularExpression& lineBreaks() {
+    static const QRegularExpression re(QStringLiteral("<br\\s*/?>|\\r\\n|\\n"),
+                                       QRegularExpression::CaseInsensitiveOption);
+    return re;
+}
+
+QString escapePieces(const QString& text, const QString& lineBreak) {
+    QString out;
+    qsizetype from = 0;
+    auto it = lineBreaks().globalMatch(text);
+    while (it.hasNext()) {
+        const auto m = it.next();
+        out += text.mid(from, m.capturedStart() - from).toHtmlEscaped().replace(u'\'', "&#39;");
+        out += lineBreak;
+        from = m.capturedEnd();
+    }
+    out += text.mid(from).toHtmlEscaped().replace(u'\'', "&#39;");
+    return out;
+}
+
+}  // namespace
+
+QString HtmlPage::charsetMeta() {
+    return QStringLiteral("<meta http-equiv=\"Content-Type\" content=\"text/html; charset=gbk\">");
+}
+
+bool HtmlPage::write(const QString& path, const QString& html) {
+    return TextFile::writeAtomic(path, Gbk::encode(html));
+}
+
+QString HtmlPage::escapeText(const QString& text) {
+    return escapePieces(text, QStringLiteral("<br>"));
+}
+
+QString HtmlPage::escapeAttribute(const QString& text) {
+    return escapePieces(text, QStringLiteral("&#10;"));
+}
+
+QString HtmlPage::imageButton(const QString& id, const QString& stem, const QString& alt,
+                              const QString& attributes) {
+    const QString out = QStringLiteral("img/%1_out.png").arg(stem);
+    const QString in = QStringLiteral("img/%1_in.png").arg(stem);
+    return QStringLiteral(
+               "<input type=\"image\" %1 ID=\"%2\" src=\"%3\" onMouseMove=\"this.src='%4'\" "
+               "onMouseOut=\"this.src='%3'\" alt=\"%5\"/>")
+        .arg(attributes, escapeAttribute(id), out, in, escapeAttribute(alt));
+}
+
+QString HtmlPage::rowSelectionScript(const QString& tableId, const QString& inputId) {
+    return QStringLiteral(
+               "<script language=\"javascript\" type=\"text/javascript\">"
+               "var rows=document[\"getElementById\"](\"%1\").rows;"
+               "var seq=document[\"getElementById\"](\"%2\");"
+               "var selectIndex=-1;"
+               "for(var i=0;i<rows.length;i++) {"
+               "var row=rows[i];"
+               "row.onclick=function(){"
+               "this.className=\"bgSelect\";"
+               "if(selectIndex!=-1)rows[selectIndex].className=\"bgOut\";"
+               "selectIndex=this.rowIndex; seq.value=selectIndex;};"
+               "} "
+               "</script>")
+        .arg(escapeAttribute(tableId), escapeAttribute(inputId));
+}

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QString>
+
+// Pieces every generated page shares: the file itself (GBK), its character-set
+// declaration, text from the course file made safe for HTML, the image buttons
+// and the row-selection script of the list pages.
+class HtmlPage {
+public:
+    // Goes into the head of every page we write.
+    static QString charsetMeta();
+
+    // Encodes the page as GBK and replaces the file whole. False when it cannot be
+    // written; the file then keeps its previous content, so the caller reports the
+    // failure and the view goes on showing the old page.
+    static bool write(const QString& path, const QString& html);
+
+    // Text for element content: markup characters escaped, the line breaks of
+    // course texts ("<BR>" in any case, CR LF, LF) kept as <br>.
+    static QString escapeText(const QString& text);
+    // Text for a double- or single-quoted attribute value (a tool tip): markup
+    // characters and quotes escaped, line breaks as a line feed.
+    static QString escapeAttribute(const QString& text);
+
+    // An image input that shows img/<stem>_out.png and img/<stem>_in.png while the
+    // mouse is over it. attributes go into the tag as they are (class, style).
+    static QString imageButton(const QString& id, const QString& stem, const QString& alt,
+                               const QString& attributes = {});
+
+    // The list pages' row selection: a click on a row of the table marks it
+    // "bgSelect", the row marked before "bgOut", and puts the row's index (the
+    // header row is 0) into the text box.
+    static QString rowSelectionScript(const QString& tableId,
+                                      const QString& inputId = QStringLiteral("seq"));
+};

@@ -1,0 +1,540 @@
+#include "HtmlView.h"
+
+#include <QChildEvent>
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QKeyEvent>
+#include <QPointer>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QWebChannel>
+#include <QWebEnginePage>
+#include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
+#include <QWebEngineSettings>
+#include <QWebEngineView>
+
+#include "HtmlViewBridge.h"
+
+namespace {
+
+const QString kScriptName = QStringLiteral("quillon-htmlview");
+
+const char* kindName(int kind) {
+    static const char* const names[] = {"value", "text", "check", "radio"};
+    return names[kind];
+}
+
+QString readResource(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        qWarning("HtmlView: missing resource %s", qPrintable(path));
+        return {};
+    }
+    return QString::fromUtf8(file.readAll());
+}
+
+// The channel's client library and the view's runtime, read once.
+const QString& runtimeSource() {
+    static const QString source = readResource(QStringLiteral(":/qtwebchannel/qwebchannel.js")) +
+                                  u'\n' + readResource(QStringLiteral(":/quillon/htmlview.js"));
+    return source;
+}
+
+// The Windows key number of a key the hook forwards: F1 to F12 and keys held
+// with Ctrl (letters as upper case, digits, the keys below); 0 for others.
+int virtualKey(int key) {
+    if (key >= Qt::Key_A && key <= Qt::Key_Z) return 'A' + (key - Qt::Key_A);
+    if (key >= Qt::Key_0 && key <= Qt::Key_9) return '0' + (key - Qt::Key_0);
+    if (key >= Qt::Key_F1 && key <= Qt::Key_F24) return 112 + (key - Qt::Key_F1);
+    static const QHash<int, int> others{
+        {Qt::Key_Backspace, 8}, {Qt::Key_Tab, 9},      {Qt::Key_Return, 13},   {Qt::Key_Enter, 13},
+        {Qt::Key_Shift, 16},    {Qt::Key_Control, 17}, {Qt::Key_Alt, 18},      {Qt::Key_Escape, 27},
+        {Qt::Key_Space, 32},    {Qt::Key_PageUp, 33},  {Qt::Key_PageDown, 34}, {Qt::Key_End, 35},
+        {Qt::Key_Home, 36},     {Qt::Key_Left, 37},    {Qt::Key_Up, 38},       {Qt::Key_Right, 39},
+        {Qt::Key_Down, 40},     {Qt::Key_Insert, 45},  {Qt::Key_Delete, 46}};
+    return others.value(key, 0);
+}
+
+QString toJson(const QJsonValue& value) {
+    const QJsonArray wrapper{value};
+    const QByteArray text = QJsonDocument(wrapper).toJson(QJsonDocument::Compact);
+    return QString::fromUtf8(text.mid(1, text.size() - 2));
+}
+
+}  // namespace
+
+// The runtime lives in this static library's resources, which nothing else
+// references; outside any namespace, as the resource initialiser's name must be.
+static void initResources() {
+    static const bool done = [] {
+        Q_INIT_RESOURCE(htmlview);
+        return true;
+    }();
+    Q_UNUSED(done);
+}
+
+HtmlView::HtmlView(QWidget* parent) : QWidget(parent) {
+    initResources();
+
+    m_web = new QWebEngineView(this);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_web);
+
+    m_web->setContextMenuPolicy(Qt::NoContextMenu);
+    QWebEnginePage* page = m_web->page();
+    page->settings()->setDefaultTextEncoding(QStringLiteral("GBK"));
+
+    m_bridge = new HtmlViewBridge(this);
+    auto* channel = new QWebChannel(this);
+    channel->registerObject(QStringLiteral("htmlView"), m_bridge);
+    page->setWebChannel(channel, QWebEngineScript::ApplicationWorld);
+
+    connect(page, &QWebEnginePage::loadStarted, this, &HtmlView::onLoadStarted);
+    connect(page, &QWebEnginePage::loadFinished, this, &HtmlView::onLoadFinished);
+
+    // The widget that takes the view's input is made with the view's first
+    // page and may be replaced later; every child of the view gets the hook.
+    m_web->installEventFilter(this);
+    for (QObject* child : m_web->children()) hookInput(child);
+
+    installScript();
+}
+
+HtmlView::~HtmlView() {
+    // Before the members go: the page may still answer pending scripts.
+    m_destroying = true;
+    delete m_web;
+    m_web = nullptr;
+}
+
+// ---- navigation
+
+void HtmlView::navigate(const QString& target) {
+    static const QString filePrefix = QStringLiteral("file://");
+    if (target.startsWith(filePrefix, Qt::CaseInsensitive) &&
+        target.mid(filePrefix.size()).startsWith(u'/')) {
+        navigateUrl(QUrl::fromLocalFile(target.mid(filePrefix.size())));
+        return;
+    }
+    const QUrl url(target);
+    if (QDir::isAbsolutePath(target) || url.scheme().isEmpty()) {
+        navigateUrl(QUrl::fromLocalFile(QFileInfo(target).absoluteFilePath()));
+        return;
+    }
+    navigateUrl(url);
+}
+
+void HtmlView::navigateUrl(const QUrl& url) {
+    if (m_configDirty) installScript();
+    ++m_navSerial;
+    m_loading = true;
+    m_web->page()->load(url);
+}
+
+QUrl HtmlView::url() const {
+    return m_web->url();
+}
+
+void HtmlView::onLoadStarted() {
+    // A navigation the page made itself (a link): writes wait for it too.
+    if (!m_loading) {
+        ++m_navSerial;
+        m_loading = true;
+    }
+}
+
+void HtmlView::onLoadFinished(bool ok) {
+    if (ok) {
+        sendWrites(m_navSerial, true);
+        return;
+    }
+    // Nothing of the failed page takes values; the copy keeps what was written.
+    for (auto it = m_queued.cbegin(); it != m_queued.cend(); ++it) {
+        if (m_inFlight.value(it.key()) == it->seq) m_inFlight.remove(it.key());
+    }
+    m_queued.clear();
+    m_loading = false;
+    m_lastLoadOk = false;
+    emit loadFinished(false);
+}
+
+// Hands the queued writes to the page shown now; the answer holds the page's
+// document and all its bound values after the writes.
+void HtmlView::sendWrites(quint64 serial, bool finishingLoad) {
+    QJsonArray writes;
+    for (auto it = m_queued.cbegin(); it != m_queued.cend(); ++it) {
+        const Binding& b = m_bindings[it.key()];
+        QJsonObject w{{"kind", kindName(b.kind)}, {"name", b.name}};
+        w.insert("value", QJsonValue::fromVariant(it->value));
+        writes.append(w);
+    }
+    m_queued.clear();
+    const quint64 upTo = m_writeSeq;
+    const QString script =
+        QStringLiteral("window.__quillonView ? window.__quillonView.apply(%1) : null")
+            .arg(toJson(writes));
+    QPointer<HtmlView> self(this);
+    m_web->page()->runJavaScript(script, QWebEngineScript::ApplicationWorld,
+                                 [self, serial, upTo, finishingLoad](const QVariant& result) {
+                                     if (self && !self->m_destroying)
+                                         self->applied(serial, upTo, finishingLoad, result);
+                                 });
+}
+
+void HtmlView::applied(quint64 serial, quint64 upTo, bool finishingLoad, const QVariant& result) {
+    for (auto it = m_inFlight.begin(); it != m_inFlight.end();) {
+        if (*it <= upTo)
+            it = m_inFlight.erase(it);
+        else
+            ++it;
+    }
+    const QVariantMap answer = result.toMap();
+    if (!answer.isEmpty()) {
+        m_token = answer.value(QStringLiteral("token")).toString();
+        mergeValues(answer.value(QStringLiteral("values")).toMap());
+    }
+    if (!finishingLoad || serial != m_navSerial) return;
+    m_loading = false;
+    m_lastLoadOk = true;
+    if (!m_queued.isEmpty()) sendWrites(m_navSerial, false);
+    emit loadFinished(true);
+}
+
+void HtmlView::flushWrites() {
+    if (m_loading || !m_lastLoadOk || m_queued.isEmpty()) return;
+    sendWrites(m_navSerial, false);
+}
+
+// ---- event map and bindings
+
+void HtmlView::onClick(const QString& id, Handler handler) {
+    m_clickIds.insert(id, std::move(handler));
+    configChanged();
+}
+
+void HtmlView::onClassClick(const QString& className, Handler handler) {
+    m_clickClasses.insert(className, std::move(handler));
+    configChanged();
+}
+
+void HtmlView::onChange(const QString& id, Handler handler) {
+    m_changeIds.insert(id, std::move(handler));
+    configChanged();
+}
+
+QString HtmlView::keyOf(Kind kind, const QString& name) {
+    return QLatin1String(kindName(kind)) + u':' + name;
+}
+
+void HtmlView::bind(Kind kind, const QString& name, QString* text, int* number) {
+    const QString key = keyOf(kind, name);
+    if (!m_bindings.contains(key)) {
+        m_bindingOrder.append(key);
+        configChanged();
+    }
+    m_bindings.insert(key, Binding{kind, name, text, number});
+}
+
+void HtmlView::bindValue(const QString& id, QString* field) {
+    bind(Value, id, field, nullptr);
+}
+
+void HtmlView::bindInnerText(const QString& id, QString* field) {
+    bind(Text, id, field, nullptr);
+}
+
+void HtmlView::bindCheckBox(const QString& id, int* field) {
+    bind(Check, id, nullptr, field);
+}
+
+void HtmlView::bindRadio(const QString& name, int* field) {
+    bind(Radio, name, nullptr, field);
+}
+
+void HtmlView::updateData(bool fromPage) {
+    for (const QString& key : std::as_const(m_bindingOrder)) {
+        const Binding b = m_bindings.value(key);
+        if (fromPage) {
+            const auto it = m_values.constFind(key);
+            if (it == m_values.cend()) continue;
+            if (b.text) *b.text = it->toString();
+            if (b.number) *b.number = it->toInt();
+        } else if (b.text) {
+            write(b.kind, b.name, *b.text);
+        } else if (b.number) {
+            write(b.kind, b.name, *b.number);
+        }
+    }
+    if (!fromPage) flushWrites();
+}
+
+QString HtmlView::value(const QString& id) const {
+    return m_values.value(keyOf(Value, id)).toString();
+}
+
+QString HtmlView::innerText(const QString& id) const {
+    return m_values.value(keyOf(Text, id)).toString();
+}
+
+int HtmlView::checkState(const QString& id) const {
+    return m_values.value(keyOf(Check, id), 0).toInt();
+}
+
+int HtmlView::radioIndex(const QString& name) const {
+    return m_values.value(keyOf(Radio, name), -1).toInt();
+}
+
+void HtmlView::setValue(const QString& id, const QString& value) {
+    write(Value, id, value);
+    flushWrites();
+}
+
+void HtmlView::setInnerText(const QString& id, const QString& text) {
+    write(Text, id, text);
+    flushWrites();
+}
+
+void HtmlView::setCheckState(const QString& id, int state) {
+    write(Check, id, state);
+    flushWrites();
+}
+
+void HtmlView::setRadioIndex(const QString& name, int index) {
+    write(Radio, name, index);
+    flushWrites();
+}
+
+void HtmlView::write(Kind kind, const QString& name, const QVariant& value) {
+    const QString key = keyOf(kind, name);
+    if (!m_bindings.contains(key)) bind(kind, name, nullptr, nullptr);
+    m_values.insert(key, value);
+    const quint64 seq = ++m_writeSeq;
+    m_queued.insert(key, Write{seq, value});
+    m_inFlight.insert(key, seq);
+}
+
+void HtmlView::setFlatScrollBars(bool flat) {
+    if (m_flatScrollBars == flat) return;
+    m_flatScrollBars = flat;
+    configChanged();
+}
+
+QString HtmlView::configJson() const {
+    const auto names = [](const QHash<QString, Handler>& map) {
+        QJsonObject o;
+        for (auto it = map.cbegin(); it != map.cend(); ++it) o.insert(it.key(), true);
+        return o;
+    };
+    QJsonArray values;
+    for (const QString& key : m_bindingOrder) {
+        const Binding& b = m_bindings[key];
+        values.append(QJsonObject{{"kind", kindName(b.kind)}, {"name", b.name}});
+    }
+    const QJsonObject config{{"clickIds", names(m_clickIds)},
+                             {"clickClasses", names(m_clickClasses)},
+                             {"changeIds", names(m_changeIds)},
+                             {"values", values},
+                             {"flatScrollBars", m_flatScrollBars}};
+    return toJson(config);
+}
+
+// Bindings usually come all at once when a page class is made; the new set goes
+// to the documents to come and to the one shown, once per turn of the loop.
+void HtmlView::configChanged() {
+    m_configDirty = true;
+    if (m_configPosted) return;
+    m_configPosted = true;
+    QTimer::singleShot(0, this, [this] {
+        m_configPosted = false;
+        if (!m_configDirty) return;
+        installScript();
+        m_web->page()->runJavaScript(
+            QStringLiteral("window.__quillonView && window.__quillonView.configure(%1)")
+                .arg(configJson()),
+            QWebEngineScript::ApplicationWorld);
+    });
+}
+
+void HtmlView::installScript() {
+    QWebEngineScriptCollection& scripts = m_web->page()->scripts();
+    for (const QWebEngineScript& old : scripts.find(kScriptName)) scripts.remove(old);
+    QWebEngineScript script;
+    script.setName(kScriptName);
+    script.setInjectionPoint(QWebEngineScript::DocumentReady);
+    script.setWorldId(QWebEngineScript::ApplicationWorld);
+    script.setRunsOnSubFrames(false);
+    script.setSourceCode(runtimeSource() +
+                         QStringLiteral("\n__quillonInstall(%1);\n").arg(configJson()));
+    scripts.insert(script);
+    m_configDirty = false;
+}
+
+// ---- reports from the page
+
+void HtmlView::pageReady(const QString& token) {
+    // A document announcing itself after its load ended is an old one whose
+    // message came late; the load's own answer named the current one.
+    if (m_loading) m_token = token;
+}
+
+void HtmlView::pageEvent(const QString& token, const QVariantMap& event,
+                         const QVariantMap& values) {
+    if (token != m_token) return;
+    mergeValues(values);
+    // Handlers may navigate, show messages or delete the view: not inside the
+    // channel's delivery.
+    QTimer::singleShot(0, this, [this, event] { dispatch(event); });
+}
+
+void HtmlView::pageValues(const QString& token, const QVariantMap& values) {
+    if (token == m_token) mergeValues(values);
+}
+
+// The page reports every bound value its document has; a value missing there
+// has no element, and the copy forgets it, unless a write to it is on its way.
+void HtmlView::mergeValues(const QVariantMap& values) {
+    for (const QString& key : std::as_const(m_bindingOrder)) {
+        if (m_inFlight.contains(key)) continue;
+        const auto it = values.constFind(key);
+        if (it == values.cend()) {
+            m_values.remove(key);
+            continue;
+        }
+        const Kind kind = m_bindings[key].kind;
+        if (kind == Value || kind == Text)
+            m_values.insert(key, it->toString());
+        else
+            m_values.insert(key, it->toInt());
+    }
+}
+
+void HtmlView::dispatch(const QVariantMap& event) {
+    const QString type = event.value(QStringLiteral("type")).toString();
+    const QString key = event.value(QStringLiteral("key")).toString();
+    const QHash<QString, Handler>& map =
+        type == QLatin1String("change")
+            ? m_changeIds
+            : (event.value(QStringLiteral("binding")).toString() == QLatin1String("class")
+                   ? m_clickClasses
+                   : m_clickIds);
+    const Handler handler = map.value(key);
+    if (!handler) return;
+    Event e;
+    e.type = type;
+    e.id = event.value(QStringLiteral("id")).toString();
+    e.className = event.value(QStringLiteral("className")).toString();
+    e.index = event.value(QStringLiteral("index")).toInt();
+    handler(e);
+}
+
+// ---- keys
+
+void HtmlView::setKeyHook(KeyHook hook) {
+    m_keyHook = std::move(hook);
+}
+
+void HtmlView::hookInput(QObject* object) {
+    if (!object || m_hookedInputs.contains(object)) return;
+    m_hookedInputs.insert(object);
+    object->installEventFilter(this);
+    connect(object, &QObject::destroyed, this,
+            [this](QObject* gone) { m_hookedInputs.remove(gone); });
+}
+
+bool HtmlView::isHookedKey(int key, Qt::KeyboardModifiers modifiers) const {
+    return (key >= Qt::Key_F1 && key <= Qt::Key_F12) || (modifiers & Qt::ControlModifier) ||
+           key == Qt::Key_Control;
+}
+
+bool HtmlView::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_web) {
+        if (event->type() == QEvent::ChildAdded)
+            hookInput(static_cast<QChildEvent*>(event)->child());
+        return false;
+    }
+    if (!m_keyHook || !m_hookedInputs.contains(watched)) return false;
+
+    switch (event->type()) {
+        case QEvent::ShortcutOverride: {
+            // Claimed, so that no shortcut of the program takes the key first.
+            auto* key = static_cast<QKeyEvent*>(event);
+            if (!isHookedKey(key->key(), key->modifiers())) return false;
+            key->accept();
+            return true;
+        }
+        case QEvent::KeyPress: {
+            auto* key = static_cast<QKeyEvent*>(event);
+            if (!isHookedKey(key->key(), key->modifiers())) return false;
+            m_swallowedKeys.insert(key->key());
+            if (const int vk = virtualKey(key->key())) {
+                const KeyHook hook = m_keyHook;
+                hook(vk);
+            }
+            return true;
+        }
+        case QEvent::KeyRelease:
+            return m_swallowedKeys.remove(static_cast<QKeyEvent*>(event)->key());
+        default:
+            return false;
+    }
+}
+
+// ---- test hooks
+
+// The engine's work is driven by the event loop; a wait that sleeps between
+// rounds of events (as the test library's waits do) slows a page load down to
+// seconds, so the hooks run a real loop.
+bool HtmlView::spinUntil(const std::function<bool()>& done, int timeoutMs) {
+    if (done()) return true;
+    QEventLoop loop;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (done()) loop.quit();
+    });
+    poll.start(2);
+    QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
+    loop.exec();
+    return done();
+}
+
+bool HtmlView::waitForLoaded(int timeoutMs) {
+    return spinUntil([this] { return !m_loading; }, timeoutMs) && m_lastLoadOk;
+}
+
+QVariant HtmlView::evaluate(const QString& script, int timeoutMs) {
+    auto result = std::make_shared<std::pair<bool, QVariant>>(false, QVariant());
+    m_web->page()->runJavaScript(script, QWebEngineScript::MainWorld, [result](const QVariant& v) {
+        *result = {true, v};
+    });
+    if (!spinUntil([&] { return result->first; }, timeoutMs)) return {};
+    return result->second;
+}
+
+QRect HtmlView::elementRect(const QString& id) {
+    const QString script = QStringLiteral(
+                               "(function(){var e=document.getElementById(%1);if(!e)return null;"
+                               "e.scrollIntoView({block:'nearest',inline:'nearest'});"
+                               "var r=e.getBoundingClientRect();"
+                               "return [r.left,r.top,r.width,r.height];})()")
+                               .arg(toJson(id));
+    const QVariantList r = evaluate(script).toList();
+    if (r.size() != 4) return {};
+    const qreal zoom = m_web->zoomFactor();
+    const QRect inView = QRectF(r[0].toDouble() * zoom, r[1].toDouble() * zoom,
+                                r[2].toDouble() * zoom, r[3].toDouble() * zoom)
+                             .toAlignedRect();
+    QWidget* input = inputWidget();
+    return input == m_web ? inView : inView.translated(input->mapFrom(m_web, QPoint(0, 0)));
+}
+
+QWidget* HtmlView::inputWidget() const {
+    QWidget* proxy = m_web->focusProxy();
+    return proxy ? proxy : m_web;
+}
