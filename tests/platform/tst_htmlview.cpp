@@ -15,7 +15,8 @@ namespace {
 // A list page in small: bound inputs, a text, a check box, a radio group, a
 // button, class items on "#" links, a bound element with a child, and the
 // row-selection script. The page records the keys it receives.
-QString listPage(const QString& marker = QStringLiteral("一")) {
+QString listPage(const QString& marker = QStringLiteral("一"))
+{
     return QStringLiteral(
                "<html><head>%1<title>list</title></head><body>"
                "<input id=\"seq\" value=\"1\"><input id=\"match\" value=\"\">"
@@ -75,7 +76,8 @@ private:
     QString pagePath(const QString& name, const QString& html);
     bool load(const QString& path);
     bool waitForCalls(int count);
-    static void settle() {
+    static void settle()
+    {
         HtmlView::spinUntil([] { return false; }, 150);
     }
 
@@ -87,7 +89,8 @@ private:
     QString m_listPath;
 };
 
-void TestHtmlView::initTestCase() {
+void TestHtmlView::initTestCase()
+{
     QVERIFY(m_dir.isValid());
     m_window = new QWidget;
     m_window->resize(640, 480);
@@ -117,33 +120,39 @@ void TestHtmlView::initTestCase() {
     m_listPath = pagePath("list.htm", listPage());
 }
 
-void TestHtmlView::init() {
+void TestHtmlView::init()
+{
     m_calls.clear();
     m_keys.clear();
 }
 
-void TestHtmlView::cleanupTestCase() {
+void TestHtmlView::cleanupTestCase()
+{
     delete m_window;
 }
 
-QString TestHtmlView::pagePath(const QString& name, const QString& html) {
+QString TestHtmlView::pagePath(const QString& name, const QString& html)
+{
     const QString path = m_dir.filePath(name);
     if (!HtmlPage::write(path, html)) return {};
     return path;
 }
 
-bool TestHtmlView::load(const QString& path) {
+bool TestHtmlView::load(const QString& path)
+{
     m_view->navigate(path);
     return m_view->waitForLoaded();
 }
 
-bool TestHtmlView::waitForCalls(int count) {
+bool TestHtmlView::waitForCalls(int count)
+{
     const bool reached = HtmlView::spinUntil([&] { return m_calls.size() >= count; });
     settle();  // a second call would come within this
     return reached && m_calls.size() == count;
 }
 
-void TestHtmlView::realClicksReachTheirHandlerOnce() {
+void TestHtmlView::realClicksReachTheirHandlerOnce()
+{
     QVERIFY(load(m_listPath));
     // The page's own row script puts the row index into "seq"; the click on the
     // start button then carries it.
@@ -164,7 +173,8 @@ void TestHtmlView::realClicksReachTheirHandlerOnce() {
     QCOMPARE(m_calls[0].event.id, "outer");
 }
 
-void TestHtmlView::classClicksTellWhichElement() {
+void TestHtmlView::classClicksTellWhichElement()
+{
     QVERIFY(load(m_listPath));
     // "#" links: the page stays, and the next click still arrives.
     QVERIFY(HtmlViewTester::click(*m_view, "1"));
@@ -193,7 +203,8 @@ void TestHtmlView::classClicksTellWhichElement() {
     QCOMPARE(m_calls[0].filter, 2);
 }
 
-void TestHtmlView::typingKeepsTheCopyCurrent() {
+void TestHtmlView::typingKeepsTheCopyCurrent()
+{
     QVERIFY(load(m_listPath));
     QVERIFY(HtmlViewTester::click(*m_view, "match"));
     QTest::keyClicks(m_view->inputWidget(), "ab1");
@@ -201,19 +212,20 @@ void TestHtmlView::typingKeepsTheCopyCurrent() {
     QVERIFY(m_calls.isEmpty());
 }
 
-void TestHtmlView::changeEvent() {
+void TestHtmlView::changeEvent()
+{
     QVERIFY(load(m_listPath));
-    QVERIFY(HtmlViewTester::click(*m_view, "category"));
-    QTest::keyClick(m_view->inputWidget(), Qt::Key_End);
-    QTest::keyClick(m_view->inputWidget(), Qt::Key_2);
+    QVERIFY(HtmlViewTester::type(*m_view, "category", "23"));
+    QVERIFY(m_calls.isEmpty());
     QTest::keyClick(m_view->inputWidget(), Qt::Key_Tab);  // leaving the box commits it
     QVERIFY(waitForCalls(1));
     QCOMPARE(m_calls[0].handler, "category");
     QCOMPARE(m_calls[0].event.type, "change");
-    QCOMPARE(m_view->value("category"), "12");
+    QCOMPARE(m_view->value("category"), "23");
 }
 
-void TestHtmlView::writesBeforeLoadReachThePage() {
+void TestHtmlView::writesBeforeLoadReachThePage()
+{
     m_view->navigate(m_listPath);
     m_view->setValue("seq", "7");
     m_view->setInnerText("tmdesc", "3.设置幻灯片\r\n第二行");
@@ -247,7 +259,8 @@ void TestHtmlView::writesBeforeLoadReachThePage() {
     }));
 }
 
-void TestHtmlView::lastNavigationGetsTheWrites() {
+void TestHtmlView::lastNavigationGetsTheWrites()
+{
     // A player reloads its page for every question and writes the question's
     // values at once; quick steps must leave the last values shown.
     for (int i = 1; i <= 3; ++i) {
@@ -259,7 +272,8 @@ void TestHtmlView::lastNavigationGetsTheWrites() {
     QCOMPARE(m_view->value("seq"), "3");
 }
 
-void TestHtmlView::dataExchangeWithFields() {
+void TestHtmlView::dataExchangeWithFields()
+{
     HtmlView view;
     QString seq = "4", desc = "题目", absent = "kept";
     int autoNext = 1, filter = 1;
@@ -288,7 +302,8 @@ void TestHtmlView::dataExchangeWithFields() {
     QCOMPARE(absent, "kept");  // the page has no such element
 }
 
-void TestHtmlView::rewrittenPageShowsNewContent() {
+void TestHtmlView::rewrittenPageShowsNewContent()
+{
     const QString path = pagePath("gen.htm", listPage("第一版"));
     QVERIFY(load(path));
     QCOMPARE(m_view->innerText("tmdesc"), "第一版");
@@ -303,7 +318,8 @@ void TestHtmlView::rewrittenPageShowsNewContent() {
     QCOMPARE(m_view->innerText("tmdesc"), "第二版");
 }
 
-void TestHtmlView::gbkPagesShowTheirText_data() {
+void TestHtmlView::gbkPagesShowTheirText_data()
+{
     QTest::addColumn<bool>("declared");
     QTest::addColumn<QString>("text");
     // These GBK bytes are valid UTF-8 as well; only the declaration decides.
@@ -312,7 +328,8 @@ void TestHtmlView::gbkPagesShowTheirText_data() {
     QTest::newRow("undeclared") << false << QStringLiteral("砺学舟：幻灯片放映 第3章");
 }
 
-void TestHtmlView::gbkPagesShowTheirText() {
+void TestHtmlView::gbkPagesShowTheirText()
+{
     QFETCH(bool, declared);
     QFETCH(QString, text);
     const QString html = QStringLiteral(
@@ -325,7 +342,8 @@ void TestHtmlView::gbkPagesShowTheirText() {
     QCOMPARE(m_view->innerText("tmdesc"), text);
 }
 
-void TestHtmlView::keyHook_data() {
+void TestHtmlView::keyHook_data()
+{
     QTest::addColumn<int>("key");
     QTest::addColumn<int>("modifiers");
     QTest::addColumn<QList<int>>("forwarded");
@@ -339,7 +357,8 @@ void TestHtmlView::keyHook_data() {
                                   << QList<int>{17, 'P'} << "P";
 }
 
-void TestHtmlView::keyHook() {
+void TestHtmlView::keyHook()
+{
     QFETCH(int, key);
     QFETCH(int, modifiers);
     QFETCH(QList<int>, forwarded);
@@ -367,7 +386,8 @@ void TestHtmlView::keyHook() {
     QVERIFY(!pageKeys.contains("Control"));
 }
 
-void TestHtmlView::plainKeysGoToThePage() {
+void TestHtmlView::plainKeysGoToThePage()
+{
     QVERIFY(load(m_listPath));
     QVERIFY(HtmlViewTester::click(*m_view, "match"));
     QTest::keyClicks(m_view->inputWidget(), "aA");
@@ -375,7 +395,8 @@ void TestHtmlView::plainKeysGoToThePage() {
     QVERIFY(m_keys.isEmpty());
 }
 
-void TestHtmlView::noContextMenu() {
+void TestHtmlView::noContextMenu()
+{
     QVERIFY(load(m_listPath));
     const auto menuShown = [] {
         for (QWidget* w : QApplication::topLevelWidgets()) {
@@ -396,8 +417,9 @@ void TestHtmlView::flatScrollBars()
 {
     const auto flat = [this] {
         return m_view
-            ->evaluate("Array.from(document.querySelectorAll('style')).some(function(s){"
-                       "return s.textContent.indexOf('::-webkit-scrollbar')>=0;})")
+            ->evaluate(
+                "Array.from(document.querySelectorAll('style')).some(function(s){"
+                "return s.textContent.indexOf('::-webkit-scrollbar')>=0;})")
             .toBool();
     };
     m_view->setFlatScrollBars(true);

@@ -4,15 +4,30 @@
 
 #include "platform/ui/HtmlView.h"
 
-// Real mouse clicks on page elements: QTest events on the widget that takes the
-// view's input, at the middle of the element's rectangle. Header only, so tests
-// that never show a page need not link the web engine.
+// Real input on page elements: QTest events on the widget that takes the view's
+// input, at the middle of the element's rectangle. Header only, so tests that
+// never show a page need not link the web engine.
 class HtmlViewTester {
 public:
-    static bool click(HtmlView& view, const QString& id, Qt::MouseButton button = Qt::LeftButton) {
+    static bool click(HtmlView& view, const QString& id, Qt::MouseButton button = Qt::LeftButton)
+    {
         const QRect rect = view.elementRect(id);
         if (rect.isEmpty()) return false;
         QTest::mouseClick(view.inputWidget(), button, Qt::NoModifier, rect.center());
+        return true;
+    }
+
+    // Clicks into a text box, deletes what it holds and types the text.
+    static bool type(HtmlView& view, const QString& id, const QString& text)
+    {
+        if (!click(view, id)) return false;
+        const int length =
+            view.evaluate(QStringLiteral("document.getElementById('%1').value.length").arg(id))
+                .toInt();
+        QWidget* input = view.inputWidget();
+        QTest::keyClick(input, Qt::Key_End);
+        for (int i = 0; i < length; ++i) QTest::keyClick(input, Qt::Key_Backspace);
+        QTest::keyClicks(input, text);
         return true;
     }
 };
