@@ -86,6 +86,7 @@ HtmlView::HtmlView(QWidget* parent) : QWidget(parent) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_web);
+    setFocusProxy(m_web);
 
     m_web->setContextMenuPolicy(Qt::NoContextMenu);
     QWebEnginePage* page = m_web->page();
