@@ -6,12 +6,11 @@
 #include "platform/base/AppPaths.h"
 #include "platform/base/Clock.h"
 #include "platform/ui/WidgetMsgBox.h"
+#include "platform/ui/WindowLayer.h"
 
 void CQuillonApp::PrepareProcess()
 {
-    // Screenshots and script coordinates are device pixels of an 800 by 600
-    // frame: one logical pixel must be one device pixel.
-    qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
+    WindowLayer::PrepareProcess();
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
 }
 
@@ -22,6 +21,7 @@ CQuillonApp::CQuillonApp(int& argc, char** argv) : QApplication(argc, argv)
     Globals::m_strAppDir = AppPaths::executableDir();
     Globals::StartLog(QStringLiteral("CQuillonApp::CQuillonApp exited ok!"));
     WidgetMsgBox::install();
+    WindowLayer::Install();
 }
 
 CQuillonApp::~CQuillonApp() = default;

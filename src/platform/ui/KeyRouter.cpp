@@ -1,0 +1,114 @@
+#include "KeyRouter.h"
+
+#include <QDialog>
+#include <QKeyEvent>
+#include <QVariant>
+#include <QWidget>
+
+#include "VirtualKey.h"
+
+namespace {
+
+const char kRouteProperty[] = "_quillon_keyRoute";
+
+KeyRouter::Forwarder g_forwarder = nullptr;
+
+// Qt hands a key event on to the parents of a widget that ignores it, and the
+// application filter sees it again each time. A routed press is stamped so that
+// it is routed once.
+constexpr quint64 kStampBase = 0xA5A5'0000'0000'0000ULL;
+quint64 g_stamp = kStampBase;
+
+void forward(int vk) {
+    if (g_forwarder) g_forwarder(vk);
+}
+
+bool isRouted(const QWidget* w) {
+    const QWidget* top = w->window();
+    if (top->windowType() == Qt::Popup || top->windowType() == Qt::ToolTip) return false;
+    return !qobject_cast<const QDialog*>(top);
+}
+
+bool isHookKey(int key, int vk, Qt::KeyboardModifiers mods) {
+    return (vk >= VirtualKey::F1 && vk <= VirtualKey::F12) || (mods & Qt::ControlModifier) ||
+           key == Qt::Key_Control;
+}
+
+enum class Outcome { Untouched, Delivered, Consumed };
+
+// Walks from w up to its window; forwards when `doForward`. Untouched: no
+// routed widget took part.
+Outcome walk(QWidget* w, int key, int vk, Qt::KeyboardModifiers mods, bool doForward) {
+    const bool enterEscape = vk == VirtualKey::Enter || vk == VirtualKey::Escape;
+    bool forwarded = false;
+    for (; w; w = w->parentWidget()) {
+        switch (KeyRouter::GetRoute(w)) {
+            case KeyRouter::None:
+                break;
+            case KeyRouter::BrowserHook:
+                if (isHookKey(key, vk, mods)) {
+                    if (doForward) forward(vk);
+                    return Outcome::Consumed;
+                }
+                break;
+            case KeyRouter::Forward:
+                if (doForward) forward(vk);
+                forwarded = true;
+                if (!enterEscape) return Outcome::Delivered;
+                break;
+            case KeyRouter::ForwardConsumeEnterEscape:
+                if (doForward) forward(vk);
+                return enterEscape ? Outcome::Consumed : Outcome::Delivered;
+        }
+        if (w->isWindow()) break;
+    }
+    return forwarded ? Outcome::Delivered : Outcome::Untouched;
+}
+
+}  // namespace
+
+void KeyRouter::SetRoute(QWidget* w, Route route) {
+    w->setProperty(kRouteProperty, int(route));
+}
+
+KeyRouter::Route KeyRouter::GetRoute(const QWidget* w) {
+    const QVariant v = w->property(kRouteProperty);
+    return v.isValid() ? Route(v.toInt()) : None;
+}
+
+void KeyRouter::SetForwarder(Forwarder forwarder) {
+    g_forwarder = forwarder;
+}
+
+KeyRouter::Forwarder KeyRouter::GetForwarder() {
+    return g_forwarder;
+}
+
+bool KeyRouter::Filter(QObject* receiver, QEvent* e) {
+    if (e->type() != QEvent::KeyPress && e->type() != QEvent::ShortcutOverride) return false;
+    if (!receiver->isWidgetType()) return false;
+    auto* w = static_cast<QWidget*>(receiver);
+    if (!isRouted(w)) return false;
+    auto* ke = static_cast<QKeyEvent*>(e);
+    const int vk = VirtualKey::FromQtKey(ke->key(), ke->modifiers());
+    if (vk == 0) return false;
+    const bool system = VirtualKey::IsSystemKey(ke->key(), ke->modifiers());
+
+    if (e->type() == QEvent::ShortcutOverride) {
+        // Claim the key for the widget so that no shortcut turns it into a
+        // command; the press itself is routed below.
+        if (system || walk(w, ke->key(), vk, ke->modifiers(), false) != Outcome::Untouched) {
+            ke->accept();
+            return true;
+        }
+        return false;
+    }
+
+    if (ke->timestamp() >= kStampBase && ke->timestamp() <= g_stamp) return false;
+    ke->setTimestamp(++g_stamp);
+    if (system) {
+        forward(vk);
+        return true;
+    }
+    return walk(w, ke->key(), vk, ke->modifiers(), true) == Outcome::Consumed;
+}

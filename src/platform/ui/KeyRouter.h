@@ -1,0 +1,41 @@
+#pragma once
+
+class QEvent;
+class QObject;
+class QWidget;
+
+// Routes key presses to the running question script's key callback.
+//
+// System keys (pressed with Alt, Alt itself, F10) are forwarded and consumed
+// before any widget sees them. Any other key press travels from the widget
+// that receives it up to its top-level window; each widget that joined the
+// routing (SetRoute) acts on it in turn:
+//   Forward: forwards the key; Enter and Escape travel on, every other key ends
+//     here and reaches the focused widget as usual (skinned panels, the main
+//     window);
+//   ForwardConsumeEnterEscape: forwards the key; Enter and Escape are consumed,
+//     every other key ends here and reaches the focused widget (frames, the
+//     hint window, the exercise player, the test host page, the test toolbar);
+//   BrowserHook: F1 to F12 and keys pressed with Ctrl are forwarded and
+//     consumed, other keys travel on (a web view of the main window, the
+//     exercise player or the test host page).
+// So a key reaches the callback once per window that forwards it. A key that a
+// routed widget will see is never taken by Qt's shortcuts. Message boxes,
+// dialogs and popup menus are left alone.
+class KeyRouter {
+public:
+    enum Route { None, Forward, ForwardConsumeEnterEscape, BrowserHook };
+    using Forwarder = void (*)(int vk);
+
+    static void SetRoute(QWidget* w, Route route);
+    static Route GetRoute(const QWidget* w);
+
+    // The function that hands a key number to the running script (the engine
+    // installs it); none: keys are routed and consumed without a call.
+    static void SetForwarder(Forwarder forwarder);
+    static Forwarder GetForwarder();
+
+    // Called by the layer's application event filter; true when the event is
+    // consumed.
+    static bool Filter(QObject* receiver, QEvent* e);
+};

@@ -1,0 +1,18 @@
+#pragma once
+
+// Numbers of the window messages the windows send one another. A message
+// carries two integer parameters (see Window::PostMessage).
+inline constexpr int WM_MENU_COMMAND = 273;  // command chosen in a button's popup menu, in wParam
+inline constexpr int WM_UPDATE_FAILED = 1124;
+inline constexpr int WM_UPDATE_CHECKED = 1125;
+inline constexpr int WM_EXAM_GOTO_QUESTION = 2025;
+inline constexpr int WM_QUESTION_FINISHED = 2026;
+
+// Timer ids; each window has its own set (see Window::SetTimer).
+inline constexpr int IDT_SPLASH = 1;
+inline constexpr int IDT_BLINK = 100;
+inline constexpr int IDT_STEP_TICK = 101;
+inline constexpr int IDT_DEFERRED_CLICK = 102;
+inline constexpr int IDT_LOGIN_COUNTDOWN = 1000;
+inline constexpr int IDT_SLIDE_DEMO = 1125;
+inline constexpr int IDT_EXAM_CLOCK = 32790;

@@ -1,0 +1,423 @@
+#include <QDesktopServices>
+#include <QtTest>
+
+#include "data/Globals.h"
+#include "engine/CBkDialog.h"
+#include "engine/CButtonST.h"
+#include "engine/CFrameMgr.h"
+#include "platform/ui/PopupMenu.h"
+#include "platform/ui/WindowLayer.h"
+#include "platform/ui/WindowMessages.h"
+
+namespace {
+
+// Counts of the callbacks of the buttons under test.
+struct Calls {
+    int click = 0;
+    int hover = 0;
+    int leave = 0;
+    int right = 0;
+};
+Calls g_calls;
+int onClick(CButtonST*) {
+    return ++g_calls.click;
+}
+int onHover(CButtonST*) {
+    return ++g_calls.hover;
+}
+int onLeave(CButtonST*) {
+    return ++g_calls.leave;
+}
+int onRight(CButtonST*) {
+    return ++g_calls.right;
+}
+
+const QRgb kKey = qRgb(255, 238, 255);
+const QRgb kNearKey = qRgb(255, 239, 255);
+const QRgb kBlue = qRgb(0, 0, 200);
+const QRgb kGreen = qRgb(0, 160, 0);
+
+// A 40 by 20 picture of one colour with a key-coloured block at (5..14, 5..14)
+// and at the top-left corner (0..2, 0..2), and a block one green step off the
+// key at (25..34, 5..14).
+QImage picture(QRgb colour) {
+    QImage img(40, 20, QImage::Format_RGB32);
+    img.fill(colour);
+    for (int y = 0; y < 3; ++y) {
+        for (int x = 0; x < 3; ++x) img.setPixel(x, y, kKey);
+    }
+    for (int y = 5; y < 15; ++y) {
+        for (int x = 5; x < 15; ++x) img.setPixel(x, y, kKey);
+        for (int x = 25; x < 35; ++x) img.setPixel(x, y, kNearKey);
+    }
+    return img;
+}
+
+// The panel a button lies on and the button, built as the simulated chrome
+// builds them.
+struct Panel {
+    CBkDialog dialog;
+    QList<CButtonST*> buttons;
+
+    Panel() { dialog.resize(300, 120); }
+
+    CButtonST* add(const QImage& in, const QImage& out, QPoint at) {
+        auto* b = new CButtonST;
+        b->Create(QString(), 0x54000000, QRect(at, QSize(5, 5)), &dialog, 1001);
+        b->SetStateBitmaps(in, 2, out, 2);
+        b->FitToBitmap();
+        b->m_pfnOnClick = onClick;
+        b->m_pfnOnHover = onHover;
+        b->m_pfnOnLeave = onLeave;
+        b->m_pfnOnRButtonDown = onRight;
+        buttons.append(b);
+        return b;
+    }
+    bool show() {
+        dialog.show();
+        return QTest::qWaitForWindowExposed(&dialog);
+    }
+};
+
+QRgb pixelOf(QWidget* w, QPoint p) {
+    return w->grab().toImage().pixel(p);
+}
+
+// Mouse input through the window, as the window system delivers it (with the
+// grab of a held button and the double clicks it makes of two quick clicks).
+QPoint inWindow(QWidget* w, QPoint p) {
+    return w->mapTo(w->window(), p);
+}
+void moveTo(QWidget* w, QPoint p) {
+    QTest::mouseMove(w->window()->windowHandle(), inWindow(w, p));
+}
+
+}  // namespace
+
+// Stands in for the desktop's browser.
+class UrlOpener : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> opened;
+    Q_INVOKABLE void open(const QUrl& u) { opened.append(u); }
+};
+
+class TestButtonST : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { WindowLayer::Install(); }
+    void init() { g_calls = Calls(); }
+    void keyColourIsTransparentOnEveryButton();
+    void inPictureWhileHoveredOrPressed();
+    void hoverOncePerEntry();
+    void noHoverWhenEnteredWithButtonHeld();
+    void doubleClickGivesTwoClicks();
+    void rightButton();
+    void blinkOutlineFollowsTheDialog();
+    void twoStateButtons();
+    void registersOnlyWhileAScriptRuns();
+    void popupMenuPostsTheCommand();
+    void linkOpensOnlyWebAddresses();
+    void stateColours_data();
+    void stateColours();
+    void toolTip();
+};
+
+void TestButtonST::keyColourIsTransparentOnEveryButton() {
+    Panel panel;
+    const QImage in = picture(kBlue);
+    const QImage out = picture(kGreen);
+    CButtonST* first = panel.add(in, out, {10, 10});
+    CButtonST* second = panel.add(in, out, {100, 10});  // the same pictures again
+    QVERIFY(panel.show());
+    QCOMPARE(first->size(), QSize(40, 20));
+
+    const QRgb face = QApplication::palette().color(QPalette::Button).rgb();
+    for (CButtonST* b : {first, second}) {
+        QCOMPARE(pixelOf(b, {8, 8}), face);       // key colour: the background shows
+        QCOMPARE(pixelOf(b, {28, 8}), kNearKey);  // one step off: drawn
+        QCOMPARE(pixelOf(b, {5, 2}), kGreen);     // at rest: the out-picture
+    }
+    // The pictures handed in keep their key-coloured pixels.
+    QCOMPARE(in.pixel(8, 8), kKey);
+    QCOMPARE(out.pixel(8, 8), kKey);
+
+    // Without an out-picture the in-picture shows at all times.
+    CButtonST* single = panel.add(in, QImage(), {200, 10});
+    QCOMPARE(pixelOf(single, {5, 2}), kBlue);
+
+    // Without pictures: 0 by 0.
+    CButtonST* bare = panel.add(QImage(), QImage(), {200, 60});
+    QCOMPARE(bare->size(), QSize(0, 0));
+}
+
+void TestButtonST::inPictureWhileHoveredOrPressed() {
+    Panel panel;
+    CButtonST* b = panel.add(picture(kBlue), picture(kGreen), {10, 10});
+    QVERIFY(panel.show());
+    QTest::mouseMove(b, {20, 10});
+    QVERIFY(b->m_bHover);
+    QCOMPARE(pixelOf(b, {5, 2}), kBlue);
+    // Hovered, the border shows through the key colour: the raised border is
+    // drawn under the picture, the face behind the block.
+    QCOMPARE(pixelOf(b, {0, 0}), QApplication::palette().color(QPalette::Light).rgb());
+    QCOMPARE(pixelOf(b, {1, 1}), QApplication::palette().color(QPalette::Button).rgb());
+    QTest::mouseMove(&panel.dialog, {250, 100});
+    QVERIFY(!b->m_bHover);
+    QCOMPARE(pixelOf(b, {5, 2}), kGreen);
+    QCOMPARE(pixelOf(b, {0, 0}), QApplication::palette().color(QPalette::Button).rgb());
+}
+
+void TestButtonST::hoverOncePerEntry() {
+    Panel panel;
+    CButtonST* b = panel.add(picture(kBlue), picture(kGreen), {10, 10});
+    QVERIFY(panel.show());
+    QTest::mouseMove(b, {5, 5});
+    QTest::mouseMove(b, {15, 8});
+    QTest::mouseMove(b, {30, 12});
+    QTRY_COMPARE(g_calls.hover, 1);
+    QTest::qWait(20);
+    QCOMPARE(g_calls.hover, 1);
+    QCOMPARE(g_calls.leave, 0);
+
+    QTest::mouseMove(&panel.dialog, {250, 100});
+    QCOMPARE(g_calls.leave, 1);
+    QTest::mouseMove(b, {5, 5});
+    QTRY_COMPARE(g_calls.hover, 2);
+    QTest::mouseMove(&panel.dialog, {250, 100});
+    QCOMPARE(g_calls.leave, 2);
+}
+
+void TestButtonST::noHoverWhenEnteredWithButtonHeld() {
+    Panel panel;
+    CButtonST* b = panel.add(picture(kBlue), picture(kGreen), {10, 10});
+    QVERIFY(panel.show());
+    QWindow* window = panel.dialog.windowHandle();
+    QTest::mouseMove(window, {250, 100});
+    QTest::mousePress(window, Qt::LeftButton, {}, {250, 100});
+    QTest::mouseMove(window, {20, 15});  // onto the button, held
+    QTest::mouseMove(window, {25, 18});
+    QTest::mouseRelease(window, Qt::LeftButton, {}, {25, 18});
+    QTest::qWait(20);
+    QCOMPARE(g_calls.hover, 0);
+    QCOMPARE(g_calls.leave, 0);
+    QVERIFY(!b->m_bHover);
+    QCOMPARE(g_calls.click, 0);
+
+    // Released over it: the next move hovers.
+    moveTo(b, {16, 9});
+    QTRY_COMPARE(g_calls.hover, 1);
+}
+
+void TestButtonST::doubleClickGivesTwoClicks() {
+    Panel panel;
+    CButtonST* b = panel.add(picture(kBlue), picture(kGreen), {10, 10});
+    QVERIFY(panel.show());
+    moveTo(b, {20, 10});
+    QTest::mouseDClick(panel.dialog.windowHandle(), Qt::LeftButton, {}, inWindow(b, {20, 10}));
+    QCOMPARE(g_calls.click, 2);
+    QTest::mouseClick(b, Qt::LeftButton, {}, {20, 10});
+    QCOMPARE(g_calls.click, 3);
+    QVERIFY(b->hasFocus());  // a click takes the focus
+}
+
+void TestButtonST::rightButton() {
+    int frameRight = 0;
+    struct Frame : CBkDialog {
+        int* count;
+        explicit Frame(int* c) : count(c) {}
+        void mousePressEvent(QMouseEvent*) override { ++*count; }
+    };
+    Frame frame(&frameRight);
+    frame.resize(200, 100);
+    auto* b = new CButtonST;
+    b->Create(QString(), 0x54000000, QRect(10, 10, 5, 5), &frame, 1001);
+    b->SetStateBitmaps(picture(kBlue), 0, picture(kGreen), 0);
+    b->FitToBitmap();
+    b->m_pfnOnRButtonDown = onRight;
+    frame.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&frame));
+    QTest::mousePress(b, Qt::RightButton, {}, {20, 10});
+    QTest::mouseRelease(b, Qt::RightButton, {}, {20, 10});
+    QCOMPARE(g_calls.right, 1);
+    QCOMPARE(g_calls.click, 0);
+    QCOMPARE(frameRight, 0);  // the frame below does not see it
+}
+
+void TestButtonST::blinkOutlineFollowsTheDialog() {
+    Panel panel;
+    CButtonST* b = panel.add(picture(kBlue), picture(kGreen), {10, 10});
+    panel.dialog.m_arrBlinkWnds.append(b);
+    QVERIFY(panel.show());
+    const QRgb red = qRgb(255, 0, 0);
+    QCOMPARE(pixelOf(b, {0, 10}), kGreen);
+
+    panel.dialog.OnTimer(IDT_BLINK);
+    QVERIFY(b->m_bBlink);
+    QCOMPARE(pixelOf(b, {0, 10}), red);
+    QCOMPARE(pixelOf(b, {1, 10}), red);
+    QCOMPARE(pixelOf(b, {39, 10}), red);
+    QCOMPARE(pixelOf(b, {20, 0}), red);
+    QCOMPARE(pixelOf(b, {20, 19}), red);
+    QCOMPARE(pixelOf(b, {20, 10}), kGreen);
+
+    panel.dialog.OnTimer(IDT_BLINK);
+    QVERIFY(!b->m_bBlink);
+    QCOMPARE(pixelOf(b, {0, 10}), kGreen);
+
+    // Other timers leave it alone.
+    panel.dialog.OnTimer(IDT_DEFERRED_CLICK);
+    QVERIFY(!b->m_bBlink);
+    // A button deleted meanwhile is skipped.
+    delete b;
+    panel.dialog.OnTimer(IDT_BLINK);
+}
+
+void TestButtonST::twoStateButtons() {
+    Panel panel;
+    CButtonST* push = panel.add(picture(kBlue), picture(kGreen), {10, 10});
+    auto* check = new CButtonST;
+    check->Create(QString(), 0x54000003, QRect(100, 10, 5, 5), &panel.dialog, 1002);
+    check->SetStateBitmaps(picture(kBlue), 0, picture(kGreen), 0);
+    check->FitToBitmap();
+    QVERIFY(panel.show());
+
+    QCOMPARE(push->SetChecked(1, 1), 0);  // a push button stays as it is
+    QCOMPARE(push->m_nCheckState, 0);
+    QCOMPARE(pixelOf(push, {5, 2}), kGreen);
+
+    QVERIFY(check->m_bCheckMode);
+    QTest::mouseClick(check, Qt::LeftButton, {}, {20, 10});
+    QCOMPARE(check->GetCheck(), 1);
+    QTest::mouseMove(&panel.dialog, {250, 100});
+    QCOMPARE(pixelOf(check, {5, 2}), kBlue);  // set: drawn pressed with its in-picture
+    QTest::mouseClick(check, Qt::LeftButton, {}, {20, 10});
+    QCOMPARE(check->GetCheck(), 0);
+    check->SetCheck(2);
+    QCOMPARE(check->GetCheck(), 1);
+    check->SetChecked(0, 1);
+    QCOMPARE(check->GetCheck(), 0);
+
+    auto* def = new CButtonST;
+    def->Create(QString(), 0x54000001, QRect(200, 10, 5, 5), &panel.dialog, 1003);
+    QCOMPARE(def->IsDefaultButton(), 1);
+    QCOMPARE(def->m_nButtonType, 0);
+}
+
+void TestButtonST::registersOnlyWhileAScriptRuns() {
+    QWidget owner;
+    auto* loose = new CButtonST;
+    loose->Create(QString(), 0x54000000, QRect(0, 0, 5, 5), &owner, 1001);
+    auto* run = new CFrameMgr;
+    Globals::m_pCurrentFrameMgr = run;
+    auto* owned = new CButtonST;
+    owned->Create(QString(), 0x54000000, QRect(0, 0, 5, 5), &owner, 1002);
+    QCOMPARE(run->m_arrWindows.size(), 1);
+    QPointer<CButtonST> watch(owned);
+    QPointer<CButtonST> watchLoose(loose);
+    delete run;
+    Globals::m_pCurrentFrameMgr = nullptr;
+    QVERIFY(!watch);
+    QVERIFY(watchLoose);
+}
+
+void TestButtonST::popupMenuPostsTheCommand() {
+    PopupMenu items;
+    items.AppendItem("Open", 31);
+    items.AppendItem("Close", 32);
+    PopupMenu bar(700);
+    bar.AppendSubMenu("File", items);
+    PopupMenu::Register(bar);
+
+    struct Target : Window {
+        QList<qintptr> commands;
+        qintptr OnMessage(int nMsg, qintptr wParam, qintptr) override {
+            if (nMsg == WM_MENU_COMMAND) commands.append(wParam);
+            return 0;
+        }
+    } target;
+
+    Panel panel;
+    CButtonST* b = panel.add(picture(kBlue), picture(kGreen), {10, 10});
+    QCOMPARE(b->SetPopupMenu(999, &target, 0), 1);
+    QCOMPARE(b->SetPopupMenu(700, &target, 0), 0);
+    QVERIFY(panel.show());
+    QPoint shownAt;
+    bool openWhileShown = false;
+    PopupMenu::SetTestHook([&](const PopupMenu& m, const QPoint& at) {
+        shownAt = at;
+        openWhileShown = b->m_bMenuOpen;
+        return m.HasCommand(32) ? 32 : 0;
+    });
+    QTest::mouseClick(b, Qt::LeftButton, {}, {20, 10});
+    PopupMenu::SetTestHook({});
+    QCOMPARE(shownAt, b->mapToGlobal(QPoint(0, 20)));
+    QVERIFY(openWhileShown);
+    QVERIFY(!b->m_bMenuOpen);
+    QCOMPARE(g_calls.click, 1);
+    QVERIFY(target.commands.isEmpty());  // posted, not sent
+    QCoreApplication::processEvents();
+    QCOMPARE(target.commands, QList<qintptr>{32});
+}
+
+void TestButtonST::linkOpensOnlyWebAddresses() {
+    UrlOpener opener;
+    QDesktopServices::setUrlHandler("https", &opener, "open");
+    QDesktopServices::setUrlHandler("file", &opener, "open");
+    Panel panel;
+    CButtonST* b = panel.add(picture(kBlue), picture(kGreen), {10, 10});
+    QVERIFY(panel.show());
+    b->SetLink("https://example.org/download");
+    QTest::mouseClick(b, Qt::LeftButton, {}, {20, 10});
+    b->SetLink("file:///etc/passwd");
+    QTest::mouseClick(b, Qt::LeftButton, {}, {20, 10});
+    QDesktopServices::unsetUrlHandler("https");
+    QDesktopServices::unsetUrlHandler("file");
+    QCOMPARE(opener.opened, QList<QUrl>{QUrl("https://example.org/download")});
+    QCOMPARE(g_calls.click, 2);
+    b->SetLink(QString(300, u'x'));
+    QCOMPARE(b->m_szLink.size(), 260);
+}
+
+void TestButtonST::stateColours_data() {
+    QTest::addColumn<int>("index");
+    QTest::addColumn<int>("shade");
+    QTest::addColumn<int>("result");
+    QTest::addColumn<quint32>("colour");
+    const quint32 start = MakeColorRef(100, 200, 30);
+    QTest::newRow("lighter") << 2 << 20 << 0 << MakeColorRef(120, 220, 50);
+    QTest::newRow("lighter, limited by green") << 2 << 100 << 0 << MakeColorRef(155, 255, 85);
+    QTest::newRow("darker, limited by blue") << 2 << -50 << 0 << MakeColorRef(70, 170, 0);
+    QTest::newRow("shade out of range") << 2 << 256 << 5 << start;
+    QTest::newRow("index out of range") << 6 << 10 << 3 << start;
+}
+
+void TestButtonST::stateColours() {
+    QFETCH(int, index);
+    QFETCH(int, shade);
+    QFETCH(int, result);
+    QFETCH(quint32, colour);
+    CButtonST b;
+    QCOMPARE(b.SetStateColor(2, MakeColorRef(100, 200, 30), 0), 0);
+    QCOMPARE(b.ShiftStateColor(index, shade, 0), result);
+    ColorRef got = 0;
+    b.GetStateColor(2, &got);
+    QCOMPARE(got, colour);
+    QCOMPARE(b.SetImageAlign(3, 0), 4);
+    QCOMPARE(b.SetStateColor(-1, 0, 0), 3);
+}
+
+void TestButtonST::toolTip() {
+    CButtonST b;
+    b.SetTipText(QString(), 1);
+    QVERIFY(!b.m_tip.created);
+    b.SetTipText("填充颜色", 1);
+    QCOMPARE(b.toolTip(), QString("填充颜色"));
+    b.ActivateTip(0);
+    QVERIFY(b.toolTip().isEmpty());
+    b.ActivateTip(1);
+    QCOMPARE(b.toolTip(), QString("填充颜色"));
+}
+
+QTEST_MAIN(TestButtonST)
+#include "tst_buttonst.moc"
