@@ -21,9 +21,9 @@ QSize templateSize(int nTemplate) {
     switch (nTemplate) {
         case CBkDialog::IDD_POPUP:
             return {374, 188};
-        case 135:
+        case CBkDialog::IDD_HINT:
             return {374, 192};
-        case 137:
+        case CBkDialog::IDD_STARTMENU_PAGE:
             return {411, 486};
         default:
             return {474, 294};
@@ -42,7 +42,7 @@ CBkDialog::CBkDialog(int nTemplate, QWidget* pParent) : Window(pParent), m_nTemp
 CBkDialog::~CBkDialog() = default;
 
 bool CBkDialog::IsPopupTemplate(int nTemplate) {
-    return nTemplate == IDD_POPUP || nTemplate == 135;
+    return nTemplate == IDD_POPUP || nTemplate == IDD_HINT;
 }
 
 bool CBkDialog::Create(int nTemplate, QWidget* pParent) {
@@ -68,20 +68,24 @@ void CBkDialog::FitToBackground() {
     if (!m_hBkBitmap.isNull()) resize(m_nBkWidth, m_nBkHeight);
 }
 
-void CBkDialog::AddPopup(QWidget* pWnd, int x, int y) {
+namespace {
+
+CPopupInfo* popupRecord(QWidget* pWnd, int x, int y) {
     auto* info = new CPopupInfo;
     info->m_nX = x;
     info->m_nY = y;
     info->m_pWnd = pWnd;
-    m_arrPopups.append(info);
+    return info;
+}
+
+}  // namespace
+
+void CBkDialog::AddPopup(QWidget* pWnd, int x, int y) {
+    m_arrPopups.append(popupRecord(pWnd, x, y));
 }
 
 void CBkDialog::AddRelativePopup(QWidget* pWnd, int x, int y) {
-    auto* info = new CPopupInfo;
-    info->m_nX = x;
-    info->m_nY = y;
-    info->m_pWnd = pWnd;
-    m_arrRelativePopups.append(info);
+    m_arrRelativePopups.append(popupRecord(pWnd, x, y));
 }
 
 void CBkDialog::DrawFigures(QPainter& dc) {

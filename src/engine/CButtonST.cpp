@@ -316,11 +316,10 @@ void CButtonST::OnClicked() {
     if (m_pfnOnClick) m_pfnOnClick(this);
 }
 
-void CButtonST::TrackHover() {
+void CButtonST::TrackHover(const QPoint& pos) {
     if ((QGuiApplication::mouseButtons() & Qt::LeftButton) && !m_bHover) return;
     if (!m_bFlatLook) return;
-    const bool over = rect().contains(InputState::CursorPos(this)) &&
-                      (m_bTrackInactive || QApplication::activeWindow());
+    const bool over = rect().contains(pos) && (m_bTrackInactive || QApplication::activeWindow());
     if (!over) {
         CancelHover();
         return;
@@ -344,7 +343,7 @@ void CButtonST::enterEvent(QEnterEvent* e) {
     // Entered because the mouse button was released over it: as when entered
     // with the button held, the hover waits for the next move.
     if (InputState::LastMouseEvent() == QEvent::MouseButtonRelease) return;
-    TrackHover();
+    TrackHover(e->position().toPoint());
 }
 
 void CButtonST::leaveEvent(QEvent* e) {
@@ -358,7 +357,7 @@ void CButtonST::leaveEvent(QEvent* e) {
 
 void CButtonST::mouseMoveEvent(QMouseEvent* e) {
     QAbstractButton::mouseMoveEvent(e);
-    TrackHover();
+    TrackHover(e->position().toPoint());
 }
 
 void CButtonST::mousePressEvent(QMouseEvent* e) {

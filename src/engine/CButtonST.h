@@ -139,7 +139,7 @@ protected:
 
 private:
     void OnClicked();
-    void TrackHover();
+    void TrackHover(const QPoint& pos);
     void CancelHover();
     void ReleasePictures();
     void RefreshTip();

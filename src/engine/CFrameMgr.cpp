@@ -1,5 +1,7 @@
 #include "CFrameMgr.h"
 
+#include <utility>
+
 #include "data/Globals.h"
 #include "engine/CRunObject.h"
 #include "platform/ui/KeyRouter.h"

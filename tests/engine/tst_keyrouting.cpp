@@ -64,7 +64,7 @@ struct Stage {
         panelButton = new CButtonST;
         panelButton->Create(QString(), 0x54000000, QRect(2, 2, 100, 18), panel, 1001);
 
-        hint = new CBkDialog(135, nullptr);
+        hint = new CBkDialog(CBkDialog::IDD_HINT, nullptr);
         hint->Create(frame);
         KeyRouter::SetRoute(hint, KeyRouter::ForwardConsumeEnterEscape);
         hint->setGeometry(500, 400, 200, 76);

@@ -23,6 +23,22 @@ protected:
     }
 };
 
+// A 200 by 100 picture window with a label at (20, 20), 120 by 40.
+struct LabelOnPicture {
+    PictureWindow parent;
+    CStaticTrans label{&parent};
+
+    explicit LabelOnPicture(const QString& text) {
+        parent.resize(200, 100);
+        label.setGeometry(20, 20, 120, 40);
+        label.setText(text);
+    }
+    bool show() {
+        parent.show();
+        return QTest::qWaitForWindowExposed(&parent);
+    }
+};
+
 }  // namespace
 
 class TestStaticTrans : public QObject {
@@ -35,18 +51,15 @@ private slots:
 };
 
 void TestStaticTrans::transparentAndSolid() {
-    PictureWindow parent;
-    parent.resize(200, 100);
-    CStaticTrans label(&parent);
-    label.setGeometry(20, 20, 120, 40);
-    label.setText("Il");
+    LabelOnPicture w("Il");
+    PictureWindow& parent = w.parent;
+    CStaticTrans& label = w.label;
     QFont big = label.font();
     big.setPixelSize(30);
     big.setBold(true);
     label.setFont(big);
     label.SetTextColor(MakeColorRef(255, 255, 255));
-    parent.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&parent));
+    QVERIFY(w.show());
 
     // Transparent: the picture shows between the letters, which are white.
     QImage shot = parent.grab().toImage();
@@ -65,13 +78,10 @@ void TestStaticTrans::transparentAndSolid() {
 }
 
 void TestStaticTrans::colourChangeRepaintsBehind() {
-    PictureWindow parent;
-    parent.resize(200, 100);
-    CStaticTrans label(&parent);
-    label.setGeometry(20, 20, 120, 40);
-    label.setText("x");
-    parent.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&parent));
+    LabelOnPicture w("x");
+    PictureWindow& parent = w.parent;
+    CStaticTrans& label = w.label;
+    QVERIFY(w.show());
     QCoreApplication::processEvents();
 
     for (int i = 0; i < 2; ++i) {  // the same colour twice repaints twice

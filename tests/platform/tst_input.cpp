@@ -1,3 +1,4 @@
+#include <QDialog>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QShortcut>
@@ -269,6 +270,15 @@ void TestInput::dialogsAreLeftAlone() {
     QTest::keyClick(&box, Qt::Key_Escape);
     QVERIFY(g_forwarded.isEmpty());
     QTRY_VERIFY(!box.isVisible());  // Escape closed the box as usual
+
+    // A dialog window that joined the routing is routed like any window.
+    QDialog page;
+    KeyRouter::SetRoute(&page, KeyRouter::ForwardConsumeEnterEscape);
+    page.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&page));
+    QTest::keyClick(&page, Qt::Key_Escape);
+    QCOMPARE(g_forwarded, QList<int>{27});
+    QVERIFY(page.isVisible());
 }
 
 QTEST_MAIN(TestInput)

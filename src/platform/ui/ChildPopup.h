@@ -4,10 +4,10 @@
 
 class QWidget;
 
-// The windows of a question run that were floating popups (hint windows, popup
-// panels) are child widgets of the host window here: they follow the main
-// window without help and behave the same on every platform. The builders place
-// them in screen coordinates; these helpers convert.
+// The popups of a question run (hint windows, popup panels) are child widgets
+// of the host window: they follow the main window without help and behave the
+// same on every platform. Their builders place them in screen coordinates;
+// these helpers convert.
 class ChildPopup {
 public:
     // Marks a window as the host of the popups of the windows inside it (the

@@ -23,10 +23,12 @@ void forward(int vk) {
     if (g_forwarder) g_forwarder(vk);
 }
 
+// Popup menus, and dialogs that did not join the routing themselves (message
+// boxes), keep their keys.
 bool isRouted(const QWidget* w) {
     const QWidget* top = w->window();
     if (top->windowType() == Qt::Popup || top->windowType() == Qt::ToolTip) return false;
-    return !qobject_cast<const QDialog*>(top);
+    return !qobject_cast<const QDialog*>(top) || KeyRouter::GetRoute(top) != KeyRouter::None;
 }
 
 bool isHookKey(int key, int vk, Qt::KeyboardModifiers mods) {

@@ -20,8 +20,9 @@ class QWidget;
 //     consumed, other keys travel on (a web view of the main window, the
 //     exercise player or the test host page).
 // So a key reaches the callback once per window that forwards it. A key that a
-// routed widget will see is never taken by Qt's shortcuts. Message boxes,
-// dialogs and popup menus are left alone.
+// routed widget will see is never taken by Qt's shortcuts. Popup menus, and
+// dialog windows (QDialog) that did not join the routing themselves, such as
+// message boxes, keep their keys.
 class KeyRouter {
 public:
     enum Route { None, Forward, ForwardConsumeEnterEscape, BrowserHook };
