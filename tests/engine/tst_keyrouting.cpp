@@ -1,17 +1,22 @@
+#include <QFile>
+#include <QTemporaryDir>
 #include <QtTest>
 
+#include "HtmlViewTester.h"
 #include "data/Globals.h"
 #include "engine/CBkDialog.h"
 #include "engine/CButtonST.h"
 #include "engine/CFrameMgr.h"
 #include "platform/ui/ChildPopup.h"
+#include "platform/ui/HtmlView.h"
 #include "platform/ui/KeyRouter.h"
 #include "platform/ui/WindowLayer.h"
 
 namespace {
 
 QList<int> g_calls;
-int onKeyDown(int nChar, int nRepCnt, int nFlags) {
+int onKeyDown(int nChar, int nRepCnt, int nFlags)
+{
     if (nRepCnt == 0 && nFlags == 0) g_calls.append(nChar);
     return 0;
 }
@@ -20,36 +25,45 @@ int onKeyDown(int nChar, int nRepCnt, int nFlags) {
 class KeySpy : public QObject {
 public:
     QList<int> keys;
-    bool eventFilter(QObject*, QEvent* e) override {
+    bool eventFilter(QObject*, QEvent* e) override
+    {
         if (e->type() == QEvent::KeyPress) keys.append(static_cast<QKeyEvent*>(e)->key());
         return false;
     }
 };
 
+// A page with a text box that records the keys it gets.
+const char kPage[] =
+    "<html><head><meta charset=\"utf-8\"></head><body><input id=\"box\">"
+    "<script>window.keys=[];document.addEventListener('keydown',"
+    "function(e){keys.push(e.key);});</script></body></html>";
+
 // The windows that a key meets in a question run, built as the later windows
 // will join the routing: the main window with its home page, the test host
-// page with its page, a frame, a bare skinned panel on the frame with a button
-// in it, and the hint window.
+// page with its page, a frame on it, a bare skinned panel on the frame with a
+// button in it, and the hint window. The pages are real web views with their
+// key hook.
 struct Stage {
     Window main;
-    QWidget homePage{&main};
+    HtmlView homePage{&main};
     Window host{&main};
-    QWidget hostPage{&host};
+    HtmlView hostPage{&host};
     CBkDialog* frame = nullptr;
     CBkDialog* panel = nullptr;
     CButtonST* panelButton = nullptr;
     CBkDialog* hint = nullptr;
 
-    Stage() {
+    Stage()
+    {
         KeyRouter::SetRoute(&main, KeyRouter::Forward);
-        KeyRouter::SetRoute(&homePage, KeyRouter::BrowserHook);
         KeyRouter::SetRoute(&host, KeyRouter::ForwardConsumeEnterEscape);
-        KeyRouter::SetRoute(&hostPage, KeyRouter::BrowserHook);
         ChildPopup::SetPopupHost(&host);
+        homePage.setKeyHook(&CFrameMgr::ForwardKey);
+        hostPage.setKeyHook(&CFrameMgr::ForwardKey);
         main.resize(1017, 688);
         homePage.setGeometry(0, 0, 1017, 688);
         host.setGeometry(4, 2, 1013, 602);
-        hostPage.setGeometry(0, 0, 1013, 602);
+        hostPage.setGeometry(810, 0, 200, 602);  // beside the frames
 
         frame = new CBkDialog;
         frame->Create(CBkDialog::IDD_CHILD, &host);
@@ -72,23 +86,49 @@ struct Stage {
         main.show();
     }
 
-    QWidget* focus(const QString& where) {
+    HtmlView* page(const QString& where)
+    {
+        if (where == "host page") return &hostPage;
+        if (where == "home page") return &homePage;
+        return nullptr;
+    }
+    QWidget* focus(const QString& where)
+    {
+        if (HtmlView* view = page(where)) return view->inputWidget();
         if (where == "frame") return frame;
         if (where == "panel") return panelButton;
-        if (where == "hint") return hint;
-        if (where == "host page") return &hostPage;
-        return &homePage;
+        return hint;
     }
 };
 
 using Keys = QList<int>;
+
+// The key names a page reports for the keys of the table.
+QString pageKeyName(int key)
+{
+    switch (key) {
+    case Qt::Key_Return:
+        return "Enter";
+    case Qt::Key_Escape:
+        return "Escape";
+    case Qt::Key_Control:
+        return "Control";
+    case Qt::Key_Tab:
+        return "Tab";
+    case Qt::Key_F5:
+        return "F5";
+    default:
+        return QString(QChar(key)).toLower();
+    }
+}
 
 }  // namespace
 
 class TestKeyRouting : public QObject {
     Q_OBJECT
 private slots:
-    void initTestCase() { WindowLayer::Install(); }
+    void initTestCase();
+    void cleanupTestCase();
     void init();
     void cleanup();
     void table_data();
@@ -97,22 +137,50 @@ private slots:
     void hintWindowIsAChildOfTheHost();
 
 private:
+    QTemporaryDir m_dir;
+    Stage* m_stage = nullptr;
     CFrameMgr* m_run = nullptr;
 };
 
-void TestKeyRouting::init() {
+void TestKeyRouting::initTestCase()
+{
+    WindowLayer::Install();
+    QVERIFY(m_dir.isValid());
+    const QString path = m_dir.filePath("keys.htm");
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(kPage);
+    f.close();
+    m_stage = new Stage;
+    QVERIFY(QTest::qWaitForWindowExposed(&m_stage->main));
+    for (HtmlView* view : {&m_stage->homePage, &m_stage->hostPage}) {
+        view->navigate(path);
+        QVERIFY(view->waitForLoaded());
+    }
+}
+
+void TestKeyRouting::cleanupTestCase()
+{
+    delete m_stage;
+}
+
+void TestKeyRouting::init()
+{
     m_run = new CFrameMgr;
     m_run->m_pfnOnKeyDown = onKeyDown;
     Globals::m_pCurrentFrameMgr = m_run;
     g_calls.clear();
 }
 
-void TestKeyRouting::cleanup() {
-    delete m_run;
+void TestKeyRouting::cleanup()
+{
     Globals::m_pCurrentFrameMgr = nullptr;
+    // The stage outlives the runs: its windows were made while none ran.
+    delete m_run;
 }
 
-void TestKeyRouting::table_data() {
+void TestKeyRouting::table_data()
+{
     QTest::addColumn<QString>("where");
     QTest::addColumn<int>("key");
     QTest::addColumn<int>("modifiers");
@@ -198,51 +266,71 @@ void TestKeyRouting::table_data() {
     }
 }
 
-void TestKeyRouting::table() {
+void TestKeyRouting::table()
+{
     QFETCH(QString, where);
     QFETCH(int, key);
     QFETCH(int, modifiers);
     QFETCH(Keys, calls);
     QFETCH(Keys, delivered);
 
-    Stage stage;
-    QVERIFY(QTest::qWaitForWindowExposed(&stage.main));
-    QWidget* target = stage.focus(where);
-    target->setFocus();
+    QWidget* target = m_stage->focus(where);
+    HtmlView* page = m_stage->page(where);
     KeySpy spy;
-    target->installEventFilter(&spy);
+    if (page) {
+        QVERIFY(HtmlViewTester::click(*page, "box"));
+        page->evaluate("keys=[]");
+    } else {
+        target->setFocus();
+        target->installEventFilter(&spy);
+    }
+    g_calls.clear();
 
     // A click with modifiers presses the modifier keys first, as a keyboard does.
     QTest::keyClick(target, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    if (!page) {
+        QCOMPARE(g_calls, calls);
+        QCOMPARE(spy.keys, delivered);
+        return;
+    }
+    // A page gets its keys later; a marker key tells when they are in.
+    QTest::keyClick(target, Qt::Key_X);
+    QVERIFY(
+        HtmlView::spinUntil([&] { return page->evaluate("keys").toStringList().contains("x"); }));
+    QCOMPARE(g_calls.takeLast(), int('X'));
     QCOMPARE(g_calls, calls);
-    QCOMPARE(spy.keys, delivered);
+    QStringList pageKeys = page->evaluate("keys").toStringList();
+    pageKeys.removeAll("x");
+    QStringList expected;
+    for (int k : delivered) expected << pageKeyName(k);
+    QCOMPARE(pageKeys, expected);
 }
 
-void TestKeyRouting::withoutScriptKeysAreStillConsumed() {
-    Stage stage;
-    QVERIFY(QTest::qWaitForWindowExposed(&stage.main));
+void TestKeyRouting::withoutScriptKeysAreStillConsumed()
+{
     Globals::m_pCurrentFrameMgr = nullptr;
+    CBkDialog* frame = m_stage->frame;
     KeySpy spy;
-    stage.frame->installEventFilter(&spy);
-    QTest::keyClick(stage.frame, Qt::Key_Return);
-    QTest::keyClick(stage.frame, Qt::Key_F, Qt::AltModifier);
-    QTest::keyClick(stage.frame, Qt::Key_B);
+    frame->installEventFilter(&spy);
+    QTest::keyClick(frame, Qt::Key_Return);
+    QTest::keyClick(frame, Qt::Key_F, Qt::AltModifier);
+    QTest::keyClick(frame, Qt::Key_B);
     QVERIFY(g_calls.isEmpty());
     QCOMPARE(spy.keys, Keys{Qt::Key_B});
 
     // A script without a key callback: the same.
     Globals::m_pCurrentFrameMgr = m_run;
     m_run->m_pfnOnKeyDown = nullptr;
-    QTest::keyClick(stage.frame, Qt::Key_Escape);
+    QTest::keyClick(frame, Qt::Key_Escape);
     QVERIFY(g_calls.isEmpty());
     QCOMPARE(spy.keys, Keys{Qt::Key_B});
 }
 
-void TestKeyRouting::hintWindowIsAChildOfTheHost() {
-    Stage stage;
-    QCOMPARE(stage.hint->parentWidget(), &stage.host);
-    QVERIFY(!stage.hint->isWindow());
-    QCOMPARE(stage.panel->parentWidget(), stage.frame);
+void TestKeyRouting::hintWindowIsAChildOfTheHost()
+{
+    QCOMPARE(m_stage->hint->parentWidget(), &m_stage->host);
+    QVERIFY(!m_stage->hint->isWindow());
+    QCOMPARE(m_stage->panel->parentWidget(), m_stage->frame);
 }
 
 QTEST_MAIN(TestKeyRouting)

@@ -20,6 +20,8 @@
 #include <QWebEngineView>
 
 #include "HtmlViewBridge.h"
+#include "KeyRouter.h"
+#include "VirtualKey.h"
 
 namespace {
 
@@ -44,21 +46,6 @@ const QString& runtimeSource() {
     static const QString source = readResource(QStringLiteral(":/qtwebchannel/qwebchannel.js")) +
                                   u'\n' + readResource(QStringLiteral(":/quillon/htmlview.js"));
     return source;
-}
-
-// The Windows key number of a key the hook forwards: F1 to F12 and keys held
-// with Ctrl (letters as upper case, digits, the keys below); 0 for others.
-int virtualKey(int key) {
-    if (key >= Qt::Key_A && key <= Qt::Key_Z) return 'A' + (key - Qt::Key_A);
-    if (key >= Qt::Key_0 && key <= Qt::Key_9) return '0' + (key - Qt::Key_0);
-    if (key >= Qt::Key_F1 && key <= Qt::Key_F24) return 112 + (key - Qt::Key_F1);
-    static const QHash<int, int> others{
-        {Qt::Key_Backspace, 8}, {Qt::Key_Tab, 9},      {Qt::Key_Return, 13},   {Qt::Key_Enter, 13},
-        {Qt::Key_Shift, 16},    {Qt::Key_Control, 17}, {Qt::Key_Alt, 18},      {Qt::Key_Escape, 27},
-        {Qt::Key_Space, 32},    {Qt::Key_PageUp, 33},  {Qt::Key_PageDown, 34}, {Qt::Key_End, 35},
-        {Qt::Key_Home, 36},     {Qt::Key_Left, 37},    {Qt::Key_Up, 38},       {Qt::Key_Right, 39},
-        {Qt::Key_Down, 40},     {Qt::Key_Insert, 45},  {Qt::Key_Delete, 46}};
-    return others.value(key, 0);
 }
 
 QString toJson(const QJsonValue& value) {
@@ -439,6 +426,8 @@ void HtmlView::dispatch(const QVariantMap& event) {
 
 void HtmlView::setKeyHook(KeyHook hook) {
     m_keyHook = std::move(hook);
+    // The program's key routing leaves the hooked keys to this hook.
+    KeyRouter::SetRoute(m_web, m_keyHook ? KeyRouter::BrowserHook : KeyRouter::None);
 }
 
 void HtmlView::hookInput(QObject* object) {
@@ -474,7 +463,7 @@ bool HtmlView::eventFilter(QObject* watched, QEvent* event) {
             auto* key = static_cast<QKeyEvent*>(event);
             if (!isHookedKey(key->key(), key->modifiers())) return false;
             m_swallowedKeys.insert(key->key());
-            if (const int vk = virtualKey(key->key())) {
+            if (const int vk = VirtualKey::FromQtKey(key->key(), key->modifiers())) {
                 const KeyHook hook = m_keyHook;
                 hook(vk);
             }

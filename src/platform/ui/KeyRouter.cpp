@@ -19,48 +19,49 @@ KeyRouter::Forwarder g_forwarder = nullptr;
 constexpr quint64 kStampBase = 0xA5A5'0000'0000'0000ULL;
 quint64 g_stamp = kStampBase;
 
-void forward(int vk) {
+void forward(int vk)
+{
     if (g_forwarder) g_forwarder(vk);
 }
 
 // Popup menus, and dialogs that did not join the routing themselves (message
 // boxes), keep their keys.
-bool isRouted(const QWidget* w) {
+bool isRouted(const QWidget* w)
+{
     const QWidget* top = w->window();
     if (top->windowType() == Qt::Popup || top->windowType() == Qt::ToolTip) return false;
     return !qobject_cast<const QDialog*>(top) || KeyRouter::GetRoute(top) != KeyRouter::None;
 }
 
-bool isHookKey(int key, int vk, Qt::KeyboardModifiers mods) {
+bool isHookKey(int key, int vk, Qt::KeyboardModifiers mods)
+{
     return (vk >= VirtualKey::F1 && vk <= VirtualKey::F12) || (mods & Qt::ControlModifier) ||
            key == Qt::Key_Control;
 }
 
-enum class Outcome { Untouched, Delivered, Consumed };
+enum class Outcome { Untouched, LeftToHook, Delivered, Consumed };
 
 // Walks from w up to its window; forwards when `doForward`. Untouched: no
-// routed widget took part.
-Outcome walk(QWidget* w, int key, int vk, Qt::KeyboardModifiers mods, bool doForward) {
+// routed widget took part; LeftToHook: a web view's own hook takes the key.
+Outcome walk(QWidget* w, int key, int vk, Qt::KeyboardModifiers mods, bool doForward)
+{
     const bool enterEscape = vk == VirtualKey::Enter || vk == VirtualKey::Escape;
     bool forwarded = false;
     for (; w; w = w->parentWidget()) {
         switch (KeyRouter::GetRoute(w)) {
-            case KeyRouter::None:
-                break;
-            case KeyRouter::BrowserHook:
-                if (isHookKey(key, vk, mods)) {
-                    if (doForward) forward(vk);
-                    return Outcome::Consumed;
-                }
-                break;
-            case KeyRouter::Forward:
-                if (doForward) forward(vk);
-                forwarded = true;
-                if (!enterEscape) return Outcome::Delivered;
-                break;
-            case KeyRouter::ForwardConsumeEnterEscape:
-                if (doForward) forward(vk);
-                return enterEscape ? Outcome::Consumed : Outcome::Delivered;
+        case KeyRouter::None:
+            break;
+        case KeyRouter::BrowserHook:
+            if (isHookKey(key, vk, mods)) return Outcome::LeftToHook;
+            break;
+        case KeyRouter::Forward:
+            if (doForward) forward(vk);
+            forwarded = true;
+            if (!enterEscape) return Outcome::Delivered;
+            break;
+        case KeyRouter::ForwardConsumeEnterEscape:
+            if (doForward) forward(vk);
+            return enterEscape ? Outcome::Consumed : Outcome::Delivered;
         }
         if (w->isWindow()) break;
     }
@@ -69,24 +70,29 @@ Outcome walk(QWidget* w, int key, int vk, Qt::KeyboardModifiers mods, bool doFor
 
 }  // namespace
 
-void KeyRouter::SetRoute(QWidget* w, Route route) {
+void KeyRouter::SetRoute(QWidget* w, Route route)
+{
     w->setProperty(kRouteProperty, int(route));
 }
 
-KeyRouter::Route KeyRouter::GetRoute(const QWidget* w) {
+KeyRouter::Route KeyRouter::GetRoute(const QWidget* w)
+{
     const QVariant v = w->property(kRouteProperty);
     return v.isValid() ? Route(v.toInt()) : None;
 }
 
-void KeyRouter::SetForwarder(Forwarder forwarder) {
+void KeyRouter::SetForwarder(Forwarder forwarder)
+{
     g_forwarder = forwarder;
 }
 
-KeyRouter::Forwarder KeyRouter::GetForwarder() {
+KeyRouter::Forwarder KeyRouter::GetForwarder()
+{
     return g_forwarder;
 }
 
-bool KeyRouter::Filter(QObject* receiver, QEvent* e) {
+bool KeyRouter::Filter(QObject* receiver, QEvent* e)
+{
     if (e->type() != QEvent::KeyPress && e->type() != QEvent::ShortcutOverride) return false;
     if (!receiver->isWidgetType()) return false;
     auto* w = static_cast<QWidget*>(receiver);
@@ -99,7 +105,9 @@ bool KeyRouter::Filter(QObject* receiver, QEvent* e) {
     if (e->type() == QEvent::ShortcutOverride) {
         // Claim the key for the widget so that no shortcut turns it into a
         // command; the press itself is routed below.
-        if (system || walk(w, ke->key(), vk, ke->modifiers(), false) != Outcome::Untouched) {
+        const Outcome o =
+            system ? Outcome::Consumed : walk(w, ke->key(), vk, ke->modifiers(), false);
+        if (o == Outcome::Delivered || o == Outcome::Consumed) {
             ke->accept();
             return true;
         }

@@ -16,9 +16,9 @@ class QWidget;
 //   ForwardConsumeEnterEscape: forwards the key; Enter and Escape are consumed,
 //     every other key ends here and reaches the focused widget (frames, the
 //     hint window, the exercise player, the test host page, the test toolbar);
-//   BrowserHook: F1 to F12 and keys pressed with Ctrl are forwarded and
-//     consumed, other keys travel on (a web view of the main window, the
-//     exercise player or the test host page).
+//   BrowserHook: F1 to F12 and keys pressed with Ctrl end here and are left to
+//     the web view's own key hook, which forwards and consumes them
+//     (HtmlView::setKeyHook sets this route on its view); other keys travel on.
 // So a key reaches the callback once per window that forwards it. A key that a
 // routed widget will see is never taken by Qt's shortcuts. Popup menus, and
 // dialog windows (QDialog) that did not join the routing themselves, such as
