@@ -16,12 +16,18 @@ QString quoted(const QString& text)
     return u"“"_s + text + u"”"_s;
 }
 
-QString modifierPrefix(int modifiers)
+QStringList modifierKeys(int modifiers)
 {
     QStringList keys;
     if (modifiers & Desc::Ctrl) keys << u"Ctrl"_s;
     if (modifiers & Desc::Shift) keys << u"Shift"_s;
     if (modifiers & Desc::Alt) keys << u"Alt"_s;
+    return keys;
+}
+
+QString modifierPrefix(int modifiers)
+{
+    const QStringList keys = modifierKeys(modifiers);
     return keys.isEmpty() ? QString() : u"按住 "_s + keys.join(u'+') + u" 键"_s;
 }
 
@@ -76,10 +82,7 @@ QString CHintWriter::KeyName(int vk, int modifiers)
             {17, u"Ctrl"_s},     {18, u"Alt"_s}};
         key = names.value(vk, QString::number(vk));
     }
-    QStringList parts;
-    if (modifiers & Desc::Ctrl) parts << u"Ctrl"_s;
-    if (modifiers & Desc::Shift) parts << u"Shift"_s;
-    if (modifiers & Desc::Alt) parts << u"Alt"_s;
+    QStringList parts = modifierKeys(modifiers);
     parts << key;
     return parts.join(u'+');
 }
