@@ -782,9 +782,9 @@ QByteArray CChromePictures::DrawButton(const Button& b, bool hover) const
     }
     case Look::ToolButton: {
         if (hover) frame();
-        const bool wide = b.size.width() > 40;
+        const bool wide = b.size.width() >= 40;
         QString text = b.symbol.isEmpty() ? (wide ? b.caption : b.caption.left(1)) : b.symbol;
-        if (b.opens && b.size.width() > 30) text += u" ▾"_s;
+        if (b.opens && b.size.width() > 30) text += u" ▼"_s;
         CDemoStyle::Text(p, all.adjusted(2, 1, -2, -1), text, wide ? 12 : 13);
         break;
     }
