@@ -28,7 +28,7 @@ const QList<CChromeCatalog::Class>& CChromeCatalog::classes()
               "DropDown07", "DropDown08", "DropDown09", "SubMenu03_04", "SubMenu03_06",
               "SubMenu04_05", "SubMenu04_06", "SubMenu04_07", "SubMenu05_03", "SubMenu05_04",
               "SubMenu07_03"}),
-        make("CTbXPSMenu", "menu_smenu", R"(start|smenu_\d{2}|prog_\d{2}(_\d{2})?)",
+        make("CTbXPSMenu", "menu_smenu", R"(start|smenu_\d{2}(_\d{2})?|prog(_\d{2}){1,3})",
              {"Prog", "Prog17"}),
         make("CTbRuvoGeneral", "gjl_general", R"(01_\d{2})"),
         make("CTbRuvoFormat", "gjl_format", R"(01_\d{2})"),
