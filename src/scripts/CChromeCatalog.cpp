@@ -1,10 +1,18 @@
 #include "scripts/CChromeCatalog.h"
 
+#include "chrome/CChromeClass.h"
+#include "chrome/CChromeLayout.h"
+#include "chrome/CChromeRegistry.h"
+
 namespace {
 
 CChromeCatalog::StemResolver& resolver()
 {
-    static CChromeCatalog::StemResolver r;
+    // The chrome's own tables confirm the stems of the classes it has.
+    static CChromeCatalog::StemResolver r = [](const QString& className, const QString& stem) {
+        const CChromeClass* c = CChromeRegistry::Find(className);
+        return !c || c->layout.hasStem(stem);
+    };
     return r;
 }
 

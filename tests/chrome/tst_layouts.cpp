@@ -1,5 +1,7 @@
 #include <QtTest>
 
+#include "chrome/CChromeClass.h"
+#include "chrome/CChromeRegistry.h"
 #include "chrome/CChromeTables.h"
 #include "scripts/CChromeCatalog.h"
 
@@ -330,8 +332,9 @@ void TestLayouts::startMenuCascade()
 
 void TestLayouts::stemsAndBuildersMatchTheDescriptionLanguage()
 {
-    for (const CChromeLayout* l : CChromeTables::All()) {
-        QCOMPARE(CChromeTables::Find(l->className), l);
+    for (const CChromeClass* cls : CChromeRegistry::All()) {
+        const CChromeLayout* l = &cls->layout;
+        QCOMPARE(CChromeRegistry::Find(l->className), cls);
         const CChromeCatalog::Class* c = CChromeCatalog::find(l->className);
         QVERIFY2(c, qPrintable(l->className));
         QCOMPARE(l->folder, c->folder);
@@ -342,6 +345,8 @@ void TestLayouts::stemsAndBuildersMatchTheDescriptionLanguage()
         for (const QString& b : c->builders)
             QVERIFY2(l->builderIndex(b) >= 0, qPrintable(l->className + "::Build" + b));
     }
+    QVERIFY(CChromeRegistry::HasButton("CMenu_RuvoMain", "Menu_RuvoMain\\btn_03_06_02"));
+    QVERIFY(!CChromeRegistry::HasButton("CTbXPSMenu", "Menu_RuvoMain\\btn_03_06_02"));
     QVERIFY(menu().hasStem("Menu_RuvoMain\\btn_03_06_02"));
     QVERIFY(!menu().hasStem("menu_ruvomain\\btn_03_06_07"));
     QVERIFY(!menu().hasStem("menu_ruvomain\\btn_03_06_02_ck"));
