@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 struct CChromeClass;
 
@@ -15,4 +16,6 @@ public:
     static const CChromeClass* Find(const QString& className);
     // Whether the class builds a button with that picture stem (any case).
     static bool HasButton(const QString& className, const QString& stem);
+    // Every picture name the classes ask the image store for, lower case.
+    static QStringList PictureNames();
 };

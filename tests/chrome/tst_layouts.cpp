@@ -3,6 +3,7 @@
 #include "chrome/CChromeClass.h"
 #include "chrome/CChromeRegistry.h"
 #include "chrome/CChromeTables.h"
+#include "demodata/CChromePictures.h"
 #include "scripts/CChromeCatalog.h"
 
 using L = CChromeLayout;
@@ -60,6 +61,7 @@ private slots:
     void programMenus();
     void startMenuCascade();
     void stemsAndBuildersMatchTheDescriptionLanguage();
+    void demoDataDrawsEveryPicture();
 };
 
 void TestLayouts::mainMenuPanels_data()
@@ -353,6 +355,25 @@ void TestLayouts::stemsAndBuildersMatchTheDescriptionLanguage()
     QVERIFY(!menu().hasStem("menu_ruvomain\\btn_11"));
     QVERIFY(smenu().hasStem("menu_smenu\\btn_prog_17_03"));
     QVERIFY(!smenu().hasStem("menu_smenu\\btn_prog_17_04"));
+}
+
+void TestLayouts::demoDataDrawsEveryPicture()
+{
+    const QStringList wanted = CChromeRegistry::PictureNames();
+    QVERIFY(wanted.contains("menu_ruvomain\\bk_07_03.jpg"));
+    QVERIFY(wanted.contains("menu_smenu\\btn_prog_16_01_01_out.jpg"));
+    QCOMPARE(wanted.filter("menu_ruvomain\\").size(), 2 * (10 + 74 + 22 + 12) + 17);
+    // The demo pictures know every one of them by themselves, each button with
+    // its caption.
+    CChromePictures::SetNameSource({});
+    const QStringList drawn = CChromePictures::Get().Names();
+    CChromePictures::SetNameSource(&CChromeRegistry::PictureNames);
+    for (const QString& name : wanted) QVERIFY2(drawn.contains(name), qPrintable(name));
+    for (const CChromeClass* cls : CChromeRegistry::All())
+        for (const QString& stem : cls->layout.stems()) {
+            const CChromePictures::Button* b = CChromePictures::Get().FindButton(stem);
+            QVERIFY2(b && b->owner == cls->layout.className, qPrintable(stem));
+        }
 }
 
 QTEST_GUILESS_MAIN(TestLayouts)

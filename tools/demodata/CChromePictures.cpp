@@ -5,6 +5,7 @@
 #include <QSet>
 #include <algorithm>
 
+#include "chrome/CChromeRegistry.h"
 #include "demodata/CDemoStyle.h"
 
 using namespace Qt::StringLiterals;
@@ -15,7 +16,7 @@ namespace {
 
 CChromePictures::NameSource& nameSource()
 {
-    static CChromePictures::NameSource source;
+    static CChromePictures::NameSource source = &CChromeRegistry::PictureNames;
     return source;
 }
 
@@ -362,7 +363,7 @@ void CChromePictures::Build()
          {0, 0, 0, 0, 0},
          u"通讯|辅助工具|娱乐|系统工具|同步"_s},
         {u"prog_06"_s, u"prog_06"_s, 167, 23, QList<int>(15, 0),
-         u"棋牌|益智|休闲|网络游戏|"_s + generic(11, u"游戏"_s).section(u'|', 4)},
+         u"棋牌|益智|休闲|网络游戏|"_s + generic(15, u"游戏"_s).section(u'|', 4)},
         {u"prog_06_01"_s, u"prog_06_01"_s, 167, 22, {0, 0, 0, 0}, generic(4, u"棋牌"_s)},
         {u"prog_06_02"_s, u"prog_06_02"_s, 167, 23, QList<int>(6, 0), generic(6, u"益智"_s)},
         {u"prog_06_03"_s, u"prog_06_03"_s, 167, 23, QList<int>(9, 0), generic(9, u"休闲"_s)},
