@@ -159,3 +159,28 @@ inline void verifyStep(const CChromeObject& o, const QString& step)
             QVERIFY2(o.m_bOpen == (words[0] == QLatin1String("open")), qPrintable(step));
     }
 }
+
+// Plays one scenario step on an object, then checks what it expects (see
+// verifyStep): "click X" or "hover X" on the button find(X) gives, "click
+// outside" on an empty place of the frame, "close" as the script closes.
+inline void playStep(ChromeRun& run, const CChromeObject& o, const QString& step,
+                     const std::function<CButtonST*(const QString&)>& find,
+                     const std::function<void()>& close)
+{
+    const QString action = step.section(QStringLiteral(" => "), 0, 0);
+    if (action == QLatin1String("close")) {
+        close();
+    } else if (action == QLatin1String("click outside")) {
+        const QPoint empty(700, 300);
+        QTest::mouseMove(&run.frame, empty);
+        QTest::mouseClick(&run.frame, Qt::LeftButton, {}, empty);
+    } else {
+        CButtonST* b = find(action.section(u' ', 1));
+        QVERIFY2(b, qPrintable(step));
+        if (action.startsWith(QLatin1String("click")))
+            clickOn(b);
+        else
+            pointAt(b);
+    }
+    verifyStep(o, step);
+}

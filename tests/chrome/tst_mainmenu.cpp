@@ -99,7 +99,7 @@ void TestMainMenu::scenarios_data()
 {
     QTest::addColumn<QStringList>("steps");
 
-    QTest::newRow("a new menu") << QStringList{"close all => shown -; closed; built -"};
+    QTest::newRow("a new menu") << QStringList{"close => shown -; closed; built -"};
     QTest::newRow("open and close by the title") << QStringList{
         "click title 1 => shown 01; open; built 01",
         "click title 1 => shown -; closed; built 01",
@@ -154,7 +154,7 @@ void TestMainMenu::scenarios_data()
     };
     QTest::newRow("closing from the script") << QStringList{
         "click title 8 => shown 08; open",
-        "close all => shown -; closed",
+        "close => shown -; closed",
         "hover title 9 => shown -; closed; built 08 09",
     };
 }
@@ -172,23 +172,12 @@ void TestMainMenu::scenarios()
     QCOMPARE(run.run->m_arrObjects, QList<CRunObject*>{menu});
 
     for (const QString& step : steps) {
-        const QString action = step.section(QStringLiteral(" => "), 0, 0);
-        const QString what = action.section(u' ', 1);
-        if (action == QLatin1String("close all")) {
-            menu->m_bOpen = 0;
-            menu->CloseAllMenus();
-        } else if (action == QLatin1String("click outside")) {
-            QTest::mouseMove(&run.frame, {700, 560});
-            QTest::mouseClick(&run.frame, Qt::LeftButton, {}, {700, 560});
-        } else {
-            CButtonST* b = button(*menu, what);
-            QVERIFY2(b, qPrintable(step));
-            if (action.startsWith(QLatin1String("click")))
-                clickOn(b);
-            else
-                pointAt(b);
-        }
-        verifyStep(*menu, step);
+        playStep(
+            run, *menu, step, [&](const QString& name) { return button(*menu, name); },
+            [&] {
+                menu->m_bOpen = 0;
+                menu->CloseAllMenus();
+            });
         if (QTest::currentTestFailed()) return;
         // The menu builds a panel at most once.
         QCOMPARE(run.frame.m_arrPopups.size(), builtPanels(*menu).size());

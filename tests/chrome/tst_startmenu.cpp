@@ -192,21 +192,9 @@ void TestStartMenu::scenarios()
     QVERIFY(run.exposed());
 
     for (const QString& step : steps) {
-        const QString action = step.section(QStringLiteral(" => "), 0, 0);
-        if (action == QLatin1String("close")) {
-            menu->ClosePanels();
-        } else if (action == QLatin1String("click outside")) {
-            QTest::mouseMove(&run.frame, {700, 300});
-            QTest::mouseClick(&run.frame, Qt::LeftButton, {}, {700, 300});
-        } else {
-            CButtonST* b = button(*menu, action.section(u' ', 1));
-            QVERIFY2(b, qPrintable(step));
-            if (action.startsWith(QLatin1String("click")))
-                clickOn(b);
-            else
-                pointAt(b);
-        }
-        verifyStep(*menu, step);
+        playStep(
+            run, *menu, step, [&](const QString& name) { return button(*menu, name); },
+            [&] { menu->ClosePanels(); });
         if (QTest::currentTestFailed()) return;
         QCOMPARE(menu->m_bOpen, 1);  // nothing changes it
         // Each program menu is built at most once.
