@@ -51,6 +51,10 @@ public:
     static inline int m_bExerRunning = 0;  // only under m_csExerRunning
     static inline QMutex m_csExerRunning;
 
+    // Steps the running script to its next frame. Defined by the engine
+    // (CFrameMgr.cpp), so only programs that link the engine may call it.
+    static void AdvanceCurrentScript();
+
     // Module code and display name of this module's row of the module table.
     static QString GetModuleCode();
     static QString GetModuleTitle();

@@ -1,0 +1,142 @@
+#include "CHelpDlg.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QResizeEvent>
+#include <QTextBrowser>
+#include <QTextDocument>
+#include <cmath>
+
+#include "data/Globals.h"
+#include "engine/CFrame.h"
+#include "engine/CFrameInfo.h"
+#include "engine/CHelpLine.h"
+#include "platform/base/Gbk.h"
+#include "platform/base/MsgBox.h"
+#include "platform/ui/KeyRouter.h"
+
+namespace {
+
+constexpr int kLineHeight = 17;
+constexpr int kExtraHeight = 25;
+constexpr int kMaxWidth = 800;
+
+const char kPageHead[] =
+    "<html xmlns=\"http://www.w3.org/1999/xhtml\"><head></head>"
+    "<style type=\"text/css\">.fixedtd{color:#FF0000;position:relative;top: "
+    "expression(tdis.parentElement.parentElement.parentElement.scrollTop)\t\t z-index:1;\t}"
+    "\t</style><body  color=\"white\" leftmargin=\"5\" rightmargin=\"5\" topmargin= \"5\" "
+    "style=\"font-size:10.0pt;color:red;font-family:宋体;overflow:hidden; border-width=0;   "
+    "border-style:none\" >";
+const char kUsedMark[] = "(<img height = 16px src=\"img/img_r.png\">)";
+const char kPageTail[] = "</body></html>";
+
+}  // namespace
+
+CHelpDlg::CHelpDlg(CFrameInfo* pFrameInfo, QWidget* pParent)
+    : CBkDialog(IDD_HINT, pParent), m_pFrameInfo(pFrameInfo)
+{
+    KeyRouter::SetRoute(this, KeyRouter::ForwardConsumeEnterEscape);
+    m_browser = new QTextBrowser(this);
+    m_browser->setFrameStyle(QFrame::Box | QFrame::Plain);
+    m_browser->setLineWidth(1);
+    m_browser->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_browser->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_browser->setLineWrapMode(QTextEdit::NoWrap);
+    m_browser->setOpenLinks(false);
+    m_browser->setContextMenuPolicy(Qt::NoContextMenu);
+    m_browser->document()->setDocumentMargin(5);
+    m_browser->setGeometry(rect());
+}
+
+CHelpDlg::~CHelpDlg() = default;
+
+bool CHelpDlg::OnInitDialog()
+{
+    BuildHintPage();
+    return true;
+}
+
+QString CHelpDlg::HintPagePath(int nFrame)
+{
+    return Globals::DataPath(QStringLiteral(".help%1.htm").arg(nFrame));
+}
+
+QByteArray CHelpDlg::HintPage(const CHelpInfo& info)
+{
+    QByteArray page = Gbk::encode(QString::fromUtf8(kPageHead));
+    for (const CHelpLine* line : info.m_arrLines) {
+        page += Gbk::encode(line->m_strText);
+        if (line->m_bUsed) page += kUsedMark;
+        page += "<BR>";
+    }
+    return page + kPageTail;
+}
+
+void CHelpDlg::BuildHintPage()
+{
+    if (!m_pFrameInfo) return;
+    const CHelpInfo& info = m_pFrameInfo->m_helpInfo;
+    if (info.m_arrLines.isEmpty()) return;
+
+    const QString path = HintPagePath(m_pFrameInfo->m_nIndex);
+    const QByteArray page = HintPage(info);
+    QFile file(path);
+    if (Globals::m_strAppDir.isEmpty() || !file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+        file.write(page) != page.size() || !file.flush()) {
+        MsgBox::show(QStringLiteral("文件创建失败!"));
+        return;
+    }
+    file.close();
+    Navigate(path);
+
+    int width = MeasuredWidth();
+    int height = int(info.m_arrLines.size()) * kLineHeight + kExtraHeight;
+    if (info.m_nWidth > 0 && info.m_nHeight > 0) {
+        width = info.m_nWidth;
+        height = info.m_nHeight;
+    }
+    resize(width, height);
+    // A hidden window gets its resize event only when shown.
+    m_browser->setGeometry(0, 0, width, height);
+    if (CFrame* frame = m_pFrameInfo->m_pFrame) frame->AddRelativePopup(this, info.m_nX, info.m_nY);
+}
+
+void CHelpDlg::Navigate(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        m_browser->clear();
+        return;
+    }
+    m_browser->setSearchPaths({QFileInfo(path).absolutePath()});
+    m_browser->setHtml(Gbk::decode(file.readAll()));
+}
+
+void CHelpDlg::DrawHintLines(QPainter& dc) const
+{
+    if (!m_pFrameInfo) return;
+    QStringList texts;
+    for (const CHelpLine* line : m_pFrameInfo->m_helpInfo.m_arrLines) texts << line->m_strText;
+    dc.drawText(rect(), Qt::TextWordWrap, texts.join(u'\n'));
+}
+
+int CHelpDlg::MeasuredWidth() const
+{
+    const int border = 2 * m_browser->frameWidth();
+    const qreal text = m_browser->document()->size().width();
+    return qMin(int(std::ceil(text)) + border, kMaxWidth);
+}
+
+void CHelpDlg::keyPressEvent(QKeyEvent* e)
+{
+    e->accept();
+}
+
+void CHelpDlg::resizeEvent(QResizeEvent* e)
+{
+    CBkDialog::resizeEvent(e);
+    m_browser->setGeometry(QRect(QPoint(0, 0), e->size()));
+}

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include "engine/CBkDialog.h"
+
+class CFrameInfo;
+class CHelpInfo;
+class QPainter;
+class QTextBrowser;
+
+// The hint window of a frame: a small bordered popup listing the frame's hint
+// lines, the methods already used marked with a small picture. Creating it
+// writes the hint page `.help<frame>.htm` into the data folder, shows it,
+// sizes the window and attaches it to its frame as a relative popup at the
+// hint position. The page is plain text with line breaks and one picture, so
+// a text browser shows it. Keys go to the script as on a frame.
+class CHelpDlg : public CBkDialog {
+    Q_OBJECT
+public:
+    explicit CHelpDlg(CFrameInfo* pFrameInfo, QWidget* pParent = nullptr);
+    ~CHelpDlg() override;
+
+    // Builds the hint page; true.
+    bool OnInitDialog() override;
+    // Writes, shows and sizes the page and attaches the window to its frame;
+    // nothing for a frame without hint lines. A page that cannot be written
+    // is reported, and the window then keeps its template size and stays
+    // where it is.
+    void BuildHintPage();
+    // Shows the page file at path (GBK, pictures relative to the data folder).
+    void Navigate(const QString& path);
+
+    // The hint texts, one paragraph each, wrapped into the client area.
+    void DrawHintLines(QPainter& dc) const;
+
+    // Where the hint page of frame number n is written.
+    static QString HintPagePath(int nFrame);
+    // The page's bytes: one line of GBK text.
+    static QByteArray HintPage(const CHelpInfo& info);
+
+    QTextBrowser* m_browser = nullptr;
+    CFrameInfo* m_pFrameInfo = nullptr;
+
+protected:
+    void resizeEvent(QResizeEvent* e) override;
+    // Keys the page leaves end here, as on a frame.
+    void keyPressEvent(QKeyEvent* e) override;
+
+private:
+    // Width that shows the longest line without wrapping, border included.
+    int MeasuredWidth() const;
+};

@@ -1,0 +1,395 @@
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTextBrowser>
+#include <QtTest>
+
+#include "TempAppFolder.h"
+#include "TestCourse.h"
+#include "TestQuestion.h"
+#include "data/Globals.h"
+#include "engine/CButtonST.h"
+#include "engine/CFigure.h"
+#include "engine/CFrame.h"
+#include "engine/CFrameInfo.h"
+#include "engine/CFrameMgr.h"
+#include "engine/CHelpDlg.h"
+#include "engine/CHelpLine.h"
+#include "engine/CTMFactory.h"
+#include "engine/CreateTM.h"
+#include "platform/base/Gbk.h"
+#include "platform/base/MsgBox.h"
+#include "platform/ui/ChildPopup.h"
+#include "platform/ui/KeyRouter.h"
+#include "platform/ui/Window.h"
+#include "platform/ui/WindowLayer.h"
+#include "platform/ui/WindowMessages.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+class CTM1030 : public CFrameMgr {};
+
+QStringList g_calls;
+int onDown(CBkDialog*)
+{
+    g_calls << u"down"_s;
+    return 0;
+}
+int onUp(CBkDialog*)
+{
+    g_calls << u"up"_s;
+    return 0;
+}
+int onDbl(CBkDialog*)
+{
+    g_calls << u"dbl"_s;
+    return 0;
+}
+int onRDown(CBkDialog*)
+{
+    g_calls << u"rdown"_s;
+    return 0;
+}
+int onRUp(CBkDialog*)
+{
+    g_calls << u"rup"_s;
+    return 0;
+}
+int onMove(CBkDialog*)
+{
+    g_calls << u"move"_s;
+    return 0;
+}
+int onKey(int nChar, int nRepCnt, int nFlags)
+{
+    g_calls << u"key %1 %2 %3"_s.arg(nChar).arg(nRepCnt).arg(nFlags);
+    return 0;
+}
+
+// Notes the keys that reach a widget.
+class KeySpy : public QObject {
+public:
+    QList<int> keys;
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (e->type() == QEvent::KeyPress) keys << static_cast<QKeyEvent*>(e)->key();
+        return false;
+    }
+};
+
+constexpr int kDoubleClick = 150;
+
+}  // namespace
+
+class TestFrame : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void clicks_data();
+    void clicks();
+    void enterAndEscapeEndAtTheFrame();
+    void hintPage();
+    void hintWindowSize_data();
+    void hintWindowSize();
+    void hintPageThatCannotBeWritten();
+    void automaticHint();
+    void helpButton();
+
+private:
+    CFrameMgr* create(const QList<int>& hintLines)
+    {
+        return createFrom(TestQuestion::FrameFile(hintLines), int(hintLines.size()));
+    }
+    CFrameMgr* createFrom(const QByteArray& ini, int frames)
+    {
+        if (!TestQuestion::WritePack(*m_app, 1030, ini, TestQuestion::Pictures(frames)))
+            return nullptr;
+        m_mgr.reset(CreateTM(&m_host, 0, 2, 1, 1030));
+        return m_mgr.get();
+    }
+    std::unique_ptr<TempAppFolder> m_app;
+    Window m_host;
+    std::unique_ptr<CFrameMgr> m_mgr;
+};
+
+void TestFrame::initTestCase()
+{
+    WindowLayer::Install();
+    QApplication::setDoubleClickInterval(kDoubleClick);
+    CTMFactory::Register(1030, &CTMFactory::Make<CTM1030>);
+    ChildPopup::SetPopupHost(&m_host);
+    KeyRouter::SetRoute(&m_host, KeyRouter::ForwardConsumeEnterEscape);
+    m_host.resize(1013, 604);
+    m_host.move(0, 0);
+    m_host.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&m_host));
+}
+
+void TestFrame::init()
+{
+    m_app = std::make_unique<TempAppFolder>();
+    TestQuestion::AddSubject();
+    TestQuestion::AddRecord(1030);
+    MsgBox::clear();
+    g_calls.clear();
+}
+
+void TestFrame::cleanup()
+{
+    m_mgr.reset();
+    Globals::m_pCurrentFrameMgr = nullptr;
+    Globals::m_pCurrentFrame = nullptr;
+    TestCourse::FreeModel();
+    m_app.reset();
+}
+
+void TestFrame::clicks_data()
+{
+    QTest::addColumn<bool>("wait");
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<QStringList>("atOnce");
+    QTest::addColumn<QStringList>("later");  // after the double-click time plus 20 ms
+    using S = QStringList;
+    QTest::newRow("single click") << false << u"click"_s << S{u"down"_s, u"up"_s} << S{};
+    QTest::newRow("double click") << false << u"double"_s
+                                  << S{u"down"_s, u"up"_s, u"dbl"_s, u"up"_s} << S{};
+    QTest::newRow("held back: single click") << true << u"click"_s << S{u"up"_s} << S{u"down"_s};
+    QTest::newRow("held back: double click")
+        << true << u"double"_s << S{u"up"_s, u"dbl"_s, u"up"_s} << S{};
+    QTest::newRow("right button") << true << u"right"_s << S{u"rdown"_s, u"rup"_s} << S{};
+    QTest::newRow("right double click: the second press has no slot")
+        << false << u"right double"_s << S{u"rdown"_s, u"rup"_s, u"rup"_s} << S{};
+}
+
+void TestFrame::clicks()
+{
+    QFETCH(bool, wait);
+    QFETCH(QString, input);
+    QFETCH(QStringList, atOnce);
+    QFETCH(QStringList, later);
+    CFrameMgr* mgr = create({1, 1});
+    mgr->StartQuestion();
+    CFrame* frame = mgr->GetCurrentFrameWnd();
+    frame->m_bWaitDblClk = wait;
+    frame->m_pfnOnLButtonDown = &onDown;
+    frame->m_pfnOnLButtonUp = &onUp;
+    frame->m_pfnOnLButtonDblClk = &onDbl;
+    frame->m_pfnOnRButtonDown = &onRDown;
+    frame->m_pfnOnRButtonUp = &onRUp;
+
+    const QPoint at(100, 120);
+    const Qt::MouseButton button = input.startsWith(u"right") ? Qt::RightButton : Qt::LeftButton;
+    QElapsedTimer clock;
+    clock.start();
+    QTest::mousePress(frame, button, {}, at);
+    QTest::mouseRelease(frame, button, {}, at);
+    if (input.endsWith(u"double")) {
+        QTest::mouseDClick(frame, button, {}, at);
+        QTest::mouseRelease(frame, button, {}, at);
+    }
+    QCOMPARE(g_calls, atOnce);
+    QCOMPARE(frame->IsTimerRunning(IDT_DEFERRED_CLICK), !later.isEmpty());
+    if (!later.isEmpty()) {
+        QTRY_COMPARE_WITH_TIMEOUT(g_calls, atOnce + later, 2000);
+        // Coarse timers may fire up to 5% early.
+        QVERIFY2(clock.elapsed() >= (kDoubleClick + 20) * 95 / 100,
+                 qPrintable(QString::number(clock.elapsed())));
+        QVERIFY(!frame->IsTimerRunning(IDT_DEFERRED_CLICK));
+    } else {
+        QTest::qWait(kDoubleClick + 60);
+        QCOMPARE(g_calls, atOnce);
+    }
+}
+
+void TestFrame::enterAndEscapeEndAtTheFrame()
+{
+    CFrameMgr* mgr = create({1, 1});
+    mgr->StartQuestion();
+    mgr->m_pfnOnKeyDown = &onKey;
+    CFrame* frame = mgr->GetCurrentFrameWnd();
+    frame->m_pfnOnMouseMove = &onMove;
+    KeySpy hostKeys, frameKeys;
+    m_host.installEventFilter(&hostKeys);
+    frame->installEventFilter(&frameKeys);
+    frame->setFocus();
+    QTest::keyClick(frame, Qt::Key_Return);
+    QTest::keyClick(frame, Qt::Key_Escape);
+    QTest::keyClick(frame, Qt::Key_B);
+    QCOMPARE(g_calls, (QStringList{u"key 13 0 0"_s, u"key 27 0 0"_s, u"key 66 0 0"_s}));
+    QCOMPARE(frameKeys.keys, QList<int>{Qt::Key_B});
+    QVERIFY(hostKeys.keys.isEmpty());
+    QVERIFY(frame->isVisible());
+
+    g_calls.clear();
+    QTest::mouseMove(frame, QPoint(10, 10));
+    QTest::mouseMove(frame, QPoint(20, 30));
+    QVERIFY(!g_calls.isEmpty());
+    QVERIFY(g_calls.count(u"move"_s) == g_calls.size());
+    m_host.removeEventFilter(&hostKeys);
+}
+
+void TestFrame::hintPage()
+{
+    CFrameInfo info;
+    auto add = [&](const QString& text, bool used) {
+        auto* line = new CHelpLine;
+        line->m_strText = text;
+        line->m_bUsed = used;
+        info.m_helpInfo.m_arrLines << line;
+        return std::unique_ptr<CHelpLine>(line);
+    };
+    const auto a = add(u"菜单：文件→关闭"_s, false);
+    const auto b = add(u"按钮 ×"_s, true);
+    const auto c = add(u"Alt+F4"_s, false);
+    const QByteArray style =
+        "<style type=\"text/css\">.fixedtd{color:#FF0000;position:relative;top: "
+        "expression(tdis.parentElement.parentElement.parentElement.scrollTop)\t\t z-index:1;\t}\t"
+        "</style><body  color=\"white\" leftmargin=\"5\" rightmargin=\"5\" topmargin= \"5\" "
+        "style=\"font-size:10.0pt;color:red;font-family:宋体;overflow:hidden; border-width=0;   "
+        "border-style:none\" >";
+    QCOMPARE(QString::fromUtf8(style).size(), 332);
+    const QByteArray expected =
+        "<html xmlns=\"http://www.w3.org/1999/xhtml\"><head></head>" +
+        Gbk::encode(QString::fromUtf8(style)) +
+        Gbk::encode(
+            u"菜单：文件→关闭<BR>按钮 ×(<img height = 16px src=\"img/img_r.png\">)<BR>"
+            "Alt+F4<BR></body></html>"_s);
+    QCOMPARE(CHelpDlg::HintPage(info.m_helpInfo), expected);
+    QVERIFY(!expected.contains('\n'));
+}
+
+void TestFrame::hintWindowSize_data()
+{
+    QTest::addColumn<QByteArray>("rect");
+    QTest::addColumn<int>("width");  // 0: measured
+    QTest::addColumn<int>("height");
+    QTest::newRow("no size: 17 pixels a line and 25") << QByteArray("0,0,0,0") << 0 << 76;
+    QTest::newRow("a width alone does not count") << QByteArray("10,20,300,0") << 0 << 76;
+    QTest::newRow("a height alone does not count") << QByteArray("10,20,0,90") << 0 << 76;
+    QTest::newRow("both count") << QByteArray("10,20,300,90") << 300 << 90;
+}
+
+void TestFrame::hintWindowSize()
+{
+    QFETCH(QByteArray, rect);
+    QFETCH(int, width);
+    QFETCH(int, height);
+    QByteArray ini = TestQuestion::FrameFile({3, 1});
+    ini.replace("TISHI_1=500,400,0,0", "TISHI_1=" + rect);
+    ini.replace("method 1.2", "a much longer second line that sets the width");
+    CFrameMgr* mgr = createFrom(ini, 2);
+    QVERIFY(mgr);
+    mgr->StartQuestion();
+    CFrame* frame = mgr->GetCurrentFrameWnd();
+    CHelpDlg* hint = frame->CreateHintDlg();
+    QVERIFY(hint);
+    QCOMPARE(frame->CreateHintDlg(), hint);  // one per frame
+    QVERIFY(hint->isHidden());
+    QCOMPARE(hint->parentWidget(), &m_host);
+    QCOMPARE(hint->height(), height);
+    if (width) {
+        QCOMPARE(hint->width(), width);
+    } else {
+        // Wide enough for the longest line, whatever the font.
+        const int text = hint->m_browser->fontMetrics().horizontalAdvance(
+            u"a much longer second line that sets the width"_s);
+        QVERIFY2(hint->width() > text && hint->width() < text + 80,
+                 qPrintable(u"%1 for %2"_s.arg(hint->width()).arg(text)));
+    }
+    const QList<int> xy{rect.split(',')[0].toInt(), rect.split(',')[1].toInt()};
+    QCOMPARE(hint->pos(), frame->pos() + QPoint(xy[0], xy[1]));
+    QCOMPARE(hint->m_browser->geometry(), hint->rect());
+    QVERIFY(hint->m_browser->toPlainText().contains(u"a much longer second line"_s));
+}
+
+void TestFrame::hintPageThatCannotBeWritten()
+{
+    CFrameMgr* mgr = create({2, 1});
+    mgr->StartQuestion();
+    // A data folder that is a file cannot take the page.
+    QVERIFY(QDir(m_app->file(u"pf_blue"_s)).removeRecursively());
+    m_app->put(u"pf_blue"_s, "a file");
+    CFrame* frame = mgr->GetCurrentFrameWnd();
+    CHelpDlg* hint = frame->CreateHintDlg();
+    QVERIFY(hint);
+    QCOMPARE(MsgBox::recorded().size(), 1);
+    QCOMPARE(MsgBox::recorded().first().text, u"文件创建失败!"_s);
+    QCOMPARE(hint->size(), QSize(374, 192));
+    QVERIFY(frame->m_arrRelativePopups.isEmpty());
+}
+
+void TestFrame::automaticHint()
+{
+    CFrameMgr* mgr = create({2, 0, 1, 1});
+    mgr->m_bAutoHelp = 1;
+    mgr->m_pfnOnKeyDown = &onKey;
+    CFrame* first = mgr->m_arrFrames[0]->m_pFrame;
+    new CFigure(10, 20, 110, 70, MakeColorRef(255, 0, 0));
+    first->m_arrFigures << static_cast<CFigure*>(mgr->m_arrObjects.last());
+    mgr->StartQuestion();
+    CHelpDlg* hint = first->m_pHintDlg;
+    QVERIFY(hint);
+    QVERIFY(hint->isVisible());
+    QCOMPARE(hint->pos(), QPoint(500, 402));
+    QVERIFY(first->IsTimerRunning(IDT_BLINK));
+    QCOMPARE(first->m_bBlinkOn, 1);  // one step at once
+    QCOMPARE(first->m_bHintShown, 0);
+    QTRY_COMPARE_WITH_TIMEOUT(first->m_bBlinkOn, 0, 2000);
+    QTRY_COMPARE_WITH_TIMEOUT(first->m_bBlinkOn, 1, 2000);
+
+    // Enter in the hint window reaches the script once and closes nothing.
+    hint->m_browser->setFocus();
+    QTest::keyClick(hint->m_browser, Qt::Key_Return);
+    QCOMPARE(g_calls, QStringList{u"key 13 0 0"_s});
+    QVERIFY(hint->isVisible());
+
+    // Leaving the frame puts the hint away.
+    mgr->NextFrame();
+    QVERIFY(hint->isHidden());
+    QVERIFY(!first->IsTimerRunning(IDT_BLINK));
+    QCOMPARE(first->m_bBlinkOn, 0);
+    // A frame without hint lines has no hint window and does not blink.
+    CFrame* second = mgr->GetCurrentFrameWnd();
+    QVERIFY(!second->m_pHintDlg);
+    QVERIFY(!second->IsTimerRunning(IDT_BLINK));
+    mgr->NextFrame();
+    QVERIFY(mgr->GetCurrentFrameWnd()->m_pHintDlg);
+    // The last frame shows none.
+    mgr->NextFrame();
+    QCOMPARE(mgr->m_nCurFrame, 4);
+    QVERIFY(!mgr->GetCurrentFrameWnd()->m_pHintDlg);
+    QVERIFY(!mgr->GetCurrentFrameWnd()->IsTimerRunning(IDT_BLINK));
+    // Back on frame 1 the same window shows again.
+    mgr->ShowFrame(1);
+    QCOMPARE(first->m_pHintDlg.data(), hint);
+    QVERIFY(hint->isVisible());
+}
+
+void TestFrame::helpButton()
+{
+    CFrameMgr* mgr = create({1, 1});
+    mgr->StartQuestion();
+    CFrame* frame = mgr->GetCurrentFrameWnd();
+    frame->CreateHintDlg();
+    frame->CreateHelpButton();
+    QVERIFY(frame->m_pHelpButton);
+    QCOMPARE(frame->m_pHelpButton->pos(), QPoint(720, 500));
+    QVERIFY(frame->m_pHelpButton->isVisibleTo(frame));  // the script asked for it
+    QVERIFY(frame->m_pHelpButton->m_pfnOnClick == &CFrame::ShowHint);
+    QVERIFY(frame->m_pHelpButton->m_pfnOnHover == &CFrame::ShowHint);
+    QVERIFY(frame->m_pHelpButton->m_pfnOnLeave == &CFrame::HideHint);
+    CFrame::ShowHint(frame->m_pHelpButton);
+    QCOMPARE(frame->m_bHintShown, 1);
+    QVERIFY(frame->m_pHintDlg->isVisible());
+    QVERIFY(frame->IsTimerRunning(IDT_BLINK));
+    CFrame::HideHint(nullptr);
+    QCOMPARE(frame->m_bHintShown, 0);
+    QVERIFY(frame->m_pHintDlg->isHidden());
+    QVERIFY(!frame->IsTimerRunning(IDT_BLINK));
+}
+
+QTEST_MAIN(TestFrame)
+#include "tst_frame.moc"
