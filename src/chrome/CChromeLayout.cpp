@@ -94,3 +94,83 @@ QList<CChromeLayout::Button> CChromeLayout::grid(int rows, int cols, int x, int 
                           hover});
     return cells;
 }
+
+QList<CChromeLayout::Button> CChromeLayout::row(int x, int y, int dx, int count,
+                                                const QString& format, int firstId, Action click,
+                                                Action hover, int first)
+{
+    QList<Button> items;
+    for (int k = 0; k < count; ++k)
+        items.append(
+            {fill(format, {first + k}), {x + dx * k, y}, false, firstId + k, {}, click, hover});
+    return items;
+}
+
+QList<CChromeLayout::Button> CChromeLayout::bar(QPoint first, int count, const QString& format,
+                                                int id, const QMap<int, int>& gaps, Action click,
+                                                Action hover)
+{
+    QList<Button> buttons;
+    for (int k = 1; k <= count; ++k)
+        buttons.append({fill(format, {k}),
+                        k == 1 ? first : QPoint(gaps.value(k), first.y()),
+                        k > 1,
+                        id,
+                        {},
+                        click,
+                        hover});
+    return buttons;
+}
+
+void CChromeLayout::setTips(QList<Button>& items, const QStringList& tips, int from)
+{
+    for (int k = 0; k < tips.size() && from + k < items.size(); ++k) items[from + k].tip = tips[k];
+}
+
+CChromeLayout CChromeLayout::dropBar(const QString& className, const QString& folder,
+                                     const QString& stem, const Panel& panel)
+{
+    CChromeLayout l;
+    l.className = className;
+    l.folder = folder;
+    l.barBackground = stem + QStringLiteral("_out.jpg");
+    l.buttons = {{stem, {0, 0}, false, 1001, {}, {Act::Toggle, 0}, {Act::Switch, 0}}};
+    l.panels = {panel};
+    l.built = {0};
+    return l;
+}
+
+QList<CChromeLayout::Button> CChromeLayout::schemeSwatches(const QString& prefix, int belowTop,
+                                                           int below)
+{
+    const Action click{Act::CloseLeave};
+    const Action hover{Act::HideFrom, 2};
+    QList<Button> items = {
+        {prefix + QStringLiteral("01"), {24, 10}, false, 1001, {}, click, hover}};
+    items += row(24, 32, 18, 8, prefix + QStringLiteral("02%1"), 1002, click, hover);
+    items +=
+        column(2, belowTop, 22, {}, below, prefix + QStringLiteral("%1"), 1010, click, hover, 3);
+    for (Button& b : items) b.tip = QStringLiteral("");
+    return items;
+}
+
+QList<CChromeLayout::Button> CChromeLayout::colourRows(const QString& dir, int rowY, int gridY)
+{
+    const Action click{Act::CloseLeave};
+    const Action hover{Act::HideFrom, 2};
+    return row(4, rowY, 18, 8, dir + QStringLiteral("btn_draw_14_03%1"), 1002, click, hover, 2) +
+           grid(5, 8, 4, gridY, 18, 18, dir + QStringLiteral("btn_draw_15_%1%2"), 1003, click,
+                hover, 2);
+}
+
+QStringList CChromeLayout::schemeTips(const QString& fifth)
+{
+    return {QStringLiteral("按背景配色方案"),
+            QStringLiteral("按文本和线条配色方案"),
+            QStringLiteral("按阴影配色方案"),
+            QStringLiteral("按标题文本配色方案"),
+            fifth,
+            QStringLiteral("按强调文字配色方案"),
+            QStringLiteral("按强调文字和超链接配色方案"),
+            QStringLiteral("按强调文字和已访问的超链接配色方案")};
+}

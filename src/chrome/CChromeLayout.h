@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <QMap>
 #include <QPoint>
 #include <QString>
 #include <QStringList>
@@ -133,6 +134,38 @@ public:
     static QList<Button> grid(int rows, int cols, int x, int y, int dx, int dy,
                               const QString& format, int rowId, Action click, Action hover,
                               int rowBase = 0);
+    // Items in one row at y from x, dx apart, ids rising from firstId; stems as
+    // for column.
+    static QList<Button> row(int x, int y, int dx, int count, const QString& format, int firstId,
+                             Action click, Action hover, int first = 1);
+    // Bar buttons in one row: button 1 at first, each further button k gaps[k]
+    // pixels after the previous one's right edge; stems format filled with k,
+    // every button with the id.
+    static QList<Button> bar(QPoint first, int count, const QString& format, int id,
+                             const QMap<int, int>& gaps, Action click, Action hover);
+    // Gives items[from], items[from + 1], … the tool tips in order.
+    static void setTips(QList<Button>& items, const QStringList& tips, int from = 0);
     // A stem format with %1, %2 filled with numbers, each as two digits.
     static QString fill(const QString& format, std::initializer_list<int> numbers);
+
+    // A one-button drop bar: the bar is the button's normal picture, the
+    // button stands at its origin and opens the class's one panel, which the
+    // constructor builds.
+    static CChromeLayout dropBar(const QString& className, const QString& folder,
+                                 const QString& stem, const Panel& panel);
+    // A colour panel's items: the automatic item at (24, 10), the eight
+    // scheme colours in a row at y 32 from x 24, 18 pixels apart, then
+    // `below` items in a column at x 2 from belowTop, 22 pixels apart; stems
+    // prefix + "01", prefix + "0201" … "0208", prefix + "03" …; ids from 1001;
+    // every item with an empty tool tip.
+    static QList<Button> schemeSwatches(const QString& prefix, int belowTop, int below);
+    // The scheme row and colour grid of the line- and fill-colour pickers of
+    // folder dir: the eight scheme colours at (4, rowY), 18 pixels apart,
+    // stems btn_draw_14_0302 … 0309, ids 1002 …; then the 5 by 8 grid at
+    // (4, gridY), 18 pixels apart both ways, stems btn_draw_15_0301 … 0708,
+    // one id per row from 1003.
+    static QList<Button> colourRows(const QString& dir, int rowY, int gridY);
+    // The tool tips of the eight scheme colours; the fifth names the colour
+    // the picker sets.
+    static QStringList schemeTips(const QString& fifth);
 };

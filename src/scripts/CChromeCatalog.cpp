@@ -59,9 +59,9 @@ const QList<CChromeCatalog::Class>& CChromeCatalog::classes()
         make("CTbRUVOSwsz", "gjl_swsz", R"(\d{2}(_\d{2})?)",
              {"Panel06", "Panel07", "Panel08", "Panel09", "Panel10"}),
         make("CTbRUVOYinying", "gjl_yinying", R"(yinying_\d{2})"),
-        make("CTbRUVOArt", "gjl_art", R"(art_\d{2}(_\d{2})*)", {"Panel09"}),
+        make("CTbRUVOArt", "gjl_art", R"(art_\d{2}(_\d{2}|_\d{4})?)", {"Panel09"}),
         make("CTbRUVOEffect", "gjl_xiaoguo", R"(xiaoguo(_\d{2})*)"),
-        make("CTbRUVOEffect1", "gjl_xiaoguo", R"(xiaoguo1(_\d{2})*)"),
+        make("CTbRUVOEffect1", "gjl_xiaoguo", R"(xiaoguo1|xiaoguo(_\d{2}){1,2})"),
         make("CTbRUVOTable", "gjl_table", R"(table_\d{2}(_\d{2})?)", {"Panel"}),
         make("CTbRUVOBgColor1", "gjl_table", R"(bgcolor1|bgcolor_\d{2}|bgcolor_\d{4})", {"Panel"}),
     };

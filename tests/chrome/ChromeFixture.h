@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QDir>
+#include <QFile>
 #include <QMouseEvent>
 #include <QtTest>
 #include <functional>
@@ -30,8 +32,8 @@ protected:
 
 // A running question with a subject whose common packs hold the pictures of
 // the given chrome tables, sized by a function of the picture's name (null
-// size: the picture is left out), and one frame, shown. The frame stands in a
-// host window at (40, 30) when hosted.
+// size: the picture is left out), or the packs of a folder, and one frame,
+// shown. The frame stands in a host window at (40, 30) when hosted.
 class ChromeRun {
 public:
     using Sizer = std::function<QSize(const QString& name)>;
@@ -39,22 +41,14 @@ public:
     ChromeRun(const QList<const CChromeLayout*>& layouts, const Sizer& size, bool hosted = false)
     {
         writePacks(layouts, size);
-        km.LoadFiles();
-        Globals::m_pCurrentKM = &km;
-        run = new CFrameMgr;
-        run->m_nCurFrame = 1;
-        Globals::m_pCurrentFrameMgr = run;
-        // Every run's window stands at one place, so that the mouse, parked
-        // in an empty corner at the end of a run, rests on nothing in the next.
-        if (hosted) {
-            host.setGeometry(0, 0, 900, 700);
-            frame.setParent(&host);
-            frame.move(40, 30);
-            host.show();
-        } else {
-            frame.move(0, 0);
-        }
-        frame.show();
+        start(hosted);
+    }
+    // The subject's common packs are those in the folder packs.
+    explicit ChromeRun(const QString& packs, bool hosted = false)
+    {
+        for (const QString& f : QDir(packs).entryList({QStringLiteral("*.dat")}, QDir::Files))
+            QVERIFY(QFile::link(packs + u'/' + f, app.file("dat/common/" + f)));
+        start(hosted);
     }
     ~ChromeRun()
     {
@@ -76,6 +70,25 @@ public:
     TestFrame frame;
 
 private:
+    void start(bool hosted)
+    {
+        km.LoadFiles();
+        Globals::m_pCurrentKM = &km;
+        run = new CFrameMgr;
+        run->m_nCurFrame = 1;
+        Globals::m_pCurrentFrameMgr = run;
+        // Every run's window stands at one place, so that the mouse, parked
+        // in an empty corner at the end of a run, rests on nothing in the next.
+        if (hosted) {
+            host.setGeometry(0, 0, 900, 700);
+            frame.setParent(&host);
+            frame.move(40, 30);
+            host.show();
+        } else {
+            frame.move(0, 0);
+        }
+        frame.show();
+    }
     void writePacks(const QList<const CChromeLayout*>& layouts, const Sizer& size);
 };
 

@@ -369,10 +369,11 @@ void TestLayouts::demoDataDrawsEveryPicture()
     const QStringList drawn = CChromePictures::Get().Names();
     CChromePictures::SetNameSource(&CChromeRegistry::PictureNames);
     for (const QString& name : wanted) QVERIFY2(drawn.contains(name), qPrintable(name));
+    // A picture that several classes show belongs to one of them.
     for (const CChromeClass* cls : CChromeRegistry::All())
         for (const QString& stem : cls->layout.stems()) {
             const CChromePictures::Button* b = CChromePictures::Get().FindButton(stem);
-            QVERIFY2(b && b->owner == cls->layout.className, qPrintable(stem));
+            QVERIFY2(b && CChromeRegistry::HasButton(b->owner, stem), qPrintable(stem));
         }
 }
 

@@ -536,8 +536,9 @@ void CChromePictures::Build()
     // Line, dash and arrow styles.
     auto lines = [&](const QString& owner, const QString& folder, const QString& panel,
                      const QString& format, const QString& parent, int count, int pitch, int width,
-                     const QString& last, int kind) {
-        const int height = 2 + count * pitch + (last.isEmpty() ? 0 : 8) + 3;
+                     const QString& last, int kind, int lastGap = 8) {
+        // A last item of words stands lastGap pixels below the styles.
+        const int height = 2 + count * pitch + (last.isEmpty() ? 0 : lastGap) + 3;
         AddPanel(folder + u'\\' + panel, {width + 8, height}, PanelKind::Menu);
         for (int k = 1; k <= count; ++k) {
             const bool isLast = k == count && !last.isEmpty();
@@ -551,7 +552,7 @@ void CChromePictures::Build()
           u"其他线条..."_s, 0);
     lines(dr, dF, u"bk_draw_16.jpg"_s, u"btn_draw_16_%1"_s, u"btn_draw_16"_s, 8, 14, 110, {}, 1);
     lines(dr, dF, u"bk_draw_17.jpg"_s, u"btn_draw_17_%1"_s, u"btn_draw_17"_s, 12, 15, 110,
-          u"其他箭头..."_s, 2);
+          u"其他箭头..."_s, 2, 14);
     // Shadow and 3-D panels.
     for (int pnl = 18; pnl <= 19; ++pnl) {
         const QString p = n2(pnl), parent = u"gjl_ruvodraw\\btn_draw_"_s + p;
