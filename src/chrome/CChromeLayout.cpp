@@ -127,6 +127,19 @@ void CChromeLayout::setTips(QList<Button>& items, const QStringList& tips, int f
     for (int k = 0; k < tips.size() && from + k < items.size(); ++k) items[from + k].tip = tips[k];
 }
 
+CChromeLayout CChromeLayout::buttonBar(const QString& className, const QString& folder,
+                                       const QString& background, QPoint first, int count,
+                                       const QString& format, int id, const QMap<int, int>& gaps,
+                                       Action hover)
+{
+    CChromeLayout l;
+    l.className = className;
+    l.folder = folder;
+    l.barBackground = background;
+    l.buttons = bar(first, count, format, id, gaps, {Act::CloseLeave}, hover);
+    return l;
+}
+
 CChromeLayout CChromeLayout::dropBar(const QString& className, const QString& folder,
                                      const QString& stem, const Panel& panel)
 {

@@ -148,6 +148,12 @@ public:
     // A stem format with %1, %2 filled with numbers, each as two digits.
     static QString fill(const QString& format, std::initializer_list<int> numbers);
 
+    // A bar without panels: its background, and buttons as bar() makes them,
+    // each clicked to close and leave menu mode, with the hover action given.
+    static CChromeLayout buttonBar(const QString& className, const QString& folder,
+                                   const QString& background, QPoint first, int count,
+                                   const QString& format, int id, const QMap<int, int>& gaps,
+                                   Action hover);
     // A one-button drop bar: the bar is the button's normal picture, the
     // button stands at its origin and opens the class's one panel, which the
     // constructor builds.

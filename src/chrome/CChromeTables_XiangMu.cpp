@@ -1,23 +1,18 @@
 #include "chrome/CChromeTables.h"
 
-namespace {
-
 using L = CChromeLayout;
-using A = CChromeLayout::Act;
-
-L build()
-{
-    const QString dir = QStringLiteral("gjl_ruvo\\");
-    L::Panel p{"xiangmu", "Panel", dir + "bk_xiangmu.jpg", 1, -1, {L::Place::Down, 0, 20}, {}};
-    p.items = L::schemeSwatches(dir + "btn_xiangmu_", 52, 1);
-    return L::dropBar(QStringLiteral("CTbRUVOXiangMu"), QStringLiteral("gjl_ruvo"),
-                      dir + "btn_xiangmu", p);
-}
-
-}  // namespace
 
 const CChromeLayout& CChromeTables::XiangMu()
 {
-    static const CChromeLayout layout = build();
+    static const CChromeLayout layout =
+        L::dropBar(QStringLiteral("CTbRUVOXiangMu"), QStringLiteral("gjl_ruvo"),
+                   QStringLiteral("gjl_ruvo\\btn_xiangmu"),
+                   {"xiangmu",
+                    "Panel",
+                    QStringLiteral("gjl_ruvo\\bk_xiangmu.jpg"),
+                    1,
+                    -1,
+                    {L::Place::Down, 0, 20},
+                    L::schemeSwatches(QStringLiteral("gjl_ruvo\\btn_xiangmu_"), 52, 1)});
     return layout;
 }

@@ -168,6 +168,20 @@ CButtonST* find(const CChromeObject& o, const QString& name)
     return o.FindButton(o.layout().folder + u'\\' + name);
 }
 
+// Builds every panel a builder of the object has not built yet, parents first.
+void buildAll(CChromeObject* o)
+{
+    for (const L::Panel& p : o->layout().panels)
+        if (!o->Panel(p.name)) QVERIFY(o->Build(p.builder));
+}
+
+// A row per toolbar class.
+void classRows()
+{
+    QTest::addColumn<QString>("className");
+    for (const QString& c : toolbarClasses()) QTest::newRow(qPrintable(c)) << c;
+}
+
 QImage picture(const QString& name)
 {
     return Globals::m_pCurrentKM->GetImage(name);
@@ -349,8 +363,7 @@ void TestToolbars::scenarios()
 
 void TestToolbars::theCompletePackHoldsEveryPicture_data()
 {
-    QTest::addColumn<QString>("className");
-    for (const QString& c : toolbarClasses()) QTest::newRow(qPrintable(c)) << c;
+    classRows();
 }
 
 void TestToolbars::theCompletePackHoldsEveryPicture()
@@ -358,8 +371,7 @@ void TestToolbars::theCompletePackHoldsEveryPicture()
     QFETCH(QString, className);
     ChromeRun run(m_packs);
     CChromeObject* o = make(run, className, {0, 0});
-    for (const L::Panel& p : o->layout().panels)
-        if (!o->Panel(p.name)) QVERIFY(o->Build(p.builder));
+    buildAll(o);
     run.placePopups();
 
     auto* bar =
@@ -392,6 +404,7 @@ void TestToolbars::bars_data()
     QTest::addColumn<QList<int>>("gaps");  // before buttons 1, 2, …
     QTest::addColumn<QList<int>>("ys");    // of each button where they differ
     QTest::addColumn<int>("id");
+    QTest::addColumn<QList<int>>("silent");  // buttons without a hover callback
 
     auto gaps = [](int count, const QMap<int, int>& g) {
         QList<int> out;
@@ -400,34 +413,37 @@ void TestToolbars::bars_data()
     };
     QTest::newRow("standard") << "CTbRuvoGeneral" << QPoint(2, 48) << QPoint(9, 2)
                               << gaps(19, {{5, 5}, {7, 5}, {11, 5}, {13, 6}, {16, 6}})
-                              << QList<int>{} << 1003;
+                              << QList<int>{} << 1003 << QList<int>{};
     QTest::newRow("formatting") << "CTbRuvoFormat" << QPoint(4, 73) << QPoint(7, 2)
                                 << QList<int>{0, 0, 5, 0, 1, 0, 5, 0, 1, 0, 1, 5,
                                               0, 5, 0, 7, 0, 7, 7, 0, 7, 0, 5, 1}
-                                << QList<int>{} << 1001;
+                                << QList<int>{} << 1001 << QList<int>{};
     QTest::newRow("slide master") << "CTbRUVOMuban" << QPoint(541, 50) << QPoint(7, 2)
-                                  << gaps(6, {{5, 6}}) << QList<int>{} << 1001;
+                                  << gaps(6, {{5, 6}}) << QList<int>{} << 1001
+                                  << QList<int>{1, 2, 3, 4, 5, 6};
     QTest::newRow("shadow") << "CTbRUVOYinying" << QPoint(41, 360) << QPoint(2, 22)
-                            << gaps(6, {{2, 6}, {6, 6}}) << QList<int>{} << 1001;
+                            << gaps(6, {{2, 6}, {6, 6}}) << QList<int>{} << 1001
+                            << QList<int>{1, 2, 3, 4, 5, 6};
     QTest::newRow("table") << "CTbRUVOTable" << QPoint(183, 102) << QPoint(5, 22)
                            << gaps(14, {{4, 5}, {6, 5}, {7, 7}, {8, 1}, {9, 5}, {12, 6}, {14, 5}})
-                           << QList<int>{} << 1001;
+                           << QList<int>{} << 1001 << QList<int>{3, 4};
     QTest::newRow("3-D") << "CTbRUVOSwsz" << QPoint(282, 130) << QPoint(5, 23)
                          << gaps(10, {{2, 5}, {4, 1}, {6, 5}, {8, 1}, {10, 1}}) << QList<int>{}
-                         << 1001;
+                         << 1001 << QList<int>{};
     QTest::newRow("word art") << "CTbRUVOArt" << QPoint(93, 424) << QPoint(3, 21)
-                              << QList<int>{0, 6, 6, 0, 0, 6, 0, 0, 0} << QList<int>{} << 1001;
+                              << QList<int>{0, 6, 6, 0, 0, 6, 0, 0, 0} << QList<int>{} << 1001
+                              << QList<int>{};
     QList<int> drawYs(19, 2);
     drawYs[0] = 6;
     drawYs[2] = 4;
     QTest::newRow("drawing") << "CTbRUVODraw" << QPoint(5, 517) << QPoint(7, 6)
-                             << gaps(19, {{3, 6}, {14, 6}}) << drawYs << 1001;
+                             << gaps(19, {{3, 6}, {14, 6}}) << drawYs << 1001 << QList<int>{};
     for (const char* cls :
          {"CTbRUVOFont", "CTbRUVOXiangMu", "CTbRUVOTableColor", "CTbRUVOBgColor", "CTbRUVOBgColor1",
           "CTbRUVOBgColorTA", "CTbRUVOLinecolor", "CTbRUVOTianchongColor", "CTbRUVOLine",
           "CTbRUVOEffect", "CTbRUVOEffect1"})
         QTest::newRow(cls) << cls << QPoint(293, 246) << QPoint(0, 0) << QList<int>{0}
-                           << QList<int>{} << 1001;
+                           << QList<int>{} << 1001 << QList<int>{};
 }
 
 void TestToolbars::bars()
@@ -438,6 +454,7 @@ void TestToolbars::bars()
     QFETCH(QList<int>, gaps);
     QFETCH(QList<int>, ys);
     QFETCH(int, id);
+    QFETCH(QList<int>, silent);
     ChromeRun run(m_packs);
     CChromeObject* o = make(run, className, origin);
     const L& l = o->layout();
@@ -459,6 +476,8 @@ void TestToolbars::bars()
         x += gaps[k];
         QCOMPARE(b->geometry(), QRect(QPoint(x, ys.value(k, first.y())), size));
         QCOMPARE(b->GetDlgCtrlID(), id);
+        QCOMPARE(b->m_pfnOnHover == nullptr, silent.contains(k + 1));
+        QVERIFY(b->m_pfnOnClick);
         x += size.width();
     }
 }
@@ -468,9 +487,9 @@ void TestToolbars::panelPlaces_data()
     QTest::addColumn<QString>("className");
     QTest::addColumn<QPoint>("origin");
     QTest::addColumn<QString>("panel");
-    // Where the panel stands: its top-left corner, or with "up" its
-    // lower-left corner, or with "below 03" its top-left corner plus the
-    // height of panel 03 (y) from the origin.
+    // Where the panel stands, from the origin: "down", its top-left corner at
+    // the offset; "up", its lower-left corner; "below 03", its top-left
+    // corner at the offset less the height of panel 03.
     QTest::addColumn<QString>("rule");
     QTest::addColumn<QPoint>("offset");
 
@@ -623,8 +642,7 @@ void TestToolbars::itemNumbering()
     QFETCH(int, number);
     ChromeRun run(m_packs);
     CChromeObject* o = make(run, array.section(QStringLiteral("::"), 0, 0), {5, 517});
-    for (const L::Panel& p : o->layout().panels)
-        if (!o->Panel(p.name)) o->Build(p.builder);
+    buildAll(o);
     const Bound bound = itemArrays().value(array)(o);
     QCOMPARE(bound.panel, o->Panel(panelOf(*o, array)));
     auto stemOf = [](CButtonST* b) { return qobject_cast<CChromeButton*>(b)->m_strStem; };
@@ -778,8 +796,7 @@ void TestToolbars::irregularNames()
     QFETCH(QString, tip);
     ChromeRun run(m_packs);
     CChromeObject* o = make(run, array.section(QStringLiteral("::"), 0, 0), {3, 522});
-    for (const L::Panel& p : o->layout().panels)
-        if (!o->Panel(p.name)) o->Build(p.builder);
+    buildAll(o);
     CButtonST* b = itemArrays().value(array)(o).items[entry];
     QCOMPARE(qobject_cast<CChromeButton*>(b)->m_strStem, stem);
     QCOMPARE(b->pos(), pos);
@@ -912,8 +929,7 @@ void TestToolbars::scriptsTakeOverItems()
 
 void TestToolbars::withoutAnObjectNothingHappens_data()
 {
-    QTest::addColumn<QString>("className");
-    for (const QString& c : toolbarClasses()) QTest::newRow(qPrintable(c)) << c;
+    classRows();
 }
 
 void TestToolbars::withoutAnObjectNothingHappens()
