@@ -1,12 +1,49 @@
 #include "CQuillonApp.h"
 
-#include <QLabel>
+#include <QFileInfo>
+#include <QtEndian>
 
+#include "app/CQuillonDlg.h"
+#include "app/CSplashWnd.h"
+#include "data/CDbRow.h"
+#include "data/CKM.h"
+#include "data/CProgressDb.h"
+#include "data/CTM.h"
+#include "data/CTest.h"
+#include "data/CTestTM.h"
+#include "data/CVideo.h"
+#include "data/CZSD.h"
+#include "data/CZhangjie.h"
 #include "data/Globals.h"
+#include "engine/CFrameMgr.h"
 #include "platform/base/AppPaths.h"
 #include "platform/base/Clock.h"
+#include "platform/base/MsgBox.h"
 #include "platform/ui/WidgetMsgBox.h"
+#include "platform/ui/WindowHandle.h"
 #include "platform/ui/WindowLayer.h"
+
+namespace {
+
+const QString kInstanceQuery = QStringLiteral("SELECT * FROM tb_rawdata where f_id = 0");
+
+void freeCourseModel()
+{
+    qDeleteAll(Globals::m_arrTM);
+    Globals::m_arrTM.clear();
+    for (CKM* km : std::as_const(Globals::m_arrKM)) {
+        for (CZhangjie* zj : std::as_const(km->m_arrZhangjie)) qDeleteAll(zj->m_arrZSD);
+        qDeleteAll(km->m_arrZhangjie);
+        qDeleteAll(km->m_arrVideo);
+        for (CTest* test : std::as_const(km->m_arrTest)) qDeleteAll(test->m_arrTestTM);
+        qDeleteAll(km->m_arrTest);
+        delete km;
+    }
+    Globals::m_arrKM.clear();
+    Globals::m_pCurrentKM = nullptr;
+}
+
+}  // namespace
 
 void CQuillonApp::PrepareProcess()
 {
@@ -16,21 +53,139 @@ void CQuillonApp::PrepareProcess()
 
 CQuillonApp::CQuillonApp(int& argc, char** argv) : QApplication(argc, argv)
 {
-    m_tStart = Clock::now();
-    m_strSessionID = MakeSessionID(m_tStart);
-    Globals::m_strAppDir = AppPaths::executableDir();
-    Globals::StartLog(QStringLiteral("CQuillonApp::CQuillonApp exited ok!"));
+    setApplicationDisplayName(Globals::m_strProductName);
+    // The main window's close ends the program, not the last window's.
+    setQuitOnLastWindowClosed(false);
     WidgetMsgBox::install();
     WindowLayer::Install();
 }
 
 CQuillonApp::~CQuillonApp() = default;
 
+CQuillonApp* CQuillonApp::Current()
+{
+    return qobject_cast<CQuillonApp*>(QCoreApplication::instance());
+}
+
 int CQuillonApp::Run()
 {
-    QLabel window(Globals::m_strProductName);
-    window.setAlignment(Qt::AlignCenter);
-    window.resize(1017, 688);
-    window.show();
-    return exec();
+    InitInstance();
+    return ExitInstance();
+}
+
+bool CQuillonApp::InitInstance()
+{
+    // What the trace log's name needs comes first.
+    m_tStart = Clock::now();
+    m_tEnd = 0;
+    m_strSessionID = MakeSessionID(m_tStart);
+    Globals::m_strAppDir = AppPaths::executableDir();
+    m_bCourseLoaded = false;
+    Globals::StartLog(QStringLiteral("CQuillonApp::CQuillonApp exited ok!"));
+
+    // The steps of the original start-up that have nothing to do here keep
+    // their trace entries, so that traces read the same.
+    Globals::WriteLog(QStringLiteral("InitCommonControlsEx(&InitCtrls)!"));
+    Globals::WriteLog(QStringLiteral("CWinApp::InitInstance()!"));
+    Globals::WriteLog(QStringLiteral("AfxOleInit();!"));
+    Globals::WriteLog(QStringLiteral("AfxEnableControlContainer()!"));
+    setOrganizationName(QStringLiteral("qvm"));
+    Globals::WriteLog(QStringLiteral("SetRegistryKey(_T(qvm));"));
+    Globals::WriteLog(QStringLiteral("GetModuleFileName(NULL,szExePath,MAX_PATH);"));
+
+    Globals::m_bNoVideo =
+        QFileInfo(AppPaths::find(Globals::m_strAppDir, QStringLiteral("dat/video"))).isDir() ? 0
+                                                                                             : 1;
+    Globals::OpenConnection();
+    Globals::WriteLog(QStringLiteral("Globals::OpenConnection()!"));
+
+    if (isRunning()) {
+        Globals::CloseConnection();
+        return false;
+    }
+    Globals::WriteLog(QStringLiteral("isRunning()!"));
+    CSplashWnd::EnableSplashScreen(true);
+    Globals::WriteLog(QStringLiteral("CSplashWnd::EnableSplashScreen(TRUE)!"));
+    // Globals::m_csExerRunning is ready as it is.
+
+    CQuillonDlg dlg;
+    m_pMainWnd = &dlg;
+    dlg.DoModal();
+    m_pMainWnd = nullptr;
+    return false;
+}
+
+int CQuillonApp::ExitInstance()
+{
+    CSplashWnd::HideSplash();
+    if (m_bCourseLoaded) {
+        Globals::saveTMStatus();
+        Globals::saveVideoStatus();
+        Globals::saveTestStatus();
+    }
+    if (Globals::m_pCurrentFrameMgr) {
+        // Left without an attempt row.
+        delete Globals::m_pCurrentFrameMgr;
+        Globals::m_pCurrentFrameMgr = nullptr;
+        Globals::m_pCurrentFrame = nullptr;
+    }
+    m_tEnd = Clock::now();
+    if (Globals::m_pCurrentKM) {
+        Globals::ExecuteSQL(QStringLiteral("insert into tb_op_login (f_sessionid,f_kmid,f_userid,"
+                                           "f_start,f_end,f_jifen) values(?,?,?,?,?,?)"),
+                            {m_strSessionID, Globals::m_pCurrentKM->m_nID, m_strUserID,
+                             Clock::localText(m_tStart), Clock::localText(m_tEnd), 1});
+    }
+    freeCourseModel();
+    m_bCourseLoaded = false;
+    Globals::CloseConnection();
+    return 0;
+}
+
+bool CQuillonApp::notify(QObject* receiver, QEvent* e)
+{
+    if (PreTranslateMessage(receiver, e)) return true;
+    return QApplication::notify(receiver, e);
+}
+
+bool CQuillonApp::PreTranslateMessage(QObject*, QEvent* e)
+{
+    // System keys (Alt held, F10) are forwarded to the running question and
+    // consumed by the window layer's key routing, before any window sees them.
+    return CSplashWnd::SplashFilterMessage(e);
+}
+
+bool CQuillonApp::isRunning()
+{
+    if (!Globals::m_pConnection) return false;
+    quint32 handle = 0;
+    Globals::ReadSQL(kInstanceQuery, {}, [&](const CDbRow& row) {
+        const QByteArray data = row.Bytes(QStringLiteral("f_data"));
+        if (!row.Ok()) return;
+        // Only a value of exactly four bytes is a window's number.
+        handle = data.size() == 4 ? qFromLittleEndian<quint32>(data.constData()) : 0;
+    });
+    if (handle == 0) return false;
+    const QString title = WindowHandle::GetWindowText(handle, 79);
+    if (title.isEmpty() || !title.contains(Globals::m_strProductName)) return false;
+    return WindowHandle::RestoreAndActivate(handle);
+}
+
+void CQuillonApp::WriteInstanceRecord()
+{
+    DeleteInstanceRecord();
+    if (!Globals::m_pConnection || !m_pMainWnd) return;
+    const quint32 handle = WindowHandle::Publish(m_pMainWnd);
+    if (handle == 0) return;
+    QByteArray data(4, '\0');
+    qToLittleEndian(handle, data.data());
+    if (!Globals::ExecuteSQL(QStringLiteral("insert into tb_rawdata (f_id,f_data) values(0,?)"),
+                             {data}))
+        MsgBox::show(Globals::m_pConnection->LastError());
+}
+
+void CQuillonApp::DeleteInstanceRecord()
+{
+    if (Globals::m_pConnection)
+        Globals::ExecuteSQL(QStringLiteral("delete from tb_rawdata where f_id = 0"));
 }

@@ -4,9 +4,18 @@
 #include <QDir>
 #include <QFileInfo>
 
+namespace {
+QString g_testDir;
+}
+
 QString AppPaths::executableDir()
 {
-    return QCoreApplication::applicationDirPath();
+    return g_testDir.isEmpty() ? QCoreApplication::applicationDirPath() : g_testDir;
+}
+
+void AppPaths::setExecutableDirForTest(const QString& dir)
+{
+    g_testDir = dir;
 }
 
 QString AppPaths::find(const QString& folder, const QString& relative)

@@ -7,6 +7,8 @@
 class AppPaths {
 public:
     static QString executableDir();
+    // Test hook: the folder executableDir answers (empty = the real one).
+    static void setExecutableDirForTest(const QString& dir);
 
     // Resolves a relative path under a folder: each component by its exact name
     // first, then by a case-insensitive match, since data folders come from a

@@ -11,7 +11,8 @@ int present(const MsgBox::Message& m)
 {
     QMessageBox box(QApplication::activeWindow());
     box.setText(m.text);
-    box.setWindowTitle(m.caption);
+    // A message without a caption of its own carries the program's name.
+    box.setWindowTitle(m.caption.isEmpty() ? QApplication::applicationDisplayName() : m.caption);
     switch (m.icon) {
     case MsgBox::Information:
         box.setIcon(QMessageBox::Information);

@@ -1,0 +1,59 @@
+#include "CHtmlPopupDlg.h"
+
+#include "platform/ui/HtmlView.h"
+
+CHtmlPopupDlg::CHtmlPopupDlg() : CHtmlPopupDlg(QStringLiteral("about:blank"), 0, 0, nullptr, 1) {}
+
+CHtmlPopupDlg::CHtmlPopupDlg(const QString& strUrl, int x, int y, QWidget* pParent, int bFlatScroll)
+    : HtmlDialog(IDD, CaptionedPopup),
+      m_bFlatScroll(bFlatScroll),
+      m_strUrl(strUrl),
+      m_nX(x),
+      m_nY(y)
+{
+    if (pParent) setParent(pParent);
+    setWindowTitle(QStringLiteral("帮助"));
+}
+
+bool CHtmlPopupDlg::OnInitDialog()
+{
+    PlaceFrame(QRect(m_nX, m_nY, 763, 562));
+    if (m_bFlatScroll) View()->setFlatScrollBars(true);
+    Navigate(m_strUrl);
+    return false;
+}
+
+void CHtmlPopupDlg::PlaceFrame(const QRect& frame)
+{
+    m_rcFrame = frame;
+    // The frame's own size is known once the window shows; until then the
+    // client area takes the whole size.
+    const QRect current = frameGeometry();
+    const QMargins margins(geometry().left() - current.left(), geometry().top() - current.top(),
+                           current.right() - geometry().right(),
+                           current.bottom() - geometry().bottom());
+    resize(frame.size().shrunkBy(margins));
+    move(frame.topLeft());
+}
+
+void CHtmlPopupDlg::showEvent(QShowEvent* e)
+{
+    HtmlDialog::showEvent(e);
+    if (m_rcFrame.isValid()) PlaceFrame(m_rcFrame);
+}
+
+void CHtmlPopupDlg::OnTimer(int nID)
+{
+    if (nID == 1000) ++m_nTicks;
+    HtmlDialog::OnTimer(nID);
+}
+
+qintptr CHtmlPopupDlg::OnMessage(int nMsg, qintptr wParam, qintptr lParam)
+{
+    if (nMsg != WM_POPUP_SHOW_AT) return HtmlDialog::OnMessage(nMsg, wParam, lParam);
+    PlaceFrame(QRect(int(wParam), int(lParam), 800, 600));
+    show();
+    raise();
+    activateWindow();
+    return 0;
+}

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QString>
+
+#include "platform/ui/HtmlDialog.h"
+
+// The help popup: a captioned window "帮助" on a fixed page of the data
+// folder, run modally by the help buttons of the list pages.
+class CHtmlPopupDlg : public HtmlDialog {
+    Q_OBJECT
+public:
+    enum { IDD = 271, IDR_HTML = 106 };
+    // Moves the popup to (wParam, lParam), 800 by 600, and brings it forward.
+    static constexpr int WM_POPUP_SHOW_AT = 0x83EB;
+
+    // The popup on "about:blank" at (0, 0).
+    CHtmlPopupDlg();
+    // url: the page; x, y: screen position of the top-left corner.
+    CHtmlPopupDlg(const QString& strUrl, int x, int y, QWidget* pParent, int bFlatScroll);
+
+    bool OnInitDialog() override;
+    void OnTimer(int nID) override;
+
+    int m_bFlatScroll;
+    int m_nTicks = 0;
+    QString m_strUrl;
+    int m_nX;
+    int m_nY;
+
+protected:
+    qintptr OnMessage(int nMsg, qintptr wParam, qintptr lParam) override;
+    void showEvent(QShowEvent* e) override;
+
+private:
+    // Gives the window, frame included, its size at its place.
+    void PlaceFrame(const QRect& frame);
+    QRect m_rcFrame;
+};

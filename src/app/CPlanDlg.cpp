@@ -1,0 +1,15 @@
+#include "CPlanDlg.h"
+
+#include "platform/ui/HtmlView.h"
+
+CPlanDlg::CPlanDlg() : HtmlDialog(IDD, ChildPage)
+{
+    BindEndButtons(QStringLiteral("ButtonOK"), QStringLiteral("ButtonCancel"));
+}
+
+bool CPlanDlg::OnInitDialog()
+{
+    View()->setFlatScrollBars(true);
+    NavigateToBlankPage();
+    return true;
+}

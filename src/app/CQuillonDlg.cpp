@@ -1,0 +1,618 @@
+#include "CQuillonDlg.h"
+
+#include <QCloseEvent>
+#include <QDesktopServices>
+#include <QGuiApplication>
+#include <QLocale>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScreen>
+#include <QUrl>
+#include <QWindow>
+
+#include "app/CErrorDlg.h"
+#include "app/CExamDlg.h"
+#include "app/CExerDlg.h"
+#include "app/CExerPlayDlg.h"
+#include "app/CHtmlDlg.h"
+#include "app/CIndexDlg.h"
+#include "app/CPlanDlg.h"
+#include "app/CQuillonApp.h"
+#include "app/CSplashWnd.h"
+#include "app/CStatDlg.h"
+#include "app/CTestPlayDlg.h"
+#include "data/CKM.h"
+#include "data/CZhangjie.h"
+#include "data/Globals.h"
+#include "engine/CFrameMgr.h"
+#include "platform/base/AppPaths.h"
+#include "platform/base/IniFile.h"
+#include "platform/base/MsgBox.h"
+#include "platform/ui/HtmlPage.h"
+#include "platform/ui/HtmlView.h"
+#include "platform/ui/KeyRouter.h"
+#include "platform/ui/WindowMessages.h"
+#include "video/CVideoDlg.h"
+#include "video/CVideoPlayDlg.h"
+
+namespace {
+
+CQuillonDlg* g_main = nullptr;
+
+const QColor kFrameColor(8, 90, 192);
+
+QString dataUrl(const QString& name)
+{
+    return QStringLiteral("file://") + Globals::DataPath(name);
+}
+
+struct HomeButton {
+    const char* id;
+    const char* stem;
+    const char* alt;
+};
+
+QString homeButton(const HomeButton& b)
+{
+    return HtmlPage::imageButton(QString::fromLatin1(b.id), QString::fromLatin1(b.stem),
+                                 QString::fromUtf8(b.alt),
+                                 QStringLiteral("STYLE=\"WIDTH:100;HEIGHT:26; margin-top:0px\"")) +
+           QStringLiteral("\r\n");
+}
+
+QString menuItem(int id, const QString& className, const QString& text)
+{
+    return QStringLiteral("<li class=\"title1\"><a href=\"#\" id=\"%1\" class=\"%2\">%3</a></li>")
+        .arg(id)
+        .arg(className, HtmlPage::escapeText(text));
+}
+
+}  // namespace
+
+CQuillonDlg::CQuillonDlg() : HtmlDialog(IDD, TopLevel)
+{
+    g_main = this;
+    setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
+    setWindowTitle(Globals::m_strProductName);
+    setMouseTracking(true);
+    SetClientMargins(QMargins(kFrame, kFrame + kCaption, kFrame, kFrame));
+    m_hIcon = QIcon(QStringLiteral(":/app/quillon.png"));
+    m_nCustomerID =
+        IniFile::readInt(CfgPath(), QStringLiteral("Home"), QStringLiteral("CustomerID"), 0);
+
+    // Keys typed anywhere in the window reach the running question once; the
+    // home page's own hook takes F1-F12 and Ctrl keys from the browser.
+    KeyRouter::SetRoute(this, KeyRouter::Forward);
+    HtmlView* view = View();
+    view->setKeyHook([](int vk) { CFrameMgr::ForwardKey(vk); });
+    view->bindValue(QStringLiteral("category"), &m_strCategory);
+    view->onChange(QStringLiteral("category"),
+                   [this](const HtmlView::Event&) { OnCategoryChange(); });
+    const auto bind = [view](const char* id, int (CQuillonDlg::*handler)(), CQuillonDlg* self) {
+        view->onClick(QString::fromLatin1(id),
+                      [self, handler](const HtmlView::Event&) { (self->*handler)(); });
+    };
+    bind("ButtonUpdate", &CQuillonDlg::OnButtonUpdate, this);
+    bind("ButtonKSDG", &CQuillonDlg::OnButtonKSDG, this);
+    bind("ButtonPlan", &CQuillonDlg::OnButtonPlan, this);
+    bind("ButtonVideo", &CQuillonDlg::OnButtonVideo, this);
+    bind("ButtonExer", &CQuillonDlg::OnButtonExer, this);
+    bind("ButtonTest", &CQuillonDlg::OnButtonTest, this);
+    bind("ButtonErrors", &CQuillonDlg::OnButtonErrors, this);
+    bind("ButtonStat", &CQuillonDlg::OnButtonStat, this);
+    bind("ButtonHelp", &CQuillonDlg::OnButtonHelp, this);
+}
+
+CQuillonDlg::~CQuillonDlg()
+{
+    CQuillonApp::DeleteInstanceRecord();
+    if (g_main == this) g_main = nullptr;
+}
+
+CQuillonDlg* CQuillonDlg::Main()
+{
+    return g_main;
+}
+
+QString CQuillonDlg::CfgPath()
+{
+    return AppPaths::find(Globals::m_strAppDir, QStringLiteral("cfg.ini"));
+}
+
+QSize CQuillonDlg::ScreenSize()
+{
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    return screen ? screen->geometry().size() : QSize(1024, 768);
+}
+
+bool CQuillonDlg::OnInitDialog()
+{
+    const auto picture = [](const char* name) {
+        return Globals::LoadPictureFile(
+            Globals::DataPath(QStringLiteral("img/") + QString::fromLatin1(name)));
+    };
+    m_bmpMinIn = picture("btn_min_in.jpg");
+    m_bmpMinOut = picture("btn_min_out.jpg");
+    m_bmpQuitIn = picture("btn_quit_in.jpg");
+    m_bmpQuitOut = picture("btn_quit_out.jpg");
+    m_bmpTitle = picture("bk_title.jpg");
+    setWindowIcon(m_hIcon);
+
+    const QSize screen = ScreenSize();
+    if (screen.width() < 1024 || screen.height() < 600)
+        MsgBox::show(
+            QStringLiteral("您的显示器分辨率设置过低，建议不低于1024*768，最低为1024*600，"
+                           "否则程序不能正常使用"));
+    resize(1017, screen.height() <= 600 ? 600 : 688);
+    // The frame is our own painting, so there is no themed frame to switch off.
+    move((screen.width() - width()) / 2, (screen.height() - height()) / 2);
+    m_rcSaved = QRect(pos(), size());
+    hide();
+
+    if (CQuillonApp* app = CQuillonApp::Current()) app->WriteInstanceRecord();
+    CSplashWnd::ShowSplash(nullptr);
+    Refresh();
+    Globals::WriteLog(QStringLiteral("Refresh();!"));
+
+    Globals::LoadKMFromXML();
+    if (CQuillonApp* app = CQuillonApp::Current()) app->m_bCourseLoaded = true;
+    Globals::WriteLog(QStringLiteral("Globals::LoadKMFromXML();!"));
+    Globals::loadVideoStatus();
+    Globals::WriteLog(QStringLiteral("Globals::loadVideoStatus();!"));
+    Globals::loadTMStatus();
+    Globals::WriteLog(QStringLiteral("Globals::loadTMStatus();!"));
+    Globals::loadTestStatus();
+    Globals::WriteLog(QStringLiteral("Globals::loadTestStatus();!"));
+
+    m_pKM = nullptr;
+    if (Globals::m_arrKM.size() == 1) {
+        m_pKM = Globals::m_arrKM.first();
+        m_strCategory = QString::number(m_pKM->m_nID);
+    } else {
+        for (CKM* km : std::as_const(Globals::m_arrKM)) {
+            if (km->m_nID == m_nKmID) {
+                m_pKM = km;
+                break;
+            }
+        }
+    }
+    if (!m_pKM) MsgBox::show(QStringLiteral("没有找到指定的科目"));
+
+    QWidget* client = Client();
+    m_pLeftHtmlDlg = new CHtmlDlg(nullptr, 1);
+    m_pLeftHtmlDlg->Create(CHtmlDlg::IDD_PANE, client);
+    MakePage(m_pLeftHtmlDlg, 4, 42, 248, 562, "m_pLeftHtmlDlg");
+    m_pRightHtmlDlg = new CHtmlDlg(nullptr, 1);
+    m_pRightHtmlDlg->Create(CHtmlDlg::IDD_PANE, client);
+    MakePage(m_pRightHtmlDlg, 250, 42, 763, 562, "m_pRightHtmlDlg");
+    m_pIndexDlg = MakePage(new CIndexDlg, 2, 42, 1013, 562, "m_pIndexDlg");
+    m_pPlanDlg = MakePage(new CPlanDlg, 2, 42, 1013, 562, "m_pPlanDlg");
+    m_pVideoDlg = MakePage(new CVideoDlg, 250, 42, 763, 562, "m_pVideoDlg");
+    m_pVideoPlayDlg = MakePage(new CVideoPlayDlg, 4, 4, 1013, 602, "m_pVideoPlayDlg");
+    m_pExerDlg = MakePage(new CExerDlg, 250, 42, 763, 562, "m_pExerDlg");
+    m_pExamDlg = MakePage(new CExamDlg, 250, 42, 763, 562, "m_pExamDlg");
+    m_pTestPlayDlg = MakePage(new CTestPlayDlg, 4, 2, 1013, 602, "m_pTestPlayDlg");
+    m_pExerPlayDlg = MakePage(new CExerPlayDlg, 4, 0, 1013, 600, "m_pExerPlayDlg");
+    m_pStatDlg = MakePage(new CStatDlg, 4, 42, 1013, 562, "m_pStatDlg");
+    m_pErrorDlg = MakePage(new CErrorDlg, 4, 42, 1013, 562, "m_pErrorDlg");
+
+    // The system's language and the user's locale must both be Simplified
+    // Chinese, or course texts may show garbled.
+    if (QLocale::system().name() != QLatin1String("zh_CN"))
+        MsgBox::show(
+            QStringLiteral("您的Windows默认语言不是中文，可能导致题目要求显示为乱码，请在"
+                           "“控制面板”->“区域和语言”中设置语言和区域为“中文”！"));
+
+    // The version check would start once its session is open.
+    OpenInternetSession();
+    return true;
+}
+
+template <class Page>
+Page* CQuillonDlg::MakePage(Page* pPage, int x, int y, int w, int h, const char* member)
+{
+    pPage->Create(Client());
+    pPage->setGeometry(x, y, w, h);
+    pPage->hide();
+    Globals::WriteLog(QStringLiteral("Globals::%1();!").arg(QLatin1String(member)));
+    return pPage;
+}
+
+QList<QWidget*> CQuillonDlg::Pages() const
+{
+    return {m_pRightHtmlDlg, m_pLeftHtmlDlg, m_pIndexDlg, m_pPlanDlg,
+            m_pExerDlg,      m_pExerPlayDlg, m_pVideoDlg, m_pVideoPlayDlg,
+            m_pExamDlg,      m_pTestPlayDlg, m_pStatDlg,  m_pErrorDlg};
+}
+
+void CQuillonDlg::ShowPage(QWidget* pPage)
+{
+    for (QWidget* page : Pages())
+        if (page && page != pPage && page != m_pLeftHtmlDlg) page->hide();
+    if (!pPage) return;
+    pPage->show();
+    pPage->repaint();
+}
+
+void CQuillonDlg::EnterTestPlayMode()
+{
+    m_rcSaved = QRect(pos(), size());
+    View()->navigate(Globals::DataPath(QStringLiteral("TestPlay.htm")));
+    // The caption lies above the screen but for its lowest pixels; the client
+    // area covers the screen.
+    const QSize screen = ScreenSize();
+    hide();
+    setGeometry(-kFrame, -kFrame - 42, screen.width() + 2 * kFrame,
+                screen.height() + 2 * kFrame + 42);
+    show();
+    raise();
+}
+
+void CQuillonDlg::LeaveTestPlayMode()
+{
+    Refresh();
+    setGeometry(m_rcSaved);
+    show();
+}
+
+void CQuillonDlg::Refresh()
+{
+    static const HomeButton left[] = {
+        {"ButtonVideo", "btn_video", "我要听讲"}, {"ButtonExer", "btn_exer", "我要练习"},
+        {"ButtonTest", "btn_test", "我要考试"},   {"ButtonErrors", "btn_review", "我要复习"},
+        {"ButtonKSDG", "btn_ana", "我要分析"},
+    };
+    static const HomeButton update = {"ButtonUpdate", "btn_update", "我要升级"};
+    static const HomeButton help = {"ButtonHelp", "btn_help", "我要帮助"};
+
+    QString html = QStringLiteral(
+                       "<html xmlns=\"http://www.w3.org/1999/xhtml\"><head>%1</head>"
+                       "<body background=\"img/bg.jpg\" bgproperties=fixed "
+                       "style=\"font-size:12.0pt;color:#ffffff;margin-top:0px;\" >"
+                       "<style type=\"text/css\" media=\"all\">@import \"css/css.css\";</style>"
+                       "<TABLE WIDTH=100%><TR><TD WIDTH=60% ALIGN=LEFT VALIGN=top>\r\n")
+                       .arg(HtmlPage::charsetMeta());
+    for (const HomeButton& b : left) {
+        if (qstrcmp(b.id, "ButtonVideo") == 0 && Globals::m_bNoVideo) continue;
+        if (qstrcmp(b.id, "ButtonKSDG") == 0 && !Globals::m_pConnection) continue;
+        html += homeButton(b);
+    }
+    html += QStringLiteral("</TD>\r\n<TD WIDTH=40% ALIGN=right VALIGN=CENTER>\r\n");
+    if (Globals::m_bUpdateReady) html += homeButton(update);
+    html += homeButton(help);
+    html += QStringLiteral("</TD></TR></TABLE>");
+    const int spacer = IsSmallScreen() ? 468 : 556;
+    html += QStringLiteral(
+                "<TABLE WIDTH=100% HEIGHT=%1px><TR WIDTH=100% HEIGHT=%1px "
+                "align=\"center\"> <TD>&nbsp;</TD> </TR></table>\r\n")
+                .arg(spacer);
+    html += QStringLiteral(
+                "<TABLE WIDTH=100% HEIGHT=32px><TR WIDTH=100% HEIGHT=32px align=\"center\">\r\n"
+                "<TD WIDTH=85% ALIGN=LEFT VALIGN=CENTER "
+                "style=\"font-size:12.0pt;font-family:宋体;\">%1</TD>"
+                "<TD WIDTH=15% ALIGN=RIGHT VALIGN=CENTER "
+                "style=\"font-size:12.0pt;font-family:宋体;\">"
+                "<a href=\"#\" id=\"ButtonDownload\">3.6</a></TD>"
+                " </TR></table></BODY></HTML>")
+                .arg(HtmlPage::escapeText(FooterText()));
+
+    if (!HtmlPage::write(Globals::DataPath(QStringLiteral(".home.htm")), html)) {
+        MsgBox::show(QStringLiteral("文件创建失败!"));
+        return;
+    }
+    View()->navigate(Globals::DataPath(QStringLiteral(".home.htm")));
+    UpdateData(false);
+    Globals::WriteLog(QStringLiteral("CQuillonDlg::Refresh()!"));
+}
+
+QString CQuillonDlg::FooterText() const
+{
+    switch (m_nCustomerID) {
+    case 0:
+    case 1:
+        return QStringLiteral("砺学舟 演示文稿操作考试练习　技术支持：请联系您的软件供应商");
+    case 2:
+        return QStringLiteral("砺学舟 培训版　技术支持：请联系您的培训机构");
+    default:
+        return {};
+    }
+}
+
+QString CQuillonDlg::DownloadUrl() const
+{
+    return IniFile::readString(CfgPath(), QStringLiteral("Home"), QStringLiteral("DownloadUrl"),
+                               QStringLiteral("https://quillon.example.com/download/"));
+}
+
+bool CQuillonDlg::WriteLeftMenu(const QString& body, bool bWithStyleSheet)
+{
+    QString html = QStringLiteral("<html><head><title></title>") + HtmlPage::charsetMeta();
+    if (bWithStyleSheet)
+        html += QStringLiteral(
+            "<style type=\"text/css\" media=\"all\">@import \"css/css.css\";</style>");
+    html += QStringLiteral("</head>") + body;
+    const QString path = Globals::DataPath(QStringLiteral(".left.htm"));
+    if (!HtmlPage::write(path, html)) {
+        MsgBox::show(QStringLiteral("创建文件失败！"));
+        return false;
+    }
+    m_pLeftHtmlDlg->Navigate(path);
+    m_pLeftHtmlDlg->repaint();
+    return true;
+}
+
+bool CQuillonDlg::WriteChapterMenu(const QString& className)
+{
+    QString items = menuItem(0, className, QStringLiteral("全部章节"));
+    if (m_pKM) {
+        for (const CZhangjie* zj : std::as_const(m_pKM->m_arrZhangjie))
+            items += menuItem(zj->m_nZjid, className,
+                              QStringLiteral("%1.%2").arg(zj->m_nZjid).arg(zj->m_strName));
+    }
+    return WriteLeftMenu(QStringLiteral("<body background=\"img/main_left.png\" bgproperties=fixed "
+                                        "bgcolor=\"white\" style=\"overflow:hidden\" "
+                                        "leftmargin=\"0\" topmargin=\"0\" marginwidth=\"0\" "
+                                        "marginheight=\"0\"><ul class=\"chaptertype\">") +
+                             items + QStringLiteral("</ul></body></html>"),
+                         true);
+}
+
+int CQuillonDlg::OnButtonKSDG()
+{
+    ShowPage(m_pRightHtmlDlg);
+    m_pLeftHtmlDlg->show();
+    m_pRightHtmlDlg->Navigate(dataUrl(QStringLiteral("help_ana.htm")));
+    const QString items = menuItem(3, QStringLiteral("btnAna"), QStringLiteral("进度分析")) +
+                          menuItem(1, QStringLiteral("btnAna"), QStringLiteral("用时统计")) +
+                          menuItem(2, QStringLiteral("btnAna"), QStringLiteral("活动记录"));
+    const bool ok =
+        WriteLeftMenu(QStringLiteral("<body background=\"img/main_left.png\" bgproperties=fixed "
+                                     "bgcolor=\"white\" style=\"overflow:hidden\" leftmargin=\"0\" "
+                                     "topmargin=\"0\" marginwidth=\"0\" marginheight=\"0\">"
+                                     "<ul class=\"chaptertype\">") +
+                          items + QStringLiteral("</ul></body></html>"),
+                      true);
+    return ok ? 0 : 1;
+}
+
+int CQuillonDlg::OnButtonVideo()
+{
+    ShowPage(m_pVideoDlg);
+    m_pLeftHtmlDlg->show();
+    return WriteChapterMenu(QStringLiteral("btnVideo")) ? 0 : 1;
+}
+
+int CQuillonDlg::OnButtonExer()
+{
+    ShowPage(m_pExerDlg);
+    m_pLeftHtmlDlg->show();
+    if (!WriteChapterMenu(QStringLiteral("btnExer"))) return 1;
+    m_pExerDlg->BuildExerPage(m_pExerDlg->m_nChapter);
+    return 0;
+}
+
+int CQuillonDlg::OnButtonTest()
+{
+    ShowPage(m_pExamDlg);
+    m_pExamDlg->BuildTestListPage();
+    m_pLeftHtmlDlg->show();
+    const QString body =
+        QStringLiteral(
+            "<body background=\"img/test_left.jpg\" bgproperties=fixed bgcolor=\"white\" "
+            "style=\"overflow:hidden\" leftmargin=\"0\" topmargin=\"0\" marginwidth=\"0\" "
+            "marginheight=\"0\">\r\n"
+            "<table width=\"100%\" height=\"480\"><tr><td>&nbsp;</td></tr></table>\r\n"
+            "<table width=\"100%\" height=\"51\"><tr><td align=\"center\">") +
+        HtmlPage::imageButton(QStringLiteral("btnRandom"), QStringLiteral("btn_random"),
+                              QStringLiteral("随机组卷"), QStringLiteral("class=\"btnRandom\"")) +
+        QStringLiteral("&nbsp;</td></tr></table>\r\n</body></html>\r\n");
+    return WriteLeftMenu(body, false) ? 0 : 1;
+}
+
+int CQuillonDlg::OnButtonErrors()
+{
+    ShowPage(m_pErrorDlg);
+    m_pErrorDlg->BuildErrorPage();
+    return 0;
+}
+
+int CQuillonDlg::OnButtonHelp()
+{
+    ShowPage(m_pRightHtmlDlg);
+    m_pLeftHtmlDlg->show();
+    static const char* const items[] = {"软件说明", "考试简介", "考试大纲",
+                                        "常见问题", "使用说明", "用户协议"};
+    QString list;
+    for (int i = 0; i < 6; ++i)
+        list += menuItem(i + 1, QStringLiteral("btnHelp"), QString::fromUtf8(items[i]));
+    const bool ok =
+        WriteLeftMenu(QStringLiteral("<body background=\"img/main_left.png\" bgproperties=fixed "
+                                     "bgcolor=\"white\" style=\"overflow:hidden\" leftmargin=\"0\" "
+                                     "topmargin=\"0\" marginwidth=\"0\" marginheight=\"0\">"
+                                     "<ul class=\"chaptertype\">") +
+                          list + QStringLiteral("</ul></body></html>"),
+                      true);
+    if (!ok) return 1;
+    ShowPage(m_pRightHtmlDlg);
+    m_pRightHtmlDlg->Navigate(dataUrl(QStringLiteral("help_1.htm")));
+    return 0;
+}
+
+int CQuillonDlg::OnButtonPlan()
+{
+    ShowPage(m_pPlanDlg);
+    m_pPlanDlg->Navigate(dataUrl(QStringLiteral("plan.htm")));
+    return 0;
+}
+
+int CQuillonDlg::OnButtonStat()
+{
+    m_pStatDlg->ShowStatPage();
+    ShowPage(m_pStatDlg);
+    return 0;
+}
+
+int CQuillonDlg::OnButtonUpdate()
+{
+    const QString url = DownloadUrl();
+    MsgBox::show(QStringLiteral("砺学舟有新版本了！请从下载网站 %1 下载新版本的安装程序，"
+                                "安装后即完成升级。")
+                     .arg(url));
+    MsgBox::show(
+        QStringLiteral("注意:安装前请关闭当前运行的砺学舟程序！\r\n"
+                       "否则会因为无法覆盖导致更新失败"));
+    MsgBox::show(QStringLiteral("现在为您打开下载网站 %1 。").arg(url));
+    // Only a web address is handed to the desktop, never a file or a program.
+    const QUrl target(url);
+    const QString scheme = target.scheme().toLower();
+    if (target.isValid() && !target.host().isEmpty() &&
+        (scheme == QLatin1String("http") || scheme == QLatin1String("https")))
+        QDesktopServices::openUrl(target);
+    return 0;
+}
+
+void CQuillonDlg::OnCategoryChange()
+{
+    UpdateData(true);
+    m_nKmID = IniFile::atoi(m_strCategory);
+    m_pKM = nullptr;
+    for (CKM* km : std::as_const(Globals::m_arrKM)) {
+        if (km->m_nID == m_nKmID) {
+            m_pKM = km;
+            break;
+        }
+    }
+    if (!m_pKM) MsgBox::show(QStringLiteral("没有找到指定的科目"));
+}
+
+int CQuillonDlg::OpenInternetSession()
+{
+    // The version check is not built yet: no session, so no check is started.
+    return -1;
+}
+
+void CQuillonDlg::OnUpdateChecked(qintptr wParam, qintptr)
+{
+    if (wParam != 0) Refresh();
+}
+
+qintptr CQuillonDlg::OnMessage(int nMsg, qintptr wParam, qintptr lParam)
+{
+    switch (nMsg) {
+    case WM_UPDATE_CHECKED:
+        OnUpdateChecked(wParam, lParam);
+        return 0;
+    case WM_UPDATE_FAILED:
+        return 0;
+    default:
+        return HtmlDialog::OnMessage(nMsg, wParam, lParam);
+    }
+}
+
+void CQuillonDlg::SaveSettings()
+{
+    const QString path = CfgPath();
+    const auto write = [&path](const char* section, const char* key, int value) {
+        IniFile::write(path, QString::fromLatin1(section), QString::fromLatin1(key),
+                       QString::number(value));
+    };
+    if (m_pExerPlayDlg) {
+        write("ExerPlay", "AutoNext", m_pExerPlayDlg->m_bAutoNext);
+        write("ExerPlay", "AutoHelp", m_pExerPlayDlg->m_bAutoHelp);
+    }
+    if (m_pExamDlg) {
+        write("Test", "NeedLogin", m_pExamDlg->m_bQuickTest);
+        write("Test", "ShowHelp", m_pExamDlg->m_bShowHelp);
+    }
+}
+
+void CQuillonDlg::closeEvent(QCloseEvent* e)
+{
+    SaveSettings();
+    HtmlDialog::closeEvent(e);
+}
+
+void CQuillonDlg::paintEvent(QPaintEvent*)
+{
+    QPainter dc(this);
+    DrawCaption(dc);
+}
+
+void CQuillonDlg::DrawCaption(QPainter& dc)
+{
+    const int w = width();
+    const int h = height();
+    dc.fillRect(0, 0, w, kFrame + 1, kFrameColor);
+    dc.fillRect(0, 0, kFrame, h, kFrameColor);
+    dc.fillRect(0, h - kFrame, w, kFrame, kFrameColor);
+    dc.fillRect(w - kFrame, 0, kFrame, h, kFrameColor);
+    const QRect title(kFrame, kFrame, w - 2 * kFrame, kCaption);
+    dc.fillRect(title, kFrameColor);
+    if (!m_bmpTitle.isNull()) {
+        dc.save();
+        dc.setClipRect(title);
+        dc.drawImage(title.topLeft(), m_bmpTitle);
+        dc.restore();
+    }
+    const QRect quit(title.right() + 1 - 40, title.top() + 3, 34, 25);
+    const QRect min(quit.left() - 38, quit.top(), 34, 25);
+    const QImage& quitPicture = m_bQuitHover ? m_bmpQuitIn : m_bmpQuitOut;
+    const QImage& minPicture = m_bMinHover ? m_bmpMinIn : m_bmpMinOut;
+    if (!quitPicture.isNull()) dc.drawImage(quit, quitPicture);
+    if (!minPicture.isNull()) dc.drawImage(min, minPicture);
+    const QPoint origin = mapToGlobal(QPoint(0, 0));
+    m_rcQuit = quit.translated(origin);
+    m_rcMin = min.translated(origin);
+}
+
+void CQuillonDlg::SetCaptionHover(bool bQuit, bool bMin)
+{
+    if (bQuit == m_bQuitHover && bMin == m_bMinHover) return;
+    m_bQuitHover = bQuit;
+    m_bMinHover = bMin;
+    update(0, 0, width(), kFrame + kCaption);
+}
+
+void CQuillonDlg::mousePressEvent(QMouseEvent* e)
+{
+    if (e->button() != Qt::LeftButton) {
+        HtmlDialog::mousePressEvent(e);
+        return;
+    }
+    const QPoint global = e->globalPosition().toPoint();
+    if (m_rcQuit.contains(global)) {
+        close();
+        return;
+    }
+    if (m_rcMin.contains(global)) {
+        showMinimized();
+        return;
+    }
+    // Anywhere else on the caption or the frame drags the window.
+    if (windowHandle() && windowHandle()->startSystemMove()) return;
+    m_bDragging = true;
+    m_ptDragOffset = global - pos();
+}
+
+void CQuillonDlg::mouseMoveEvent(QMouseEvent* e)
+{
+    const QPoint global = e->globalPosition().toPoint();
+    if (m_bDragging) {
+        move(global - m_ptDragOffset);
+        return;
+    }
+    SetCaptionHover(m_rcQuit.contains(global), m_rcMin.contains(global));
+    HtmlDialog::mouseMoveEvent(e);
+}
+
+void CQuillonDlg::mouseReleaseEvent(QMouseEvent* e)
+{
+    m_bDragging = false;
+    HtmlDialog::mouseReleaseEvent(e);
+}
+
+void CQuillonDlg::leaveEvent(QEvent* e)
+{
+    SetCaptionHover(false, false);
+    HtmlDialog::leaveEvent(e);
+}

@@ -1,0 +1,128 @@
+#pragma once
+
+#include <QIcon>
+#include <QImage>
+#include <QRect>
+#include <QString>
+#include <atomic>
+
+#include "platform/ui/HtmlDialog.h"
+
+class CKM;
+class CHtmlDlg;
+class CIndexDlg;
+class CPlanDlg;
+class CExerDlg;
+class CExerPlayDlg;
+class CVideoDlg;
+class CVideoPlayDlg;
+class CExamDlg;
+class CTestPlayDlg;
+class CStatDlg;
+class CErrorDlg;
+
+// The main window: a frameless window with a caption of its own (title
+// picture, minimise and quit buttons, dragged by the caption) whose client
+// area shows the home page. It owns the twelve child pages and switches among
+// them, forwards keys and its moves to the running question, has the
+// full-screen player layout, and writes the settings back when it closes.
+class CQuillonDlg : public HtmlDialog {
+    Q_OBJECT
+public:
+    enum { IDD = 102 };
+    // Frame width and caption height; the caption's pictures are drawn in it.
+    static constexpr int kFrame = 3;
+    static constexpr int kCaption = 47;
+
+    CQuillonDlg();
+    ~CQuillonDlg() override;
+
+    // The main window while it exists.
+    static CQuillonDlg* Main();
+    // The settings file cfg.ini of the app folder.
+    static QString CfgPath();
+
+    bool OnInitDialog() override;
+
+    // Hides every child page but the left pane and the given one, then shows it.
+    void ShowPage(QWidget* pPage);
+    void EnterTestPlayMode();
+    void LeaveTestPlayMode();
+    // Writes and shows the home page.
+    void Refresh();
+    // The main window's height at normal size is below 688: the players use
+    // the full-screen layout and the lists their smaller heights.
+    bool IsSmallScreen() const { return m_rcSaved.height() < 688; }
+
+    // Home-page buttons; 0, or 1 when the left menu cannot be written.
+    int OnButtonVideo();
+    int OnButtonExer();
+    int OnButtonTest();
+    int OnButtonErrors();
+    int OnButtonKSDG();
+    int OnButtonHelp();
+    int OnButtonUpdate();
+    int OnButtonPlan();
+    int OnButtonStat();
+    void OnCategoryChange();
+
+    // The version check's session; not opened, since the check is not built.
+    int OpenInternetSession();
+    void OnUpdateChecked(qintptr wParam, qintptr lParam);
+
+    // Paints the frame and the caption (title, quit and minimise pictures).
+    void DrawCaption(QPainter& dc);
+
+    // The download site of the upgrade button ("Home" "DownloadUrl" of cfg.ini).
+    QString DownloadUrl() const;
+    QString FooterText() const;
+
+    int m_nKmID = 1;
+    QString m_strCategory = QStringLiteral("1");
+    int m_nCustomerID = 0;
+    CKM* m_pKM = nullptr;
+
+    CHtmlDlg* m_pRightHtmlDlg = nullptr;
+    CHtmlDlg* m_pLeftHtmlDlg = nullptr;
+    CIndexDlg* m_pIndexDlg = nullptr;
+    CPlanDlg* m_pPlanDlg = nullptr;
+    CExerDlg* m_pExerDlg = nullptr;
+    CExerPlayDlg* m_pExerPlayDlg = nullptr;
+    CVideoDlg* m_pVideoDlg = nullptr;
+    CVideoPlayDlg* m_pVideoPlayDlg = nullptr;
+    CExamDlg* m_pExamDlg = nullptr;
+    CTestPlayDlg* m_pTestPlayDlg = nullptr;
+    CStatDlg* m_pStatDlg = nullptr;
+    CErrorDlg* m_pErrorDlg = nullptr;
+
+    QImage m_bmpMinIn, m_bmpMinOut, m_bmpQuitIn, m_bmpQuitOut, m_bmpTitle;
+    QRect m_rcSaved;  // window rectangle at normal size
+    QRect m_rcQuit;   // caption buttons, screen coordinates
+    QRect m_rcMin;
+    int m_bUpdateBusy = 0;
+    QIcon m_hIcon;
+
+protected:
+    qintptr OnMessage(int nMsg, qintptr wParam, qintptr lParam) override;
+    void paintEvent(QPaintEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
+    void mousePressEvent(QMouseEvent* e) override;
+    void mouseMoveEvent(QMouseEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
+    void leaveEvent(QEvent* e) override;
+
+private:
+    QList<QWidget*> Pages() const;
+    template <class Page>
+    Page* MakePage(Page* pPage, int x, int y, int w, int h, const char* member);
+    bool WriteLeftMenu(const QString& body, bool bWithStyleSheet);
+    bool WriteChapterMenu(const QString& className);
+    void SaveSettings();
+    void SetCaptionHover(bool bQuit, bool bMin);
+    static QSize ScreenSize();
+
+    bool m_bQuitHover = false;
+    bool m_bMinHover = false;
+    bool m_bDragging = false;
+    QPoint m_ptDragOffset;
+};

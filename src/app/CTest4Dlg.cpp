@@ -1,0 +1,3 @@
+#include "CTest4Dlg.h"
+
+void CTest4Dlg::GoToQuestion(int) {}

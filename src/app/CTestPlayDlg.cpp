@@ -1,0 +1,3 @@
+#include "CTestPlayDlg.h"
+
+CTestPlayDlg::CTestPlayDlg() : HtmlDialog(IDD, ChildPage) {}

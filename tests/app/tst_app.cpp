@@ -1,0 +1,446 @@
+#include <QDir>
+#include <QProcess>
+#include <QScopeGuard>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QTimer>
+#include <QtEndian>
+#include <QtTest>
+
+#include "AppFixture.h"
+#include "HtmlViewTester.h"
+#include "app/CExamDlg.h"
+#include "app/CExerDlg.h"
+#include "app/CExerPlayDlg.h"
+#include "app/CHtmlDlg.h"
+#include "app/CQuillonApp.h"
+#include "app/CQuillonDlg.h"
+#include "app/CSplashWnd.h"
+#include "data/CKM.h"
+#include "data/CProgressDb.h"
+#include "data/CVideo.h"
+#include "data/Globals.h"
+#include "platform/base/AppPaths.h"
+#include "platform/base/Gbk.h"
+#include "platform/base/IniFile.h"
+#include "platform/base/MsgBox.h"
+#include "platform/base/TextFile.h"
+#include "platform/ui/HtmlView.h"
+#include "platform/ui/WindowHandle.h"
+
+namespace {
+
+const char kSecondStartDir[] = "QUILLON_TEST_SECOND_START";
+
+// Rows of a table of the app folder's progress database, each row's columns
+// joined by '|'. A connection of its own, as another program would read.
+QStringList rows(const QString& appDir, const QString& sql)
+{
+    QStringList out;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), "inspect");
+        db.setDatabaseName(appDir + QStringLiteral("/oprecord.db"));
+        if (db.open()) {
+            QSqlQuery q(db);
+            q.exec(sql);
+            while (q.next()) {
+                QStringList cols;
+                for (int i = 0; i < q.record().count(); ++i) cols << q.value(i).toString();
+                out << cols.join(u'|');
+            }
+        }
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("inspect"));
+    return out;
+}
+
+QStringList traceLines(const AppFixture& f, const QString& sessionID)
+{
+    QList<QByteArray> lines;
+    TextFile::readLines(f.file(QStringLiteral("pf_blue/") + sessionID + QStringLiteral(".txt")),
+                        lines);
+    QStringList out;
+    for (const QByteArray& line : lines) out << Gbk::decode(line);
+    return out;
+}
+
+QString homeButtons(CQuillonDlg& main)
+{
+    return main.View()
+        ->evaluate(QStringLiteral("Array.from(document.querySelectorAll('input[type=image]'))"
+                                  ".map(function(e){return e.id;}).join(',')"))
+        .toString();
+}
+
+}  // namespace
+
+class TestApp : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    void startUpAndExit();
+    void startUpWithoutDatabase();
+    void secondStartRaisesTheFirst();
+    void instanceRecord_data();
+    void instanceRecord();
+    void splashHidesOnFirstPressOrTick();
+
+private:
+    // Runs the program on the folder; `during` runs once its main window shows,
+    // and the window is closed after it if `during` has not closed it.
+    int runProgram(const AppFixture& f, const std::function<void(CQuillonDlg&)>& during);
+};
+
+void TestApp::init()
+{
+    MsgBox::clear();
+}
+
+void TestApp::cleanup()
+{
+    AppPaths::setExecutableDirForTest({});
+    Globals::CloseConnection();
+}
+
+int TestApp::runProgram(const AppFixture& f, const std::function<void(CQuillonDlg&)>& during)
+{
+    AppPaths::setExecutableDirForTest(f.path());
+    QTimer poll;
+    bool ran = false;
+    poll.setInterval(50);
+    connect(&poll, &QTimer::timeout, this, [&] {
+        CQuillonDlg* main = CQuillonDlg::Main();
+        if (ran || !main || !main->isVisible()) return;
+        ran = true;
+        poll.stop();
+        const auto closeAtEnd = qScopeGuard([] {
+            if (CQuillonDlg* m = CQuillonDlg::Main()) m->close();
+        });
+        // The splash window goes at its first tick; the home page must be in.
+        if (!HtmlView::spinUntil(
+                [&] { return !CSplashWnd::Current() && !main->View()->isLoading(); }, 30000))
+            QFAIL("the main window did not settle");
+        during(*main);
+    });
+    poll.start();
+    // A program that never shows its window must not hang the test.
+    QTimer::singleShot(180000, this, [] {
+        if (CQuillonDlg* m = CQuillonDlg::Main()) m->close();
+    });
+    const int rc = CQuillonApp::Current()->Run();
+    AppPaths::setExecutableDirForTest({});
+    if (!ran) qWarning("the main window never showed");
+    return rc;
+}
+
+void TestApp::startUpAndExit()
+{
+    AppFixture f;
+    f.addVideoFolder();
+    f.put("cfg.ini", Gbk::encode(u"; 设置\r\n[Home]\r\nCustomerID=2\r\nMini=0\r\n"
+                                 "[ExerPlay]\r\nAutoNext= 1 \r\nSlideInterval=7\r\n"
+                                 "Extra=keep me\r\n[Test]\r\nShowHelp=1\r\n"));
+    // A record left by a run that crashed: its window is gone.
+    {
+        Globals::m_strAppDir = f.path();
+        Globals::OpenConnection();
+        QVERIFY(Globals::m_pConnection);
+        QVERIFY(Globals::ExecuteSQL("insert into tb_rawdata (f_id,f_data) values(0,?)",
+                                    {QByteArray("\x01\x02\x03\x04", 4)}));
+        Globals::CloseConnection();
+    }
+
+    CQuillonApp* app = CQuillonApp::Current();
+    QString record;
+    const int rc = runProgram(f, [&](CQuillonDlg& main) {
+        QCOMPARE(main.windowTitle(), QStringLiteral("砺学舟"));
+        QCOMPARE(main.size(), QSize(1017, 688));
+        QVERIFY(main.windowFlags() & Qt::FramelessWindowHint);
+        // The settings as read.
+        QCOMPARE(main.m_nCustomerID, 2);
+        QCOMPARE(main.m_pExerPlayDlg->m_bAutoNext, 1);
+        QCOMPARE(main.m_pExerPlayDlg->m_nSlideInterval, 7);
+        QCOMPARE(main.m_pExamDlg->m_bShowHelp, 1);
+        QCOMPARE(main.m_pExamDlg->m_bQuickTest, 0);
+
+        // The stale record is replaced by this window's.
+        record = rows(f.path(), "select hex(f_data) from tb_rawdata").join(';');
+        QByteArray mine(4, '\0');
+        qToLittleEndian(WindowHandle::Of(&main), mine.data());
+        QCOMPARE(record, QString::fromLatin1(mine.toHex().toUpper()));
+
+        QCOMPARE(homeButtons(main),
+                 "ButtonVideo,ButtonExer,ButtonTest,ButtonErrors,ButtonKSDG,ButtonHelp");
+        QVERIFY(main.View()->evaluate("document.body.innerText").toString().contains("培训版"));
+
+        // A real click on the exercise button shows the exercise page and the
+        // chapter menu beside it.
+        QVERIFY(HtmlViewTester::click(*main.View(), "ButtonExer"));
+        QVERIFY(HtmlView::spinUntil([&] { return main.m_pExerDlg->isVisible(); }));
+        QVERIFY(main.m_pLeftHtmlDlg->isVisible());
+        QVERIFY(!main.m_pRightHtmlDlg->isVisible());
+        QVERIFY(main.m_pLeftHtmlDlg->View()->waitForLoaded());
+        QCOMPARE(main.m_pLeftHtmlDlg->View()
+                     ->evaluate("Array.from(document.querySelectorAll('a.btnExer'))"
+                                ".map(function(a){return a.id+'='+a.textContent;}).join(';')")
+                     .toString(),
+                 QStringLiteral("0=全部章节;1=1.基本操作;2=2.文本&\"编辑\""));
+
+        // What the exit routine must keep, and the flags it writes back.
+        CVideo* video = main.m_pKM->m_arrVideo.first();
+        video->m_nStatus = 1;
+        video->m_nPos = 75;
+        video->m_bChanged = 1;
+        main.m_pExerPlayDlg->m_bAutoNext = 0;
+        main.m_pExamDlg->m_bQuickTest = 1;
+
+        // The caption's quit button ends the program.
+        QTest::mouseClick(&main, Qt::LeftButton, {}, main.mapFromGlobal(main.m_rcQuit.center()));
+    });
+    QCOMPARE(rc, 0);
+
+    const QStringList expected = {
+        "CQuillonApp::CQuillonApp exited ok!",
+        "InitCommonControlsEx(&InitCtrls)!",
+        "CWinApp::InitInstance()!",
+        "AfxOleInit();!",
+        "AfxEnableControlContainer()!",
+        "SetRegistryKey(_T(qvm));",
+        "GetModuleFileName(NULL,szExePath,MAX_PATH);",
+        "Globals::OpenConnection()!",
+        "isRunning()!",
+        "CSplashWnd::EnableSplashScreen(TRUE)!",
+        "CQuillonDlg::Refresh()!",
+        "Refresh();!",
+        "Globals::LoadKMFromXML();!",
+        "Globals::loadVideoStatus();!",
+        "Globals::loadTMStatus();!",
+        "Globals::loadTestStatus();!",
+        "Globals::m_pLeftHtmlDlg();!",
+        "Globals::m_pRightHtmlDlg();!",
+        "Globals::m_pIndexDlg();!",
+        "Globals::m_pPlanDlg();!",
+        "Globals::m_pVideoDlg();!",
+        "Globals::m_pVideoPlayDlg();!",
+        "Globals::m_pExerDlg();!",
+        "Globals::m_pExamDlg();!",
+        "Globals::m_pTestPlayDlg();!",
+        "Globals::m_pExerPlayDlg();!",
+        "Globals::m_pStatDlg();!",
+        "Globals::m_pErrorDlg();!",
+    };
+    QCOMPARE(traceLines(f, app->m_strSessionID), expected);
+
+    // One login row for the session; the instance record is gone; the changed
+    // video was saved.
+    const QStringList logins =
+        rows(f.path(), "select f_sessionid,f_kmid,f_userid,f_start,f_end,f_jifen from tb_op_login");
+    QCOMPARE(logins.size(), 1);
+    const QStringList login = logins.first().split(u'|');
+    QCOMPARE(login[0], app->m_strSessionID);
+    QCOMPARE(login[1], "1");
+    QCOMPARE(login[2], "default");
+    QVERIFY(login[3] <= login[4]);
+    QCOMPARE(login[5], "1");
+    QVERIFY(rows(f.path(), "select * from tb_rawdata").isEmpty());
+    QCOMPARE(rows(f.path(), "select f_filename,f_endpos,f_status from tb_st_video"),
+             QStringList{"v.1-2.avi|75|1"});
+    QVERIFY(Globals::m_arrKM.isEmpty() && Globals::m_arrTM.isEmpty() && !Globals::m_pConnection);
+
+    // The four flags are written, whatever changed; every other line stays.
+    const IniFile cfg(f.read("cfg.ini"));
+    QCOMPARE(cfg.value("ExerPlay", "AutoNext"), "0");
+    QCOMPARE(cfg.value("ExerPlay", "AutoHelp"), "0");
+    QCOMPARE(cfg.value("Test", "NeedLogin"), "1");
+    QCOMPARE(cfg.value("Test", "ShowHelp"), "1");
+    const QString text = Gbk::decode(f.read("cfg.ini"));
+    for (const char* kept : {"; 设置\r\n", "CustomerID=2\r\n", "Mini=0\r\n", "SlideInterval=7\r\n",
+                             "Extra=keep me\r\n"})
+        QVERIFY2(text.contains(QString::fromUtf8(kept)), kept);
+    QVERIFY(!text.contains("DownloadUrl"));
+
+    // The screen was large enough; the locale of the tests is not Chinese.
+    QCOMPARE(MsgBox::recorded().size(), 1);
+    QVERIFY(MsgBox::recorded().first().text.contains("默认语言不是中文"));
+}
+
+void TestApp::startUpWithoutDatabase()
+{
+    AppFixture f;
+    // A folder where the database file should be: it cannot be opened.
+    QDir(f.path()).mkpath("oprecord.db");
+    const int rc = runProgram(f, [&](CQuillonDlg& main) {
+        QVERIFY(!Globals::m_pConnection);
+        QCOMPARE(homeButtons(main), "ButtonExer,ButtonTest,ButtonErrors,ButtonHelp");
+        main.m_pKM->m_arrVideo.first()->m_nStatus = -1;
+        main.m_pKM->m_arrVideo.first()->m_nPos = 30;
+    });
+    QCOMPARE(rc, 0);
+    // The exit routine saved the progress into the text files.
+    QVERIFY(Gbk::decode(f.read("pf_blue/.video.st"))
+                .contains("<filename:v.1-2.avi><startpos:0><endpos:30><status:-1>"));
+    QVERIFY(QFileInfo::exists(f.file("pf_blue/.tm.st")));
+    QVERIFY(QFileInfo::exists(f.file("pf_blue/.test.st")));
+}
+
+void TestApp::secondStartRaisesTheFirst()
+{
+    AppFixture f;
+    QByteArray output;
+    int childExit = -1;
+    const int rc = runProgram(f, [&](CQuillonDlg& main) {
+        main.showMinimized();
+        QVERIFY(main.isMinimized());
+        QProcess second;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(kSecondStartDir, f.path());
+        second.setProcessEnvironment(env);
+        second.setProcessChannelMode(QProcess::MergedChannels);
+        second.start(QCoreApplication::applicationFilePath(), {});
+        QVERIFY(second.waitForStarted());
+        // This process must answer while the second one asks.
+        QVERIFY(
+            HtmlView::spinUntil([&] { return second.state() == QProcess::NotRunning; }, 120000));
+        output = second.readAll();
+        childExit = second.exitCode();
+        QVERIFY(!main.isMinimized());
+        QVERIFY(main.isVisible());
+        QVERIFY(rows(f.path(), "select * from tb_op_login").isEmpty());
+    });
+    QCOMPARE(rc, 0);
+    QVERIFY2(!output.contains("main window shown"), output.constData());
+    QCOMPARE(childExit, 0);
+    // Only the first run's login row.
+    QCOMPARE(rows(f.path(), "select f_sessionid from tb_op_login"),
+             QStringList{CQuillonApp::Current()->m_strSessionID});
+}
+
+void TestApp::instanceRecord_data()
+{
+    QTest::addColumn<QByteArray>("data");  // "live" stands for the live window's number
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<bool>("running");
+
+    QTest::newRow("no record") << QByteArray() << "砺学舟" << false;
+    QTest::newRow("three bytes") << QByteArray("\x01\x02\x03", 3) << "砺学舟" << false;
+    QTest::newRow("live window, five bytes") << QByteArray("live+") << "砺学舟" << false;
+    QTest::newRow("window gone") << QByteArray("\x11\x22\x33\x44", 4) << "砺学舟" << false;
+    QTest::newRow("window of another program") << QByteArray("live") << "记事本" << false;
+    QTest::newRow("empty title") << QByteArray("live") << "" << false;
+    QTest::newRow("running instance") << QByteArray("live") << "砺学舟" << true;
+    QTest::newRow("title containing the name") << QByteArray("live") << "关于砺学舟" << true;
+}
+
+void TestApp::instanceRecord()
+{
+    QFETCH(QByteArray, data);
+    QFETCH(QString, title);
+    QFETCH(bool, running);
+
+    AppFixture f;
+    Globals::m_strAppDir = f.path();
+    Globals::OpenConnection();
+    QVERIFY(Globals::m_pConnection);
+
+    QWidget other;
+    other.setWindowTitle(title);
+    other.showMinimized();
+    const quint32 handle = WindowHandle::Publish(&other);
+    QVERIFY(handle != 0);
+    if (data.startsWith("live")) {
+        QByteArray bytes(4, '\0');
+        qToLittleEndian(handle, bytes.data());
+        data.replace(0, 4, bytes);
+    }
+    if (!data.isNull())
+        QVERIFY(Globals::ExecuteSQL("insert into tb_rawdata (f_id,f_data) values(0,?)", {data}));
+
+    QCOMPARE(CQuillonApp::Current()->isRunning(), running);
+    // Only a window that answered as the program was brought forward.
+    QCOMPARE(other.isMinimized(), !running);
+
+    // Without a database nothing is checked.
+    Globals::CloseConnection();
+    QVERIFY(!CQuillonApp::Current()->isRunning());
+}
+
+void TestApp::splashHidesOnFirstPressOrTick()
+{
+    AppFixture f;
+    Globals::m_strAppDir = f.path();
+    QWidget target;
+    target.resize(200, 100);
+    int presses = 0;
+    class Counter : public QObject {
+    public:
+        int* n;
+        bool eventFilter(QObject*, QEvent* e) override
+        {
+            if (e->type() == QEvent::MouseButtonPress || e->type() == QEvent::KeyPress) ++*n;
+            return false;
+        }
+    } counter;
+    counter.n = &presses;
+    target.installEventFilter(&counter);
+    target.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&target));
+
+    CSplashWnd::EnableSplashScreen(true);
+    CSplashWnd::ShowSplash(nullptr);
+    QVERIFY(CSplashWnd::Current());
+    QVERIFY(CSplashWnd::Current()->isVisible());
+    // The click that hides the splash window does nothing else.
+    QTest::mouseClick(&target, Qt::LeftButton);
+    QVERIFY(!CSplashWnd::Current());
+    QCOMPARE(presses, 0);
+    QTest::mouseClick(&target, Qt::LeftButton);
+    QCOMPARE(presses, 1);
+
+    // So does a key press.
+    CSplashWnd::ShowSplash(nullptr);
+    QTest::keyClick(&target, Qt::Key_A);
+    QVERIFY(!CSplashWnd::Current());
+    QCOMPARE(presses, 1);
+
+    // Left alone, it goes at its first tick.
+    QElapsedTimer clock;
+    clock.start();
+    CSplashWnd::ShowSplash(nullptr);
+    QVERIFY(HtmlView::spinUntil([] { return !CSplashWnd::Current(); }, 5000));
+    QVERIFY(clock.elapsed() >= 700);
+
+    // Disabled: none shows.
+    CSplashWnd::EnableSplashScreen(false);
+    CSplashWnd::ShowSplash(nullptr);
+    QVERIFY(!CSplashWnd::Current());
+}
+
+// The program object is the application; a second start of the program is
+// this executable started again with the folder in the environment.
+int main(int argc, char** argv)
+{
+    AppFixture::UseScreen(1280, 1024);
+    CQuillonApp::PrepareProcess();
+    CQuillonApp app(argc, argv);
+    MsgBox::setPresenter({});
+    const QString secondStart = qEnvironmentVariable(kSecondStartDir);
+    if (!secondStart.isEmpty()) {
+        AppPaths::setExecutableDirForTest(secondStart);
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [] {
+            if (CQuillonDlg* main = CQuillonDlg::Main(); main && main->isVisible()) {
+                fprintf(stderr, "main window shown\n");
+                main->close();
+            }
+        });
+        poll.start(100);
+        return app.Run();
+    }
+    TestApp test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_app.moc"
