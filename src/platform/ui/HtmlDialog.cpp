@@ -42,7 +42,8 @@ bool HtmlDialog::Create(QWidget* pParent)
     }
     hide();
     m_bCreated = true;
-    return OnInitDialog();
+    OnInitDialog();
+    return true;
 }
 
 int HtmlDialog::DoModal()

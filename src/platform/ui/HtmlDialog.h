@@ -32,9 +32,11 @@ public:
     void SetKind(Kind kind) { m_kind = kind; }
 
     // Makes the window hidden (a child page of pParent, or a window of its own
-    // owned by pParent) and runs OnInitDialog once. False when that fails.
+    // owned by pParent) and runs OnInitDialog once.
     bool Create(QWidget* pParent);
     bool IsCreated() const { return m_bCreated; }
+    // The page's own set-up. Its result only tells whether the page would
+    // take the focus itself, as pages answer; nothing depends on it.
     virtual bool OnInitDialog() { return true; }
 
     // Creates the window, shows it once the event loop runs and waits until it

@@ -1,0 +1,619 @@
+#include <QDesktopServices>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QtTest>
+
+#include "AppFixture.h"
+#include "HtmlViewTester.h"
+#include "app/CErrorDlg.h"
+#include "app/CExamDlg.h"
+#include "app/CExerDlg.h"
+#include "app/CHtmlDlg.h"
+#include "app/CHtmlPopupDlg.h"
+#include "app/CPlanDlg.h"
+#include "app/CQuillonApp.h"
+#include "app/CQuillonDlg.h"
+#include "app/CStatDlg.h"
+#include "data/CProgressDb.h"
+#include "data/Globals.h"
+#include "engine/CFrameMgr.h"
+#include "platform/base/Gbk.h"
+#include "platform/base/MsgBox.h"
+#include "platform/ui/HtmlPage.h"
+#include "platform/ui/HtmlView.h"
+#include "platform/ui/WindowMessages.h"
+#include "video/CVideoDlg.h"
+
+namespace {
+
+const char kScreenProbe[] = "QUILLON_TEST_SCREEN";
+
+QString fileName(const QUrl& url)
+{
+    return QFileInfo(url.toLocalFile()).fileName();
+}
+
+// Ids of the image buttons of one cell of the home page.
+QStringList cellButtons(const QString& cell)
+{
+    QStringList ids;
+    static const QRegularExpression id(QStringLiteral("ID=\"(\\w+)\""));
+    for (auto it = id.globalMatch(cell); it.hasNext();) ids << it.next().captured(1);
+    return ids;
+}
+
+QString evaluate(HtmlDialog* page, const char* script)
+{
+    return page->View()->evaluate(QString::fromUtf8(script)).toString();
+}
+
+// The items of the left menu as "class:id=text" joined by ';'.
+QString leftMenu(CQuillonDlg& main)
+{
+    main.m_pLeftHtmlDlg->View()->waitForLoaded();
+    return evaluate(main.m_pLeftHtmlDlg,
+                    "Array.from(document.querySelectorAll('a[class], input[class]'))"
+                    ".map(function(a){return a.className+':'+a.id+'='+(a.textContent||a.alt);})"
+                    ".join(';')");
+}
+
+class UrlRecorder : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> urls;
+public slots:
+    void open(const QUrl& url) { urls << url; }
+};
+
+QList<int> g_keys;
+int onKey(int nChar, int, int)
+{
+    g_keys << nChar;
+    return 0;
+}
+
+}  // namespace
+
+// One main window for the whole class, made as the program makes it, on a
+// small app folder with an open database and a video folder.
+class TestMainWindow : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanupTestCase();
+
+    void homePage_data();
+    void homePage();
+    void menuButtons_data();
+    void menuButtons();
+    void leftPaneItems();
+    void reviewKeepsTheLeftPane();
+    void testLogin_data();
+    void testLogin();
+    void upgradeOpensOnlyWebAddresses_data();
+    void upgradeOpensOnlyWebAddresses();
+    void fullScreenPlayerLayout();
+    void keysReachTheRunningQuestion_data();
+    void keysReachTheRunningQuestion();
+    void captionButtonsAndDragging();
+    void helpPopup();
+    void windowSizes_data();
+    void windowSizes();
+
+private:
+    AppFixture* m_fixture = nullptr;
+    CQuillonDlg* m_main = nullptr;
+};
+
+void TestMainWindow::initTestCase()
+{
+    m_fixture = new AppFixture;
+    m_fixture->addVideoFolder();
+    Globals::m_strAppDir = m_fixture->path();
+    CQuillonApp::Current()->m_strSessionID = QStringLiteral("qvm20260101-080000");
+    Globals::OpenConnection();
+    QVERIFY(Globals::m_pConnection);
+    m_main = new CQuillonDlg;
+    QVERIFY(m_main->Create(nullptr));
+    m_main->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_main));
+    QVERIFY(m_main->View()->waitForLoaded());
+}
+
+void TestMainWindow::init()
+{
+    MsgBox::clear();
+}
+
+void TestMainWindow::cleanupTestCase()
+{
+    delete m_main;
+    Globals::CloseConnection();
+    delete m_fixture;
+}
+
+void TestMainWindow::homePage_data()
+{
+    QTest::addColumn<int>("noVideo");
+    QTest::addColumn<bool>("database");
+    QTest::addColumn<int>("updateReady");
+    QTest::addColumn<int>("customer");
+    QTest::addColumn<int>("windowHeight");
+    QTest::addColumn<QString>("left");
+    QTest::addColumn<QString>("right");
+    QTest::addColumn<int>("spacer");
+    QTest::addColumn<QString>("footer");
+
+    const QString all = "ButtonVideo ButtonExer ButtonTest ButtonErrors ButtonKSDG";
+    QTest::newRow("everything") << 0 << true << 0 << 0 << 688 << all << "ButtonHelp" << 556
+                                << "技术支持";
+    QTest::newRow("no video folder")
+        << 1 << true << 0 << 1 << 688 << "ButtonExer ButtonTest ButtonErrors ButtonKSDG"
+        << "ButtonHelp" << 556 << "技术支持";
+    QTest::newRow("no database") << 0 << false << 0 << 0 << 688
+                                 << "ButtonVideo ButtonExer ButtonTest ButtonErrors"
+                                 << "ButtonHelp" << 556 << "技术支持";
+    QTest::newRow("update ready") << 0 << true << 1 << 2 << 688 << all
+                                  << "ButtonUpdate ButtonHelp" << 556 << "培训版";
+    QTest::newRow("small screen, other customer")
+        << 0 << true << 0 << 5 << 600 << all << "ButtonHelp" << 468 << "";
+}
+
+void TestMainWindow::homePage()
+{
+    QFETCH(int, noVideo);
+    QFETCH(bool, database);
+    QFETCH(int, updateReady);
+    QFETCH(int, customer);
+    QFETCH(int, windowHeight);
+    QFETCH(QString, left);
+    QFETCH(QString, right);
+    QFETCH(int, spacer);
+    QFETCH(QString, footer);
+
+    CProgressDb* db = Globals::m_pConnection;
+    const QRect saved = m_main->m_rcSaved;
+    const auto restore = qScopeGuard([&] {
+        Globals::m_pConnection = db;
+        Globals::m_bNoVideo = 0;
+        Globals::m_bUpdateReady = 0;
+        m_main->m_nCustomerID = 0;
+        m_main->m_rcSaved = saved;
+    });
+    Globals::m_bNoVideo = noVideo;
+    if (!database) Globals::m_pConnection = nullptr;
+    Globals::m_bUpdateReady = updateReady;
+    m_main->m_nCustomerID = customer;
+    m_main->m_rcSaved.setHeight(windowHeight);
+    m_main->Refresh();
+
+    const QByteArray bytes = m_fixture->read("pf_blue/.home.htm");
+    const QString html = Gbk::decode(bytes);
+    QVERIFY(html.contains(HtmlPage::charsetMeta()));
+    QVERIFY(bytes.contains(Gbk::encode(u"我要练习")));
+    // The two cells of the button row, each button once, with its .png pictures.
+    const qsizetype cellChange = html.indexOf("<TD WIDTH=40%");
+    QVERIFY(cellChange > 0);
+    QCOMPARE(cellButtons(html.left(cellChange)).join(' '), left);
+    QCOMPARE(cellButtons(html.mid(cellChange)).join(' '), right);
+    QVERIFY(!html.contains("[if"));
+    QVERIFY(html.contains("src=\"img/btn_exer_out.png\" onMouseMove=\"this.src='img/btn_exer_in.png'\""));
+    QVERIFY(html.contains(QStringLiteral("HEIGHT=%1px").arg(spacer)));
+    const QString style = "style=\"font-size:12.0pt;font-family:宋体;\">";
+    const qsizetype footerAt = html.indexOf(style) + style.size();
+    const QString footerCell = html.mid(footerAt, html.indexOf("</TD>", footerAt) - footerAt);
+    QVERIFY2(footer.isEmpty() ? footerCell.isEmpty() : footerCell.contains(footer),
+             qPrintable(footerCell));
+
+    // The view shows that page, buttons and all.
+    QVERIFY(m_main->View()->waitForLoaded());
+    QCOMPARE(evaluate(m_main, "Array.from(document.querySelectorAll('input[type=image]'))"
+                              ".map(function(e){return e.id;}).join(' ')"),
+             left + ' ' + right);
+}
+
+void TestMainWindow::menuButtons_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("page");    // the page shown, beside the left pane
+    QTest::addColumn<bool>("leftPane");
+    QTest::addColumn<QString>("pageUrl");  // the file the page shows, "" when not checked
+    QTest::addColumn<QString>("menu");     // "" when the left menu is not written
+
+    QTest::newRow("help") << "ButtonHelp" << "right" << true << "help_1.htm"
+                          << "btnHelp:1=软件说明;btnHelp:2=考试简介;btnHelp:3=考试大纲;"
+                             "btnHelp:4=常见问题;btnHelp:5=使用说明;btnHelp:6=用户协议";
+    QTest::newRow("analysis") << "ButtonKSDG" << "right" << true << "help_ana.htm"
+                              << "btnAna:3=进度分析;btnAna:1=用时统计;btnAna:2=活动记录";
+    QTest::newRow("video") << "ButtonVideo" << "video" << true << ".video.htm"
+                           << "btnVideo:0=全部章节;btnVideo:1=1.基本操作;"
+                              "btnVideo:2=2.文本&\"编辑\"";
+    QTest::newRow("exercise") << "ButtonExer" << "exer" << true << ""
+                              << "btnExer:0=全部章节;btnExer:1=1.基本操作;"
+                                 "btnExer:2=2.文本&\"编辑\"";
+    QTest::newRow("test") << "ButtonTest" << "exam" << true << "" << "btnRandom:btnRandom=随机组卷";
+    QTest::newRow("plan") << "ButtonPlan" << "plan" << false << "plan.htm" << "";
+    QTest::newRow("statistics") << "ButtonStat" << "stat" << false << "stat.htm" << "";
+}
+
+void TestMainWindow::menuButtons()
+{
+    QFETCH(QString, button);
+    QFETCH(QString, page);
+    QFETCH(bool, leftPane);
+    QFETCH(QString, pageUrl);
+    QFETCH(QString, menu);
+
+    m_main->ShowPage(nullptr);
+    m_main->m_pLeftHtmlDlg->hide();
+    const QMap<QString, HtmlDialog*> pages = {
+        {"right", m_main->m_pRightHtmlDlg}, {"video", m_main->m_pVideoDlg},
+        {"exer", m_main->m_pExerDlg},       {"exam", m_main->m_pExamDlg},
+        {"plan", m_main->m_pPlanDlg},       {"stat", m_main->m_pStatDlg}};
+    const QMap<QString, int (CQuillonDlg::*)()> handlers = {
+        {"ButtonHelp", &CQuillonDlg::OnButtonHelp},   {"ButtonKSDG", &CQuillonDlg::OnButtonKSDG},
+        {"ButtonVideo", &CQuillonDlg::OnButtonVideo}, {"ButtonExer", &CQuillonDlg::OnButtonExer},
+        {"ButtonTest", &CQuillonDlg::OnButtonTest},   {"ButtonPlan", &CQuillonDlg::OnButtonPlan},
+        {"ButtonStat", &CQuillonDlg::OnButtonStat}};
+    QCOMPARE((m_main->*handlers[button])(), 0);
+
+    HtmlDialog* shown = pages[page];
+    QVERIFY(shown->isVisible());
+    QCOMPARE(m_main->m_pLeftHtmlDlg->isVisible(), leftPane);
+    for (HtmlDialog* other : pages)
+        if (other != shown) QVERIFY(!other->isVisible());
+    if (!pageUrl.isEmpty()) {
+        QVERIFY(shown->View()->waitForLoaded());
+        QCOMPARE(fileName(shown->View()->url()), pageUrl);
+    }
+    if (!menu.isEmpty()) QCOMPARE(leftMenu(*m_main), menu);
+    QVERIFY(MsgBox::recorded().isEmpty());
+}
+
+void TestMainWindow::leftPaneItems()
+{
+    CHtmlDlg* left = m_main->m_pLeftHtmlDlg;
+    CHtmlDlg* right = m_main->m_pRightHtmlDlg;
+    const auto clickLeft = [&](const char* id) {
+        QVERIFY(left->View()->waitForLoaded());
+        QVERIFY(HtmlViewTester::click(*left->View(), QString::fromLatin1(id)));
+    };
+    const auto rightShows = [&](const QString& name) {
+        return HtmlView::spinUntil([&] {
+            return !right->View()->isLoading() && fileName(right->View()->url()) == name;
+        });
+    };
+
+    // The exam introduction and outline are reached from the help pages.
+    m_main->OnButtonHelp();
+    clickLeft("2");
+    QVERIFY(rightShows("help_2.htm"));
+    QVERIFY(HtmlViewTester::click(*right->View(), "1"));
+    QVERIFY(rightShows("ksjs_1.htm"));
+    clickLeft("3");
+    QVERIFY(rightShows("help_3.htm"));
+    QVERIFY(HtmlViewTester::click(*right->View(), "1"));
+    QVERIFY(rightShows("ksdg_1.htm"));
+    clickLeft("6");
+    QVERIFY(rightShows("help_6.htm"));
+
+    // A chapter of the video menu rebuilds the list for that chapter.
+    m_main->OnButtonVideo();
+    clickLeft("2");
+    QVERIFY(HtmlView::spinUntil([&] { return m_main->m_pVideoDlg->m_nChapterFilter == 2; }));
+    QVERIFY(m_main->m_pVideoDlg->View()->waitForLoaded());
+    QCOMPARE(evaluate(m_main->m_pVideoDlg, "document.getElementById('videotable').rows.length"),
+             "2");
+
+    // A chapter of the exercise menu resets the list's filters first.
+    m_main->OnButtonExer();
+    CExerDlg* exer = m_main->m_pExerDlg;
+    exer->m_strMatch = "abc";
+    exer->m_strSeq = "7";
+    exer->m_nFilter = 3;
+    clickLeft("1");
+    QVERIFY(HtmlView::spinUntil([&] { return exer->m_nChapter == 1; }));
+    QCOMPARE(exer->m_strMatch, "");
+    QCOMPARE(exer->m_strSeq, "1");
+    QCOMPARE(exer->m_nFilter, 0);
+
+    // An analysis item with an id no report has does nothing.
+    QCOMPARE(left->OnBtnAna("4"), 0);
+    QVERIFY(MsgBox::recorded().isEmpty());
+}
+
+void TestMainWindow::reviewKeepsTheLeftPane()
+{
+    m_main->OnButtonHelp();
+    QVERIFY(leftMenu(*m_main).startsWith("btnHelp:1"));
+    m_main->OnButtonErrors();
+    QVERIFY(m_main->m_pErrorDlg->isVisible());
+    QVERIFY(!m_main->m_pRightHtmlDlg->isVisible());
+    // The review page covers the pane's area; the pane keeps its menu.
+    QVERIFY(m_main->m_pLeftHtmlDlg->isVisible());
+    QVERIFY(m_main->m_pErrorDlg->geometry().contains(m_main->m_pLeftHtmlDlg->geometry().center()));
+    QVERIFY(leftMenu(*m_main).startsWith("btnHelp:1"));
+}
+
+void TestMainWindow::testLogin_data()
+{
+    QTest::addColumn<QString>("seat");  // "-" keeps what the page shows
+    QTest::addColumn<QString>("identity");
+    QTest::addColumn<QString>("message");  // "" when accepted
+
+    QTest::newRow("preset values") << "-" << "-" << "";
+    QTest::newRow("seat of one digit") << "1" << "123456789012345678" << "座位号为两位数字";
+    QTest::newRow("seat of three digits") << "123" << "123456789012345678" << "座位号为两位数字";
+    QTest::newRow("identity of 16") << "07" << "1234567890123456" << "身份证应为18位或15位数字";
+    QTest::newRow("identity of 15") << "07" << "123456789012345" << "";
+    QTest::newRow("identity of 18") << "07" << "12345678901234567X" << "";
+    QTest::newRow("seat of one Chinese character") << "座" << "123456789012345" << "";
+}
+
+void TestMainWindow::testLogin()
+{
+    QFETCH(QString, seat);
+    QFETCH(QString, identity);
+    QFETCH(QString, message);
+
+    // The login page as the test page opens it.
+    CHtmlDlg login(nullptr, 1);
+    QVERIFY(login.Create(CHtmlDlg::IDD_PANE, m_main->Client()));
+    login.setGeometry(0, 0, 1017, 738);
+    login.Navigate("file://" + Globals::DataPath("TestLogin.htm"));
+    login.show();
+    QVERIFY(login.View()->waitForLoaded());
+    HtmlView* view = login.View();
+    if (seat != "-") {
+        // One Chinese character is typed through the input method, so it is set.
+        if (seat.front().unicode() < 128)
+            QVERIFY(HtmlViewTester::type(*view, "seat", seat));
+        else
+            view->setValue("seat", seat);
+        QVERIFY(HtmlViewTester::type(*view, "sfzid", identity));
+    }
+    QVERIFY(HtmlViewTester::click(*view, "Login"));
+    if (message.isEmpty()) {
+        QVERIFY(HtmlView::spinUntil([&] { return login.IsTimerRunning(IDT_LOGIN_COUNTDOWN); }));
+        QVERIFY(view->waitForLoaded());
+        QCOMPARE(fileName(view->url()), "TestProgress.htm");
+        QVERIFY(MsgBox::recorded().isEmpty());
+        // The second tick starts the test and ends the page.
+        login.OnTimer(IDT_LOGIN_COUNTDOWN);
+        QVERIFY(login.isVisible());
+        login.OnTimer(IDT_LOGIN_COUNTDOWN);
+        QVERIFY(!login.isVisible());
+    } else {
+        QVERIFY(HtmlView::spinUntil([&] { return !MsgBox::recorded().isEmpty(); }));
+        QCOMPARE(MsgBox::recorded().size(), 1);
+        QCOMPARE(MsgBox::recorded()[0].text, message);
+        QCOMPARE(MsgBox::recorded()[0].caption, "提示");
+        QCOMPARE(MsgBox::recorded()[0].icon, MsgBox::Information);
+        QVERIFY(!login.IsTimerRunning(IDT_LOGIN_COUNTDOWN));
+        QCOMPARE(fileName(view->url()), "TestLogin.htm");
+        // Cancel ends the page and opens the test page again.
+        QVERIFY(HtmlViewTester::click(*view, "LoginCancel"));
+        QVERIFY(HtmlView::spinUntil([&] { return !login.isVisible(); }));
+        QVERIFY(m_main->m_pExamDlg->isVisible());
+    }
+}
+
+void TestMainWindow::upgradeOpensOnlyWebAddresses_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<bool>("opened");
+    QTest::newRow("default") << "" << true;
+    QTest::newRow("http") << "http://downloads.example.org/quillon/" << true;
+    QTest::newRow("file") << "file:///etc/passwd" << false;
+    QTest::newRow("script") << "javascript:alert(1)" << false;
+    QTest::newRow("ftp") << "ftp://downloads.example.org/" << false;
+    QTest::newRow("no host") << "https:///setup" << false;
+}
+
+void TestMainWindow::upgradeOpensOnlyWebAddresses()
+{
+    QFETCH(QString, address);
+    QFETCH(bool, opened);
+    m_fixture->put("cfg.ini", address.isEmpty() ? QByteArray()
+                                                : "[Home]\r\nDownloadUrl=" + address.toUtf8());
+    UrlRecorder recorder;
+    for (const char* scheme : {"http", "https", "file", "javascript", "ftp"})
+        QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), &recorder, "open");
+    const auto unset = qScopeGuard([] {
+        for (const char* scheme : {"http", "https", "file", "javascript", "ftp"})
+            QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
+    });
+
+    QCOMPARE(m_main->OnButtonUpdate(), 0);
+    const QString shown = m_main->DownloadUrl();
+    QCOMPARE(MsgBox::recorded().size(), 3);
+    QVERIFY(MsgBox::recorded()[0].text.contains(shown));
+    QCOMPARE(MsgBox::recorded()[1].text,
+             "注意:安装前请关闭当前运行的砺学舟程序！\r\n否则会因为无法覆盖导致更新失败");
+    QVERIFY(MsgBox::recorded()[2].text.contains(shown));
+    QCOMPARE(recorder.urls.size(), opened ? 1 : 0);
+    if (opened) QCOMPARE(recorder.urls[0], QUrl(shown));
+    m_fixture->put("cfg.ini", {});
+}
+
+void TestMainWindow::fullScreenPlayerLayout()
+{
+    const QRect normal(m_main->pos(), m_main->size());
+    m_main->EnterTestPlayMode();
+    QCOMPARE(m_main->m_rcSaved, normal);
+    // The caption lies above the screen; the client area covers it.
+    QCOMPARE(m_main->geometry(), QRect(-3, -45, 1286, 1072));
+    QCOMPARE(m_main->Client()->mapToGlobal(QPoint(0, 0)).y(), 5);
+    QVERIFY(m_main->View()->waitForLoaded());
+    QCOMPARE(fileName(m_main->View()->url()).toLower(), "testplay.htm");
+
+    m_main->LeaveTestPlayMode();
+    QCOMPARE(QRect(m_main->pos(), m_main->size()), normal);
+    QVERIFY(m_main->isVisible());
+    QVERIFY(m_main->View()->waitForLoaded());
+    QCOMPARE(fileName(m_main->View()->url()), ".home.htm");
+}
+
+void TestMainWindow::keysReachTheRunningQuestion_data()
+{
+    QTest::addColumn<QString>("where");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<QList<int>>("forwarded");
+
+    const int ctrl = Qt::ControlModifier;
+    QTest::newRow("F5 in the home page") << "home" << int(Qt::Key_F5) << 0 << QList<int>{116};
+    QTest::newRow("Ctrl+P in the home page") << "home" << int(Qt::Key_P) << ctrl
+                                             << QList<int>{80};
+    QTest::newRow("Enter in the home page") << "home" << int(Qt::Key_Return) << 0
+                                            << QList<int>{13};
+    QTest::newRow("Escape in the home page") << "home" << int(Qt::Key_Escape) << 0
+                                             << QList<int>{27};
+    QTest::newRow("a letter in the left pane") << "left" << int(Qt::Key_A) << 0
+                                               << QList<int>{65};
+    QTest::newRow("Alt+F4 anywhere") << "home" << int(Qt::Key_F4) << int(Qt::AltModifier)
+                                     << QList<int>{115};
+}
+
+void TestMainWindow::keysReachTheRunningQuestion()
+{
+    QFETCH(QString, where);
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(QList<int>, forwarded);
+
+    m_main->OnButtonHelp();
+    CFrameMgr run;
+    run.m_pfnOnKeyDown = onKey;
+    Globals::m_pCurrentFrameMgr = &run;
+    const auto stop = qScopeGuard([] { Globals::m_pCurrentFrameMgr = nullptr; });
+    g_keys.clear();
+
+    HtmlView* view = where == "home" ? m_main->View() : m_main->m_pLeftHtmlDlg->View();
+    QVERIFY(view->waitForLoaded());
+    QTest::keyClick(view->inputWidget(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    HtmlView::spinUntil([] { return false; }, 100);
+    if (g_keys.startsWith(17)) g_keys.removeFirst();  // the Ctrl press itself
+    if (g_keys.startsWith(18)) g_keys.removeFirst();  // the Alt press itself
+    QCOMPARE(g_keys, forwarded);
+    // No key ends the main window.
+    QVERIFY(m_main->isVisible());
+}
+
+void TestMainWindow::captionButtonsAndDragging()
+{
+    const QPoint start = m_main->pos();
+    // Dragging the caption moves the window.
+    const QPoint grip(300, 20);
+    QTest::mousePress(m_main, Qt::LeftButton, {}, grip);
+    QTest::mouseMove(m_main, grip + QPoint(40, 25));
+    QTest::mouseRelease(m_main, Qt::LeftButton, {}, grip + QPoint(40, 25));
+    QCOMPARE(m_main->pos(), start + QPoint(40, 25));
+
+    // The minimise button.
+    m_main->repaint();
+    QVERIFY(m_main->m_rcMin.isValid());
+    QCOMPARE(m_main->m_rcMin.top() - m_main->pos().y(), 3 + 3);
+    QCOMPARE(m_main->m_rcQuit.right() + 1 - m_main->pos().x(), 1017 - 3 - 6);
+    QTest::mouseClick(m_main, Qt::LeftButton, {}, m_main->mapFromGlobal(m_main->m_rcMin.center()));
+    QVERIFY(m_main->isMinimized());
+    m_main->showNormal();
+    m_main->move(start);
+}
+
+void TestMainWindow::helpPopup()
+{
+    const QString path = Globals::DataPath("help_video.htm");
+    CHtmlPopupDlg popup(path, 100, 80, nullptr, 1);
+    bool checked = false;
+    QTimer::singleShot(0, this, [&] {
+        const auto end = qScopeGuard([&] { popup.EndDialog(HtmlDialog::IDCANCEL); });
+        QVERIFY(HtmlView::spinUntil([&] { return popup.isVisible(); }));
+        QCOMPARE(popup.windowTitle(), "帮助");
+        QCOMPARE(popup.frameGeometry().topLeft(), QPoint(100, 80));
+        QCOMPARE(popup.frameGeometry().size(), QSize(763, 562));
+        QVERIFY(popup.isModal());
+        QVERIFY(popup.View()->waitForLoaded());
+        QCOMPARE(fileName(popup.View()->url()), "help_video.htm");
+        // Moved by its message.
+        Window::SendMessage(&popup, CHtmlPopupDlg::WM_POPUP_SHOW_AT, 20, 30);
+        QCOMPARE(popup.frameGeometry(), QRect(20, 30, 800, 600));
+        // Escape ends it.
+        QTest::keyClick(&popup, Qt::Key_Escape);
+        QVERIFY(!popup.isVisible());
+        checked = true;
+    });
+    QCOMPARE(popup.DoModal(), int(HtmlDialog::IDCANCEL));
+    QVERIFY(checked);
+}
+
+void TestMainWindow::windowSizes_data()
+{
+    QTest::addColumn<QSize>("screen");
+    QTest::addColumn<QString>("result");  // height, warning, home spacer, video list height
+
+    QTest::newRow("1024 by 600") << QSize(1024, 600) << "600 no-warning 468 412";
+    QTest::newRow("800 by 600") << QSize(800, 600) << "600 warning 468 412";
+    QTest::newRow("1024 by 768") << QSize(1024, 768) << "688 no-warning 556 500";
+    QTest::newRow("1000 by 768") << QSize(1000, 768) << "688 warning 556 500";
+    QTest::newRow("1280 by 1024") << QSize(1280, 1024) << "688 no-warning 556 500";
+}
+
+void TestMainWindow::windowSizes()
+{
+    QFETCH(QSize, screen);
+    QFETCH(QString, result);
+    // A screen size is fixed for a process: each runs in one of its own.
+    QProcess probe;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(kScreenProbe, QStringLiteral("%1x%2").arg(screen.width()).arg(screen.height()));
+    probe.setProcessEnvironment(env);
+    probe.start(QCoreApplication::applicationFilePath(), {});
+    QVERIFY(probe.waitForFinished(120000));
+    const QList<QByteArray> lines = probe.readAllStandardOutput().split('\n');
+    QCOMPARE(QString::fromUtf8(lines.value(0)), result);
+}
+
+namespace {
+
+// The window as a screen of the size in the environment makes it.
+int screenProbe(int& argc, char** argv, const QByteArray& size)
+{
+    const QList<QByteArray> wh = size.split('x');
+    AppFixture::UseScreen(wh.value(0).toInt(), wh.value(1).toInt());
+    CQuillonApp::PrepareProcess();
+    CQuillonApp app(argc, argv);
+    MsgBox::setPresenter({});
+    AppFixture f;
+    Globals::m_strAppDir = f.path();
+    CQuillonDlg main;
+    main.Create(nullptr);
+    const bool warned = std::any_of(MsgBox::recorded().cbegin(), MsgBox::recorded().cend(),
+                                    [](const MsgBox::Message& m) {
+                                        return m.text.contains("分辨率设置过低");
+                                    });
+    static const QRegularExpression spacer("HEIGHT=(\\d+)px><TR");
+    static const QRegularExpression list("overflow-y:auto; height:(\\d+)px");
+    const QString home = Gbk::decode(f.read("pf_blue/.home.htm"));
+    const QString video = Gbk::decode(f.read("pf_blue/.video.htm"));
+    printf("%d %s %s %s\n", main.height(), warned ? "warning" : "no-warning",
+           qPrintable(spacer.match(home).captured(1)), qPrintable(list.match(video).captured(1)));
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    const QByteArray probe = qgetenv(kScreenProbe);
+    if (!probe.isEmpty()) return screenProbe(argc, argv, probe);
+    AppFixture::UseScreen(1280, 1024);
+    CQuillonApp::PrepareProcess();
+    CQuillonApp app(argc, argv);
+    MsgBox::setPresenter({});
+    TestMainWindow test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_mainwindow.moc"
