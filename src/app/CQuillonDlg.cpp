@@ -532,6 +532,22 @@ void CQuillonDlg::closeEvent(QCloseEvent* e)
     HtmlDialog::closeEvent(e);
 }
 
+void CQuillonDlg::moveEvent(QMoveEvent* e)
+{
+    HtmlDialog::moveEvent(e);
+    // The popups of the question's current frame follow the window.
+    if (Globals::m_pCurrentFrameMgr) Globals::m_pCurrentFrameMgr->RepositionCurrentPopups();
+}
+
+void CQuillonDlg::OnTimer(int nID)
+{
+    // Nothing starts the step timer; were it running, each tick would advance
+    // the running question.
+    if (nID == IDT_STEP_TICK && Globals::m_pCurrentFrameMgr)
+        Globals::m_pCurrentFrameMgr->NextFrame();
+    HtmlDialog::OnTimer(nID);
+}
+
 void CQuillonDlg::paintEvent(QPaintEvent*)
 {
     QPainter dc(this);

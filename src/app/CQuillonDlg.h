@@ -104,6 +104,8 @@ public:
 
 protected:
     qintptr OnMessage(int nMsg, qintptr wParam, qintptr lParam) override;
+    void OnTimer(int nID) override;
+    void moveEvent(QMoveEvent* e) override;
     void paintEvent(QPaintEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
     void mousePressEvent(QMouseEvent* e) override;

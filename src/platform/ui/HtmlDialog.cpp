@@ -119,8 +119,9 @@ void HtmlDialog::closeEvent(QCloseEvent* e)
 
 void HtmlDialog::keyPressEvent(QKeyEvent* e)
 {
-    // Escape cancels a window run on its own; pages never end on a key.
-    if (e->key() == Qt::Key_Escape && m_pLoop && m_kind != ChildPage && m_kind != TopLevel) {
+    // Escape cancels a captioned window run on its own; pages and panes never
+    // end on a key.
+    if (e->key() == Qt::Key_Escape && m_pLoop && m_kind == CaptionedPopup) {
         OnCancel();
         return;
     }
