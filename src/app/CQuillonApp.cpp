@@ -8,12 +8,6 @@
 #include "data/CDbRow.h"
 #include "data/CKM.h"
 #include "data/CProgressDb.h"
-#include "data/CTM.h"
-#include "data/CTest.h"
-#include "data/CTestTM.h"
-#include "data/CVideo.h"
-#include "data/CZSD.h"
-#include "data/CZhangjie.h"
 #include "data/Globals.h"
 #include "engine/CFrameMgr.h"
 #include "platform/base/AppPaths.h"
@@ -22,28 +16,6 @@
 #include "platform/ui/WidgetMsgBox.h"
 #include "platform/ui/WindowHandle.h"
 #include "platform/ui/WindowLayer.h"
-
-namespace {
-
-const QString kInstanceQuery = QStringLiteral("SELECT * FROM tb_rawdata where f_id = 0");
-
-void freeCourseModel()
-{
-    qDeleteAll(Globals::m_arrTM);
-    Globals::m_arrTM.clear();
-    for (CKM* km : std::as_const(Globals::m_arrKM)) {
-        for (CZhangjie* zj : std::as_const(km->m_arrZhangjie)) qDeleteAll(zj->m_arrZSD);
-        qDeleteAll(km->m_arrZhangjie);
-        qDeleteAll(km->m_arrVideo);
-        for (CTest* test : std::as_const(km->m_arrTest)) qDeleteAll(test->m_arrTestTM);
-        qDeleteAll(km->m_arrTest);
-        delete km;
-    }
-    Globals::m_arrKM.clear();
-    Globals::m_pCurrentKM = nullptr;
-}
-
-}  // namespace
 
 void CQuillonApp::PrepareProcess()
 {
@@ -136,7 +108,7 @@ int CQuillonApp::ExitInstance()
                             {m_strSessionID, Globals::m_pCurrentKM->m_nID, m_strUserID,
                              Clock::localText(m_tStart), Clock::localText(m_tEnd), 1});
     }
-    freeCourseModel();
+    Globals::FreeCourseModel();
     m_bCourseLoaded = false;
     Globals::CloseConnection();
     return 0;
@@ -159,12 +131,13 @@ bool CQuillonApp::isRunning()
 {
     if (!Globals::m_pConnection) return false;
     quint32 handle = 0;
-    Globals::ReadSQL(kInstanceQuery, {}, [&](const CDbRow& row) {
-        const QByteArray data = row.Bytes(QStringLiteral("f_data"));
-        if (!row.Ok()) return;
-        // Only a value of exactly four bytes is a window's number.
-        handle = data.size() == 4 ? qFromLittleEndian<quint32>(data.constData()) : 0;
-    });
+    Globals::ReadSQL(
+        QStringLiteral("SELECT * FROM tb_rawdata where f_id = 0"), {}, [&](const CDbRow& row) {
+            const QByteArray data = row.Bytes(QStringLiteral("f_data"));
+            if (!row.Ok()) return;
+            // Only a value of exactly four bytes is a window's number.
+            handle = data.size() == 4 ? qFromLittleEndian<quint32>(data.constData()) : 0;
+        });
     if (handle == 0) return false;
     const QString title = WindowHandle::GetWindowText(handle, 79);
     if (title.isEmpty() || !title.contains(Globals::m_strProductName)) return false;

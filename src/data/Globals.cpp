@@ -8,6 +8,13 @@
 #include "CProgressStore.h"
 #include "CCourseReader.h"
 #include "CDBImage.h"
+#include "CKM.h"
+#include "CTM.h"
+#include "CTest.h"
+#include "CTestTM.h"
+#include "CVideo.h"
+#include "CZSD.h"
+#include "CZhangjie.h"
 #include "platform/base/Gbk.h"
 #include "platform/base/AppPaths.h"
 
@@ -71,6 +78,22 @@ void Globals::LoadKMFromXML()
     CCourseReader::Load(m_strAppDir.isEmpty()
                             ? QString()
                             : AppPaths::find(m_strAppDir, QStringLiteral("dat/tmdb/0000.dat")));
+}
+
+void Globals::FreeCourseModel()
+{
+    qDeleteAll(m_arrTM);
+    m_arrTM.clear();
+    for (CKM* km : std::as_const(m_arrKM)) {
+        for (CZhangjie* zj : std::as_const(km->m_arrZhangjie)) qDeleteAll(zj->m_arrZSD);
+        qDeleteAll(km->m_arrZhangjie);
+        qDeleteAll(km->m_arrVideo);
+        for (CTest* test : std::as_const(km->m_arrTest)) qDeleteAll(test->m_arrTestTM);
+        qDeleteAll(km->m_arrTest);
+        delete km;
+    }
+    m_arrKM.clear();
+    m_pCurrentKM = nullptr;
 }
 
 QImage Globals::LoadPictureFile(const QString& path)

@@ -61,6 +61,9 @@ public:
 
     // Reads the course file dat/tmdb/0000.dat into the course model.
     static void LoadKMFromXML();
+    // Deletes the whole course model (questions, subjects with their chapters,
+    // knowledge points, videos and papers) and empties it.
+    static void FreeCourseModel();
     // A picture file (JPEG, BMP, ...) decoded; a null image when it cannot be
     // read or decoded.
     static QImage LoadPictureFile(const QString& path);

@@ -154,8 +154,8 @@ void TestMainWindow::homePage_data()
     QTest::newRow("no database") << 0 << false << 0 << 0 << 688
                                  << "ButtonVideo ButtonExer ButtonTest ButtonErrors"
                                  << "ButtonHelp" << 556 << "技术支持";
-    QTest::newRow("update ready") << 0 << true << 1 << 2 << 688 << all
-                                  << "ButtonUpdate ButtonHelp" << 556 << "培训版";
+    QTest::newRow("update ready") << 0 << true << 1 << 2 << 688 << all << "ButtonUpdate ButtonHelp"
+                                  << 556 << "培训版";
     QTest::newRow("small screen, other customer")
         << 0 << true << 0 << 5 << 600 << all << "ButtonHelp" << 468 << "";
 }
@@ -198,7 +198,8 @@ void TestMainWindow::homePage()
     QCOMPARE(cellButtons(html.left(cellChange)).join(' '), left);
     QCOMPARE(cellButtons(html.mid(cellChange)).join(' '), right);
     QVERIFY(!html.contains("[if"));
-    QVERIFY(html.contains("src=\"img/btn_exer_out.png\" onMouseMove=\"this.src='img/btn_exer_in.png'\""));
+    QVERIFY(html.contains(
+        "src=\"img/btn_exer_out.png\" onMouseMove=\"this.src='img/btn_exer_in.png'\""));
     QVERIFY(html.contains(QStringLiteral("HEIGHT=%1px").arg(spacer)));
     const QString style = "style=\"font-size:12.0pt;font-family:宋体;\">";
     const qsizetype footerAt = html.indexOf(style) + style.size();
@@ -208,33 +209,44 @@ void TestMainWindow::homePage()
 
     // The view shows that page, buttons and all.
     QVERIFY(m_main->View()->waitForLoaded());
-    QCOMPARE(evaluate(m_main, "Array.from(document.querySelectorAll('input[type=image]'))"
-                              ".map(function(e){return e.id;}).join(' ')"),
+    QCOMPARE(evaluate(m_main,
+                      "Array.from(document.querySelectorAll('input[type=image]'))"
+                      ".map(function(e){return e.id;}).join(' ')"),
              left + ' ' + right);
 }
 
 void TestMainWindow::menuButtons_data()
 {
     QTest::addColumn<QString>("button");
-    QTest::addColumn<QString>("page");    // the page shown, beside the left pane
+    QTest::addColumn<QString>("page");  // the page shown, beside the left pane
     QTest::addColumn<bool>("leftPane");
     QTest::addColumn<QString>("pageUrl");  // the file the page shows, "" when not checked
     QTest::addColumn<QString>("menu");     // "" when the left menu is not written
 
-    QTest::newRow("help") << "ButtonHelp" << "right" << true << "help_1.htm"
+    QTest::newRow("help") << "ButtonHelp"
+                          << "right" << true << "help_1.htm"
                           << "btnHelp:1=软件说明;btnHelp:2=考试简介;btnHelp:3=考试大纲;"
                              "btnHelp:4=常见问题;btnHelp:5=使用说明;btnHelp:6=用户协议";
-    QTest::newRow("analysis") << "ButtonKSDG" << "right" << true << "help_ana.htm"
+    QTest::newRow("analysis") << "ButtonKSDG"
+                              << "right" << true << "help_ana.htm"
                               << "btnAna:3=进度分析;btnAna:1=用时统计;btnAna:2=活动记录";
-    QTest::newRow("video") << "ButtonVideo" << "video" << true << ".video.htm"
+    QTest::newRow("video") << "ButtonVideo"
+                           << "video" << true << ".video.htm"
                            << "btnVideo:0=全部章节;btnVideo:1=1.基本操作;"
                               "btnVideo:2=2.文本&\"编辑\"";
-    QTest::newRow("exercise") << "ButtonExer" << "exer" << true << ""
+    QTest::newRow("exercise") << "ButtonExer"
+                              << "exer" << true << ""
                               << "btnExer:0=全部章节;btnExer:1=1.基本操作;"
                                  "btnExer:2=2.文本&\"编辑\"";
-    QTest::newRow("test") << "ButtonTest" << "exam" << true << "" << "btnRandom:btnRandom=随机组卷";
-    QTest::newRow("plan") << "ButtonPlan" << "plan" << false << "plan.htm" << "";
-    QTest::newRow("statistics") << "ButtonStat" << "stat" << false << "stat.htm" << "";
+    QTest::newRow("test") << "ButtonTest"
+                          << "exam" << true << ""
+                          << "btnRandom:btnRandom=随机组卷";
+    QTest::newRow("plan") << "ButtonPlan"
+                          << "plan" << false << "plan.htm"
+                          << "";
+    QTest::newRow("statistics") << "ButtonStat"
+                                << "stat" << false << "stat.htm"
+                                << "";
 }
 
 void TestMainWindow::menuButtons()
@@ -280,9 +292,8 @@ void TestMainWindow::leftPaneItems()
         QVERIFY(HtmlViewTester::click(*left->View(), QString::fromLatin1(id)));
     };
     const auto rightShows = [&](const QString& name) {
-        return HtmlView::spinUntil([&] {
-            return !right->View()->isLoading() && fileName(right->View()->url()) == name;
-        });
+        return HtmlView::spinUntil(
+            [&] { return !right->View()->isLoading() && fileName(right->View()->url()) == name; });
     };
 
     // The exam introduction and outline are reached from the help pages.
@@ -342,13 +353,27 @@ void TestMainWindow::testLogin_data()
     QTest::addColumn<QString>("identity");
     QTest::addColumn<QString>("message");  // "" when accepted
 
-    QTest::newRow("preset values") << "-" << "-" << "";
-    QTest::newRow("seat of one digit") << "1" << "123456789012345678" << "座位号为两位数字";
-    QTest::newRow("seat of three digits") << "123" << "123456789012345678" << "座位号为两位数字";
-    QTest::newRow("identity of 16") << "07" << "1234567890123456" << "身份证应为18位或15位数字";
-    QTest::newRow("identity of 15") << "07" << "123456789012345" << "";
-    QTest::newRow("identity of 18") << "07" << "12345678901234567X" << "";
-    QTest::newRow("seat of one Chinese character") << "座" << "123456789012345" << "";
+    QTest::newRow("preset values") << "-"
+                                   << "-"
+                                   << "";
+    QTest::newRow("seat of one digit") << "1"
+                                       << "123456789012345678"
+                                       << "座位号为两位数字";
+    QTest::newRow("seat of three digits") << "123"
+                                          << "123456789012345678"
+                                          << "座位号为两位数字";
+    QTest::newRow("identity of 16") << "07"
+                                    << "1234567890123456"
+                                    << "身份证应为18位或15位数字";
+    QTest::newRow("identity of 15") << "07"
+                                    << "123456789012345"
+                                    << "";
+    QTest::newRow("identity of 18") << "07"
+                                    << "12345678901234567X"
+                                    << "";
+    QTest::newRow("seat of one Chinese character") << "座"
+                                                   << "123456789012345"
+                                                   << "";
 }
 
 void TestMainWindow::testLogin()
@@ -415,8 +440,8 @@ void TestMainWindow::upgradeOpensOnlyWebAddresses()
 {
     QFETCH(QString, address);
     QFETCH(bool, opened);
-    m_fixture->put("cfg.ini", address.isEmpty() ? QByteArray()
-                                                : "[Home]\r\nDownloadUrl=" + address.toUtf8());
+    m_fixture->put("cfg.ini",
+                   address.isEmpty() ? QByteArray() : "[Home]\r\nDownloadUrl=" + address.toUtf8());
     UrlRecorder recorder;
     for (const char* scheme : {"http", "https", "file", "javascript", "ftp"})
         QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), &recorder, "open");
@@ -464,16 +489,13 @@ void TestMainWindow::keysReachTheRunningQuestion_data()
 
     const int ctrl = Qt::ControlModifier;
     QTest::newRow("F5 in the home page") << "home" << int(Qt::Key_F5) << 0 << QList<int>{116};
-    QTest::newRow("Ctrl+P in the home page") << "home" << int(Qt::Key_P) << ctrl
-                                             << QList<int>{80};
-    QTest::newRow("Enter in the home page") << "home" << int(Qt::Key_Return) << 0
-                                            << QList<int>{13};
-    QTest::newRow("Escape in the home page") << "home" << int(Qt::Key_Escape) << 0
-                                             << QList<int>{27};
-    QTest::newRow("a letter in the left pane") << "left" << int(Qt::Key_A) << 0
-                                               << QList<int>{65};
-    QTest::newRow("Alt+F4 anywhere") << "home" << int(Qt::Key_F4) << int(Qt::AltModifier)
-                                     << QList<int>{115};
+    QTest::newRow("Ctrl+P in the home page") << "home" << int(Qt::Key_P) << ctrl << QList<int>{80};
+    QTest::newRow("Enter in the home page") << "home" << int(Qt::Key_Return) << 0 << QList<int>{13};
+    QTest::newRow("Escape in the home page")
+        << "home" << int(Qt::Key_Escape) << 0 << QList<int>{27};
+    QTest::newRow("a letter in the left pane") << "left" << int(Qt::Key_A) << 0 << QList<int>{65};
+    QTest::newRow("Alt+F4 anywhere")
+        << "home" << int(Qt::Key_F4) << int(Qt::AltModifier) << QList<int>{115};
 }
 
 void TestMainWindow::keysReachTheRunningQuestion()
@@ -589,10 +611,9 @@ int screenProbe(int& argc, char** argv, const QByteArray& size)
     Globals::m_strAppDir = f.path();
     CQuillonDlg main;
     main.Create(nullptr);
-    const bool warned = std::any_of(MsgBox::recorded().cbegin(), MsgBox::recorded().cend(),
-                                    [](const MsgBox::Message& m) {
-                                        return m.text.contains("分辨率设置过低");
-                                    });
+    const bool warned =
+        std::any_of(MsgBox::recorded().cbegin(), MsgBox::recorded().cend(),
+                    [](const MsgBox::Message& m) { return m.text.contains("分辨率设置过低"); });
     static const QRegularExpression spacer("HEIGHT=(\\d+)px><TR");
     static const QRegularExpression list("overflow-y:auto; height:(\\d+)px");
     const QString home = Gbk::decode(f.read("pf_blue/.home.htm"));

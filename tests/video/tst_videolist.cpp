@@ -28,8 +28,7 @@ bool clickRow(HtmlView& view, int row)
                           .arg(row))
             .toList();
     if (r.size() != 2) return false;
-    QTest::mouseClick(view.inputWidget(), Qt::LeftButton, {},
-                      QPoint(r[0].toInt(), r[1].toInt()));
+    QTest::mouseClick(view.inputWidget(), Qt::LeftButton, {}, QPoint(r[0].toInt(), r[1].toInt()));
     return true;
 }
 
@@ -93,11 +92,16 @@ void TestVideoList::numberText_data()
 {
     QTest::addColumn<QString>("file");
     QTest::addColumn<QString>("number");
-    QTest::newRow("two dots") << "v.1-2.avi" << "1-2";
-    QTest::newRow("three dots") << "a.b.c.wmv" << "b.c";
-    QTest::newRow("one dot") << "lesson.avi" << "";
-    QTest::newRow("no dot") << "lesson" << "";
-    QTest::newRow("leading dot") << ".7.avi" << "7";
+    QTest::newRow("two dots") << "v.1-2.avi"
+                              << "1-2";
+    QTest::newRow("three dots") << "a.b.c.wmv"
+                                << "b.c";
+    QTest::newRow("one dot") << "lesson.avi"
+                             << "";
+    QTest::newRow("no dot") << "lesson"
+                            << "";
+    QTest::newRow("leading dot") << ".7.avi"
+                                 << "7";
 }
 
 void TestVideoList::numberText()
@@ -142,8 +146,8 @@ void TestVideoList::rows()
     QVERIFY(!html.contains("[if"));
     // Each row: picture, number, content, length, listened.
     QStringList found;
-    static const QRegularExpression row(
-        "<tr class=\"row\"\\s*>(.*?)</tr>", QRegularExpression::DotMatchesEverythingOption);
+    static const QRegularExpression row("<tr class=\"row\"\\s*>(.*?)</tr>",
+                                        QRegularExpression::DotMatchesEverythingOption);
     static const QRegularExpression cell("<t[hd][^>]*>(.*?)</t[hd]>");
     static const QRegularExpression picture("<img src=\"([^\"]+)\">");
     for (auto it = row.globalMatch(html); it.hasNext();) {
