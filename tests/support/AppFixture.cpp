@@ -4,6 +4,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
 
 #include "platform/base/Gbk.h"
 
@@ -49,15 +50,17 @@ void AppFixture::UseScreen(int width, int height)
     if (platform != "offscreen" && !platform.startsWith("offscreen:")) return;
     const QString config =
         QDir::temp().filePath(QStringLiteral("quillon-screen-%1x%2.json").arg(width).arg(height));
-    QFile f(config);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) return;
+    // Tests running side by side share the file: it is replaced whole, never
+    // seen half written.
+    QSaveFile f(config);
+    if (!f.open(QIODevice::WriteOnly)) return;
     f.write(QStringLiteral("{\"screens\":[{\"name\":\"screen\",\"x\":0,\"y\":0,"
                            "\"width\":%1,\"height\":%2,\"logicalDpi\":96,"
                            "\"logicalBaseDpi\":96,\"dpr\":1}]}")
                 .arg(width)
                 .arg(height)
                 .toUtf8());
-    f.close();
+    if (!f.commit()) return;
     qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + QFile::encodeName(config));
 }
 
