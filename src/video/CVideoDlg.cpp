@@ -120,7 +120,8 @@ int CVideoDlg::BuildVideoListPage(int nZjid)
         return -1;
     }
     Navigate(path);
-    UpdateData(false);
+    // An empty text leaves the box its own "1".
+    if (!m_strSeq.isEmpty()) UpdateData(false);
     return 0;
 }
 

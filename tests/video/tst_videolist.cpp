@@ -50,6 +50,7 @@ private slots:
     void startSection();
     void emptyStartSectionKeepsTheLastOne();
     void emptyPlaylist();
+    void seqBoxAfterRebuild();
     void rowClickAndStartButton();
     void helpButtonOpensThePopupOnThePage();
 
@@ -223,6 +224,21 @@ void TestVideoList::emptyPlaylist()
     QCOMPARE(MsgBox::recorded()[0].text, "播放列表为空，请重新选择！");
     QVERIFY(page()->isVisible());
     QVERIFY(!player()->isVisible());
+}
+
+void TestVideoList::seqBoxAfterRebuild()
+{
+    HtmlView* view = page()->View();
+    QVERIFY(view->waitForLoaded());  // earlier writes are in their page
+    page()->m_strSeq.clear();
+    page()->BuildVideoListPage(0);
+    QVERIFY(view->waitForLoaded());
+    QCOMPARE(view->evaluate("document.getElementById('seq').value").toString(), "1");
+    // The text of the last start goes back into the rebuilt page.
+    page()->m_strSeq = "3";
+    page()->BuildVideoListPage(0);
+    QVERIFY(view->waitForLoaded());
+    QCOMPARE(view->evaluate("document.getElementById('seq').value").toString(), "3");
 }
 
 void TestVideoList::rowClickAndStartButton()
