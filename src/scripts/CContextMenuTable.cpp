@@ -43,6 +43,27 @@ const Item* findIn(const QList<Item>& items, int command)
     return nullptr;
 }
 
+void fill(PopupMenu& menu, const QList<Item>& items)
+{
+    for (const Item& i : items) {
+        switch (i.kind) {
+        case Item::Kind::Command:
+            menu.AppendItem(i.caption, i.command, i.checked);
+            if (i.isDefault) menu.SetDefaultItem(i.command);
+            break;
+        case Item::Kind::Separator:
+            menu.AppendSeparator();
+            break;
+        case Item::Kind::SubMenu: {
+            PopupMenu sub;
+            fill(sub, i.items);
+            menu.AppendSubMenu(i.caption, sub);
+            break;
+        }
+        }
+    }
+}
+
 void collect(const QList<Item>& items, QList<int>* out)
 {
     for (const Item& i : items) {
@@ -52,6 +73,20 @@ void collect(const QList<Item>& items, QList<int>* out)
 }
 
 }  // namespace
+
+PopupMenu CContextMenuTable::toPopupMenu() const
+{
+    PopupMenu popup(id);
+    fill(popup, items);
+    PopupMenu resource(id);
+    resource.AppendSubMenu(title, popup);
+    return resource;
+}
+
+void CContextMenuTable::registerAll()
+{
+    for (const CContextMenuTable& m : all()) PopupMenu::Register(m.toPopupMenu());
+}
 
 const CContextMenuTable::Item* CContextMenuTable::findCommand(int command) const
 {

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "scripts/CQuestionScript.h"
+
+// The question script classes: each CTMnnnn hands its number, and with it its
+// description, to the interpreter, and the factory constructs it by number
+// (CScriptRegistry::RegisterAll). A group of questions joins the list when its
+// descriptions are written, the frame-only questions with frameonly.txt.
+#define QUILLON_SCRIPTED_QUESTIONS(X)                                                           \
+    /* q1001-1008.txt */                                                                        \
+    X(1001)                                                                                     \
+    X(1002) X(1003) X(1004) X(1005) X(1006) X(1007) X(1008) /* frameonly.txt */                 \
+        X(1086) X(1089) X(1115) X(1117) X(1120) X(1133) X(1136) X(1137) X(1138) X(1140) X(1150) \
+            X(1169) X(1179) X(1186) X(1187) X(1196) X(1217) X(1220) X(1242) X(1256) X(1260)     \
+                X(1261) X(1263) X(1264) X(1290) X(1294) X(1336) X(1337) X(1338) X(1339) X(1340) \
+                    X(1341) X(1342) X(1343) X(1344) X(1345) X(1346) X(1347) X(1348) X(1349)     \
+                        X(1350) X(1351) X(1352) X(1353) X(1354) X(1355) X(1356) X(1357) X(1358) \
+                            X(1359) X(1360) X(1361) X(1362) X(1363) X(1364) X(1365) X(1366)     \
+                                X(1367) X(1368) X(1369) X(1370) X(1371) X(1372) X(1373) X(1374) \
+                                    X(1375) X(1376) X(1377) X(1378) X(1379) X(1380) X(1381)     \
+                                        X(1382) X(1383) X(1384) X(1385) X(1386) X(1387) X(1388) \
+                                            X(1389) X(1390) X(1391) X(1392) X(1393) X(1394)     \
+                                                X(1395) X(1396) X(1397) X(1398) X(1399) X(1400)
+
+// One question script class.
+#define QUILLON_QUESTION_CLASS(n)           \
+    class CTM##n : public CQuestionScript { \
+    public:                                 \
+        CTM##n() : CQuestionScript(n) {}    \
+    };
+
+QUILLON_SCRIPTED_QUESTIONS(QUILLON_QUESTION_CLASS)

@@ -1,0 +1,343 @@
+#include "ScriptPlayer.h"
+
+#include <QApplication>
+#include <QMap>
+#include <QSet>
+#include <QtTest>
+
+#include "TempAppFolder.h"
+#include "TestCourse.h"
+#include "TestQuestion.h"
+#include "chrome/CChromeLayout.h"
+#include "chrome/CChromeObject.h"
+#include "data/CPackWriter.h"
+#include "engine/CBkDialog.h"
+#include "engine/CButtonST.h"
+#include "engine/CFrame.h"
+#include "platform/ui/PopupMenu.h"
+#include "platform/ui/VirtualKey.h"
+#include "platform/ui/WindowMessages.h"
+#include "scripts/CQuestionScript.h"
+
+using Desc = CQuestionDesc;
+using Slot = Desc::Slot;
+using Kind = Desc::Trigger::Kind;
+using A = CChromeLayout::Act;
+
+namespace {
+
+constexpr QSize kImageButton(60, 24);
+
+bool fail(QString* why, const QString& text)
+{
+    if (why) *why = text;
+    return false;
+}
+
+// The Qt key whose key number is vk.
+int qtKeyOf(int vk)
+{
+    for (int k = Qt::Key_Space; k <= Qt::Key_AsciiTilde; ++k)
+        if (VirtualKey::FromQtKey(k) == vk) return k;
+    for (int k = Qt::Key_Escape; k <= Qt::Key_F35; ++k)
+        if (VirtualKey::FromQtKey(k) == vk) return k;
+    return 0;
+}
+
+Qt::KeyboardModifiers qtModifiers(int modifiers)
+{
+    Qt::KeyboardModifiers m;
+    if (modifiers & Desc::Ctrl) m |= Qt::ControlModifier;
+    if (modifiers & Desc::Shift) m |= Qt::ShiftModifier;
+    if (modifiers & Desc::Alt) m |= Qt::AltModifier;
+    return m;
+}
+
+QPoint centre(const Desc::Region& r)
+{
+    return {(r.x1 + r.x2) / 2, (r.y1 + r.y2) / 2};
+}
+
+// Whether a button opens a panel with an action.
+bool opens(const CChromeLayout::Action& a, int panel)
+{
+    switch (a.act) {
+    case A::Toggle:
+    case A::Switch:
+    case A::Open:
+    case A::OpenPath:
+    case A::Cascade:
+        return a.arg == panel;
+    default:
+        return false;
+    }
+}
+
+}  // namespace
+
+ScriptPlayer::ScriptPlayer(CQuestionScript* run) : m_run(run)
+{
+    PopupMenu::SetTestHook([this](const PopupMenu& menu, const QPoint& screen) {
+        m_shown.append({menu.GetID(), screen, menu.GetDefaultItem()});
+        return m_answer;
+    });
+}
+
+ScriptPlayer::~ScriptPlayer()
+{
+    PopupMenu::SetTestHook({});
+}
+
+// --- Packs and paths ------------------------------------------------------
+
+QList<int> ScriptPlayer::HintLines(const Desc& desc)
+{
+    QList<int> lines(desc.frameCount(), 0);
+    for (const Desc::Row& row : desc.rows) {
+        const int f = row.recordFrame ? row.recordFrame : row.frame;
+        if (f >= 1 && f <= lines.size()) lines[f - 1] = qMax(lines[f - 1], row.method);
+    }
+    return lines;
+}
+
+bool ScriptPlayer::WritePack(const TempAppFolder& app, const Desc& desc)
+{
+    const QList<int> lines = HintLines(desc);
+    CPackWriter pack;
+    if (!pack.AddFile(QStringLiteral("course.ini"), TestQuestion::FrameFile(lines))) return false;
+    QMap<QString, QSize> pictures;
+    for (const QString& name : TestQuestion::Pictures(int(lines.size())))
+        pictures.insert(name, QSize(800, 600));
+    for (const Desc::Widget& w : desc.widgets)
+        if (w.kind == Desc::WidgetKind::ImageButton) {
+            pictures.insert(w.stem + QStringLiteral("_in.jpg"), kImageButton);
+            pictures.insert(w.stem + QStringLiteral("_out.jpg"), kImageButton);
+        }
+    for (const Desc::Frame& f : desc.frames)
+        if (f.hasDrag)
+            pictures.insert(QStringLiteral("bk_drag.jpg"), QSize(f.drag.width, f.drag.height));
+    for (auto it = pictures.cbegin(); it != pictures.cend(); ++it) {
+        const QColor colour = it.key().endsWith(QLatin1String("_in.jpg"))     ? Qt::yellow
+                              : it.key().startsWith(QLatin1String("bk_drag")) ? Qt::blue
+                                                                              : Qt::white;
+        if (!pack.AddFile(it.key(), TestCourse::Picture("JPG", it->width(), it->height(), colour)))
+            return false;
+    }
+    return pack.WriteToFile(app.file(QStringLiteral("dat/tmdb/%1.dat").arg(desc.number)));
+}
+
+QList<QList<int>> ScriptPlayer::Paths(const Desc& desc)
+{
+    int methods = 1;
+    for (const Desc::Row& row : desc.rows) methods = qMax(methods, row.method);
+    QList<QList<int>> paths;
+    for (int m = 1; m <= methods; ++m) {
+        QList<int> path;
+        QSet<int> seen;
+        int f = 1;
+        bool usesM = false;
+        while (f >= 1 && f <= desc.lastStepFrame && !seen.contains(f)) {
+            seen.insert(f);
+            int chosen = -1;
+            for (int r = 0; r < desc.rows.size(); ++r) {
+                const Desc::Row& row = desc.rows[r];
+                if (row.frame != f) continue;
+                if (row.method == m) {
+                    chosen = r;
+                    break;
+                }
+                if (chosen < 0 || row.method < desc.rows[chosen].method) chosen = r;
+            }
+            if (chosen < 0) break;
+            usesM = usesM || desc.rows[chosen].method == m;
+            path.append(chosen);
+            f = desc.rows[chosen].jumpTo ? desc.rows[chosen].jumpTo : f + 1;
+        }
+        if (usesM || m == 1) paths.append(path);
+    }
+    return paths;
+}
+
+// --- Playing ----------------------------------------------------------------
+
+CFrame* ScriptPlayer::Frame() const
+{
+    return m_run->GetCurrentFrameWnd();
+}
+
+bool ScriptPlayer::Covered(QPoint client) const
+{
+    CFrame* frame = Frame();
+    QWidget* top = frame->window();
+    return top->childAt(frame->mapTo(top, client)) != frame;
+}
+
+QPoint ScriptPlayer::PointIn(const Desc::Region& region, bool* found) const
+{
+    const QPoint c = centre(region);
+    if (found) *found = true;
+    if (!Covered(c)) return c;
+    for (int y = region.y1; y <= region.y2; ++y)
+        for (int x = region.x1; x <= region.x2; ++x)
+            if (!Covered(QPoint(x, y))) return QPoint(x, y);
+    if (found) *found = false;
+    return c;
+}
+
+void ScriptPlayer::Mouse(Slot slot, QPoint client, Qt::KeyboardModifiers modifiers)
+{
+    CFrame* frame = Frame();
+    QTest::mouseMove(frame, client);
+    const Qt::MouseButton button =
+        slot == Slot::RightDown || slot == Slot::RightUp ? Qt::RightButton : Qt::LeftButton;
+    switch (slot) {
+    case Slot::MouseMove:
+        return;
+    case Slot::DoubleClick:
+        QTest::mousePress(frame, button, modifiers, client);
+        QTest::mouseRelease(frame, button, modifiers, client);
+        QTest::mouseDClick(frame, button, modifiers, client);
+        QTest::mouseRelease(frame, button, modifiers, client);
+        return;
+    default:
+        QTest::mousePress(frame, button, modifiers, client);
+        QTest::mouseRelease(frame, button, modifiers, client);
+        break;
+    }
+    // A frame that waits for double clicks delivers the press later.
+    if (!QTest::qWaitFor([frame] { return !frame->IsTimerRunning(IDT_DEFERRED_CLICK); }, 5000))
+        qWarning("the held-back click never came");
+}
+
+void ScriptPlayer::Key(int vk, int modifiers)
+{
+    QTest::keyClick(Frame(), Qt::Key(qtKeyOf(vk)), qtModifiers(modifiers));
+}
+
+void ScriptPlayer::PointAt(QWidget* w)
+{
+    QTest::mouseMove(w, w->rect().center());
+    // A button's hover callback runs from a 1 ms timer.
+    QTest::qWait(5);
+    QCoreApplication::processEvents();
+}
+
+void ScriptPlayer::ClickOn(QWidget* w)
+{
+    PointAt(w);
+    QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
+}
+
+bool ScriptPlayer::Reveal(CChromeObject* owner, const QString& stem, QString* why)
+{
+    CButtonST* b = owner->FindButton(stem);
+    if (!b) return fail(why, stem + QStringLiteral(" is not built"));
+    if (b->isVisible()) return true;
+    const CChromeLayout& l = owner->layout();
+    int panel = -1;
+    for (int p = 0; p < l.panels.size() && panel < 0; ++p)
+        for (const CChromeLayout::Button& item : l.panels[p].items)
+            if (item.stem.compare(stem, Qt::CaseInsensitive) == 0) panel = p;
+    if (panel < 0) return fail(why, stem + QStringLiteral(" is hidden"));
+
+    // The button that opens the panel: by a click or a hover action, or the
+    // start button for the start menu itself.
+    QString opener;
+    QList<CChromeLayout::Button> all = l.buttons;
+    for (const CChromeLayout::Panel& p : l.panels) all += p.items;
+    for (const CChromeLayout::Button& o : all) {
+        const bool startMenu = l.panels[panel].level == 0 && o.click.act == A::StartToggle;
+        if (startMenu || opens(o.click, panel) || opens(o.hover, panel)) {
+            opener = o.stem;
+            break;
+        }
+    }
+    if (opener.isEmpty()) return fail(why, QStringLiteral("nothing opens ") + stem);
+    if (!Reveal(owner, opener, why)) return false;
+    CButtonST* o = owner->FindButton(opener);
+    const auto shown = [&] { return owner->Panel(l.panels[panel].name)->isVisible(); };
+    PointAt(o);
+    if (!shown()) ClickOn(o);
+    if (!shown()) return fail(why, opener + QStringLiteral(" does not open its panel"));
+    return true;
+}
+
+bool ScriptPlayer::ClickChrome(const Desc::Ref& ref, int frame, QString* why)
+{
+    const Desc& desc = m_run->Description();
+    const int owner = desc.findChromeOwner(ref.chrome, ref.frame ? ref.frame : frame);
+    CChromeObject* obj = m_run->ChromeObject(owner);
+    if (!obj) return fail(why, QStringLiteral("no chrome object owns ") + ref.chrome.stem);
+    if (!Reveal(obj, ref.chrome.stem, why)) return false;
+    ClickOn(obj->FindButton(ref.chrome.stem));
+    return true;
+}
+
+bool ScriptPlayer::Play(int r, QString* why)
+{
+    const Desc& desc = m_run->Description();
+    const Desc::Row& row = desc.rows.at(r);
+    const Desc::Trigger& t = row.trigger;
+    if (m_run->m_nCurFrame != row.frame)
+        return fail(why, QStringLiteral("row %1 is on frame %2, the run on %3")
+                             .arg(r)
+                             .arg(row.frame)
+                             .arg(m_run->m_nCurFrame));
+    switch (t.kind) {
+    case Kind::Mouse: {
+        QPoint at(400, 300);
+        bool found = true;
+        if (!t.regions.isEmpty()) {
+            at = PointIn(t.regions.first(), &found);
+        } else {
+            at = PointIn({0, Desc::kFrameWidth - 1, 0, Desc::kFrameHeight - 1}, &found);
+        }
+        if (!found) return fail(why, QStringLiteral("row %1: its region is covered").arg(r));
+        if (t.menu) AnswerMenus(t.command);
+        Mouse(t.slot, at, qtModifiers(t.modifiers));
+        return true;
+    }
+    case Kind::Key:
+        Key(t.vk, t.modifiers);
+        return true;
+    case Kind::Click: {
+        if (t.target.isChrome()) return ClickChrome(t.target, row.frame, why);
+        CButtonST* b = m_run->Button(t.target, row.frame);
+        if (!b)
+            return fail(why, QStringLiteral("row %1: no button %2").arg(r).arg(t.target.widget));
+        ClickOn(b);
+        return true;
+    }
+    case Kind::Drag: {
+        const Desc::Frame* setup = desc.frame(row.frame);
+        if (!setup || !setup->hasDrag) return fail(why, QStringLiteral("the frame has no drag"));
+        CFrame* frame = Frame();
+        const QPoint from = centre(setup->drag.source);
+        const QPoint to = centre(setup->drag.drop);
+        QTest::mouseMove(frame, from);
+        QTest::mousePress(frame, Qt::LeftButton, {}, from);
+        QTest::mouseMove(frame, to);  // with the button held
+        QTest::mouseRelease(frame, Qt::LeftButton, {}, to);
+        return true;
+    }
+    default:
+        return fail(why, QStringLiteral("row %1: the player cannot make this input yet").arg(r));
+    }
+}
+
+bool ScriptPlayer::PlayPath(const QList<int>& rows, QString* why)
+{
+    for (int r : rows) {
+        const int before = m_run->m_nCurFrame;
+        if (!Play(r, why)) return false;
+        const Desc::Row& row = m_run->Description().rows[r];
+        const int expected = row.jumpTo ? row.jumpTo : before + 1;
+        if (m_run->m_nCurFrame != expected)
+            return fail(why, QStringLiteral("row %1 (line %2) left the run on frame %3, not %4")
+                                 .arg(r)
+                                 .arg(row.line)
+                                 .arg(m_run->m_nCurFrame)
+                                 .arg(expected));
+    }
+    return true;
+}
