@@ -51,23 +51,23 @@ QString literal(const QVariant& value)
 {
     if (!value.isValid() || value.isNull()) return QStringLiteral("NULL");
     switch (value.typeId()) {
-        case QMetaType::QByteArray:
-            return u"X'"_s + QString::fromLatin1(value.toByteArray().toHex()) + u'\'';
-        case QMetaType::Bool:
-            return QString::number(value.toBool() ? 1 : 0);
-        case QMetaType::Int:
-        case QMetaType::UInt:
-        case QMetaType::Long:
-        case QMetaType::ULong:
-        case QMetaType::LongLong:
-        case QMetaType::ULongLong:
-        case QMetaType::Short:
-        case QMetaType::UShort:
-        case QMetaType::Double:
-        case QMetaType::Float:
-            return value.toString();
-        default:
-            return u'\'' + value.toString().replace(u'\'', u"''"_s) + u'\'';
+    case QMetaType::QByteArray:
+        return u"X'"_s + QString::fromLatin1(value.toByteArray().toHex()) + u'\'';
+    case QMetaType::Bool:
+        return QString::number(value.toBool() ? 1 : 0);
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return value.toString();
+    default:
+        return u'\'' + value.toString().replace(u'\'', u"''"_s) + u'\'';
     }
 }
 

@@ -4,19 +4,19 @@
 #include <QImage>
 
 #include "CAppSession.h"
-#include "CProgressDb.h"
-#include "CProgressStore.h"
 #include "CCourseReader.h"
 #include "CDBImage.h"
 #include "CKM.h"
+#include "CProgressDb.h"
+#include "CProgressStore.h"
 #include "CTM.h"
 #include "CTest.h"
 #include "CTestTM.h"
 #include "CVideo.h"
 #include "CZSD.h"
 #include "CZhangjie.h"
-#include "platform/base/Gbk.h"
 #include "platform/base/AppPaths.h"
+#include "platform/base/Gbk.h"
 
 namespace {
 
@@ -27,9 +27,14 @@ struct ModuleRow {
 
 // The maker's module table; this program is row 9 and no other row is used.
 const ModuleRow kModules[22] = {
-    {"", ""}, {"", ""}, {"", ""}, {"", ""}, {"", ""}, {"", ""}, {"", ""},
-    {"", ""}, {"RUVO", "云帆讲台"}, {"", ""}, {"", ""}, {"", ""}, {"", ""}, {"", ""},
-    {"", ""}, {"", ""}, {"", ""}, {"", ""}, {"", ""}, {"", ""}, {"", ""}, {"", ""},
+    {"", ""}, {"", ""}, {"", ""},
+    {"", ""}, {"", ""}, {"", ""},
+    {"", ""}, {"", ""}, {"RUVO", "云帆讲台"},
+    {"", ""}, {"", ""}, {"", ""},
+    {"", ""}, {"", ""}, {"", ""},
+    {"", ""}, {"", ""}, {"", ""},
+    {"", ""}, {"", ""}, {"", ""},
+    {"", ""},
 };
 
 // Longest entry text: the entry and its CR LF fit a 2048-byte buffer.
@@ -155,12 +160,30 @@ int Globals::LoadLocalVersion()
     return CProgressStore::LoadLocalVersion();
 }
 
-void Globals::loadTMStatus() { CProgressStore::LoadTMStatus(); }
-void Globals::saveTMStatus() { CProgressStore::SaveTMStatus(); }
-void Globals::loadTestStatus() { CProgressStore::LoadTestStatus(); }
-void Globals::saveTestStatus() { CProgressStore::SaveTestStatus(); }
-void Globals::loadVideoStatus() { CProgressStore::LoadVideoStatus(); }
-void Globals::saveVideoStatus() { CProgressStore::SaveVideoStatus(); }
+void Globals::loadTMStatus()
+{
+    CProgressStore::LoadTMStatus();
+}
+void Globals::saveTMStatus()
+{
+    CProgressStore::SaveTMStatus();
+}
+void Globals::loadTestStatus()
+{
+    CProgressStore::LoadTestStatus();
+}
+void Globals::saveTestStatus()
+{
+    CProgressStore::SaveTestStatus();
+}
+void Globals::loadVideoStatus()
+{
+    CProgressStore::LoadVideoStatus();
+}
+void Globals::saveVideoStatus()
+{
+    CProgressStore::SaveVideoStatus();
+}
 
 void Globals::loadMethodStatus(int nTmid, const std::function<void(int nFrame, int nMethod)>& apply)
 {

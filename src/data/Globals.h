@@ -35,15 +35,15 @@ public:
     static inline CProgressDb* m_pConnection = nullptr;
     static inline CProgressDb* m_pCourseConnection = nullptr;  // never opened
 
-    static inline QList<CKM*> m_arrKM;    // every subject in course-file order; owns them
+    static inline QList<CKM*> m_arrKM;  // every subject in course-file order; owns them
     static inline CKM* m_pCurrentKM = nullptr;
-    static inline QList<CTM*> m_arrTM;    // every kept question in course-file order; owns them
+    static inline QList<CTM*> m_arrTM;  // every kept question in course-file order; owns them
 
     static inline CFrameMgr* m_pCurrentFrameMgr = nullptr;  // the running question script
     static inline CFrame* m_pCurrentFrame = nullptr;        // the frame being shown
     static inline QFont* m_pFont = nullptr;                 // shared control font of the script
     static inline CTest4Dlg* m_pTestToolbar = nullptr;
-    static inline void* m_pTaskAndSM = nullptr;             // nothing reads it
+    static inline void* m_pTaskAndSM = nullptr;  // nothing reads it
 
     static inline int m_bNoVideo = 0;
     // Written by the version-check worker, read by the user-interface thread.

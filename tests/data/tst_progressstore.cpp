@@ -612,8 +612,8 @@ void TestProgressStore::hintMethods()
     if (database) {
         QCOMPARE(loaded, Pairs({{2, 1}, {3, 2}, {4, 1}}));
         int kmid = 0;
-        Globals::ReadSQL(u"SELECT f_kmid FROM tb_st_tmmethod WHERE f_id = 1001 AND f_fmindex = 2"_s, {},
-                         [&](const CDbRow& row) { kmid = row.Int(u"f_kmid"_s); });
+        Globals::ReadSQL(u"SELECT f_kmid FROM tb_st_tmmethod WHERE f_id = 1001 AND f_fmindex = 2"_s,
+                         {}, [&](const CDbRow& row) { kmid = row.Int(u"f_kmid"_s); });
         QCOMPARE(kmid, 1);
     } else {
         QVERIFY(loaded.isEmpty());  // used methods are not loaded back without a database

@@ -13,7 +13,8 @@ private slots:
     void sizesAndWeights();
 };
 
-void TestFontMapper::faces_data() {
+void TestFontMapper::faces_data()
+{
     QTest::addColumn<QString>("face");
     QTest::addColumn<QString>("family");
     QTest::newRow("song") << "宋体"
@@ -28,7 +29,8 @@ void TestFontMapper::faces_data() {
                               << "DejaVu Sans";
 }
 
-void TestFontMapper::faces() {
+void TestFontMapper::faces()
+{
     QFETCH(QString, face);
     QFETCH(QString, family);
     QCOMPARE(FontMapper::Family(face), family);
@@ -37,7 +39,8 @@ void TestFontMapper::faces() {
     QCOMPARE(QFontInfo(QFont(face)).family(), family);
 }
 
-void TestFontMapper::sizesAndWeights() {
+void TestFontMapper::sizesAndWeights()
+{
     const QFont shared = FontMapper::Font("宋体", 12, 300);  // the scripts' control font
     QCOMPARE(shared.pixelSize(), 12);
     QCOMPARE(QFontInfo(shared).pixelSize(), 12);

@@ -16,7 +16,8 @@ private slots:
     void imageButtonSwapsPngPictures();
 };
 
-void TestHtmlPage::escape_data() {
+void TestHtmlPage::escape_data()
+{
     QTest::addColumn<QString>("course");
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("attribute");
@@ -34,7 +35,8 @@ void TestHtmlPage::escape_data() {
                            << "设置幻灯片";
 }
 
-void TestHtmlPage::escape() {
+void TestHtmlPage::escape()
+{
     QFETCH(QString, course);
     QFETCH(QString, text);
     QFETCH(QString, attribute);
@@ -42,7 +44,8 @@ void TestHtmlPage::escape() {
     QCOMPARE(HtmlPage::escapeAttribute(course), attribute);
 }
 
-void TestHtmlPage::writeIsGbkAndKeepsOldFileOnFailure() {
+void TestHtmlPage::writeIsGbkAndKeepsOldFileOnFailure()
+{
     QTemporaryDir dir;
     const QString path = dir.filePath(".exer.htm");
     const QString page = QStringLiteral("<html><head>%1</head><body>练习</body></html>")
@@ -63,7 +66,8 @@ void TestHtmlPage::writeIsGbkAndKeepsOldFileOnFailure() {
     QVERIFY(!HtmlPage::write(dir.filePath("missing/.home.htm"), page));
 }
 
-void TestHtmlPage::imageButtonSwapsPngPictures() {
+void TestHtmlPage::imageButtonSwapsPngPictures()
+{
     const QString button =
         HtmlPage::imageButton("ButtonExer", "btn_exer", "我要练习", "class=\"btn\"");
     QCOMPARE(button,

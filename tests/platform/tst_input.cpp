@@ -12,7 +12,8 @@
 namespace {
 
 QList<int> g_forwarded;
-void record(int vk) {
+void record(int vk)
+{
     g_forwarded.append(vk);
 }
 
@@ -23,7 +24,8 @@ public:
     QList<int> keys;
 
 protected:
-    void keyPressEvent(QKeyEvent* e) override {
+    void keyPressEvent(QKeyEvent* e) override
+    {
         keys.append(e->key());
         e->ignore();  // as a plain window would: the key travels on to the parent
     }
@@ -49,12 +51,14 @@ private slots:
     void dialogsAreLeftAlone();
 };
 
-void TestInput::init() {
+void TestInput::init()
+{
     g_forwarded.clear();
     KeyRouter::SetForwarder(record);
 }
 
-void TestInput::virtualKeys_data() {
+void TestInput::virtualKeys_data()
+{
     QTest::addColumn<int>("key");
     QTest::addColumn<int>("modifiers");
     QTest::addColumn<int>("vk");
@@ -97,14 +101,16 @@ void TestInput::virtualKeys_data() {
     QTest::newRow("unknown") << int(Qt::Key_unknown) << none << 0;
 }
 
-void TestInput::virtualKeys() {
+void TestInput::virtualKeys()
+{
     QFETCH(int, key);
     QFETCH(int, modifiers);
     QFETCH(int, vk);
     QCOMPARE(VirtualKey::FromQtKey(key, Qt::KeyboardModifiers(modifiers)), vk);
 }
 
-void TestInput::systemKeys_data() {
+void TestInput::systemKeys_data()
+{
     QTest::addColumn<int>("key");
     QTest::addColumn<int>("modifiers");
     QTest::addColumn<bool>("system");
@@ -117,14 +123,16 @@ void TestInput::systemKeys_data() {
     QTest::newRow("F5") << int(Qt::Key_F5) << int(Qt::NoModifier) << false;
 }
 
-void TestInput::systemKeys() {
+void TestInput::systemKeys()
+{
     QFETCH(int, key);
     QFETCH(int, modifiers);
     QFETCH(bool, system);
     QCOMPARE(VirtualKey::IsSystemKey(key, Qt::KeyboardModifiers(modifiers)), system);
 }
 
-void TestInput::cursorAndButtons() {
+void TestInput::cursorAndButtons()
+{
     QWidget top;
     top.setGeometry(100, 100, 400, 300);
     QWidget child(&top);
@@ -154,7 +162,8 @@ void TestInput::cursorAndButtons() {
     QVERIFY(!InputState::IsKeyDown(VirtualKey::Shift));
 }
 
-void TestInput::modifierKeys() {
+void TestInput::modifierKeys()
+{
     QWidget w;
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
@@ -173,7 +182,8 @@ void TestInput::modifierKeys() {
     QVERIFY(!InputState::IsKeyDown(VirtualKey::Enter));  // only modifiers and buttons
 }
 
-void TestInput::systemKeysAreConsumedEverywhere() {
+void TestInput::systemKeysAreConsumedEverywhere()
+{
     KeySink plain;  // joined no routing
     plain.show();
     QVERIFY(QTest::qWaitForWindowExposed(&plain));
@@ -192,7 +202,8 @@ void TestInput::systemKeysAreConsumedEverywhere() {
     QCOMPARE(plain.keys, QList<int>{Qt::Key_A});
 }
 
-void TestInput::keyTravelsOnceThroughIgnoringWidgets() {
+void TestInput::keyTravelsOnceThroughIgnoringWidgets()
+{
     // Qt hands an ignored key on to the parents; a stage deep inside must
     // still forward it once, and a panel above it must not forward it again.
     KeySink top;
@@ -215,7 +226,8 @@ void TestInput::keyTravelsOnceThroughIgnoringWidgets() {
     QCOMPARE(g_forwarded, QList<int>{66});
 }
 
-void TestInput::shortcutsDoNotTakeForwardedKeys() {
+void TestInput::shortcutsDoNotTakeForwardedKeys()
+{
     QWidget top;
     KeySink stage(&top);
     KeyRouter::SetRoute(&stage, KeyRouter::ForwardConsumeEnterEscape);
@@ -242,7 +254,8 @@ void TestInput::shortcutsDoNotTakeForwardedKeys() {
     QCOMPARE(g_forwarded.size(), 3);
 }
 
-void TestInput::tabIsForwardedAndStillMovesFocus() {
+void TestInput::tabIsForwardedAndStillMovesFocus()
+{
     QWidget stage;
     KeyRouter::SetRoute(&stage, KeyRouter::ForwardConsumeEnterEscape);
     QLineEdit first(&stage);
@@ -256,7 +269,8 @@ void TestInput::tabIsForwardedAndStillMovesFocus() {
     QVERIFY(second.hasFocus());
 }
 
-void TestInput::dialogsAreLeftAlone() {
+void TestInput::dialogsAreLeftAlone()
+{
     QWidget stage;
     KeyRouter::SetRoute(&stage, KeyRouter::ForwardConsumeEnterEscape);
     stage.show();

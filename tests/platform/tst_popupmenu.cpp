@@ -9,7 +9,8 @@ namespace {
 
 // 1 Cut, 2 Copy (default), separator, "More" > 10 One, 11 Two (checked),
 // 3 Paste (disabled).
-PopupMenu sample() {
+PopupMenu sample()
+{
     PopupMenu more;
     more.AppendItem("One", 10);
     more.AppendItem("Two", 11, true);
@@ -25,7 +26,8 @@ PopupMenu sample() {
 }
 
 // Runs f on the menu Qt shows next, once it is open.
-void onNextMenu(std::function<void(QMenu*)> f) {
+void onNextMenu(std::function<void(QMenu*)> f)
+{
     QTimer::singleShot(0, [f] {
         auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
         QVERIFY(menu);
@@ -48,7 +50,8 @@ private slots:
     void realMenuDismissedGivesZero();
 };
 
-void TestPopupMenu::hookAnswers_data() {
+void TestPopupMenu::hookAnswers_data()
+{
     QTest::addColumn<int>("chosen");
     QTest::addColumn<int>("expected");
     QTest::newRow("an item") << 1 << 1;
@@ -59,7 +62,8 @@ void TestPopupMenu::hookAnswers_data() {
     QTest::newRow("a command the menu lacks") << 42 << 0;
 }
 
-void TestPopupMenu::hookAnswers() {
+void TestPopupMenu::hookAnswers()
+{
     QFETCH(int, chosen);
     QFETCH(int, expected);
     QPoint shownAt;
@@ -74,7 +78,8 @@ void TestPopupMenu::hookAnswers() {
     QCOMPARE(shownID, 500);
 }
 
-void TestPopupMenu::checkMarksInSubMenus() {
+void TestPopupMenu::checkMarksInSubMenus()
+{
     PopupMenu menu = sample();
     const PopupMenu copy = menu;
     QVERIFY(menu.CheckItem(10, true));
@@ -87,7 +92,8 @@ void TestPopupMenu::checkMarksInSubMenus() {
     QCOMPARE(menu.GetDefaultItem(), 2);
 }
 
-void TestPopupMenu::registry() {
+void TestPopupMenu::registry()
+{
     QVERIFY(!PopupMenu::Find(500));
     PopupMenu::Register(sample());
     const std::optional<PopupMenu> found = PopupMenu::Find(500);
@@ -95,7 +101,8 @@ void TestPopupMenu::registry() {
     QCOMPARE(found->GetItemCount(), 5);
 }
 
-void TestPopupMenu::realMenuReturnsTheChosenCommand() {
+void TestPopupMenu::realMenuReturnsTheChosenCommand()
+{
     QWidget owner;
     owner.show();
     QVERIFY(QTest::qWaitForWindowExposed(&owner));
@@ -129,7 +136,8 @@ void TestPopupMenu::realMenuReturnsTheChosenCommand() {
     QVERIFY(subChecked);
 }
 
-void TestPopupMenu::realMenuDismissedGivesZero() {
+void TestPopupMenu::realMenuDismissedGivesZero()
+{
     QWidget owner;
     owner.show();
     QVERIFY(QTest::qWaitForWindowExposed(&owner));

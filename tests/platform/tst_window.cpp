@@ -24,7 +24,8 @@ public:
     void OnTimer(int nID) override { ticks.append(nID); }
 
 protected:
-    qintptr OnMessage(int nMsg, qintptr wParam, qintptr lParam) override {
+    qintptr OnMessage(int nMsg, qintptr wParam, qintptr lParam) override
+    {
         messages.append({nMsg, wParam, lParam});
         return wParam + lParam;
     }
@@ -46,7 +47,8 @@ private slots:
     void popupHostAndScreenPlacement();
 };
 
-void TestWindow::postIsQueuedAndKeepsOrder() {
+void TestWindow::postIsQueuedAndKeepsOrder()
+{
     Recorder w;
     Window::PostMessage(&w, WM_QUESTION_FINISHED, 0, 0);
     Window::PostMessage(&w, WM_EXAM_GOTO_QUESTION, 41, 7);
@@ -56,7 +58,8 @@ void TestWindow::postIsQueuedAndKeepsOrder() {
     QCOMPARE(w.messages, expected);
 }
 
-void TestWindow::sendReturnsTheHandlersResult() {
+void TestWindow::sendReturnsTheHandlersResult()
+{
     Recorder w;
     QCOMPARE(Window::SendMessage(&w, WM_UPDATE_CHECKED, 1, 2), qintptr(3));
     QCOMPARE(w.messages, (QList<Received>{{WM_UPDATE_CHECKED, 1, 2}}));
@@ -64,7 +67,8 @@ void TestWindow::sendReturnsTheHandlersResult() {
     QCOMPARE(Window::SendMessage(&plain, WM_UPDATE_CHECKED, 1, 2), qintptr(0));
 }
 
-void TestWindow::postToDestroyedWindowIsDropped() {
+void TestWindow::postToDestroyedWindowIsDropped()
+{
     Recorder survivor;
     auto* doomed = new Recorder;
     Window::PostMessage(doomed, WM_QUESTION_FINISHED, 0, 0);
@@ -74,7 +78,8 @@ void TestWindow::postToDestroyedWindowIsDropped() {
     QCOMPARE(survivor.messages, (QList<Received>{{WM_QUESTION_FINISHED, 5, 0}}));
 }
 
-void TestWindow::postFromAnotherThread() {
+void TestWindow::postFromAnotherThread()
+{
     Recorder w;
     QThread* worker = QThread::create([&w] { Window::PostMessage(&w, WM_UPDATE_CHECKED, 1, 0); });
     worker->start();
@@ -83,7 +88,8 @@ void TestWindow::postFromAnotherThread() {
     QTRY_COMPARE(w.messages, (QList<Received>{{WM_UPDATE_CHECKED, 1, 0}}));
 }
 
-void TestWindow::timersByID() {
+void TestWindow::timersByID()
+{
     Recorder w;
     w.SetTimer(IDT_BLINK, 10);
     w.SetTimer(IDT_EXAM_CLOCK, 10);
@@ -97,7 +103,8 @@ void TestWindow::timersByID() {
     QVERIFY(w.ticks.contains(IDT_EXAM_CLOCK));
 }
 
-void TestWindow::settingATimerAgainRestartsIt() {
+void TestWindow::settingATimerAgainRestartsIt()
+{
     Recorder w;
     w.SetTimer(IDT_SLIDE_DEMO, 60000);
     w.SetTimer(IDT_SLIDE_DEMO, 10);  // replaces the minute-long period
@@ -113,7 +120,8 @@ void TestWindow::settingATimerAgainRestartsIt() {
     QVERIFY(!fast.ticks.isEmpty());
 }
 
-void TestWindow::killingAnUnknownTimerDoesNothing() {
+void TestWindow::killingAnUnknownTimerDoesNothing()
+{
     Recorder w;
     w.SetTimer(IDT_BLINK, 10);
     w.KillTimer(IDT_DEFERRED_CLICK);
@@ -121,7 +129,8 @@ void TestWindow::killingAnUnknownTimerDoesNothing() {
     QTRY_VERIFY(w.ticks.contains(IDT_BLINK));
 }
 
-void TestWindow::popupHostAndScreenPlacement() {
+void TestWindow::popupHostAndScreenPlacement()
+{
     Window main;
     main.setGeometry(40, 30, 1017, 688);
     Window host(&main);  // a page of the main window that runs questions

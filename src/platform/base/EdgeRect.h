@@ -14,7 +14,8 @@ struct EdgeRect {
     int height() const { return bottom - top; }
     bool isEmpty() const { return right <= left || bottom <= top; }
     QRect toQRect() const { return QRect(left, top, right - left, bottom - top); }
-    static EdgeRect fromQRect(const QRect& r) {
+    static EdgeRect fromQRect(const QRect& r)
+    {
         return {r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
     }
     bool operator==(const EdgeRect&) const = default;

@@ -20,7 +20,8 @@ const Mapping kMappings[] = {
     {u"System", "Noto Sans CJK SC", QFont::SansSerif},
 };
 
-const Mapping* find(const QString& face) {
+const Mapping* find(const QString& face)
+{
     for (const Mapping& m : kMappings) {
         if (face.compare(QString::fromUtf16(m.face), Qt::CaseInsensitive) == 0) return &m;
     }
@@ -29,12 +30,14 @@ const Mapping* find(const QString& face) {
 
 }  // namespace
 
-QString FontMapper::Family(const QString& face) {
+QString FontMapper::Family(const QString& face)
+{
     const Mapping* m = find(face);
     return m ? QString::fromLatin1(m->family) : face;
 }
 
-QFont FontMapper::Font(const QString& face, int pixelHeight, int weight) {
+QFont FontMapper::Font(const QString& face, int pixelHeight, int weight)
+{
     QFont font(Family(face));
     if (const Mapping* m = find(face)) font.setStyleHint(m->hint);
     font.setPixelSize(qMax(1, qAbs(pixelHeight)));
@@ -42,11 +45,13 @@ QFont FontMapper::Font(const QString& face, int pixelHeight, int weight) {
     return font;
 }
 
-QFont FontMapper::FontFromPoints(const QString& face, int points, int weight) {
+QFont FontMapper::FontFromPoints(const QString& face, int points, int weight)
+{
     return Font(face, (points * 96 + 36) / 72, weight);
 }
 
-void FontMapper::InstallSubstitutions() {
+void FontMapper::InstallSubstitutions()
+{
     for (const Mapping& m : kMappings) {
         const QString face = QString::fromUtf16(m.face);
         if (!QFontDatabase::hasFamily(face))

@@ -8,13 +8,15 @@
 namespace {
 
 // The course file marks line breaks with <BR>; everything else in it is text.
-const QRegularExpression& lineBreaks() {
+const QRegularExpression& lineBreaks()
+{
     static const QRegularExpression re(QStringLiteral("<br\\s*/?>|\\r\\n|\\n"),
                                        QRegularExpression::CaseInsensitiveOption);
     return re;
 }
 
-QString escapePieces(const QString& text, const QString& lineBreak) {
+QString escapePieces(const QString& text, const QString& lineBreak)
+{
     QString out;
     qsizetype from = 0;
     auto it = lineBreaks().globalMatch(text);
@@ -30,24 +32,29 @@ QString escapePieces(const QString& text, const QString& lineBreak) {
 
 }  // namespace
 
-QString HtmlPage::charsetMeta() {
+QString HtmlPage::charsetMeta()
+{
     return QStringLiteral("<meta http-equiv=\"Content-Type\" content=\"text/html; charset=gbk\">");
 }
 
-bool HtmlPage::write(const QString& path, const QString& html) {
+bool HtmlPage::write(const QString& path, const QString& html)
+{
     return TextFile::writeAtomic(path, Gbk::encode(html));
 }
 
-QString HtmlPage::escapeText(const QString& text) {
+QString HtmlPage::escapeText(const QString& text)
+{
     return escapePieces(text, QStringLiteral("<br>"));
 }
 
-QString HtmlPage::escapeAttribute(const QString& text) {
+QString HtmlPage::escapeAttribute(const QString& text)
+{
     return escapePieces(text, QStringLiteral("&#10;"));
 }
 
 QString HtmlPage::imageButton(const QString& id, const QString& stem, const QString& alt,
-                              const QString& attributes) {
+                              const QString& attributes)
+{
     const QString out = QStringLiteral("img/%1_out.png").arg(stem);
     const QString in = QStringLiteral("img/%1_in.png").arg(stem);
     return QStringLiteral(
@@ -56,7 +63,8 @@ QString HtmlPage::imageButton(const QString& id, const QString& stem, const QStr
         .arg(attributes, escapeAttribute(id), out, in, escapeAttribute(alt));
 }
 
-QString HtmlPage::rowSelectionScript(const QString& tableId, const QString& inputId) {
+QString HtmlPage::rowSelectionScript(const QString& tableId, const QString& inputId)
+{
     return QStringLiteral(
                "<script language=\"javascript\" type=\"text/javascript\">"
                "var rows=document[\"getElementById\"](\"%1\").rows;"

@@ -27,12 +27,14 @@ namespace {
 
 const QString kScriptName = QStringLiteral("quillon-htmlview");
 
-const char* kindName(int kind) {
+const char* kindName(int kind)
+{
     static const char* const names[] = {"value", "text", "check", "radio"};
     return names[kind];
 }
 
-QString readResource(const QString& path) {
+QString readResource(const QString& path)
+{
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         qWarning("HtmlView: missing resource %s", qPrintable(path));
@@ -42,13 +44,15 @@ QString readResource(const QString& path) {
 }
 
 // The channel's client library and the view's runtime, read once.
-const QString& runtimeSource() {
+const QString& runtimeSource()
+{
     static const QString source = readResource(QStringLiteral(":/qtwebchannel/qwebchannel.js")) +
                                   u'\n' + readResource(QStringLiteral(":/quillon/htmlview.js"));
     return source;
 }
 
-QString toJson(const QJsonValue& value) {
+QString toJson(const QJsonValue& value)
+{
     const QJsonArray wrapper{value};
     const QByteArray text = QJsonDocument(wrapper).toJson(QJsonDocument::Compact);
     return QString::fromUtf8(text.mid(1, text.size() - 2));
@@ -58,7 +62,8 @@ QString toJson(const QJsonValue& value) {
 
 // The runtime lives in this static library's resources, which nothing else
 // references; outside any namespace, as the resource initialiser's name must be.
-static void initResources() {
+static void initResources()
+{
     static const bool done = [] {
         Q_INIT_RESOURCE(htmlview);
         return true;
@@ -66,7 +71,8 @@ static void initResources() {
     Q_UNUSED(done);
 }
 
-HtmlView::HtmlView(QWidget* parent) : QWidget(parent) {
+HtmlView::HtmlView(QWidget* parent) : QWidget(parent)
+{
     initResources();
 
     m_web = new QWebEngineView(this);
@@ -95,7 +101,8 @@ HtmlView::HtmlView(QWidget* parent) : QWidget(parent) {
     installScript();
 }
 
-HtmlView::~HtmlView() {
+HtmlView::~HtmlView()
+{
     // Before the members go: the page may still answer pending scripts.
     m_destroying = true;
     delete m_web;
@@ -104,7 +111,8 @@ HtmlView::~HtmlView() {
 
 // ---- navigation
 
-void HtmlView::navigate(const QString& target) {
+void HtmlView::navigate(const QString& target)
+{
     static const QString filePrefix = QStringLiteral("file://");
     if (target.startsWith(filePrefix, Qt::CaseInsensitive) &&
         target.mid(filePrefix.size()).startsWith(u'/')) {
@@ -119,18 +127,21 @@ void HtmlView::navigate(const QString& target) {
     navigateUrl(url);
 }
 
-void HtmlView::navigateUrl(const QUrl& url) {
+void HtmlView::navigateUrl(const QUrl& url)
+{
     if (m_configDirty) installScript();
     ++m_navSerial;
     m_loading = true;
     m_web->page()->load(url);
 }
 
-QUrl HtmlView::url() const {
+QUrl HtmlView::url() const
+{
     return m_web->url();
 }
 
-void HtmlView::onLoadStarted() {
+void HtmlView::onLoadStarted()
+{
     // A navigation the page made itself (a link): writes wait for it too.
     if (!m_loading) {
         ++m_navSerial;
@@ -138,7 +149,8 @@ void HtmlView::onLoadStarted() {
     }
 }
 
-void HtmlView::onLoadFinished(bool ok) {
+void HtmlView::onLoadFinished(bool ok)
+{
     if (ok) {
         sendWrites(m_navSerial, true);
         return;
@@ -155,7 +167,8 @@ void HtmlView::onLoadFinished(bool ok) {
 
 // Hands the queued writes to the page shown now; the answer holds the page's
 // document and all its bound values after the writes.
-void HtmlView::sendWrites(quint64 serial, bool finishingLoad) {
+void HtmlView::sendWrites(quint64 serial, bool finishingLoad)
+{
     QJsonArray writes;
     for (auto it = m_queued.cbegin(); it != m_queued.cend(); ++it) {
         const Binding& b = m_bindings[it.key()];
@@ -176,7 +189,8 @@ void HtmlView::sendWrites(quint64 serial, bool finishingLoad) {
                                  });
 }
 
-void HtmlView::applied(quint64 serial, quint64 upTo, bool finishingLoad, const QVariant& result) {
+void HtmlView::applied(quint64 serial, quint64 upTo, bool finishingLoad, const QVariant& result)
+{
     for (auto it = m_inFlight.begin(); it != m_inFlight.end();) {
         if (*it <= upTo)
             it = m_inFlight.erase(it);
@@ -195,33 +209,39 @@ void HtmlView::applied(quint64 serial, quint64 upTo, bool finishingLoad, const Q
     emit loadFinished(true);
 }
 
-void HtmlView::flushWrites() {
+void HtmlView::flushWrites()
+{
     if (m_loading || !m_lastLoadOk || m_queued.isEmpty()) return;
     sendWrites(m_navSerial, false);
 }
 
 // ---- event map and bindings
 
-void HtmlView::onClick(const QString& id, Handler handler) {
+void HtmlView::onClick(const QString& id, Handler handler)
+{
     m_clickIds.insert(id, std::move(handler));
     configChanged();
 }
 
-void HtmlView::onClassClick(const QString& className, Handler handler) {
+void HtmlView::onClassClick(const QString& className, Handler handler)
+{
     m_clickClasses.insert(className, std::move(handler));
     configChanged();
 }
 
-void HtmlView::onChange(const QString& id, Handler handler) {
+void HtmlView::onChange(const QString& id, Handler handler)
+{
     m_changeIds.insert(id, std::move(handler));
     configChanged();
 }
 
-QString HtmlView::keyOf(Kind kind, const QString& name) {
+QString HtmlView::keyOf(Kind kind, const QString& name)
+{
     return QLatin1String(kindName(kind)) + u':' + name;
 }
 
-void HtmlView::bind(Kind kind, const QString& name, QString* text, int* number) {
+void HtmlView::bind(Kind kind, const QString& name, QString* text, int* number)
+{
     const QString key = keyOf(kind, name);
     if (!m_bindings.contains(key)) {
         m_bindingOrder.append(key);
@@ -230,23 +250,28 @@ void HtmlView::bind(Kind kind, const QString& name, QString* text, int* number) 
     m_bindings.insert(key, Binding{kind, name, text, number});
 }
 
-void HtmlView::bindValue(const QString& id, QString* field) {
+void HtmlView::bindValue(const QString& id, QString* field)
+{
     bind(Value, id, field, nullptr);
 }
 
-void HtmlView::bindInnerText(const QString& id, QString* field) {
+void HtmlView::bindInnerText(const QString& id, QString* field)
+{
     bind(Text, id, field, nullptr);
 }
 
-void HtmlView::bindCheckBox(const QString& id, int* field) {
+void HtmlView::bindCheckBox(const QString& id, int* field)
+{
     bind(Check, id, nullptr, field);
 }
 
-void HtmlView::bindRadio(const QString& name, int* field) {
+void HtmlView::bindRadio(const QString& name, int* field)
+{
     bind(Radio, name, nullptr, field);
 }
 
-void HtmlView::updateData(bool fromPage) {
+void HtmlView::updateData(bool fromPage)
+{
     for (const QString& key : std::as_const(m_bindingOrder)) {
         const Binding b = m_bindings.value(key);
         if (fromPage) {
@@ -263,43 +288,52 @@ void HtmlView::updateData(bool fromPage) {
     if (!fromPage) flushWrites();
 }
 
-QString HtmlView::value(const QString& id) const {
+QString HtmlView::value(const QString& id) const
+{
     return m_values.value(keyOf(Value, id)).toString();
 }
 
-QString HtmlView::innerText(const QString& id) const {
+QString HtmlView::innerText(const QString& id) const
+{
     return m_values.value(keyOf(Text, id)).toString();
 }
 
-int HtmlView::checkState(const QString& id) const {
+int HtmlView::checkState(const QString& id) const
+{
     return m_values.value(keyOf(Check, id), 0).toInt();
 }
 
-int HtmlView::radioIndex(const QString& name) const {
+int HtmlView::radioIndex(const QString& name) const
+{
     return m_values.value(keyOf(Radio, name), -1).toInt();
 }
 
-void HtmlView::setValue(const QString& id, const QString& value) {
+void HtmlView::setValue(const QString& id, const QString& value)
+{
     write(Value, id, value);
     flushWrites();
 }
 
-void HtmlView::setInnerText(const QString& id, const QString& text) {
+void HtmlView::setInnerText(const QString& id, const QString& text)
+{
     write(Text, id, text);
     flushWrites();
 }
 
-void HtmlView::setCheckState(const QString& id, int state) {
+void HtmlView::setCheckState(const QString& id, int state)
+{
     write(Check, id, state);
     flushWrites();
 }
 
-void HtmlView::setRadioIndex(const QString& name, int index) {
+void HtmlView::setRadioIndex(const QString& name, int index)
+{
     write(Radio, name, index);
     flushWrites();
 }
 
-void HtmlView::write(Kind kind, const QString& name, const QVariant& value) {
+void HtmlView::write(Kind kind, const QString& name, const QVariant& value)
+{
     const QString key = keyOf(kind, name);
     if (!m_bindings.contains(key)) bind(kind, name, nullptr, nullptr);
     m_values.insert(key, value);
@@ -308,13 +342,15 @@ void HtmlView::write(Kind kind, const QString& name, const QVariant& value) {
     m_inFlight.insert(key, seq);
 }
 
-void HtmlView::setFlatScrollBars(bool flat) {
+void HtmlView::setFlatScrollBars(bool flat)
+{
     if (m_flatScrollBars == flat) return;
     m_flatScrollBars = flat;
     configChanged();
 }
 
-QString HtmlView::configJson() const {
+QString HtmlView::configJson() const
+{
     const auto names = [](const QHash<QString, Handler>& map) {
         QJsonObject o;
         for (auto it = map.cbegin(); it != map.cend(); ++it) o.insert(it.key(), true);
@@ -335,7 +371,8 @@ QString HtmlView::configJson() const {
 
 // Bindings usually come all at once when a page class is made; the new set goes
 // to the documents to come and to the one shown, once per turn of the loop.
-void HtmlView::configChanged() {
+void HtmlView::configChanged()
+{
     m_configDirty = true;
     if (m_configPosted) return;
     m_configPosted = true;
@@ -350,7 +387,8 @@ void HtmlView::configChanged() {
     });
 }
 
-void HtmlView::installScript() {
+void HtmlView::installScript()
+{
     QWebEngineScriptCollection& scripts = m_web->page()->scripts();
     for (const QWebEngineScript& old : scripts.find(kScriptName)) scripts.remove(old);
     QWebEngineScript script;
@@ -366,14 +404,15 @@ void HtmlView::installScript() {
 
 // ---- reports from the page
 
-void HtmlView::pageReady(const QString& token) {
+void HtmlView::pageReady(const QString& token)
+{
     // A document announcing itself after its load ended is an old one whose
     // message came late; the load's own answer named the current one.
     if (m_loading) m_token = token;
 }
 
-void HtmlView::pageEvent(const QString& token, const QVariantMap& event,
-                         const QVariantMap& values) {
+void HtmlView::pageEvent(const QString& token, const QVariantMap& event, const QVariantMap& values)
+{
     if (token != m_token) return;
     mergeValues(values);
     // Handlers may navigate, show messages or delete the view: not inside the
@@ -381,13 +420,15 @@ void HtmlView::pageEvent(const QString& token, const QVariantMap& event,
     QTimer::singleShot(0, this, [this, event] { dispatch(event); });
 }
 
-void HtmlView::pageValues(const QString& token, const QVariantMap& values) {
+void HtmlView::pageValues(const QString& token, const QVariantMap& values)
+{
     if (token == m_token) mergeValues(values);
 }
 
 // The page reports every bound value its document has; a value missing there
 // has no element, and the copy forgets it, unless a write to it is on its way.
-void HtmlView::mergeValues(const QVariantMap& values) {
+void HtmlView::mergeValues(const QVariantMap& values)
+{
     for (const QString& key : std::as_const(m_bindingOrder)) {
         if (m_inFlight.contains(key)) continue;
         const auto it = values.constFind(key);
@@ -403,7 +444,8 @@ void HtmlView::mergeValues(const QVariantMap& values) {
     }
 }
 
-void HtmlView::dispatch(const QVariantMap& event) {
+void HtmlView::dispatch(const QVariantMap& event)
+{
     const QString type = event.value(QStringLiteral("type")).toString();
     const QString key = event.value(QStringLiteral("key")).toString();
     const QHash<QString, Handler>& map =
@@ -424,13 +466,15 @@ void HtmlView::dispatch(const QVariantMap& event) {
 
 // ---- keys
 
-void HtmlView::setKeyHook(KeyHook hook) {
+void HtmlView::setKeyHook(KeyHook hook)
+{
     m_keyHook = std::move(hook);
     // The program's key routing leaves the hooked keys to this hook.
     KeyRouter::SetRoute(m_web, m_keyHook ? KeyRouter::BrowserHook : KeyRouter::None);
 }
 
-void HtmlView::hookInput(QObject* object) {
+void HtmlView::hookInput(QObject* object)
+{
     if (!object || m_hookedInputs.contains(object)) return;
     m_hookedInputs.insert(object);
     object->installEventFilter(this);
@@ -438,12 +482,14 @@ void HtmlView::hookInput(QObject* object) {
             [this](QObject* gone) { m_hookedInputs.remove(gone); });
 }
 
-bool HtmlView::isHookedKey(int key, Qt::KeyboardModifiers modifiers) const {
+bool HtmlView::isHookedKey(int key, Qt::KeyboardModifiers modifiers) const
+{
     return (key >= Qt::Key_F1 && key <= Qt::Key_F12) || (modifiers & Qt::ControlModifier) ||
            key == Qt::Key_Control;
 }
 
-bool HtmlView::eventFilter(QObject* watched, QEvent* event) {
+bool HtmlView::eventFilter(QObject* watched, QEvent* event)
+{
     if (watched == m_web) {
         if (event->type() == QEvent::ChildAdded)
             hookInput(static_cast<QChildEvent*>(event)->child());
@@ -452,27 +498,27 @@ bool HtmlView::eventFilter(QObject* watched, QEvent* event) {
     if (!m_keyHook || !m_hookedInputs.contains(watched)) return false;
 
     switch (event->type()) {
-        case QEvent::ShortcutOverride: {
-            // Claimed, so that no shortcut of the program takes the key first.
-            auto* key = static_cast<QKeyEvent*>(event);
-            if (!isHookedKey(key->key(), key->modifiers())) return false;
-            key->accept();
-            return true;
+    case QEvent::ShortcutOverride: {
+        // Claimed, so that no shortcut of the program takes the key first.
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (!isHookedKey(key->key(), key->modifiers())) return false;
+        key->accept();
+        return true;
+    }
+    case QEvent::KeyPress: {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (!isHookedKey(key->key(), key->modifiers())) return false;
+        m_swallowedKeys.insert(key->key());
+        if (const int vk = VirtualKey::FromQtKey(key->key(), key->modifiers())) {
+            const KeyHook hook = m_keyHook;
+            hook(vk);
         }
-        case QEvent::KeyPress: {
-            auto* key = static_cast<QKeyEvent*>(event);
-            if (!isHookedKey(key->key(), key->modifiers())) return false;
-            m_swallowedKeys.insert(key->key());
-            if (const int vk = VirtualKey::FromQtKey(key->key(), key->modifiers())) {
-                const KeyHook hook = m_keyHook;
-                hook(vk);
-            }
-            return true;
-        }
-        case QEvent::KeyRelease:
-            return m_swallowedKeys.remove(static_cast<QKeyEvent*>(event)->key());
-        default:
-            return false;
+        return true;
+    }
+    case QEvent::KeyRelease:
+        return m_swallowedKeys.remove(static_cast<QKeyEvent*>(event)->key());
+    default:
+        return false;
     }
 }
 
@@ -481,7 +527,8 @@ bool HtmlView::eventFilter(QObject* watched, QEvent* event) {
 // The engine's work is driven by the event loop; a wait that sleeps between
 // rounds of events (as the test library's waits do) slows a page load down to
 // seconds, so the hooks run a real loop.
-bool HtmlView::spinUntil(const std::function<bool()>& done, int timeoutMs) {
+bool HtmlView::spinUntil(const std::function<bool()>& done, int timeoutMs)
+{
     if (done()) return true;
     QEventLoop loop;
     QTimer poll;
@@ -494,11 +541,13 @@ bool HtmlView::spinUntil(const std::function<bool()>& done, int timeoutMs) {
     return done();
 }
 
-bool HtmlView::waitForLoaded(int timeoutMs) {
+bool HtmlView::waitForLoaded(int timeoutMs)
+{
     return spinUntil([this] { return !m_loading; }, timeoutMs) && m_lastLoadOk;
 }
 
-QVariant HtmlView::evaluate(const QString& script, int timeoutMs) {
+QVariant HtmlView::evaluate(const QString& script, int timeoutMs)
+{
     auto result = std::make_shared<std::pair<bool, QVariant>>(false, QVariant());
     m_web->page()->runJavaScript(script, QWebEngineScript::MainWorld, [result](const QVariant& v) {
         *result = {true, v};
@@ -507,7 +556,8 @@ QVariant HtmlView::evaluate(const QString& script, int timeoutMs) {
     return result->second;
 }
 
-QRect HtmlView::elementRect(const QString& id) {
+QRect HtmlView::elementRect(const QString& id)
+{
     const QString script = QStringLiteral(
                                "(function(){var e=document.getElementById(%1);if(!e)return null;"
                                "e.scrollIntoView({block:'nearest',inline:'nearest'});"
@@ -524,7 +574,8 @@ QRect HtmlView::elementRect(const QString& id) {
     return input == m_web ? inView : inView.translated(input->mapFrom(m_web, QPoint(0, 0)));
 }
 
-QWidget* HtmlView::inputWidget() const {
+QWidget* HtmlView::inputWidget() const
+{
     QWidget* proxy = m_web->focusProxy();
     return proxy ? proxy : m_web;
 }

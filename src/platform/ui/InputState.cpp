@@ -17,98 +17,105 @@ struct State {
     QEvent::Type lastMouse = QEvent::None;
 };
 
-State& state() {
+State& state()
+{
     static State s;
     return s;
 }
 
 }  // namespace
 
-QPoint InputState::CursorPos() {
+QPoint InputState::CursorPos()
+{
     return state().cursor;
 }
 
-QPoint InputState::CursorPos(const QWidget* client) {
+QPoint InputState::CursorPos(const QWidget* client)
+{
     return client ? client->mapFromGlobal(state().cursor) : state().cursor;
 }
 
-bool InputState::IsKeyDown(int vk) {
+bool InputState::IsKeyDown(int vk)
+{
     const State& s = state();
     switch (vk) {
-        case VirtualKey::Control:
-            return s.modifiers & Qt::ControlModifier;
-        case VirtualKey::Shift:
-            return s.modifiers & Qt::ShiftModifier;
-        case VirtualKey::Alt:
-            return s.modifiers & Qt::AltModifier;
-        case VirtualKey::LButton:
-            return s.buttons & Qt::LeftButton;
-        case VirtualKey::RButton:
-            return s.buttons & Qt::RightButton;
-        case VirtualKey::MButton:
-            return s.buttons & Qt::MiddleButton;
-        default:
-            return false;
+    case VirtualKey::Control:
+        return s.modifiers & Qt::ControlModifier;
+    case VirtualKey::Shift:
+        return s.modifiers & Qt::ShiftModifier;
+    case VirtualKey::Alt:
+        return s.modifiers & Qt::AltModifier;
+    case VirtualKey::LButton:
+        return s.buttons & Qt::LeftButton;
+    case VirtualKey::RButton:
+        return s.buttons & Qt::RightButton;
+    case VirtualKey::MButton:
+        return s.buttons & Qt::MiddleButton;
+    default:
+        return false;
     }
 }
 
-QEvent::Type InputState::LastMouseEvent() {
+QEvent::Type InputState::LastMouseEvent()
+{
     return state().lastMouse;
 }
 
-void InputState::Record(const QEvent* e) {
+void InputState::Record(const QEvent* e)
+{
     State& s = state();
     switch (e->type()) {
-        case QEvent::MouseMove:
-        case QEvent::MouseButtonPress:
-        case QEvent::MouseButtonRelease:
-        case QEvent::MouseButtonDblClick: {
-            const auto* m = static_cast<const QMouseEvent*>(e);
-            s.cursor = m->globalPosition().toPoint();
-            s.buttons = m->buttons();
-            s.modifiers = m->modifiers();
-            s.lastMouse = e->type();
+    case QEvent::MouseMove:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick: {
+        const auto* m = static_cast<const QMouseEvent*>(e);
+        s.cursor = m->globalPosition().toPoint();
+        s.buttons = m->buttons();
+        s.modifiers = m->modifiers();
+        s.lastMouse = e->type();
+        break;
+    }
+    case QEvent::Enter:
+        s.cursor = static_cast<const QEnterEvent*>(e)->globalPosition().toPoint();
+        break;
+    case QEvent::Wheel: {
+        const auto* w = static_cast<const QWheelEvent*>(e);
+        s.cursor = w->globalPosition().toPoint();
+        s.buttons = w->buttons();
+        s.modifiers = w->modifiers();
+        break;
+    }
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease: {
+        const auto* k = static_cast<const QKeyEvent*>(e);
+        Qt::KeyboardModifiers mods = k->modifiers();
+        // The press and release of a modifier key itself settle its state,
+        // whatever the platform reports alongside.
+        const bool down = e->type() == QEvent::KeyPress;
+        const auto apply = [&](Qt::KeyboardModifier m) { mods.setFlag(m, down); };
+        switch (k->key()) {
+        case Qt::Key_Control:
+            apply(Qt::ControlModifier);
             break;
-        }
-        case QEvent::Enter:
-            s.cursor = static_cast<const QEnterEvent*>(e)->globalPosition().toPoint();
+        case Qt::Key_Shift:
+            apply(Qt::ShiftModifier);
             break;
-        case QEvent::Wheel: {
-            const auto* w = static_cast<const QWheelEvent*>(e);
-            s.cursor = w->globalPosition().toPoint();
-            s.buttons = w->buttons();
-            s.modifiers = w->modifiers();
+        case Qt::Key_Alt:
+            apply(Qt::AltModifier);
             break;
-        }
-        case QEvent::KeyPress:
-        case QEvent::KeyRelease: {
-            const auto* k = static_cast<const QKeyEvent*>(e);
-            Qt::KeyboardModifiers mods = k->modifiers();
-            // The press and release of a modifier key itself settle its state,
-            // whatever the platform reports alongside.
-            const bool down = e->type() == QEvent::KeyPress;
-            const auto apply = [&](Qt::KeyboardModifier m) { mods.setFlag(m, down); };
-            switch (k->key()) {
-                case Qt::Key_Control:
-                    apply(Qt::ControlModifier);
-                    break;
-                case Qt::Key_Shift:
-                    apply(Qt::ShiftModifier);
-                    break;
-                case Qt::Key_Alt:
-                    apply(Qt::AltModifier);
-                    break;
-                default:
-                    break;
-            }
-            s.modifiers = mods;
-            break;
-        }
         default:
             break;
+        }
+        s.modifiers = mods;
+        break;
+    }
+    default:
+        break;
     }
 }
 
-void InputState::Reset() {
+void InputState::Reset()
+{
     state() = State();
 }

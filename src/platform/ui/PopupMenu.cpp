@@ -5,12 +5,14 @@
 
 namespace {
 
-PopupMenu::TestHook& testHook() {
+PopupMenu::TestHook& testHook()
+{
     static PopupMenu::TestHook hook;
     return hook;
 }
 
-QHash<int, PopupMenu>& registry() {
+QHash<int, PopupMenu>& registry()
+{
     static QHash<int, PopupMenu> menus;
     return menus;
 }
@@ -18,7 +20,8 @@ QHash<int, PopupMenu>& registry() {
 // Applies f to the first item of a command, here or in a sub-menu (sub-menus
 // are shared, so a changed one is copied first).
 template <typename F>
-bool changeItem(QList<PopupMenu::Item>& items, int command, F f) {
+bool changeItem(QList<PopupMenu::Item>& items, int command, F f)
+{
     for (PopupMenu::Item& item : items) {
         if (item.subMenu) {
             if (item.subMenu->HasCommand(command)) {
@@ -36,7 +39,8 @@ bool changeItem(QList<PopupMenu::Item>& items, int command, F f) {
 
 }  // namespace
 
-void PopupMenu::AppendItem(const QString& caption, int nCommand, bool bChecked) {
+void PopupMenu::AppendItem(const QString& caption, int nCommand, bool bChecked)
+{
     Item item;
     item.caption = caption;
     item.command = nCommand;
@@ -44,24 +48,28 @@ void PopupMenu::AppendItem(const QString& caption, int nCommand, bool bChecked) 
     m_items.append(item);
 }
 
-void PopupMenu::AppendSeparator() {
+void PopupMenu::AppendSeparator()
+{
     Item item;
     item.separator = true;
     m_items.append(item);
 }
 
-void PopupMenu::AppendSubMenu(const QString& caption, const PopupMenu& subMenu) {
+void PopupMenu::AppendSubMenu(const QString& caption, const PopupMenu& subMenu)
+{
     Item item;
     item.caption = caption;
     item.subMenu = std::make_shared<const PopupMenu>(subMenu);
     m_items.append(item);
 }
 
-void PopupMenu::SetDefaultItem(int nCommand) {
+void PopupMenu::SetDefaultItem(int nCommand)
+{
     m_nDefault = nCommand;
 }
 
-bool PopupMenu::CheckItem(int nCommand, bool bChecked) {
+bool PopupMenu::CheckItem(int nCommand, bool bChecked)
+{
     struct Check {
         int command;
         bool checked;
@@ -71,7 +79,8 @@ bool PopupMenu::CheckItem(int nCommand, bool bChecked) {
     return changeItem(m_items, nCommand, Check{nCommand, bChecked});
 }
 
-bool PopupMenu::EnableItem(int nCommand, bool bEnabled) {
+bool PopupMenu::EnableItem(int nCommand, bool bEnabled)
+{
     struct Enable {
         int command;
         bool enabled;
@@ -81,12 +90,14 @@ bool PopupMenu::EnableItem(int nCommand, bool bEnabled) {
     return changeItem(m_items, nCommand, Enable{nCommand, bEnabled});
 }
 
-const PopupMenu* PopupMenu::GetSubMenu(int nPos) const {
+const PopupMenu* PopupMenu::GetSubMenu(int nPos) const
+{
     if (nPos < 0 || nPos >= m_items.size()) return nullptr;
     return m_items[nPos].subMenu.get();
 }
 
-bool PopupMenu::HasCommand(int nCommand) const {
+bool PopupMenu::HasCommand(int nCommand) const
+{
     if (nCommand == 0) return false;
     for (const Item& item : m_items) {
         if (item.subMenu) {
@@ -98,7 +109,8 @@ bool PopupMenu::HasCommand(int nCommand) const {
     return false;
 }
 
-void PopupMenu::Fill(QMenu* menu) const {
+void PopupMenu::Fill(QMenu* menu) const
+{
     for (const Item& item : m_items) {
         if (item.separator) {
             menu->addSeparator();
@@ -123,7 +135,8 @@ void PopupMenu::Fill(QMenu* menu) const {
     }
 }
 
-int PopupMenu::Track(const QPoint& screenPos, QWidget* pOwner) const {
+int PopupMenu::Track(const QPoint& screenPos, QWidget* pOwner) const
+{
     if (const TestHook& hook = testHook()) {
         const int command = hook(*this, screenPos);
         return HasCommand(command) ? command : 0;
@@ -134,15 +147,18 @@ int PopupMenu::Track(const QPoint& screenPos, QWidget* pOwner) const {
     return chosen ? chosen->data().toInt() : 0;
 }
 
-void PopupMenu::SetTestHook(TestHook hook) {
+void PopupMenu::SetTestHook(TestHook hook)
+{
     testHook() = std::move(hook);
 }
 
-void PopupMenu::Register(const PopupMenu& menu) {
+void PopupMenu::Register(const PopupMenu& menu)
+{
     registry().insert(menu.m_nID, menu);
 }
 
-std::optional<PopupMenu> PopupMenu::Find(int nID) {
+std::optional<PopupMenu> PopupMenu::Find(int nID)
+{
     const auto it = registry().constFind(nID);
     if (it == registry().cend()) return std::nullopt;
     return it.value();

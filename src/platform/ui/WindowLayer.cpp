@@ -13,7 +13,8 @@ class LayerFilter : public QObject {
 public:
     using QObject::QObject;
 
-    bool eventFilter(QObject* receiver, QEvent* e) override {
+    bool eventFilter(QObject* receiver, QEvent* e) override
+    {
         InputState::Record(e);
         return KeyRouter::Filter(receiver, e);
     }
@@ -23,14 +24,16 @@ QPointer<LayerFilter> g_filter;
 
 }  // namespace
 
-void WindowLayer::PrepareProcess() {
+void WindowLayer::PrepareProcess()
+{
     qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
     qunsetenv("QT_SCALE_FACTOR");
     qunsetenv("QT_SCREEN_SCALE_FACTORS");
     qunsetenv("QT_AUTO_SCREEN_SCALE_FACTOR");
 }
 
-void WindowLayer::Install() {
+void WindowLayer::Install()
+{
     if (g_filter || !qApp) return;
     g_filter = new LayerFilter(qApp);
     qApp->installEventFilter(g_filter);
