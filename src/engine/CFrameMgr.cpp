@@ -51,6 +51,8 @@ CFrameMgr::~CFrameMgr()
 {
     if (Globals::m_pFont == m_font.get()) Globals::m_pFont = nullptr;
     m_font.reset();
+    const QList<QPointer<QWidget>> overlays = std::exchange(m_arrOverlays, {});
+    for (const QPointer<QWidget>& w : overlays) delete w.data();
     // Deleting a window deletes its child windows with it; their guards are
     // then empty and they are skipped.
     const QList<QPointer<QWidget>> windows = std::exchange(m_arrWindows, {});
@@ -68,6 +70,14 @@ void CFrameMgr::ReservedHook() {}
 void CFrameMgr::RegisterWindow(QWidget* pWnd)
 {
     if (Globals::m_pCurrentFrameMgr) Globals::m_pCurrentFrameMgr->m_arrWindows.append(pWnd);
+}
+
+void CFrameMgr::WatchOverlay(QWidget* pOverlay)
+{
+    CFrameMgr* run = Globals::m_pCurrentFrameMgr;
+    if (!run) return;
+    run->m_arrOverlays.removeIf([](const QPointer<QWidget>& w) { return w.isNull(); });
+    run->m_arrOverlays.append(pOverlay);
 }
 
 void CFrameMgr::ForwardKey(int nChar)

@@ -38,9 +38,10 @@ public:
     // Creates the shared control font (Globals::m_pFont). The factory makes
     // the new script the running one.
     CFrameMgr();
-    // In this order: the shared font; every window of the run, then every
-    // object, each in the order of registration (a window that Qt already
-    // deleted with its parent is skipped); the pictures.
+    // In this order: the shared font; a drag-to-draw overlay still live;
+    // every window of the run, then every object, each in the order of
+    // registration (a window that Qt already deleted with its parent is
+    // skipped); the pictures.
     virtual ~CFrameMgr();
     CFrameMgr(const CFrameMgr&) = delete;
     CFrameMgr& operator=(const CFrameMgr&) = delete;
@@ -114,6 +115,10 @@ public:
     // Appends a window to the window registry of the running script, if one
     // runs; the run then destroys it.
     static void RegisterWindow(QWidget* pWnd);
+    // Notes a drag-to-draw overlay made during the run. It is not the run's:
+    // it deletes itself when its drag ends; one still live when the run is
+    // deleted goes with the run, without its done callback.
+    static void WatchOverlay(QWidget* pOverlay);
     // Hands a key to the running script's key callback as (key, 0, 0), when a
     // script with a callback runs. Installed as the key router's forwarder.
     static void ForwardKey(int nChar);
@@ -129,6 +134,7 @@ public:
     QList<CFrameInfo*> m_arrFrames;         // frame n at n - 1; owned through m_arrObjects
     QList<CRunObject*> m_arrObjects;        // objects owned by the run
     QList<QPointer<QWidget>> m_arrWindows;  // windows owned by the run
+    QList<QPointer<QWidget>> m_arrOverlays;  // drag-to-draw overlays, not owned
     QPointer<QWidget> m_pOwner;             // parent of the frames, receives WM_QUESTION_FINISHED
     int m_nLeft = 0;
     int m_nTop = 0;

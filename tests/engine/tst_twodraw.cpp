@@ -1,0 +1,296 @@
+#include <QPainter>
+#include <QtTest>
+
+#include "data/Globals.h"
+#include "engine/CFrame.h"
+#include "engine/CFrameMgr.h"
+#include "engine/CTwoDraw.h"
+#include "platform/ui/DrawContext.h"
+#include "platform/ui/InputState.h"
+#include "platform/ui/Window.h"
+#include "platform/ui/WindowLayer.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// The gesture of a drawing question: start S, target T; the frame's press
+// makes the overlay when it lies within 20 pixels of S.
+const QPoint kStart(200, 229);
+const QPoint kTarget(383, 337);
+const QColor kSlide(40, 90, 160);
+
+QPointer<CTwoDraw> g_overlay;
+QStringList g_calls;
+
+int draw(DrawContext* dc)
+{
+    const QPoint c = InputState::CursorPos(Globals::m_pCurrentFrame);
+    g_calls << u"draw %1,%2"_s.arg(c.x()).arg(c.y());
+    dc->SelectPen(MakeColorRef(255, 0, 0), 3);
+    dc->MoveTo(g_overlay->m_ptStart.x(), g_overlay->m_ptStart.y());
+    dc->LineTo(c.x(), c.y());
+    return 0;
+}
+
+int done(CTwoDraw* overlay)
+{
+    const QPoint c = InputState::CursorPos(Globals::m_pCurrentFrame);
+    g_calls << u"done %1,%2 %3"_s.arg(c.x()).arg(c.y()).arg(overlay->isVisible() ? "shown"
+                                                                                 : "hidden");
+    return 0;
+}
+
+int press(CBkDialog* frame)
+{
+    const QPoint c = InputState::CursorPos(frame);
+    g_calls << u"press"_s;
+    if (qAbs(c.x() - kStart.x()) > 20 || qAbs(c.y() - kStart.y()) > 20) return 0;
+    auto* overlay = new CTwoDraw;
+    g_overlay = overlay;
+    overlay->m_ptStart = kStart;
+    overlay->Create(frame);
+    overlay->m_pfnOnDraw = &draw;
+    overlay->m_ptTarget = kTarget;
+    overlay->m_pfnOnDone = &done;
+    overlay->show();
+    return 0;
+}
+
+int frameMove(CBkDialog*)
+{
+    g_calls << u"frame move"_s;
+    return 0;
+}
+
+// A running script with its frame at the host's origin; the host reaches
+// beyond the frame, so the mouse can leave the frame.
+struct Stage {
+    Window host;
+    std::unique_ptr<CFrameMgr> run;
+    QPointer<CFrame> frame;
+
+    Stage()
+    {
+        host.resize(900, 700);
+        run = std::make_unique<CFrameMgr>();
+        Globals::m_pCurrentFrameMgr = run.get();
+        frame = new CFrame(&host);
+        frame->Create(CBkDialog::IDD_CHILD, &host);
+        QImage slide(800, 600, QImage::Format_RGB32);
+        slide.fill(kSlide);
+        frame->SetBackground(slide, 1, 0);
+        frame->FitToBackground();
+        frame->move(0, 0);
+        frame->show();
+        frame->m_pfnOnLButtonDown = &press;
+        frame->m_pfnOnMouseMove = &frameMove;
+        Globals::m_pCurrentFrame = frame;
+        host.show();
+    }
+    ~Stage()
+    {
+        run.reset();
+        Globals::m_pCurrentFrameMgr = nullptr;
+        Globals::m_pCurrentFrame = nullptr;
+    }
+    QWindow* window() { return host.windowHandle(); }
+};
+
+QColor pixel(QWidget* w, QPoint p)
+{
+    return w->grab().toImage().pixelColor(p);
+}
+
+void flushDeletes()
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+}  // namespace
+
+class TestTwoDraw : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void dragDrawsAndEnds();
+    void savedPictureIsTheFrames();
+    void releaseOutsideTheFrame();
+    void pressOutsideTheStartZone();
+    void runDeletedDuringADrag();
+};
+
+void TestTwoDraw::initTestCase()
+{
+    WindowLayer::Install();
+}
+
+void TestTwoDraw::init()
+{
+    g_calls.clear();
+    g_overlay.clear();
+}
+
+void TestTwoDraw::cleanup()
+{
+    flushDeletes();
+    QVERIFY(!QWidget::mouseGrabber());
+}
+
+void TestTwoDraw::dragDrawsAndEnds()
+{
+    Stage stage;
+    QVERIFY(QTest::qWaitForWindowExposed(&stage.host));
+    QWindow* w = stage.window();
+    QTest::mouseMove(w, kStart + QPoint(15, -20));
+    g_calls.clear();
+
+    QTest::mousePress(w, Qt::LeftButton, {}, kStart + QPoint(15, -20));
+    QCOMPARE(g_calls, QStringList{u"press"_s});
+    QVERIFY(g_overlay);
+    QCOMPARE(g_overlay->geometry(), QRect(0, 0, 800, 600));
+    QCOMPARE(g_overlay->windowTitle(), u"TwoDraw"_s);
+    QCOMPARE(QWidget::mouseGrabber(), g_overlay.data());
+
+    // Each move draws the band from S to the cursor on the untouched picture.
+    QTest::mouseMove(w, QPoint(300, 229));
+    QCOMPARE(g_calls.last(), u"draw 300,229"_s);
+    QCOMPARE(pixel(g_overlay, {250, 229}), QColor(Qt::red));
+    QTest::mouseMove(w, QPoint(200, 400));
+    QCOMPARE(g_calls.last(), u"draw 200,400"_s);
+    QCOMPARE(pixel(g_overlay, {250, 229}), kSlide);
+    QCOMPARE(pixel(g_overlay, {200, 300}), QColor(Qt::red));
+    QCOMPARE(g_overlay->m_bCrossShown, 0);
+    QCOMPARE(g_overlay->cursor().shape(), Qt::ArrowCursor);
+
+    // The cross within 20 pixels of T on both axes, bounds included.
+    const struct {
+        QPoint at;
+        bool cross;
+    } moves[] = {
+        {kTarget + QPoint(20, 20), true},
+        {kTarget + QPoint(21, 0), false},
+        {kTarget + QPoint(-20, -20), true},
+        {kTarget + QPoint(0, -21), false},
+        {kTarget + QPoint(-20, 19), true},
+        {kTarget + QPoint(-21, 19), false},
+        {kTarget, true},
+    };
+    for (const auto& m : moves) {
+        QTest::mouseMove(w, m.at);
+        QCOMPARE(g_overlay->m_bCrossShown, int(m.cross));
+        QCOMPARE(g_overlay->cursor().shape(), m.cross ? Qt::CrossCursor : Qt::ArrowCursor);
+    }
+    QVERIFY(!g_calls.contains(u"frame move"_s));
+
+    QTest::mouseRelease(w, Qt::LeftButton, {}, kTarget);
+    QCOMPARE(g_calls.last(), u"done 383,337 hidden"_s);
+    QCOMPARE(g_calls.count(u"done 383,337 hidden"_s), 1);
+    QVERIFY(!QWidget::mouseGrabber());
+    flushDeletes();
+    QVERIFY(!g_overlay);
+    QVERIFY(stage.frame->findChildren<CTwoDraw*>().isEmpty());
+
+    // The frame has the mouse again.
+    QTest::mouseMove(w, QPoint(100, 100));
+    QCOMPARE(g_calls.last(), u"frame move"_s);
+}
+
+void TestTwoDraw::savedPictureIsTheFrames()
+{
+    Stage stage;
+    auto* control = new QWidget(stage.frame);
+    control->setGeometry(50, 60, 20, 10);
+    control->setAutoFillBackground(true);
+    control->setPalette(QPalette(Qt::green));
+    control->show();
+    QVERIFY(QTest::qWaitForWindowExposed(&stage.host));
+
+    auto* overlay = new CTwoDraw;
+    QVERIFY(overlay->Create(stage.frame));
+    g_overlay = overlay;
+    QVERIFY(!QWidget::mouseGrabber());  // no button held
+    const QImage saved = overlay->m_dcSaved.toImage();
+    QCOMPARE(saved.size(), QSize(800, 600));
+    QCOMPARE(saved.pixelColor(55, 65), QColor(Qt::green));
+    QCOMPARE(saved.pixelColor(10, 10), kSlide);
+
+    // A move with no draw callback shows the saved picture only.
+    QTest::mouseMove(stage.window(), QPoint(55, 65));
+    QCOMPARE(pixel(overlay, {55, 65}), QColor(Qt::green));
+    QCOMPARE(pixel(overlay, {10, 10}), kSlide);
+}
+
+void TestTwoDraw::releaseOutsideTheFrame()
+{
+    Stage stage;
+    QVERIFY(QTest::qWaitForWindowExposed(&stage.host));
+    QWindow* w = stage.window();
+    QTest::mouseMove(w, kStart);
+    QTest::mousePress(w, Qt::LeftButton, {}, kStart);
+    QVERIFY(g_overlay);
+    QTest::mouseMove(w, QPoint(850, 650));
+    QTest::mouseRelease(w, Qt::LeftButton, {}, QPoint(850, 650));
+    // The overlay stays and lets go of the mouse.
+    QVERIFY(g_overlay && g_overlay->isVisible());
+    QVERIFY(!QWidget::mouseGrabber());
+    QVERIFY(!g_calls.filter(u"done"_s).size());
+
+    // Moves over it still draw; the frame below still gets nothing.
+    g_calls.clear();
+    QTest::mouseMove(w, QPoint(380, 330));
+    QCOMPARE(g_calls, QStringList{u"draw 380,330"_s});
+
+    // The next release over it ends the stroke.
+    QTest::mousePress(w, Qt::LeftButton, {}, QPoint(380, 330));
+    QTest::mouseRelease(w, Qt::LeftButton, {}, QPoint(380, 330));
+    QCOMPARE(g_calls.last(), u"done 380,330 hidden"_s);
+    QVERIFY(!g_calls.contains(u"press"_s));
+    flushDeletes();
+    QVERIFY(!g_overlay);
+}
+
+void TestTwoDraw::pressOutsideTheStartZone()
+{
+    Stage stage;
+    QVERIFY(QTest::qWaitForWindowExposed(&stage.host));
+    QWindow* w = stage.window();
+    QTest::mouseMove(w, kStart + QPoint(21, 0));
+    QTest::mousePress(w, Qt::LeftButton, {}, kStart + QPoint(21, 0));
+    QTest::mouseRelease(w, Qt::LeftButton, {}, kStart + QPoint(21, 0));
+    QVERIFY(!g_overlay);
+    QVERIFY(stage.frame->findChildren<CTwoDraw*>().isEmpty());
+}
+
+void TestTwoDraw::runDeletedDuringADrag()
+{
+    auto stage = std::make_unique<Stage>();
+    QVERIFY(QTest::qWaitForWindowExposed(&stage->host));
+    QWindow* w = stage->window();
+    QTest::mouseMove(w, kStart);
+    QTest::mousePress(w, Qt::LeftButton, {}, kStart);
+    QTest::mouseMove(w, QPoint(300, 300));
+    QVERIFY(g_overlay);
+
+    // The learner moves on mid-drag: the run goes, and the overlay with it,
+    // without its done callback.
+    stage->run.reset();
+    Globals::m_pCurrentFrameMgr = nullptr;
+    Globals::m_pCurrentFrame = nullptr;
+    QVERIFY(!g_overlay);
+    QVERIFY(!stage->frame);
+    QVERIFY(!QWidget::mouseGrabber());
+    QVERIFY(!g_calls.filter(u"done"_s).size());
+
+    // The rest of the drag meets nothing left of it.
+    QTest::mouseMove(w, QPoint(383, 337));
+    QTest::mouseRelease(w, Qt::LeftButton, {}, QPoint(383, 337));
+    flushDeletes();
+    QVERIFY(!g_calls.filter(u"done"_s).size());
+    QVERIFY(stage->host.findChildren<QWidget*>().isEmpty());
+}
+
+QTEST_MAIN(TestTwoDraw)
+#include "tst_twodraw.moc"
