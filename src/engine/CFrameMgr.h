@@ -128,14 +128,14 @@ public:
     int m_nFrameCount = 0;
     CTM* m_pTM = nullptr;  // not owned
     int m_bTestMode = 0;
-    CImageMap m_mapImages;                  // lower-case key to decoded picture
-    CImageList m_arrImages;                 // owns them
-    int m_nCurFrame = 0;                    // current frame, 1-based; 0 before the run starts
-    QList<CFrameInfo*> m_arrFrames;         // frame n at n - 1; owned through m_arrObjects
-    QList<CRunObject*> m_arrObjects;        // objects owned by the run
-    QList<QPointer<QWidget>> m_arrWindows;  // windows owned by the run
+    CImageMap m_mapImages;                   // lower-case key to decoded picture
+    CImageList m_arrImages;                  // owns them
+    int m_nCurFrame = 0;                     // current frame, 1-based; 0 before the run starts
+    QList<CFrameInfo*> m_arrFrames;          // frame n at n - 1; owned through m_arrObjects
+    QList<CRunObject*> m_arrObjects;         // objects owned by the run
+    QList<QPointer<QWidget>> m_arrWindows;   // windows owned by the run
     QList<QPointer<QWidget>> m_arrOverlays;  // drag-to-draw overlays, not owned
-    QPointer<QWidget> m_pOwner;             // parent of the frames, receives WM_QUESTION_FINISHED
+    QPointer<QWidget> m_pOwner;              // parent of the frames, receives WM_QUESTION_FINISHED
     int m_nLeft = 0;
     int m_nTop = 0;
     int m_bShowHelpButton = 0;
