@@ -5,6 +5,8 @@
 #include <QStyleOptionSlider>
 #include <QtTest>
 
+#include "RunStage.h"
+
 #include "data/Globals.h"
 #include "engine/CButtonEx.h"
 #include "engine/CComboBox_Ex.h"
@@ -83,36 +85,6 @@ int buttonClick(CButtonEx* clicked)
     g_calls << u"click %1 %2"_s.arg(g_buttons.indexOf(clicked)).arg(states);
     return 0;
 }
-
-// A running script with one visible frame on a host window, as a script's
-// SetupFrame finds it.
-struct Stage {
-    Window host;
-    std::unique_ptr<CFrameMgr> run;
-    CFrame* frame = nullptr;
-
-    Stage()
-    {
-        host.resize(900, 700);
-        run = std::make_unique<CFrameMgr>();
-        Globals::m_pCurrentFrameMgr = run.get();
-        frame = new CFrame(&host);
-        frame->Create(CBkDialog::IDD_CHILD, &host);
-        frame->setGeometry(0, 0, 800, 600);
-        frame->show();
-        Globals::m_pCurrentFrame = frame;
-        host.show();
-    }
-    ~Stage()
-    {
-        run.reset();
-        Globals::m_pCurrentFrameMgr = nullptr;
-        Globals::m_pCurrentFrame = nullptr;
-    }
-    QWindow* window() { return host.windowHandle(); }
-    // A point of a control in the host window's coordinates.
-    QPoint at(const QWidget* w, QPoint p) { return w->mapTo(&host, p); }
-};
 
 QRect subControl(CScrollBarEx* bar, QStyle::SubControl sc)
 {
@@ -202,7 +174,7 @@ void TestControls::scrollStepping()
     QFETCH(int, code);
     QFETCH(int, carried);
     QFETCH(int, read);
-    Stage stage;
+    RunStage stage;
     CScrollBarEx* bar = makeBar(stage.frame, max, start);
     QCOMPARE(bar->GetScrollLimit() - 1, max);
     bar->VScroll(code, carried);
@@ -212,7 +184,7 @@ void TestControls::scrollStepping()
 
 void TestControls::scrollWithTheMouse()
 {
-    Stage stage;
+    RunStage stage;
     QVERIFY(QTest::qWaitForWindowExposed(&stage.host));
     stage.frame->m_pfnOnVScroll = &frameVScroll;
     CScrollBarEx* bar = makeBar(stage.frame, 10, 0);
@@ -259,7 +231,7 @@ void TestControls::scrollWithTheMouse()
 
 void TestControls::editNotifications()
 {
-    Stage stage;
+    RunStage stage;
     auto* edit = new CEditEx;
     QVERIFY(edit->Create(0x50010080, QRect(259, 270, 67, 28), stage.frame, 1));
     edit->SetWindowText(u"单击添加备注"_s);  // before the callback, as the scripts do
@@ -282,7 +254,7 @@ void TestControls::editNotifications()
 
 void TestControls::editKinds()
 {
-    Stage stage;
+    RunStage stage;
     const QString longText = QString(40, u'x');
     // One line without auto-scroll stops at its edge; the program's text is
     // taken whole all the same.
@@ -327,7 +299,7 @@ void TestControls::editKinds()
 
 void TestControls::enterInAnEditBox()
 {
-    Stage stage;
+    RunStage stage;
     stage.run->m_pfnOnKeyDown = &keyDown;
     auto* edit = new CEditEx;
     edit->Create(0x50010004, QRect(10, 10, 120, 60), stage.frame, 1);
@@ -351,7 +323,7 @@ void TestControls::enterInAnEditBox()
 
 void TestControls::comboNotifications()
 {
-    Stage stage;
+    RunStage stage;
     QVERIFY(QTest::qWaitForWindowExposed(&stage.host));
     auto* combo = new CComboBox_Ex;
     QVERIFY(combo->Create(0x50210002, QRect(409, 52, 62, 217), stage.frame, 1005));
@@ -401,7 +373,7 @@ void TestControls::comboNotifications()
 
 void TestControls::radioAndCheckButtons()
 {
-    Stage stage;
+    RunStage stage;
     for (int i = 0; i < 3; ++i) {
         auto* radio = new CButtonEx;
         radio->Create(u"单选按钮"_s, 0x50000009, QRect(100, 100 + 20 * i, 13, 13), stage.frame,
@@ -445,7 +417,7 @@ void TestControls::radioAndCheckButtons()
 
 void TestControls::fontAndTeardown()
 {
-    Stage stage;
+    RunStage stage;
     QFont* font = Globals::m_pFont;
     QVERIFY(font);
     auto* edit = new CEditEx;

@@ -3,6 +3,8 @@
 #include <QToolButton>
 #include <QtTest>
 
+#include "RunStage.h"
+
 #include "data/Globals.h"
 #include "engine/CEditEx.h"
 #include "engine/CFrame.h"
@@ -52,30 +54,6 @@ int richChange(CRichEditCtrlEx* edit)
     return 0;
 }
 
-// A running script with one visible frame.
-struct Stage {
-    Window host;
-    std::unique_ptr<CFrameMgr> run;
-    CFrame* frame = nullptr;
-
-    Stage()
-    {
-        host.resize(820, 620);
-        run = std::make_unique<CFrameMgr>();
-        Globals::m_pCurrentFrameMgr = run.get();
-        frame = new CFrame(&host);
-        frame->Create(CBkDialog::IDD_CHILD, &host);
-        frame->setGeometry(0, 0, 800, 600);
-        frame->show();
-        host.show();
-    }
-    ~Stage()
-    {
-        run.reset();
-        Globals::m_pCurrentFrameMgr = nullptr;
-    }
-};
-
 }  // namespace
 
 class TestToolkit : public QObject {
@@ -119,7 +97,7 @@ void TestToolkit::upDownBuddy()
     QFETCH(bool, rangeSet);
     QFETCH(QString, format);
     QFETCH(QString, after);
-    Stage stage;
+    RunStage stage;
     g_buddy = new CEditEx;
     g_buddy->Create(kVisibleChild, QRect(10, 10, 40, 18), stage.frame, 1);
     g_buddy->SetWindowText(text);
@@ -146,7 +124,7 @@ void TestToolkit::upDownBuddy()
 
 void TestToolkit::listAndTabsReportTheLearnerOnly()
 {
-    Stage stage;
+    RunStage stage;
     QVERIFY(QTest::qWaitForWindowExposed(&stage.host));
     auto* list = new CListBoxEx;
     list->Create(kVisibleChild | ListBoxStyle::Notify, QRect(10, 10, 100, 80), stage.frame, 1);
@@ -187,7 +165,7 @@ void TestToolkit::listAndTabsReportTheLearnerOnly()
 
 void TestToolkit::treeReportsEverySelection()
 {
-    Stage stage;
+    RunStage stage;
     QVERIFY(QTest::qWaitForWindowExposed(&stage.host));
     auto* tree = new CTreeCtrlEx;
     tree->Create(kVisibleChild, QRect(10, 10, 200, 150), stage.frame, 1);
@@ -209,7 +187,7 @@ void TestToolkit::treeReportsEverySelection()
 
 void TestToolkit::trackbar()
 {
-    Stage stage;
+    RunStage stage;
     auto* slider = new CSliderCtrlEx;
     slider->Create(kVisibleChild, QRect(10, 10, 200, 24), stage.frame, 1);
     QCOMPARE(slider->orientation(), Qt::Horizontal);
@@ -235,7 +213,7 @@ void TestToolkit::trackbar()
 
 void TestToolkit::richEdit()
 {
-    Stage stage;
+    RunStage stage;
     auto* edit = new CRichEditCtrlEx;
     edit->Create(kVisibleChild | EditStyle::MultiLine, QRect(10, 10, 200, 80), stage.frame, 1);
     edit->m_pfnOnUpdate = &richUpdate;
@@ -250,7 +228,7 @@ void TestToolkit::richEdit()
 
 void TestToolkit::addressAndProgress()
 {
-    Stage stage;
+    RunStage stage;
     auto* address = new CIPAddressCtrlEx;
     address->Create(kVisibleChild, QRect(10, 10, 140, 20), stage.frame, 1);
     QVERIFY(address->IsBlank());
@@ -278,7 +256,7 @@ void TestToolkit::addressAndProgress()
 
 void TestToolkit::everyControlBelongsToTheRun()
 {
-    Stage stage;
+    RunStage stage;
     QList<QPointer<QWidget>> controls;
     const QRect r(10, 10, 50, 20);
     auto* a = new CIPAddressCtrlEx;

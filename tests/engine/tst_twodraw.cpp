@@ -1,6 +1,8 @@
 #include <QPainter>
 #include <QtTest>
 
+#include "RunStage.h"
+
 #include "data/Globals.h"
 #include "engine/CFrame.h"
 #include "engine/CFrameMgr.h"
@@ -63,38 +65,17 @@ int frameMove(CBkDialog*)
     return 0;
 }
 
-// A running script with its frame at the host's origin; the host reaches
-// beyond the frame, so the mouse can leave the frame.
-struct Stage {
-    Window host;
-    std::unique_ptr<CFrameMgr> run;
-    QPointer<CFrame> frame;
-
+// The stage of a drawing frame: a plain slide, the press that starts the
+// drag and a move callback that notes what reaches the frame.
+struct Stage : RunStage {
     Stage()
     {
-        host.resize(900, 700);
-        run = std::make_unique<CFrameMgr>();
-        Globals::m_pCurrentFrameMgr = run.get();
-        frame = new CFrame(&host);
-        frame->Create(CBkDialog::IDD_CHILD, &host);
         QImage slide(800, 600, QImage::Format_RGB32);
         slide.fill(kSlide);
         frame->SetBackground(slide, 1, 0);
-        frame->FitToBackground();
-        frame->move(0, 0);
-        frame->show();
         frame->m_pfnOnLButtonDown = &press;
         frame->m_pfnOnMouseMove = &frameMove;
-        Globals::m_pCurrentFrame = frame;
-        host.show();
     }
-    ~Stage()
-    {
-        run.reset();
-        Globals::m_pCurrentFrameMgr = nullptr;
-        Globals::m_pCurrentFrame = nullptr;
-    }
-    QWindow* window() { return host.windowHandle(); }
 };
 
 QColor pixel(QWidget* w, QPoint p)
@@ -276,9 +257,7 @@ void TestTwoDraw::runDeletedDuringADrag()
 
     // The learner moves on mid-drag: the run goes, and the overlay with it,
     // without its done callback.
-    stage->run.reset();
-    Globals::m_pCurrentFrameMgr = nullptr;
-    Globals::m_pCurrentFrame = nullptr;
+    stage->EndRun();
     QVERIFY(!g_overlay);
     QVERIFY(!stage->frame);
     QVERIFY(!QWidget::mouseGrabber());
