@@ -9,15 +9,21 @@
 #include "chrome/CChromeRegistry.h"
 #include "data/CKM.h"
 #include "data/Globals.h"
+#include "engine/CButtonEx.h"
 #include "engine/CButtonST.h"
+#include "engine/CComboBox_Ex.h"
+#include "engine/CEditEx.h"
 #include "engine/CFrame.h"
 #include "engine/CFrameInfo.h"
+#include "engine/CScrollBarEx.h"
+#include "platform/ui/FontMapper.h"
 #include "platform/ui/InputState.h"
 #include "platform/ui/PopupMenu.h"
 #include "platform/ui/VirtualKey.h"
 #include "platform/ui/WindowStyle.h"
 #include "scripts/CDescLibrary.h"
 #include "scripts/CDragGesture.h"
+#include "scripts/CDrawGesture.h"
 
 using Desc = CQuestionDesc;
 using Slot = CQuestionDesc::Slot;
@@ -137,6 +143,8 @@ void CQuestionScript::SetupFrame(int n)
             lines.append({c.line, [this, c, frame] { InstallCloser(c, frame); }});
         if (setup->hasDrag)
             lines.append({setup->drag.line, [this, n, frame] { InstallDrag(n, frame); }});
+        if (setup->hasDraw)
+            lines.append({setup->draw.line, [this, n, frame] { InstallDraw(n, frame); }});
         if (setup->waitDoubleClick) frame->m_bWaitDblClk = 1;
     }
     std::stable_sort(lines.begin(), lines.end(),
@@ -164,6 +172,7 @@ void CQuestionScript::CreateWidget(int i, CFrame* pFrame)
         CreateImageButton(i, pFrame);
         break;
     default:
+        CreateControl(i, pFrame);
         break;
     }
 }
@@ -202,6 +211,63 @@ void CQuestionScript::CreateImageButton(int i, CFrame* pFrame)
     pFrame->m_arrBlinkWnds.append(b);
 }
 
+void CQuestionScript::CreateControl(int i, CFrame* pFrame)
+{
+    using namespace WindowStyle;
+    const Desc::Widget& w = m_desc.widgets[i];
+    // (left, top, right, bottom), the right and bottom edges outside.
+    const QRect rect(w.rect.left, w.rect.top, w.rect.right - w.rect.left,
+                     w.rect.bottom - w.rect.top);
+    switch (w.kind) {
+    case Desc::WidgetKind::Edit: {
+        quint32 style = Child | Visible | TabStop;
+        if (w.editKind == Desc::EditKind::AutoScroll) style |= EditStyle::AutoHScroll;
+        if (w.editKind == Desc::EditKind::MultiLine) style |= EditStyle::MultiLine;
+        if (w.editKind == Desc::EditKind::Password)
+            style |= EditStyle::Password | EditStyle::AutoHScroll;
+        auto* edit = new CEditEx;
+        edit->Create(style, rect, pFrame, w.id);
+        if (w.fontHeight)
+            edit->setFont(FontMapper::Font(QStringLiteral("宋体"), w.fontHeight, 400));
+        edit->SetWindowText(w.text);
+        m_windows[i] = edit;
+        break;
+    }
+    case Desc::WidgetKind::Combo: {
+        auto* combo = new CComboBox_Ex;
+        combo->Create(Child | Visible | VScroll | TabStop | ComboStyle::DropDown, rect, pFrame,
+                      w.id);
+        for (const QString& item : w.items) combo->AddString(item);
+        combo->SetCurSel(w.selection);
+        m_windows[i] = combo;
+        break;
+    }
+    case Desc::WidgetKind::Check:
+    case Desc::WidgetKind::Radio: {
+        const bool check = w.kind == Desc::WidgetKind::Check;
+        auto* button = new CButtonEx;
+        button->Create(
+            check ? QStringLiteral("复选框") : QStringLiteral("单选按钮"),
+            Child | Visible | (check ? ButtonType::AutoCheckBox : ButtonType::AutoRadioButton),
+            rect, pFrame, w.id);
+        button->SetCheck(w.checked ? 1 : 0);
+        m_windows[i] = button;
+        break;
+    }
+    case Desc::WidgetKind::ScrollBar: {
+        auto* bar = new CScrollBarEx;
+        bar->Create(Child | Visible | ScrollBarStyle::Vertical | ScrollBarStyle::LeftAlign, rect,
+                    pFrame, w.id);
+        bar->SetScrollRange(w.rangeMin, w.rangeMax, 1);
+        bar->SetScrollPos(w.position, 1);
+        m_windows[i] = bar;
+        break;
+    }
+    default:
+        break;
+    }
+}
+
 void CQuestionScript::SetGetter(const QString& className)
 {
     const CChromeClass* cls = CChromeRegistry::Find(className);
@@ -230,6 +296,14 @@ void CQuestionScript::InstallDrag(int n, CFrame* pFrame)
     pFrame->m_pfnOnLButtonUp = &CQuestionScript::OnDrag<Slot::LeftUp>;
 }
 
+void CQuestionScript::InstallDraw(int n, CFrame* pFrame)
+{
+    m_draws.insert(
+        n, new CDrawGesture(pFrame, m_desc.frame(n)->draw, [this] { RunGestureRows(Kind::Draw); }));
+    pFrame->m_pfnOnLButtonDown = &CQuestionScript::OnDraw<Slot::LeftDown>;
+    pFrame->m_pfnOnMouseMove = &CQuestionScript::OnDraw<Slot::MouseMove>;
+}
+
 void CQuestionScript::AttachWidgetCallbacks(int n)
 {
     for (int r = 0; r < m_desc.rows.size(); ++r) {
@@ -243,6 +317,12 @@ void CQuestionScript::AttachWidgetCallbacks(int n)
         if (!sender) continue;
         m_rowsOf[sender].append(r);
         if (auto* b = qobject_cast<CButtonST*>(sender)) b->m_pfnOnClick = &OnButtonClick;
+        if (auto* b = qobject_cast<CButtonEx*>(sender)) b->m_pfnOnClick = &OnControl<CButtonEx>;
+        if (auto* e = qobject_cast<CEditEx*>(sender)) e->m_pfnOnChange = &OnControl<CEditEx>;
+        if (auto* c = qobject_cast<CComboBox_Ex*>(sender))
+            c->m_pfnOnSelChange = &OnControl<CComboBox_Ex>;
+        if (auto* b = qobject_cast<CScrollBarEx*>(sender))
+            b->m_pfnOnVScroll = &OnControl<CScrollBarEx>;
     }
 }
 
@@ -287,6 +367,11 @@ CButtonST* CQuestionScript::Button(const Desc::Ref& ref, int f) const
 CDragGesture* CQuestionScript::DragGesture(int f) const
 {
     return m_drags.value(f);
+}
+
+CDrawGesture* CQuestionScript::DrawGesture(int f) const
+{
+    return m_draws.value(f);
 }
 
 CChromeObject* CQuestionScript::Instance(const QString& className) const
@@ -348,6 +433,26 @@ int CQuestionScript::OnDrag(CBkDialog*)
     return 0;
 }
 
+template <Slot S>
+int CQuestionScript::OnDraw(CBkDialog*)
+{
+    CQuestionScript* run = Running();
+    CDrawGesture* draw = run ? run->m_draws.value(run->m_nCurFrame) : nullptr;
+    if (!draw) return 0;
+    if constexpr (S == Slot::LeftDown)
+        draw->OnLButtonDown();
+    else if constexpr (S == Slot::MouseMove)
+        draw->OnMouseMove();
+    return 0;
+}
+
+template <class W>
+int CQuestionScript::OnControl(W* pControl)
+{
+    if (CQuestionScript* run = Running()) run->RunSenderRows(pControl);
+    return 0;
+}
+
 int CQuestionScript::OnButtonClick(CButtonST* pButton)
 {
     if (CQuestionScript* run = Running()) run->RunSenderRows(pButton);
@@ -366,6 +471,12 @@ template int CQuestionScript::OnCloser<Slot::DoubleClick>(CBkDialog*);
 template int CQuestionScript::OnCloser<Slot::RightDown>(CBkDialog*);
 template int CQuestionScript::OnCloser<Slot::RightUp>(CBkDialog*);
 template int CQuestionScript::OnCloser<Slot::MouseMove>(CBkDialog*);
+template int CQuestionScript::OnDraw<Slot::LeftDown>(CBkDialog*);
+template int CQuestionScript::OnDraw<Slot::MouseMove>(CBkDialog*);
+template int CQuestionScript::OnControl<CButtonEx>(CButtonEx*);
+template int CQuestionScript::OnControl<CEditEx>(CEditEx*);
+template int CQuestionScript::OnControl<CComboBox_Ex>(CComboBox_Ex*);
+template int CQuestionScript::OnControl<CScrollBarEx>(CScrollBarEx*);
 template int CQuestionScript::OnDrag<Slot::LeftDown>(CBkDialog*);
 template int CQuestionScript::OnDrag<Slot::MouseMove>(CBkDialog*);
 template int CQuestionScript::OnDrag<Slot::LeftUp>(CBkDialog*);
@@ -494,8 +605,25 @@ bool CQuestionScript::ConditionsHold(const Desc::Row& row) const
 
 bool CQuestionScript::ConditionHolds(const Desc::Condition& c, int f) const
 {
-    const int i = Resolve(c.widget, f);
-    if (i < 0 || !WidgetWindow(i)) return false;
+    using CK = Desc::Condition::Kind;
+    QWidget* w = WidgetWindow(Resolve(c.widget, f));
+    switch (c.kind) {
+    case CK::TextEquals:
+        if (auto* edit = qobject_cast<CEditEx*>(w)) return edit->GetWindowText() == c.text;
+        if (auto* combo = qobject_cast<CComboBox_Ex*>(w)) return combo->GetWindowText() == c.text;
+        return false;
+    case CK::SelectionIs:
+        if (auto* combo = qobject_cast<CComboBox_Ex*>(w)) return combo->GetCurSel() == c.value;
+        return false;
+    case CK::Ticked:
+    case CK::NotTicked:
+        if (auto* button = qobject_cast<CButtonEx*>(w))
+            return button->GetCheck() == (c.kind == CK::Ticked ? 1 : 0);
+        return false;
+    case CK::PositionAtLeast:
+        if (auto* bar = qobject_cast<CScrollBarEx*>(w)) return bar->GetScrollPos() >= c.value;
+        return false;
+    }
     return false;
 }
 

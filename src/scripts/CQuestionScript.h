@@ -14,6 +14,7 @@ class CBkDialog;
 class CButtonST;
 class CChromeObject;
 class CDragGesture;
+class CDrawGesture;
 class CFrame;
 
 // A question script played from its description (docs/SCRIPTS.md): every
@@ -55,8 +56,9 @@ public:
     // The button a reference names on frame f: a chrome button by stem or an
     // image button; none when it does not exist (yet).
     CButtonST* Button(const Desc::Ref& ref, int f) const;
-    // The drag gesture of a frame; none on a frame without one.
+    // The gestures of a frame; none on a frame without one.
     CDragGesture* DragGesture(int f) const;
+    CDrawGesture* DrawGesture(int f) const;
 
     // The callbacks the set-up installs.
     static int OnKeyDown(int nChar, int nRepCnt, int nFlags);
@@ -66,15 +68,23 @@ public:
     static int OnCloser(CBkDialog* pFrame);
     template <Desc::Slot S>
     static int OnDrag(CBkDialog* pFrame);
+    template <Desc::Slot S>
+    static int OnDraw(CBkDialog* pFrame);
     static int OnButtonClick(CButtonST* pButton);
+    // Clicks of check and radio buttons, edit changes, selection changes,
+    // vertical scrolls.
+    template <class W>
+    static int OnControl(W* pControl);
 
 private:
     CFrame* FrameWindow(int n) const;
     void CreateWidget(int i, CFrame* pFrame);
     void CreateChrome(int i, CFrame* pFrame);
     void CreateImageButton(int i, CFrame* pFrame);
+    void CreateControl(int i, CFrame* pFrame);
     void InstallCloser(const Desc::Closer& closer, CFrame* pFrame);
     void InstallDrag(int n, CFrame* pFrame);
+    void InstallDraw(int n, CFrame* pFrame);
     void AttachWidgetCallbacks(int n);
     void FillBlinkList(int n, CFrame* pFrame);
     void SetGetter(const QString& className);
@@ -101,6 +111,7 @@ private:
     QList<QPointer<QWidget>> m_windows;          // per description widget; owned by the run
     QHash<const QObject*, QList<int>> m_rowsOf;  // widget rows by their sender
     QHash<int, CDragGesture*> m_drags;           // by frame; owned by the run
+    QHash<int, CDrawGesture*> m_draws;           // by frame; owned by the run
     // Shared with nothing: a callback that waits in a nested loop (a context
     // menu) checks through a copy that the script still exists.
     std::shared_ptr<int> m_alive = std::make_shared<int>(0);

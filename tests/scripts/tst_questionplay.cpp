@@ -1,5 +1,6 @@
 #include <QDir>
 #include <QLabel>
+#include <QPainter>
 #include <QtTest>
 #include <memory>
 
@@ -13,12 +14,17 @@
 #include "data/CKM.h"
 #include "data/Globals.h"
 #include "demodata/CDemoGenerator.h"
+#include "engine/CButtonEx.h"
 #include "engine/CButtonST.h"
+#include "engine/CComboBox_Ex.h"
+#include "engine/CEditEx.h"
 #include "engine/CFrame.h"
 #include "engine/CTMFactory.h"
+#include "engine/CTwoDraw.h"
 #include "engine/CreateTM.h"
 #include "platform/base/MsgBox.h"
 #include "platform/ui/ChildPopup.h"
+#include "platform/ui/DrawContext.h"
 #include "platform/ui/InputState.h"
 #include "platform/ui/KeyRouter.h"
 #include "platform/ui/PopupMenu.h"
@@ -28,6 +34,7 @@
 #include "scripts/CDescLibrary.h"
 #include "scripts/CDescParser.h"
 #include "scripts/CDragGesture.h"
+#include "scripts/CDrawGesture.h"
 #include "scripts/CQuestionScript.h"
 #include "scripts/CScriptRegistry.h"
 
@@ -90,6 +97,10 @@ private slots:
     void drag_data();
     void drag();
     void dragCursorFeedback();
+    void controlsOfADialog();
+    void draw_data();
+    void draw();
+    void outlines();
 
 private:
     CQuestionScript* start(int number, const Desc* custom = nullptr);
@@ -579,6 +590,165 @@ void TestQuestionPlay::dragCursorFeedback()
     QCOMPARE(shapeAfter({320, 110}), std::make_pair(false, Qt::ArrowCursor));
     QCOMPARE(shapeAfter({348, 123}), std::make_pair(true, Qt::CrossCursor));
     QCOMPARE(shapeAfter({349, 123}), std::make_pair(false, Qt::ArrowCursor));
+}
+
+void TestQuestionPlay::controlsOfADialog()
+{
+    const Desc desc = parseOne(
+        u"question 1300 a dialog\nsteps 1-4\n"
+        "frame 1\n"
+        "    edit A (290, 238, 330, 251) auto-scroll \"0.8\"\n"
+        "    combo D (355, 283, 416, 352) items \"行\", \"磅\" initial 1\n"
+        "    check (248, 305, 258, 315)\n"
+        "    image button btn_ok at (404, 327)\n"
+        "frame 2\n"
+        "    combo (409, 52, 471, 269) items \"a\", \"b\", \"c\", \"d\", \"e\", \"f\", \"66%\" "
+        "initial 6\n"
+        "frame 3\n"
+        "    edit notes (165, 133, 333, 146) \"考试重点\"\n"
+        "frame 4\n"
+        "    radio A (243, 247, 255, 260) ticked\n"
+        "    radio B (243, 265, 255, 278)\n"
+        "| 1 | 1 | click btn_ok | if A = \"2\" and D = 0 and check ticked |\n"
+        "| 2 | 1 | select = 6 | |\n"
+        "| 3 | 1 | change notes = \"考试重点\" | |\n"
+        "| 4 | 1 | click B ticked | |\n"_s);
+    CQuestionScript* run = start(kCustom, &desc);
+    QVERIFY(run);
+    ScriptPlayer player(run);
+    auto* a = qobject_cast<CEditEx*>(run->WidgetWindow(0));
+    auto* d = qobject_cast<CComboBox_Ex*>(run->WidgetWindow(1));
+    auto* check = qobject_cast<CButtonEx*>(run->WidgetWindow(2));
+    auto* ok = run->Button({u"btn_ok"_s, 0, {}}, 1);
+    QVERIFY(a && d && check && ok);
+    QCOMPARE(a->GetWindowText(), u"0.8"_s);
+    QCOMPARE(d->GetCurSel(), 1);
+    QCOMPARE(check->GetCheck(), 0);
+    QCOMPARE(ok->size(), QSize(60, 24));
+    QVERIFY(run->GetCurrentFrameWnd()->m_arrBlinkWnds.contains(ok));
+
+    // OK compares every value as text when it is clicked.
+    ScriptPlayer::ClickOn(ok);
+    ScriptPlayer::TypeInto(a, u"2 "_s);
+    ScriptPlayer::Choose(d, 0);
+    ScriptPlayer::Tick(check, true);
+    ScriptPlayer::ClickOn(ok);
+    QCOMPARE(run->m_nCurFrame, 1);
+    QString why;
+    QVERIFY2(player.Play(0, &why), qPrintable(why));
+    QCOMPARE(run->m_nCurFrame, 2);
+
+    // The initial selection took no step; a learner's choice of it does.
+    auto* combo = qobject_cast<CComboBox_Ex*>(run->WidgetWindow(4));
+    QCOMPARE(combo->GetCurSel(), 6);
+    QCOMPARE(run->m_nCurFrame, 2);
+    ScriptPlayer::Choose(combo, 5);
+    QCOMPARE(run->m_nCurFrame, 2);
+    ScriptPlayer::Choose(combo, 6);
+    QCOMPARE(run->m_nCurFrame, 3);
+
+    // So did the initial text; typing it again does.
+    QCOMPARE(qobject_cast<CEditEx*>(run->WidgetWindow(5))->GetWindowText(), u"考试重点"_s);
+    QVERIFY2(player.Play(2, &why), qPrintable(why));
+    QCOMPARE(run->m_nCurFrame, 4);
+
+    // The radio button already selected takes no step.
+    ScriptPlayer::ClickOn(run->WidgetWindow(6));
+    QCOMPARE(run->m_nCurFrame, 4);
+    QVERIFY2(player.Play(3, &why), qPrintable(why));
+    QCOMPARE(run->m_nCurFrame, 5);
+    QCOMPARE(methods(kCustom), (QStringList{u"1.1"_s, u"2.1"_s, u"3.1"_s, u"4.1"_s}));
+}
+
+void TestQuestionPlay::draw_data()
+{
+    QTest::addColumn<QPoint>("press");
+    QTest::addColumn<bool>("shift");
+    QTest::addColumn<QPoint>("release");
+    QTest::addColumn<bool>("stroke");
+    QTest::addColumn<bool>("step");
+    QTest::newRow("pressed at the zone's edge")
+        << QPoint(180, 251) << true << QPoint(393, 347) << true << true;
+    QTest::newRow("pressed where only the cross shows")
+        << QPoint(200, 210) << true << QPoint(383, 337) << false << false;
+    QTest::newRow("pressed without Shift")
+        << QPoint(200, 231) << false << QPoint(383, 337) << false << false;
+    QTest::newRow("released beyond the end zone")
+        << QPoint(200, 231) << true << QPoint(394, 337) << true << false;
+}
+
+void TestQuestionPlay::draw()
+{
+    QFETCH(QPoint, press);
+    QFETCH(bool, shift);
+    QFETCH(QPoint, release);
+    QFETCH(bool, stroke);
+    QFETCH(bool, step);
+    const Desc desc = parseOne(
+        u"question 1300 drawn\nsteps 1\nframe 1\n"
+        "    draw from (200, 231) within 20, cross (200, 230), target (383, 337), "
+        "release (383, 337) within 10, rectangle, red, shift\n"
+        "| 1 | 1 | draw | |\n"_s);
+    CQuestionScript* run = start(kCustom, &desc);
+    QVERIFY(run);
+    CFrame* frame = run->GetCurrentFrameWnd();
+    CDrawGesture* gesture = run->DrawGesture(1);
+    QVERIFY(gesture);
+    const Qt::KeyboardModifiers mods = shift ? Qt::ShiftModifier : Qt::NoModifier;
+    QTest::mouseMove(frame, press);
+    QCOMPARE(gesture->IsCrossShown(), press.y() <= 250);
+    QTest::mousePress(frame, Qt::LeftButton, mods, press);
+    QPointer<CTwoDraw> overlay = gesture->Overlay();
+    QCOMPARE(!overlay.isNull(), stroke);
+    if (!stroke) {
+        QTest::mouseRelease(frame, Qt::LeftButton, mods, press);
+        QCOMPARE(run->m_nCurFrame, 1);
+        return;
+    }
+    // The outline starts at the start point, wherever the press fell.
+    QTest::mouseMove(overlay, QPoint(300, 300));
+    const QImage shown = overlay->grab().toImage();
+    QCOMPARE(shown.pixelColor(200, 260), QColor(Qt::red));
+    QCOMPARE(shown.pixelColor(250, 231), QColor(Qt::red));
+    QTest::mouseMove(overlay, release);
+    QTest::mouseRelease(overlay, Qt::LeftButton, {}, release);
+    QTRY_VERIFY(overlay.isNull());
+    QCOMPARE(run->m_nCurFrame, step ? 2 : 1);
+    QCOMPARE(methods(kCustom), step ? QStringList{u"1.1"_s} : QStringList{});
+    if (step) return;
+    // A new press starts a fresh stroke.
+    ScriptPlayer player(run);
+    QString why;
+    QVERIFY2(player.Play(0, &why), qPrintable(why));
+    QCOMPARE(run->m_nCurFrame, 2);
+}
+
+void TestQuestionPlay::outlines()
+{
+    using Shape = Desc::Shape;
+    const auto drawn = [](Shape shape) {
+        QImage image(100, 100, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        DrawContext dc(painter);
+        dc.SelectPen(MakeColorRef(255, 0, 0), 1);
+        CDrawGesture::DrawShape(dc, shape, QPoint(10, 10), QPoint(51, 41));
+        painter.end();
+        return image;
+    };
+    const auto red = [](const QImage& i, int x, int y) { return i.pixelColor(x, y) == Qt::red; };
+    const QImage rect = drawn(Shape::Rectangle);
+    QVERIFY(red(rect, 10, 25) && red(rect, 51, 25) && red(rect, 30, 41) && !red(rect, 30, 25));
+    // Halves truncate: mx = 30, my = 25.
+    const QImage diamond = drawn(Shape::Diamond);
+    QVERIFY(red(diamond, 10, 25) && red(diamond, 30, 10) && red(diamond, 51, 25) &&
+            !red(diamond, 10, 10));
+    // Inner corners at ((30 + 10) / 2, (25 + 10) / 2) = (20, 17) and (40, 33).
+    const QImage inner = drawn(Shape::InnerRectangle);
+    QVERIFY(red(inner, 20, 25) && red(inner, 40, 25) && red(inner, 30, 17) && red(inner, 30, 33) &&
+            red(inner, 15, 13));
+    const QImage triangle = drawn(Shape::RightTriangle);
+    QVERIFY(red(triangle, 10, 30) && red(triangle, 30, 41) && !red(triangle, 51, 20));
 }
 
 QTEST_MAIN(TestQuestionPlay)

@@ -1,7 +1,10 @@
 #include "ScriptPlayer.h"
 
 #include <QApplication>
+#include <QInputMethodEvent>
+#include <QLineEdit>
 #include <QMap>
+#include <QPlainTextEdit>
 #include <QSet>
 #include <QtTest>
 
@@ -12,11 +15,17 @@
 #include "chrome/CChromeObject.h"
 #include "data/CPackWriter.h"
 #include "engine/CBkDialog.h"
+#include "engine/CButtonEx.h"
 #include "engine/CButtonST.h"
+#include "engine/CComboBox_Ex.h"
+#include "engine/CEditEx.h"
 #include "engine/CFrame.h"
+#include "engine/CScrollBarEx.h"
+#include "engine/CTwoDraw.h"
 #include "platform/ui/PopupMenu.h"
 #include "platform/ui/VirtualKey.h"
 #include "platform/ui/WindowMessages.h"
+#include "scripts/CDrawGesture.h"
 #include "scripts/CQuestionScript.h"
 
 using Desc = CQuestionDesc;
@@ -228,6 +237,99 @@ void ScriptPlayer::ClickOn(QWidget* w)
     QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
 }
 
+void ScriptPlayer::TypeInto(CEditEx* edit, const QString& text)
+{
+    QWidget* editor = edit->Editor();
+    editor->setFocus();
+    if (auto* line = qobject_cast<QLineEdit*>(editor)) line->selectAll();
+    if (auto* box = qobject_cast<QPlainTextEdit*>(editor)) box->selectAll();
+    if (text.isEmpty()) QTest::keyClick(editor, Qt::Key_Delete);
+    // Letters from the keyboard; Chinese characters from an input method,
+    // one committed character at a time.
+    for (const QChar ch : text) {
+        if (ch.unicode() < 128) {
+            QTest::keyClicks(editor, QString(ch));
+        } else {
+            QInputMethodEvent commit;
+            commit.setCommitString(QString(ch));
+            QApplication::sendEvent(editor, &commit);
+        }
+    }
+}
+
+void ScriptPlayer::Choose(CComboBox_Ex* combo, int index)
+{
+    combo->setFocus();
+    for (int guard = 0; combo->GetCurSel() != index && guard < 100; ++guard)
+        QTest::keyClick(combo, combo->GetCurSel() < index ? Qt::Key_Down : Qt::Key_Up);
+}
+
+void ScriptPlayer::Tick(CButtonEx* button, bool ticked)
+{
+    if (button->GetCheck() != int(ticked)) ClickOn(button);
+}
+
+void ScriptPlayer::ScrollTo(CScrollBarEx* bar, int atLeast)
+{
+    const QPoint arrow(bar->width() / 2, bar->height() - 3);
+    for (int guard = 0; bar->GetScrollPos() < atLeast && guard < 200; ++guard)
+        QTest::mouseClick(bar, Qt::LeftButton, {}, arrow);
+}
+
+void ScriptPlayer::Meet(const Desc::Condition& c, int frame)
+{
+    using CK = Desc::Condition::Kind;
+    const Desc& desc = m_run->Description();
+    QWidget* w = m_run->WidgetWindow(desc.findWidget(c.widget, frame));
+    switch (c.kind) {
+    case CK::TextEquals:
+        if (auto* edit = qobject_cast<CEditEx*>(w)) TypeInto(edit, c.text);
+        break;
+    case CK::SelectionIs:
+        if (auto* combo = qobject_cast<CComboBox_Ex*>(w)) Choose(combo, c.value);
+        break;
+    case CK::Ticked:
+    case CK::NotTicked:
+        if (auto* button = qobject_cast<CButtonEx*>(w)) Tick(button, c.kind == CK::Ticked);
+        break;
+    case CK::PositionAtLeast:
+        if (auto* bar = qobject_cast<CScrollBarEx*>(w)) ScrollTo(bar, c.value);
+        break;
+    }
+}
+
+void ScriptPlayer::MeetConditions(int r)
+{
+    const Desc& desc = m_run->Description();
+    const Desc::Row& row = desc.rows.at(r);
+    const int target = row.trigger.target.isChrome() || row.trigger.target.widget.isEmpty()
+                           ? -1
+                           : desc.findWidget(row.trigger.target, row.frame);
+    for (const Desc::Condition& c : row.conditions)
+        if (target < 0 || desc.findWidget(c.widget, row.frame) != target) Meet(c, row.frame);
+}
+
+bool ScriptPlayer::Draw(const Desc::Row& row, QString* why)
+{
+    CDrawGesture* gesture = m_run->DrawGesture(row.frame);
+    if (!gesture) return fail(why, QStringLiteral("the frame draws nothing"));
+    const Desc::DrawGesture& d = gesture->Params();
+    CFrame* frame = Frame();
+    const QPoint start(d.start.x, d.start.y);
+    const QPoint end(d.end.x, d.end.y);
+    const Qt::KeyboardModifiers mods = d.needShift ? Qt::ShiftModifier : Qt::NoModifier;
+    QTest::mouseMove(frame, start);
+    QTest::mousePress(frame, Qt::LeftButton, mods, start);
+    QPointer<CTwoDraw> overlay = gesture->Overlay();
+    if (!overlay) {
+        QTest::mouseRelease(frame, Qt::LeftButton, mods, start);
+        return fail(why, QStringLiteral("the press made no overlay"));
+    }
+    QTest::mouseMove(overlay, end);
+    QTest::mouseRelease(overlay, Qt::LeftButton, {}, end);
+    return true;
+}
+
 bool ScriptPlayer::Reveal(CChromeObject* owner, const QString& stem, QString* why)
 {
     CButtonST* b = owner->FindButton(stem);
@@ -283,6 +385,14 @@ bool ScriptPlayer::Play(int r, QString* why)
                              .arg(r)
                              .arg(row.frame)
                              .arg(m_run->m_nCurFrame));
+    MeetConditions(r);
+    QWidget* target = t.target.isChrome() || t.target.widget.isEmpty()
+                          ? nullptr
+                          : m_run->WidgetWindow(desc.findWidget(t.target, row.frame));
+    // A condition on the row's own widget is what its action makes.
+    const Desc::Condition* own = nullptr;
+    for (const Desc::Condition& c : row.conditions)
+        if (target && m_run->WidgetWindow(desc.findWidget(c.widget, row.frame)) == target) own = &c;
     switch (t.kind) {
     case Kind::Mouse: {
         QPoint at(400, 300);
@@ -302,12 +412,31 @@ bool ScriptPlayer::Play(int r, QString* why)
         return true;
     case Kind::Click: {
         if (t.target.isChrome()) return ClickChrome(t.target, row.frame, why);
-        CButtonST* b = m_run->Button(t.target, row.frame);
-        if (!b)
+        if (!target)
             return fail(why, QStringLiteral("row %1: no button %2").arg(r).arg(t.target.widget));
-        ClickOn(b);
+        ClickOn(target);
         return true;
     }
+    case Kind::Change: {
+        auto* edit = qobject_cast<CEditEx*>(target);
+        if (!edit) return fail(why, QStringLiteral("row %1: no edit box").arg(r));
+        TypeInto(edit, own ? own->text : edit->GetWindowText() + u'x');
+        return true;
+    }
+    case Kind::Select: {
+        auto* combo = qobject_cast<CComboBox_Ex*>(target);
+        if (!combo) return fail(why, QStringLiteral("row %1: no combo box").arg(r));
+        Choose(combo, own ? own->value : (combo->GetCurSel() == 0 ? 1 : 0));
+        return true;
+    }
+    case Kind::Scroll: {
+        auto* bar = qobject_cast<CScrollBarEx*>(target);
+        if (!bar) return fail(why, QStringLiteral("row %1: no scroll bar").arg(r));
+        ScrollTo(bar, own ? own->value : bar->GetScrollPos() + 1);
+        return true;
+    }
+    case Kind::Draw:
+        return Draw(row, why);
     case Kind::Drag: {
         const Desc::Frame* setup = desc.frame(row.frame);
         if (!setup || !setup->hasDrag) return fail(why, QStringLiteral("the frame has no drag"));
@@ -320,9 +449,8 @@ bool ScriptPlayer::Play(int r, QString* why)
         QTest::mouseRelease(frame, Qt::LeftButton, {}, to);
         return true;
     }
-    default:
-        return fail(why, QStringLiteral("row %1: the player cannot make this input yet").arg(r));
     }
+    return fail(why, QStringLiteral("row %1: an action the player does not know").arg(r));
 }
 
 bool ScriptPlayer::PlayPath(const QList<int>& rows, QString* why)

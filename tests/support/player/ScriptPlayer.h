@@ -6,8 +6,12 @@
 
 #include "scripts/CQuestionDesc.h"
 
+class CButtonEx;
 class CChromeObject;
+class CComboBox_Ex;
+class CEditEx;
 class CFrame;
+class CScrollBarEx;
 class CQuestionScript;
 class QWidget;
 class TempAppFolder;
@@ -61,6 +65,17 @@ public:
     bool Reveal(CChromeObject* owner, const QString& stem, QString* why = nullptr);
     static void PointAt(QWidget* w);
     static void ClickOn(QWidget* w);
+    // A learner's changes of the controls: the whole text typed over (or
+    // deleted), an entry chosen with the arrow keys, a box clicked until it
+    // has the state, the bar's lower arrow clicked until the position is
+    // reached.
+    static void TypeInto(CEditEx* edit, const QString& text);
+    static void Choose(CComboBox_Ex* combo, int index);
+    static void Tick(CButtonEx* button, bool ticked);
+    static void ScrollTo(CScrollBarEx* bar, int atLeast);
+    // Gives every widget that a row's conditions name the state they ask
+    // for, the row's own widget left out.
+    void MeetConditions(int row);
 
     // What the next context menus answer: a command, or 0 to dismiss them.
     void AnswerMenus(int command) { m_answer = command; }
@@ -79,6 +94,8 @@ public:
 
 private:
     bool Covered(QPoint client) const;
+    void Meet(const Desc::Condition& c, int frame);
+    bool Draw(const Desc::Row& row, QString* why);
 
     CQuestionScript* m_run;
     int m_answer = 0;
