@@ -16,6 +16,7 @@
 #include "platform/ui/WidgetMsgBox.h"
 #include "platform/ui/WindowHandle.h"
 #include "platform/ui/WindowLayer.h"
+#include "scripts/CScriptRegistry.h"
 
 void CQuillonApp::PrepareProcess()
 {
@@ -30,6 +31,7 @@ CQuillonApp::CQuillonApp(int& argc, char** argv) : QApplication(argc, argv)
     setQuitOnLastWindowClosed(false);
     WidgetMsgBox::install();
     WindowLayer::Install();
+    CScriptRegistry::RegisterAll();
 }
 
 CQuillonApp::~CQuillonApp() = default;
