@@ -62,6 +62,8 @@ private slots:
     void changeEvent();
     void writesBeforeLoadReachThePage();
     void lastNavigationGetsTheWrites();
+    void navigationOverlappingALoad_data();
+    void navigationOverlappingALoad();
     void dataExchangeWithFields();
     void rewrittenPageShowsNewContent();
     void gbkPagesShowTheirText_data();
@@ -270,6 +272,32 @@ void TestHtmlView::lastNavigationGetsTheWrites()
     QVERIFY(m_view->waitForLoaded());
     QCOMPARE(m_view->evaluate("document.getElementById('seq').value").toString(), "3");
     QCOMPARE(m_view->value("seq"), "3");
+}
+
+void TestHtmlView::navigationOverlappingALoad_data()
+{
+    QTest::addColumn<int>("delay");  // ms between the two navigations
+    for (int delay : {0, 10, 20, 35, 50, 80})
+        QTest::newRow(qPrintable(QStringLiteral("%1 ms").arg(delay))) << delay;
+}
+
+void TestHtmlView::navigationOverlappingALoad()
+{
+    // The second navigation may come while the first is under way, and its
+    // load may then end before its document is ready for the writes.
+    QFETCH(int, delay);
+    QString rows;
+    for (int i = 0; i < 2000; ++i) rows += QStringLiteral("<p>行</p>");
+    const QString path = pagePath("long.htm", listPage().replace("</body>", rows + "</body>"));
+    QVERIFY(load(path));
+    m_view->navigate(path);
+    HtmlView::spinUntil([] { return false; }, delay);
+    m_view->navigate(path);
+    m_view->setValue("seq", QString::number(delay + 7));
+    QVERIFY(m_view->waitForLoaded());
+    QCOMPARE(m_view->evaluate("document.getElementById('seq').value").toString(),
+             QString::number(delay + 7));
+    QCOMPARE(m_view->value("seq"), QString::number(delay + 7));
 }
 
 void TestHtmlView::dataExchangeWithFields()

@@ -27,6 +27,11 @@ namespace {
 
 const QString kScriptName = QStringLiteral("quillon-htmlview");
 
+// A load may end before the document it brought has the runtime (a second
+// navigation that overlapped the first); its writes are tried again this often.
+constexpr int kDocumentWaitMs = 20;
+constexpr int kDocumentWaits = 100;
+
 const char* kindName(int kind)
 {
     static const char* const names[] = {"value", "text", "check", "radio"};
@@ -131,6 +136,7 @@ void HtmlView::navigateUrl(const QUrl& url)
 {
     if (m_configDirty) installScript();
     ++m_navSerial;
+    m_documentWaits = 0;
     m_loading = true;
     m_web->page()->load(url);
 }
@@ -170,34 +176,47 @@ void HtmlView::onLoadFinished(bool ok)
 void HtmlView::sendWrites(quint64 serial, bool finishingLoad)
 {
     QJsonArray writes;
-    for (auto it = m_queued.cbegin(); it != m_queued.cend(); ++it) {
+    const QMap<QString, Write> sent = std::exchange(m_queued, {});
+    for (auto it = sent.cbegin(); it != sent.cend(); ++it) {
         const Binding& b = m_bindings[it.key()];
         QJsonObject w{{"kind", kindName(b.kind)}, {"name", b.name}};
         w.insert("value", QJsonValue::fromVariant(it->value));
         writes.append(w);
     }
-    m_queued.clear();
     const quint64 upTo = m_writeSeq;
     const QString script =
         QStringLiteral("window.__quillonView ? window.__quillonView.apply(%1) : null")
             .arg(toJson(writes));
     QPointer<HtmlView> self(this);
     m_web->page()->runJavaScript(script, QWebEngineScript::ApplicationWorld,
-                                 [self, serial, upTo, finishingLoad](const QVariant& result) {
+                                 [self, serial, upTo, finishingLoad, sent](const QVariant& result) {
                                      if (self && !self->m_destroying)
-                                         self->applied(serial, upTo, finishingLoad, result);
+                                         self->applied(serial, upTo, finishingLoad, result, sent);
                                  });
 }
 
-void HtmlView::applied(quint64 serial, quint64 upTo, bool finishingLoad, const QVariant& result)
+void HtmlView::applied(quint64 serial, quint64 upTo, bool finishingLoad, const QVariant& result,
+                       const QMap<QString, Write>& sent)
 {
+    const QVariantMap answer = result.toMap();
+    if (answer.isEmpty() && finishingLoad && serial == m_navSerial &&
+        m_documentWaits < kDocumentWaits) {
+        // The document of this load has no runtime yet: the writes go again,
+        // unless newer ones for the same values came meanwhile.
+        for (auto it = sent.cbegin(); it != sent.cend(); ++it)
+            if (!m_queued.contains(it.key())) m_queued.insert(it.key(), *it);
+        ++m_documentWaits;
+        QTimer::singleShot(kDocumentWaitMs, this, [this, serial] {
+            if (serial == m_navSerial && m_loading) sendWrites(serial, true);
+        });
+        return;
+    }
     for (auto it = m_inFlight.begin(); it != m_inFlight.end();) {
         if (*it <= upTo)
             it = m_inFlight.erase(it);
         else
             ++it;
     }
-    const QVariantMap answer = result.toMap();
     if (!answer.isEmpty()) {
         m_token = answer.value(QStringLiteral("token")).toString();
         mergeValues(answer.value(QStringLiteral("values")).toMap());

@@ -136,7 +136,8 @@ private:
 
     void onLoadStarted();
     void onLoadFinished(bool ok);
-    void applied(quint64 serial, quint64 upTo, bool finishingLoad, const QVariant& result);
+    void applied(quint64 serial, quint64 upTo, bool finishingLoad, const QVariant& result,
+                 const QMap<QString, Write>& sent);
 
     // From the page, through the bridge.
     void pageReady(const QString& token);
@@ -166,6 +167,7 @@ private:
     bool m_loading = false;
     bool m_lastLoadOk = false;
     quint64 m_navSerial = 0;  // counts loads, so late answers about older ones are dropped
+    int m_documentWaits = 0;  // retries of a load's writes while its document is not ready
     bool m_configDirty = true;
     bool m_configPosted = false;
     bool m_destroying = false;
