@@ -7,8 +7,9 @@
 
 class CTM;
 
-// The review list page of the main window. Only what the main window uses of
-// it is here yet; the list follows with the exercise flow.
+// The review page of the main window: every question started but not
+// finished, of all chapters, written as .error.htm; its start hands them to
+// the exercise player, whose stop comes back here with the list rebuilt.
 class CErrorDlg : public HtmlDialog {
     Q_OBJECT
 public:
@@ -16,8 +17,12 @@ public:
     CErrorDlg();
     bool OnInitDialog() override;
 
+    // Rebuilds the list and shows it in the page.
     void BuildErrorPage();
+    // Fills the player's play list with the rows and starts it.
+    int StartReview();
+    int OnBtnHelp();
 
-    QList<CTM*> m_arrShown;
+    QList<CTM*> m_arrShown;  // the questions of the rows, in row order
     QString m_strSeq = QStringLiteral("1");
 };

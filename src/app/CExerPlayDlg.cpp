@@ -1,13 +1,316 @@
 #include "CExerPlayDlg.h"
 
+#include <QMutexLocker>
+
 #include "app/CQuillonDlg.h"
+#include "data/CAppSession.h"
+#include "data/CProgressDb.h"
+#include "data/CProgressStore.h"
+#include "data/CTM.h"
+#include "data/CZSD.h"
+#include "data/Globals.h"
+#include "engine/CFrame.h"
+#include "engine/CFrameMgr.h"
+#include "engine/CreateTM.h"
+#include "platform/base/Clock.h"
 #include "platform/base/IniFile.h"
+#include "platform/base/MsgBox.h"
+#include "platform/ui/ChildPopup.h"
+#include "platform/ui/HtmlView.h"
+#include "platform/ui/KeyRouter.h"
+#include "platform/ui/WindowMessages.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// Where the frames of a question lie in the page.
+constexpr int kFrameLeft = 0;
+constexpr int kFrameTop = 2;
+
+QString pageUrl()
+{
+    return u"file://"_s + Globals::DataPath(u"exerplay.htm"_s);
+}
+
+}  // namespace
 
 CExerPlayDlg::CExerPlayDlg() : HtmlDialog(IDD, ChildPage)
 {
     const QString cfg = CQuillonDlg::CfgPath();
-    const QString section = QStringLiteral("ExerPlay");
-    m_bAutoNext = IniFile::readInt(cfg, section, QStringLiteral("AutoNext"), 0);
-    m_bAutoHelp = IniFile::readInt(cfg, section, QStringLiteral("AutoHelp"), 0);
-    m_nSlideInterval = IniFile::readInt(cfg, section, QStringLiteral("SlideInterval"), 5);
+    const QString section = u"ExerPlay"_s;
+    m_bAutoNext = IniFile::readInt(cfg, section, u"AutoNext"_s, 0);
+    m_bAutoHelp = IniFile::readInt(cfg, section, u"AutoHelp"_s, 0);
+    m_nSlideInterval = IniFile::readInt(cfg, section, u"SlideInterval"_s, 5);
+
+    // The question's popups are children of this page; keys typed anywhere in
+    // it reach the question once, and Enter and Escape end here.
+    ChildPopup::SetPopupHost(this);
+    KeyRouter::SetRoute(this, KeyRouter::ForwardConsumeEnterEscape);
+
+    HtmlView* view = View();
+    view->setKeyHook([](int vk) { CFrameMgr::ForwardKey(vk); });
+    view->bindInnerText(u"tmdesc"_s, &m_strTmDesc);
+    view->bindValue(u"tmno"_s, &m_strTmNo);
+    view->bindValue(u"tmtotal"_s, &m_strTmTotal);
+    view->bindValue(u"tmgoto"_s, &m_strTmGoto);
+    view->bindCheckBox(u"autonext"_s, &m_bAutoNext);
+    view->bindCheckBox(u"autohelp"_s, &m_bAutoHelp);
+
+    const auto bind = [this, view](const QString& id, int (CExerPlayDlg::*handler)()) {
+        view->onClick(id, [this, handler](const HtmlView::Event&) { (this->*handler)(); });
+    };
+    bind(u"ButtonPrev"_s, &CExerPlayDlg::OnButtonPrev);
+    bind(u"ButtonNext"_s, &CExerPlayDlg::OnButtonNext);
+    bind(u"ButtonRedo"_s, &CExerPlayDlg::OnButtonRedo);
+    bind(u"ButtonBack"_s, &CExerPlayDlg::OnButtonBack);
+    bind(u"ButtonStop"_s, &CExerPlayDlg::OnButtonStop);
+    bind(u"ButtonHelp"_s, &CExerPlayDlg::OnButtonHelp);
+    bind(u"ButtonGoto"_s, &CExerPlayDlg::OnButtonGoto);
+    bind(u"ButtonSlide"_s, &CExerPlayDlg::OnButtonSlide);
+    bind(u"autonext"_s, &CExerPlayDlg::OnAutoNext);
+    bind(u"autohelp"_s, &CExerPlayDlg::OnAutoHelp);
+}
+
+bool CExerPlayDlg::OnInitDialog()
+{
+    Navigate(pageUrl());
+    return true;
+}
+
+void CExerPlayDlg::Notice(const QString& text)
+{
+    MsgBox::show(text, u"重要提示"_s, MsgBox::Ok, MsgBox::Information);
+}
+
+void CExerPlayDlg::WriteAttemptRow(const CFrameMgr& script, bool bTrace)
+{
+    const CTM* tm = script.m_pTM;
+    const CAppSession* session = CAppSession::Current();
+    const QString start = Clock::localText(script.m_tStart);
+    const QString sql =
+        u"insert into tb_op_tm (f_userid,f_sessionid,f_opid,f_kmid,f_zjid,f_zsdid,f_id,f_start,"
+        "f_end,f_jifen,f_result) values(?,?,?,?,?,?,?,?,?,?,?)"_s;
+    // A record without knowledge point counts as knowledge point 0.
+    const QVariantList values = {CProgressStore::UserID(),
+                                 session ? session->m_strSessionID : QString(),
+                                 u"op"_s + start,
+                                 tm ? tm->m_nKmid : 0,
+                                 tm ? tm->m_nZjid : 0,
+                                 tm && tm->m_pZSD ? tm->m_pZSD->m_nID : 0,
+                                 script.m_nNumber,
+                                 start,
+                                 Clock::localText(script.m_tEnd),
+                                 1,
+                                 tm ? tm->m_nStatus : 0};
+    Globals::ExecuteSQL(sql, values);
+    if (bTrace) Globals::WriteLog(CProgressDb::Render(sql, values));
+}
+
+void CExerPlayDlg::DeleteRunningScript()
+{
+    delete Globals::m_pCurrentFrameMgr;
+    Globals::m_pCurrentFrameMgr = nullptr;
+    Globals::m_pCurrentFrame = nullptr;
+}
+
+void CExerPlayDlg::LoadQuestion(int n)
+{
+    if (n < 1 || n > m_arrPlayList.size()) return;
+    m_nCurrent = n;
+    m_pCurrentTM = m_arrPlayList[n - 1];
+    Globals::StopStepTimer();
+
+    if (CFrameMgr* running = Globals::m_pCurrentFrameMgr) {
+        running->m_tEnd = Clock::now();
+        WriteAttemptRow(*running, true);
+        if (Globals::m_pConnection && running->m_pTM) CProgressStore::SaveTMRow(*running->m_pTM);
+    }
+    DeleteRunningScript();
+
+    CFrameMgr* script = CreateTM(this, kFrameLeft, kFrameTop, 1, m_pCurrentTM->m_nID);
+    Globals::m_pCurrentFrameMgr = script;
+    if (script) {
+        script->m_tStart = Clock::now();
+        script->SetOwner(this);
+        script->SetShowHelpButton(1);
+        script->m_bAutoHelp = m_bAutoHelp;
+        script->StartQuestion();
+    }
+
+    // The reloaded page receives the values pushed here once it has loaded.
+    Navigate(pageUrl());
+    QString desc = m_pCurrentTM->m_strTmDesc;
+    desc.replace(u"<BR>"_s, u"\r\n"_s).replace(u"<br>"_s, u"\r\n"_s);
+    m_strTmDesc = m_pCurrentTM->m_strNo + u'.' + desc;
+    m_strTmNo = QString::number(n);
+    m_strTmTotal = QString::number(m_arrPlayList.size());
+    m_strTmGoto.clear();
+    UpdateData(false);
+}
+
+int CExerPlayDlg::OnButtonPrev()
+{
+    if (m_nCurrent > 1)
+        LoadQuestion(m_nCurrent - 1);
+    else
+        Notice(u"已到第一题!"_s);
+    return 0;
+}
+
+int CExerPlayDlg::OnButtonNext()
+{
+    if (m_nCurrent < m_arrPlayList.size())
+        LoadQuestion(m_nCurrent + 1);
+    else
+        Notice(u"已到最后一题!"_s);
+    return 0;
+}
+
+int CExerPlayDlg::GoToNextQuestion()
+{
+    return OnButtonNext();
+}
+
+int CExerPlayDlg::OnButtonRedo()
+{
+    LoadQuestion(m_nCurrent);
+    return 0;
+}
+
+int CExerPlayDlg::OnButtonGoto()
+{
+    UpdateData(true);
+    const int m = IniFile::atoi(m_strTmGoto);
+    if (m >= 1 && m <= m_arrPlayList.size())
+        LoadQuestion(m);
+    else
+        Notice(u"您要跳转到的题目超出范围!"_s);
+    return 0;
+}
+
+int CExerPlayDlg::OnButtonBack()
+{
+    CFrameMgr* script = Globals::m_pCurrentFrameMgr;
+    if (!script) return 0;
+    if (script->m_nCurFrame < 2)
+        MsgBox::show(u"当前是第一步，不能后退!"_s);
+    else
+        script->ShowFrame(script->m_nCurFrame - 1);
+    return 0;
+}
+
+int CExerPlayDlg::OnButtonStop()
+{
+    Globals::StopStepTimer();
+    if (CFrameMgr* running = Globals::m_pCurrentFrameMgr) {
+        running->m_tEnd = Clock::now();
+        // The record's progress is saved at exit.
+        WriteAttemptRow(*running, false);
+    }
+    DeleteRunningScript();
+
+    if (CQuillonDlg* main = CQuillonDlg::Main()) {
+        if (main->IsSmallScreen()) main->LeaveTestPlayMode();
+        switch (m_nReturnMode) {
+        case ReturnToExercises:
+            main->OnButtonExer();
+            break;
+        case ReturnToTests:
+            main->OnButtonTest();
+            break;
+        case ReturnToReview:
+            main->OnButtonErrors();
+            break;
+        default:
+            break;
+        }
+    }
+    // The demonstration timer stops at its next tick, finding no question.
+    QMutexLocker lock(&Globals::m_csExerRunning);
+    Globals::m_bExerRunning = 0;
+    return 0;
+}
+
+int CExerPlayDlg::OnButtonHelp()
+{
+    CFrameMgr* script = Globals::m_pCurrentFrameMgr;
+    if (script && script->m_nCurFrame >= script->m_arrFrames.size()) return 0;
+    CFrame* frame = Globals::m_pCurrentFrame;
+    if (!frame) return 0;
+
+    frame->OnBeforeShowHint();
+    frame->m_bHintShown = !frame->m_bHintShown;
+    if (!frame->m_bHintShown) {
+        // Stops blinking with the outlines and blink windows cleared, which
+        // one more blink step would leave drawn half of the time.
+        frame->PutHintAway();
+        return 0;
+    }
+    if (!frame->CreateHintDlg()) return 0;
+    frame->StartHint();
+    return 0;
+}
+
+int CExerPlayDlg::OnButtonSlide()
+{
+    m_nSlideStep = 0;
+    SetTimer(IDT_SLIDE_DEMO, m_nSlideInterval * 1000);
+    OnTimer(IDT_SLIDE_DEMO);
+    return 0;
+}
+
+void CExerPlayDlg::OnTimer(int nID)
+{
+    if (nID != IDT_SLIDE_DEMO) {
+        HtmlDialog::OnTimer(nID);
+        return;
+    }
+    ++m_nSlideStep;
+    CFrameMgr* script = Globals::m_pCurrentFrameMgr;
+    if (!script) {
+        KillTimer(IDT_SLIDE_DEMO);
+        return;
+    }
+    if (m_nSlideStep > script->m_arrFrames.size()) {
+        KillTimer(IDT_SLIDE_DEMO);
+        MsgBox::show(u"全程演示结束!下面程序将从第一步开始练习！"_s);
+        // The message box let other messages through; the question may be gone.
+        script = Globals::m_pCurrentFrameMgr;
+        if (!script) return;
+        script->m_bAutoHelp = m_bAutoHelp;
+        script->ShowFrame(1);
+        return;
+    }
+    // Each frame is shown with its hint window.
+    script->m_bAutoHelp = 1;
+    script->ShowFrame(m_nSlideStep);
+}
+
+int CExerPlayDlg::OnAutoNext()
+{
+    UpdateData(true);
+    return 0;
+}
+
+int CExerPlayDlg::OnAutoHelp()
+{
+    UpdateData(true);
+    if (CFrameMgr* script = Globals::m_pCurrentFrameMgr) script->m_bAutoHelp = m_bAutoHelp;
+    return 0;
+}
+
+qintptr CExerPlayDlg::OnQuestionFinished(qintptr wParam)
+{
+    if (wParam != 0)
+        LoadQuestion(int(wParam));
+    else if (m_bAutoNext)
+        GoToNextQuestion();
+    return 0;
+}
+
+qintptr CExerPlayDlg::OnMessage(int nMsg, qintptr wParam, qintptr lParam)
+{
+    if (nMsg == WM_QUESTION_FINISHED) return OnQuestionFinished(wParam);
+    return HtmlDialog::OnMessage(nMsg, wParam, lParam);
 }

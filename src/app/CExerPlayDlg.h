@@ -1,20 +1,78 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 
 #include "platform/ui/HtmlDialog.h"
 
-// The exercise player page of the main window. Only what the main window
-// uses of it is here yet: the page and its settings from cfg.ini, which the
-// main window writes back; the player follows with the exercise flow.
+class CFrameMgr;
+class CTM;
+
+// The exercise player: the page in which the learner practises the questions
+// of a play list one after another. The running question's frames cover the
+// page from (0, 2); the fixed page exerplay.htm beside them offers the
+// navigation, the demonstration, the hint button, the automatic-advance and
+// automatic-hint boxes and the question's requirement. Leaving a question
+// writes its attempt row (and, with a database, its progress row) before the
+// script is deleted. A finished question posts WM_QUESTION_FINISHED here,
+// which moves on when automatic advance is on.
 class CExerPlayDlg : public HtmlDialog {
     Q_OBJECT
 public:
     enum { IDD = 105, IDR_HTML = 118 };
+    // Where the stop returns to.
+    enum { ReturnToExercises = 0, ReturnToTests = 1, ReturnToReview = 2 };
+
     CExerPlayDlg();
 
+    bool OnInitDialog() override;
+
+    void ClearPlayList() { m_arrPlayList.clear(); }
+    void AddToPlayList(CTM* pTM) { m_arrPlayList.append(pTM); }
+
+    // Records and deletes the running question, then starts the question at
+    // position n (1 to the play list's size) and shows its values in the page.
+    void LoadQuestion(int n);
+
+    // Page buttons; each answers 0.
+    int OnButtonPrev();
+    int OnButtonNext();
+    int GoToNextQuestion();
+    int OnButtonRedo();
+    int OnButtonGoto();
+    int OnButtonBack();
+    int OnButtonStop();
+    int OnButtonHelp();
+    int OnButtonSlide();
+    int OnAutoNext();
+    int OnAutoHelp();
+    // 0: the script reached its last frame; n > 0: start position n.
+    qintptr OnQuestionFinished(qintptr wParam);
+
+    // Timer IDT_SLIDE_DEMO shows the next frame of the demonstration.
+    void OnTimer(int nID) override;
+
+    QString m_strTmNo;
+    QString m_strTmTotal;
+    QString m_strTmGoto;
     int m_bAutoNext = 0;
     int m_bAutoHelp = 0;
-    int m_nReturnMode = 1;
-    int m_nSlideInterval = 5;
+    QString m_strTmDesc;
+    int m_nReturnMode = ReturnToTests;
+    int m_nCurrent = 0;
+    CTM* m_pCurrentTM = nullptr;
+    QList<CTM*> m_arrPlayList;  // records owned by Globals::m_arrTM
+    int m_nSlideInterval = 5;   // seconds per demonstration step
+    int m_nSlideStep = 0;       // frame of the last demonstration step
+
+protected:
+    qintptr OnMessage(int nMsg, qintptr wParam, qintptr lParam) override;
+
+private:
+    // The attempt row of a script that is left (m_tEnd set); with bTrace its
+    // SQL text also goes to the trace log.
+    static void WriteAttemptRow(const CFrameMgr& script, bool bTrace);
+    // Deletes the running script and clears the references to it.
+    static void DeleteRunningScript();
+    static void Notice(const QString& text);
 };

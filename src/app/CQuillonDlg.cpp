@@ -548,6 +548,12 @@ void CQuillonDlg::OnTimer(int nID)
     HtmlDialog::OnTimer(nID);
 }
 
+int Globals::StopStepTimer()
+{
+    if (CQuillonDlg* main = CQuillonDlg::Main()) main->KillTimer(IDT_STEP_TICK);
+    return 0;
+}
+
 void CQuillonDlg::paintEvent(QPaintEvent*)
 {
     QPainter dc(this);

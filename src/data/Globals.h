@@ -54,6 +54,9 @@ public:
     // Steps the running script to its next frame. Defined by the engine
     // (CFrameMgr.cpp), so only programs that link the engine may call it.
     static void AdvanceCurrentScript();
+    // Stops the main window's step timer; 0. Defined by the app
+    // (CQuillonDlg.cpp), as only the main window has that timer.
+    static int StopStepTimer();
 
     // Module code and display name of this module's row of the module table.
     static QString GetModuleCode();

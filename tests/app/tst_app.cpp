@@ -1,15 +1,13 @@
 #include <QDir>
 #include <QProcess>
 #include <QScopeGuard>
-#include <QSqlDatabase>
-#include <QSqlQuery>
-#include <QSqlRecord>
 #include <QTimer>
 #include <QtEndian>
 #include <QtTest>
 
 #include "AppFixture.h"
 #include "HtmlViewTester.h"
+#include "ProgramRunner.h"
 #include "app/CExamDlg.h"
 #include "app/CExerDlg.h"
 #include "app/CExerPlayDlg.h"
@@ -33,38 +31,6 @@ namespace {
 
 const char kSecondStartDir[] = "QUILLON_TEST_SECOND_START";
 
-// Rows of a table of the app folder's progress database, each row's columns
-// joined by '|'. A connection of its own, as another program would read.
-QStringList rows(const QString& appDir, const QString& sql)
-{
-    QStringList out;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), "inspect");
-        db.setDatabaseName(appDir + QStringLiteral("/oprecord.db"));
-        if (db.open()) {
-            QSqlQuery q(db);
-            q.exec(sql);
-            while (q.next()) {
-                QStringList cols;
-                for (int i = 0; i < q.record().count(); ++i) cols << q.value(i).toString();
-                out << cols.join(u'|');
-            }
-        }
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("inspect"));
-    return out;
-}
-
-QStringList traceLines(const AppFixture& f, const QString& sessionID)
-{
-    QList<QByteArray> lines;
-    TextFile::readLines(f.file(QStringLiteral("pf_blue/") + sessionID + QStringLiteral(".txt")),
-                        lines);
-    QStringList out;
-    for (const QByteArray& line : lines) out << Gbk::decode(line);
-    return out;
-}
-
 QString homeButtons(CQuillonDlg& main)
 {
     return main.View()
@@ -87,11 +53,6 @@ private slots:
     void instanceRecord_data();
     void instanceRecord();
     void splashHidesOnFirstPressOrTick();
-
-private:
-    // Runs the program on the folder; `during` runs once its main window shows,
-    // and the window is closed after it if `during` has not closed it.
-    int runProgram(const AppFixture& f, const std::function<void(CQuillonDlg&)>& during);
 };
 
 void TestApp::init()
@@ -103,37 +64,6 @@ void TestApp::cleanup()
 {
     AppPaths::setExecutableDirForTest({});
     Globals::CloseConnection();
-}
-
-int TestApp::runProgram(const AppFixture& f, const std::function<void(CQuillonDlg&)>& during)
-{
-    AppPaths::setExecutableDirForTest(f.path());
-    QTimer poll;
-    bool ran = false;
-    poll.setInterval(50);
-    connect(&poll, &QTimer::timeout, this, [&] {
-        CQuillonDlg* main = CQuillonDlg::Main();
-        if (ran || !main || !main->isVisible()) return;
-        ran = true;
-        poll.stop();
-        const auto closeAtEnd = qScopeGuard([] {
-            if (CQuillonDlg* m = CQuillonDlg::Main()) m->close();
-        });
-        // The splash window goes at its first tick; the home page must be in.
-        if (!HtmlView::spinUntil(
-                [&] { return !CSplashWnd::Current() && !main->View()->isLoading(); }, 30000))
-            QFAIL("the main window did not settle");
-        during(*main);
-    });
-    poll.start();
-    // A program that never shows its window must not hang the test.
-    QTimer::singleShot(180000, this, [] {
-        if (CQuillonDlg* m = CQuillonDlg::Main()) m->close();
-    });
-    const int rc = CQuillonApp::Current()->Run();
-    AppPaths::setExecutableDirForTest({});
-    if (!ran) qWarning("the main window never showed");
-    return rc;
 }
 
 void TestApp::startUpAndExit()
@@ -155,7 +85,7 @@ void TestApp::startUpAndExit()
 
     CQuillonApp* app = CQuillonApp::Current();
     QString record;
-    const int rc = runProgram(f, [&](CQuillonDlg& main) {
+    const int rc = ProgramRunner::Run(f, [&](CQuillonDlg& main) {
         QCOMPARE(main.windowTitle(), QStringLiteral("砺学舟"));
         QCOMPARE(main.size(), QSize(1017, 688));
         QVERIFY(main.windowFlags() & Qt::FramelessWindowHint);
@@ -167,7 +97,7 @@ void TestApp::startUpAndExit()
         QCOMPARE(main.m_pExamDlg->m_bQuickTest, 0);
 
         // The stale record is replaced by this window's.
-        record = rows(f.path(), "select hex(f_data) from tb_rawdata").join(';');
+        record = f.rows("select hex(f_data) from tb_rawdata").join(';');
         QByteArray mine(4, '\0');
         qToLittleEndian(WindowHandle::Of(&main), mine.data());
         QCOMPARE(record, QString::fromLatin1(mine.toHex().toUpper()));
@@ -232,12 +162,12 @@ void TestApp::startUpAndExit()
         "Globals::m_pStatDlg();!",
         "Globals::m_pErrorDlg();!",
     };
-    QCOMPARE(traceLines(f, app->m_strSessionID), expected);
+    QCOMPARE(f.traceLines(app->m_strSessionID), expected);
 
     // One login row for the session; the instance record is gone; the changed
     // video was saved.
     const QStringList logins =
-        rows(f.path(), "select f_sessionid,f_kmid,f_userid,f_start,f_end,f_jifen from tb_op_login");
+        f.rows("select f_sessionid,f_kmid,f_userid,f_start,f_end,f_jifen from tb_op_login");
     QCOMPARE(logins.size(), 1);
     const QStringList login = logins.first().split(u'|');
     QCOMPARE(login[0], app->m_strSessionID);
@@ -245,8 +175,8 @@ void TestApp::startUpAndExit()
     QCOMPARE(login[2], "default");
     QVERIFY(login[3] <= login[4]);
     QCOMPARE(login[5], "1");
-    QVERIFY(rows(f.path(), "select * from tb_rawdata").isEmpty());
-    QCOMPARE(rows(f.path(), "select f_filename,f_endpos,f_status from tb_st_video"),
+    QVERIFY(f.rows("select * from tb_rawdata").isEmpty());
+    QCOMPARE(f.rows("select f_filename,f_endpos,f_status from tb_st_video"),
              QStringList{"v.1-2.avi|75|1"});
     QVERIFY(Globals::m_arrKM.isEmpty() && Globals::m_arrTM.isEmpty() && !Globals::m_pConnection);
 
@@ -272,7 +202,7 @@ void TestApp::startUpWithoutDatabase()
     AppFixture f;
     // A folder where the database file should be: it cannot be opened.
     QDir(f.path()).mkpath("oprecord.db");
-    const int rc = runProgram(f, [&](CQuillonDlg& main) {
+    const int rc = ProgramRunner::Run(f, [&](CQuillonDlg& main) {
         QVERIFY(!Globals::m_pConnection);
         QCOMPARE(homeButtons(main), "ButtonExer,ButtonTest,ButtonErrors,ButtonHelp");
         main.m_pKM->m_arrVideo.first()->m_nStatus = -1;
@@ -291,7 +221,7 @@ void TestApp::secondStartRaisesTheFirst()
     AppFixture f;
     QByteArray output;
     int childExit = -1;
-    const int rc = runProgram(f, [&](CQuillonDlg& main) {
+    const int rc = ProgramRunner::Run(f, [&](CQuillonDlg& main) {
         main.showMinimized();
         QVERIFY(main.isMinimized());
         QProcess second;
@@ -308,13 +238,13 @@ void TestApp::secondStartRaisesTheFirst()
         childExit = second.exitCode();
         QVERIFY(!main.isMinimized());
         QVERIFY(main.isVisible());
-        QVERIFY(rows(f.path(), "select * from tb_op_login").isEmpty());
+        QVERIFY(f.rows("select * from tb_op_login").isEmpty());
     });
     QCOMPARE(rc, 0);
     QVERIFY2(!output.contains("main window shown"), output.constData());
     QCOMPARE(childExit, 0);
     // Only the first run's login row.
-    QCOMPARE(rows(f.path(), "select f_sessionid from tb_op_login"),
+    QCOMPARE(f.rows("select f_sessionid from tb_op_login"),
              QStringList{CQuillonApp::Current()->m_strSessionID});
 }
 

@@ -57,6 +57,11 @@ void TestFixedPages::boundElements_data()
     QTest::newRow("exam outline from the help") << "help_3.htm" << QStringList{".btnKSDG#1"};
     QTest::newRow("plan") << "plan.htm" << QStringList{"#ButtonCancel"};
     QTest::newRow("statistics") << "stat.htm" << QStringList{"#ButtonCancel"};
+    QTest::newRow("exercise player")
+        << "exerplay.htm"
+        << QStringList{"#ButtonPrev", "#ButtonNext", "#ButtonRedo",  "#ButtonBack", "#ButtonStop",
+                       "#ButtonHelp", "#ButtonGoto", "#ButtonSlide", "#autonext",   "#autohelp",
+                       "#tmno",       "#tmtotal",    "#tmgoto",      "#tmdesc"};
     for (const char* name :
          {"TestProgress.htm", "help_1.htm", "help_4.htm", "help_5.htm", "help_6.htm", "ksjs_1.htm",
           "ksdg_1.htm", "help_ana.htm", "help_exer.htm", "help_review.htm", "help_exam.htm",

@@ -5,8 +5,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QSqlRecord>
 
 #include "platform/base/Gbk.h"
+#include "platform/base/TextFile.h"
 
 AppFixture::AppFixture()
 {
@@ -81,4 +85,34 @@ QByteArray AppFixture::read(const QString& relative) const
 void AppFixture::addVideoFolder() const
 {
     QDir(path()).mkpath(QStringLiteral("dat/video"));
+}
+
+QStringList AppFixture::rows(const QString& sql) const
+{
+    QStringList out;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), "inspect");
+        db.setDatabaseName(file(QStringLiteral("oprecord.db")));
+        if (db.open()) {
+            QSqlQuery q(db);
+            q.exec(sql);
+            while (q.next()) {
+                QStringList cols;
+                for (int i = 0; i < q.record().count(); ++i) cols << q.value(i).toString();
+                out << cols.join(u'|');
+            }
+        }
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("inspect"));
+    return out;
+}
+
+QStringList AppFixture::traceLines(const QString& sessionID) const
+{
+    QList<QByteArray> lines;
+    TextFile::readLines(file(QStringLiteral("pf_blue/") + sessionID + QStringLiteral(".txt")),
+                        lines);
+    QStringList out;
+    for (const QByteArray& line : lines) out << Gbk::decode(line);
+    return out;
 }

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 
 // A small app folder for starting the program: the fixed pages of resources/
@@ -18,6 +19,11 @@ public:
     QByteArray read(const QString& relative) const;
 
     void addVideoFolder() const;
+    // Rows of the folder's progress database, each row's columns joined by '|',
+    // read over a connection of its own, as another program would read.
+    QStringList rows(const QString& sql) const;
+    // The lines of a session's trace log.
+    QStringList traceLines(const QString& sessionID) const;
     // Before the application object exists: the offscreen platform of the tests
     // gets one screen of that size (nothing changes on another platform).
     static void UseScreen(int width, int height);

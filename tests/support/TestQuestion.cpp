@@ -31,13 +31,19 @@ QStringList TestQuestion::Pictures(int frames)
 bool TestQuestion::WritePack(const TempAppFolder& app, int nNumber, const QByteArray& frameFile,
                              const QStringList& pictures, QSize size)
 {
+    return WritePack(app.path(), nNumber, frameFile, pictures, size);
+}
+
+bool TestQuestion::WritePack(const QString& appDir, int nNumber, const QByteArray& frameFile,
+                             const QStringList& pictures, QSize size)
+{
     CPackWriter pack;
     if (!frameFile.isEmpty() && !pack.AddFile(QStringLiteral("course.ini"), frameFile))
         return false;
     const QByteArray picture = TestCourse::Picture("JPG", size.width(), size.height(), Qt::white);
     for (const QString& name : pictures)
         if (!pack.AddFile(name, picture)) return false;
-    return pack.WriteToFile(app.file(QStringLiteral("dat/tmdb/%1.dat").arg(nNumber)));
+    return pack.WriteToFile(appDir + QStringLiteral("/dat/tmdb/%1.dat").arg(nNumber));
 }
 
 CKM* TestQuestion::AddSubject(int nID, QSize finish)

@@ -23,6 +23,9 @@ public:
     // and a picture of the given size for each name, in that order.
     static bool WritePack(const TempAppFolder& app, int nNumber, const QByteArray& frameFile,
                           const QStringList& pictures, QSize size = QSize(800, 600));
+    // The same into the app folder at appDir.
+    static bool WritePack(const QString& appDir, int nNumber, const QByteArray& frameFile,
+                          const QStringList& pictures, QSize size = QSize(800, 600));
 
     // A subject, made the current one, whose store holds the finish panel's
     // picture (of the given size; none when empty).

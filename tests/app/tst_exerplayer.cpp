@@ -1,0 +1,732 @@
+#include <QElapsedTimer>
+#include <QtTest>
+
+#include "AppFixture.h"
+#include "HtmlViewTester.h"
+#include "TestClickScript.h"
+#include "TestQuestion.h"
+#include "app/CErrorDlg.h"
+#include "app/CExerDlg.h"
+#include "app/CExerPlayDlg.h"
+#include "app/CHtmlDlg.h"
+#include "app/CQuillonApp.h"
+#include "app/CQuillonDlg.h"
+#include "data/CDbRow.h"
+#include "data/CTM.h"
+#include "data/Globals.h"
+#include "engine/CFrame.h"
+#include "engine/CHelpDlg.h"
+#include "platform/base/Gbk.h"
+#include "platform/base/MsgBox.h"
+#include "platform/ui/HtmlView.h"
+#include "platform/ui/WindowMessages.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString kImportant = u"重要提示"_s;
+const QString kOutOfRange = u"您要跳转到的题目超出范围!"_s;
+const QString kDemoOver = u"全程演示结束!下面程序将从第一步开始练习！"_s;
+
+CTM* record(int id)
+{
+    for (CTM* tm : std::as_const(Globals::m_arrTM))
+        if (tm->m_nID == id) return tm;
+    return nullptr;
+}
+
+int currentFrame()
+{
+    return Globals::m_pCurrentFrameMgr ? Globals::m_pCurrentFrameMgr->m_nCurFrame : -1;
+}
+
+int currentNumber()
+{
+    return Globals::m_pCurrentFrameMgr ? Globals::m_pCurrentFrameMgr->m_nNumber : 0;
+}
+
+// The frames a real press on method 1 steps through until frame n shows.
+void stepTo(int n)
+{
+    for (int guard = 0; currentFrame() < n && guard < 30; ++guard)
+        QTest::mouseClick(Globals::m_pCurrentFrame, Qt::LeftButton, {},
+                          TestClickScript::kMethod1.center());
+    QCOMPARE(currentFrame(), n);
+}
+
+// A real click on an element of the player's page, once it has loaded.
+bool clickPlayer(const QString& id)
+{
+    CExerPlayDlg* player = CQuillonDlg::Main()->m_pExerPlayDlg;
+    return player->View()->waitForLoaded() && HtmlViewTester::click(*player->View(), id);
+}
+
+QStringList attemptRows()
+{
+    QStringList out;
+    Globals::ReadSQL(u"select f_id, f_zsdid, f_result from tb_op_tm order by rowid"_s, {},
+                     [&](const CDbRow& row) {
+                         out << u"%1|%2|%3"_s.arg(row.Text(u"f_id"_s), row.Text(u"f_zsdid"_s),
+                                                  row.Text(u"f_result"_s));
+                     });
+    return out;
+}
+
+QString messages()
+{
+    QStringList out;
+    for (const MsgBox::Message& m : MsgBox::recorded())
+        out << (m.caption.isEmpty() ? m.text : m.caption + u':' + m.text);
+    return out.join(u';');
+}
+
+// The ids of a list page's question rows with their state pictures.
+QString listedRows(HtmlDialog* page, const QString& table)
+{
+    page->View()->waitForLoaded();
+    return page->View()
+        ->evaluate(
+            u"Array.from(document.getElementById('%1').rows).slice(1).map(function(r){"
+            "var i=r.cells[0].querySelector('img');"
+            "return r.id+(i?'='+i.getAttribute('src'):'');}).join(' ')"_s.arg(table))
+        .toString();
+}
+
+}  // namespace
+
+// One main window on a small app folder with an open database; its exercise
+// list, player and review list are driven through their pages.
+class TestExerPlayer : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void cleanupTestCase();
+
+    void exerciseList_data();
+    void exerciseList();
+    void listByClicks();
+    void start_data();
+    void start();
+    void navigation_data();
+    void navigation();
+    void finishMessage_data();
+    void finishMessage();
+    void demonstration_data();
+    void demonstration();
+    void stopDuringDemonstration();
+    void hintButton_data();
+    void hintButton();
+    void keysReachTheQuestion_data();
+    void keysReachTheQuestion();
+    void reviewList();
+    void recordWithoutKnowledgePoint();
+
+private:
+    CExerPlayDlg* player() const { return m_main->m_pExerPlayDlg; }
+    // The player on the given questions, started at position n.
+    void play(const QList<int>& ids, int n);
+    void setStates(const QString& states);
+
+    AppFixture* m_fixture = nullptr;
+    CQuillonDlg* m_main = nullptr;
+    QRect m_normal;
+};
+
+void TestExerPlayer::initTestCase()
+{
+    m_fixture = new AppFixture;
+    QVERIFY(TestQuestion::WritePack(m_fixture->path(), 1001, TestQuestion::FrameFile({2, 1, 0}),
+                                    TestQuestion::Pictures(3)));
+    QVERIFY(TestQuestion::WritePack(m_fixture->path(), 1002, TestQuestion::FrameFile({1, 0, 0}),
+                                    TestQuestion::Pictures(3)));
+    TestClickScript::Register(1001);
+    TestClickScript::Register(1002);
+    Globals::m_strAppDir = m_fixture->path();
+    CQuillonApp::Current()->m_strSessionID = u"qvm20260101-080000"_s;
+    Globals::OpenConnection();
+    QVERIFY(Globals::m_pConnection);
+    m_main = new CQuillonDlg;
+    QVERIFY(m_main->Create(nullptr));
+    m_main->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_main));
+    QVERIFY(m_main->View()->waitForLoaded());
+    m_normal = m_main->m_rcSaved;
+}
+
+void TestExerPlayer::init()
+{
+    MsgBox::clear();
+    TestClickScript::keys().clear();
+}
+
+void TestExerPlayer::cleanup()
+{
+    if (Globals::m_pCurrentFrameMgr) player()->OnButtonStop();
+    player()->KillTimer(IDT_SLIDE_DEMO);
+    Globals::m_bExerRunning = 0;
+    player()->m_bAutoNext = 0;
+    player()->m_bAutoHelp = 0;
+    player()->m_nSlideInterval = 5;
+    m_main->m_rcSaved = m_normal;
+    if (m_main->geometry() != m_normal) m_main->setGeometry(m_normal);
+    setStates(u"1001:0 1002:0"_s);
+    Globals::ExecuteSQL(u"delete from tb_op_tm"_s);
+}
+
+void TestExerPlayer::cleanupTestCase()
+{
+    delete m_main;
+    Globals::CloseConnection();
+    delete m_fixture;
+}
+
+void TestExerPlayer::setStates(const QString& states)
+{
+    for (const QString& item : states.split(u' ', Qt::SkipEmptyParts)) {
+        const QStringList pair = item.split(u':');
+        record(pair[0].toInt())->m_nStatus = pair[1].toInt();
+    }
+}
+
+void TestExerPlayer::play(const QList<int>& ids, int n)
+{
+    player()->ClearPlayList();
+    for (int id : ids) player()->AddToPlayList(record(id));
+    m_main->ShowPage(player());
+    player()->LoadQuestion(n);
+    QVERIFY(player()->View()->waitForLoaded());
+}
+
+void TestExerPlayer::exerciseList_data()
+{
+    QTest::addColumn<int>("chapter");
+    QTest::addColumn<int>("filter");
+    QTest::addColumn<QString>("keyword");
+    QTest::addColumn<QString>("states");
+    QTest::addColumn<QString>("rows");
+
+    QTest::newRow("everything") << 0 << 0 << ""
+                                << "1001:-1 1002:2"
+                                << "1001=img/img_w.png 1002=img/img_r.png";
+    QTest::newRow("chapter 2") << 2 << 0 << ""
+                               << ""
+                               << "1002";
+    QTest::newRow("question number") << 0 << 0 << "1002"
+                                     << ""
+                                     << "1002";
+    QTest::newRow("leading digits") << 0 << 0 << "1001abc"
+                                    << ""
+                                    << "1001";
+    QTest::newRow("number of another chapter") << 1 << 0 << "1002"
+                                               << ""
+                                               << "";
+    QTest::newRow("requirement text") << 0 << 0 << "输入"
+                                      << ""
+                                      << "1002";
+    QTest::newRow("text nowhere") << 0 << 0 << "删除"
+                                  << ""
+                                  << "";
+    QTest::newRow("not done") << 0 << 1 << ""
+                              << "1001:1"
+                              << "1002";
+    QTest::newRow("unfinished, none") << 0 << 2 << ""
+                                      << ""
+                                      << "";
+    QTest::newRow("unfinished") << 0 << 2 << ""
+                                << "1001:-1"
+                                << "1001=img/img_w.png";
+    QTest::newRow("finished") << 0 << 3 << ""
+                              << "1001:1 1002:2"
+                              << "1001=img/img_hr.png";
+    QTest::newRow("mastered") << 0 << 4 << ""
+                              << "1001:1 1002:2"
+                              << "1002=img/img_r.png";
+}
+
+void TestExerPlayer::exerciseList()
+{
+    QFETCH(int, chapter);
+    QFETCH(int, filter);
+    QFETCH(QString, keyword);
+    QFETCH(QString, states);
+    QFETCH(QString, rows);
+
+    setStates(states);
+    CExerDlg* exer = m_main->m_pExerDlg;
+    // As the left menu's chapter items set the page before the rebuild.
+    exer->m_nFilter = filter;
+    exer->m_strMatch = keyword;
+    exer->m_strSeq = u"1"_s;
+    exer->UpdateData(false);
+    exer->BuildExerPage(chapter);
+
+    QCOMPARE(exer->m_nChapter, chapter);
+    QCOMPARE(exer->m_nStartSeq, -1);
+    QStringList shown;
+    for (const CTM* tm : std::as_const(exer->m_arrShown)) shown << QString::number(tm->m_nID);
+    QString ids = rows;
+    ids.remove(QRegularExpression(u"=\\S+"_s));
+    QCOMPARE(shown.join(u' '), ids);
+    // The page shows those rows, with the filter and keyword it was made with.
+    QCOMPARE(listedRows(exer, u"tmtable"_s), rows);
+    QCOMPARE(exer->View()
+                 ->evaluate(u"Array.from(document.getElementsByName('filter'))"
+                            ".findIndex(function(r){return r.checked;})"_s)
+                 .toInt(),
+             filter);
+    QCOMPARE(exer->View()->evaluate(u"document.getElementById('match').value"_s).toString(),
+             keyword);
+    QVERIFY(MsgBox::recorded().isEmpty());
+}
+
+void TestExerPlayer::listByClicks()
+{
+    setStates(u"1001:1 1002:1"_s);
+    CExerDlg* exer = m_main->m_pExerDlg;
+    m_main->OnButtonExer();
+    QVERIFY(exer->View()->waitForLoaded());
+    HtmlView* view = exer->View();
+
+    // The fourth radio button, "完成", rebuilds the list with that filter.
+    const QVariantList box =
+        view->evaluate(
+                u"(function(){var r=document.getElementsByName('filter')[3]"
+                ".getBoundingClientRect();return [r.left,r.top,r.width,r.height];})()"_s)
+            .toList();
+    QCOMPARE(box.size(), 4);
+    const QRect radio(box[0].toInt(), box[1].toInt(), box[2].toInt(), box[3].toInt());
+    QVERIFY(radio.isValid());
+    QTest::mouseClick(view->inputWidget(), Qt::LeftButton, {}, radio.center());
+    QVERIFY(HtmlView::spinUntil([&] { return exer->m_nFilter == 3 && !view->isLoading(); }));
+    QCOMPARE(listedRows(exer, u"tmtable"_s), "1001=img/img_hr.png 1002=img/img_hr.png");
+
+    // A keyword and the search button.
+    QVERIFY(HtmlViewTester::type(*view, u"match"_s, u"1001"_s));
+    QVERIFY(HtmlViewTester::click(*view, u"ButtonSearch"_s));
+    QVERIFY(HtmlView::spinUntil([&] { return exer->m_arrShown.size() == 1; }));
+    QCOMPARE(listedRows(exer, u"tmtable"_s), "1001=img/img_hr.png");
+    QCOMPARE(view->evaluate(u"document.getElementById('match').value"_s).toString(), u"1001"_s);
+
+    // The keyword gone again: a click on the second row chooses it as start.
+    QVERIFY(HtmlViewTester::type(*view, u"match"_s, QString()));
+    QVERIFY(HtmlViewTester::click(*view, u"ButtonSearch"_s));
+    QVERIFY(HtmlView::spinUntil([&] { return exer->m_arrShown.size() == 2; }));
+    QVERIFY(view->waitForLoaded());
+    QVERIFY(HtmlViewTester::click(*view, u"1002"_s));
+    QVERIFY(HtmlView::spinUntil([&] { return view->value(u"seq"_s) == u"2"_s; }));
+    QVERIFY(HtmlViewTester::click(*view, u"btnStart"_s));
+    QVERIFY(HtmlView::spinUntil([&] { return player()->isVisible(); }));
+    QCOMPARE(player()->m_nCurrent, 2);
+    QCOMPARE(currentNumber(), 1002);
+}
+
+void TestExerPlayer::start_data()
+{
+    QTest::addColumn<QString>("seq");
+    QTest::addColumn<int>("filter");
+    QTest::addColumn<bool>("small");
+    QTest::addColumn<bool>("busy");
+    QTest::addColumn<int>("position");  // 0: the player does not start
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("seq 2") << "2" << 0 << false << false << 2 << "";
+    QTest::newRow("seq empty") << "" << 0 << false << false << 1 << "";
+    QTest::newRow("seq 0") << "0" << 0 << false << false << 1 << "";
+    QTest::newRow("seq negative") << "-2" << 0 << false << false << 1 << "";
+    QTest::newRow("seq beyond the list") << "3" << 0 << false << false << 1 << "";
+    QTest::newRow("seq with letters") << "2题" << 0 << false << false << 2 << "";
+    QTest::newRow("small screen") << "1" << 0 << true << false << 1 << "";
+    QTest::newRow("nothing to practise, small screen")
+        << "1" << 2 << true << false << 0 << "当前习题集为空，请重新选择！";
+    QTest::newRow("a run is active") << "1" << 0 << false << true << 0 << "";
+}
+
+void TestExerPlayer::start()
+{
+    QFETCH(QString, seq);
+    QFETCH(int, filter);
+    QFETCH(bool, small);
+    QFETCH(bool, busy);
+    QFETCH(int, position);
+    QFETCH(QString, message);
+
+    CExerDlg* exer = m_main->m_pExerDlg;
+    m_main->OnButtonExer();
+    if (small) {
+        // The window of a 600-pixel screen.
+        m_main->resize(1017, 600);
+        m_main->m_rcSaved = m_main->geometry();
+    }
+    const QRect normal = m_main->geometry();
+    exer->m_nFilter = filter;
+    exer->m_strMatch.clear();
+    exer->UpdateData(false);
+    exer->BuildExerPage(0);
+    QVERIFY(exer->View()->waitForLoaded());
+    exer->View()->setValue(u"seq"_s, seq);
+    Globals::m_bExerRunning = busy;
+
+    QVERIFY(HtmlViewTester::click(*exer->View(), u"btnStart"_s));
+    QVERIFY(HtmlView::spinUntil(
+                [&] { return player()->isVisible() || !MsgBox::recorded().isEmpty(); }, 2000) ||
+            busy);
+    QCOMPARE(messages(), message);
+    if (position == 0) {
+        QVERIFY(!player()->isVisible());
+        QVERIFY(!Globals::m_pCurrentFrameMgr);
+        QCOMPARE(Globals::m_bExerRunning, int(busy));
+        // The main window keeps its layout.
+        QCOMPARE(m_main->geometry(), normal);
+        return;
+    }
+    QCOMPARE(player()->m_nCurrent, position);
+    QCOMPARE(currentNumber(), 1000 + position);
+    QCOMPARE(Globals::m_bExerRunning, 1);
+    QCOMPARE(player()->m_nReturnMode, 0);
+    QVERIFY(!m_main->m_pLeftHtmlDlg->isVisible());
+    // On a small screen the player covers the screen, and the stop restores
+    // the window.
+    QCOMPARE(m_main->geometry() != normal, small);
+    QVERIFY(clickPlayer(u"ButtonStop"_s));
+    QVERIFY(HtmlView::spinUntil([&] { return exer->isVisible(); }));
+    QCOMPARE(m_main->geometry(), normal);
+    QCOMPARE(Globals::m_bExerRunning, 0);
+}
+
+void TestExerPlayer::navigation_data()
+{
+    QTest::addColumn<int>("start");
+    QTest::addColumn<int>("frame");       // stepped to before the action
+    QTest::addColumn<QString>("action");  // a button, or "goto:" with the text typed
+    QTest::addColumn<int>("position");
+    QTest::addColumn<int>("endFrame");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("attempt");  // the row written, "" for none
+
+    const QString first = kImportant + u":已到第一题!"_s;
+    const QString last = kImportant + u":已到最后一题!"_s;
+    const QString range = kImportant + u':' + kOutOfRange;
+    QTest::newRow("previous on the first") << 1 << 1 << "ButtonPrev" << 1 << 1 << first << "";
+    QTest::newRow("previous") << 2 << 2 << "ButtonPrev" << 1 << 1 << ""
+                              << "1002|2|-1";
+    QTest::newRow("next") << 1 << 1 << "ButtonNext" << 2 << 1 << ""
+                          << "1001|1|-1";
+    QTest::newRow("next on the last") << 2 << 1 << "ButtonNext" << 2 << 1 << last << "";
+    QTest::newRow("go to 2") << 1 << 1 << "goto:2" << 2 << 1 << ""
+                             << "1001|1|-1";
+    QTest::newRow("go to empty") << 1 << 2 << "goto:" << 1 << 2 << range << "";
+    QTest::newRow("go to 0") << 1 << 1 << "goto:0" << 1 << 1 << range << "";
+    QTest::newRow("go to -1") << 2 << 1 << "goto:-1" << 2 << 1 << range << "";
+    QTest::newRow("go to beyond") << 1 << 1 << "goto:3" << 1 << 1 << range << "";
+    QTest::newRow("redo, unfinished") << 1 << 2 << "ButtonRedo" << 1 << 1 << ""
+                                      << "1001|1|-1";
+    QTest::newRow("redo, finished") << 1 << 3 << "ButtonRedo" << 1 << 1 << ""
+                                    << "1001|1|1";
+    QTest::newRow("back on the first step")
+        << 1 << 1 << "ButtonBack" << 1 << 1 << u"当前是第一步，不能后退!"_s << "";
+    QTest::newRow("back") << 1 << 3 << "ButtonBack" << 1 << 2 << ""
+                          << "";
+}
+
+void TestExerPlayer::navigation()
+{
+    QFETCH(int, start);
+    QFETCH(int, frame);
+    QFETCH(QString, action);
+    QFETCH(int, position);
+    QFETCH(int, endFrame);
+    QFETCH(QString, message);
+    QFETCH(QString, attempt);
+
+    play({1001, 1002}, start);
+    stepTo(frame);
+    HtmlView* view = player()->View();
+    QString button = action;
+    if (action.startsWith(u"goto:"_s)) {
+        QVERIFY(HtmlViewTester::type(*view, u"tmgoto"_s, action.mid(5)));
+        button = u"ButtonGoto"_s;
+    }
+    QVERIFY(HtmlViewTester::click(*view, button));
+    QVERIFY(HtmlView::spinUntil([&] {
+        return !MsgBox::recorded().isEmpty() ||
+               (player()->m_nCurrent == position && currentFrame() == endFrame);
+    }));
+    HtmlView::spinUntil([] { return false; }, 100);
+    QCOMPARE(messages(), message);
+    QCOMPARE(player()->m_nCurrent, position);
+    QCOMPARE(currentNumber(), 1000 + position);
+    QCOMPARE(currentFrame(), endFrame);
+    QCOMPARE(attemptRows().join(u' '), attempt);
+    // The reloaded page shows the question's place in the list.
+    QVERIFY(view->waitForLoaded());
+    QCOMPARE(view->evaluate(u"document.getElementById('tmno').value"_s).toString(),
+             QString::number(position));
+    QCOMPARE(view->evaluate(u"document.getElementById('tmtotal').value"_s).toString(), "2");
+}
+
+void TestExerPlayer::finishMessage_data()
+{
+    QTest::addColumn<bool>("autoNext");
+    QTest::addColumn<int>("start");
+    QTest::addColumn<int>("wParam");
+    QTest::addColumn<QList<int>>("newList");  // filled before the message; empty: none
+    QTest::addColumn<int>("number");
+    QTest::addColumn<int>("frame");
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("automatic advance off") << false << 1 << 0 << QList<int>{} << 1001 << 3 << "";
+    QTest::newRow("automatic advance on") << true << 1 << 0 << QList<int>{} << 1002 << 1 << "";
+    QTest::newRow("automatic advance on the last")
+        << true << 2 << 0 << QList<int>{} << 1002 << 3 << kImportant + u":已到最后一题!"_s;
+    QTest::newRow("1 after a new list")
+        << false << 1 << 1 << QList<int>{1002, 1001} << 1002 << 1 << "";
+}
+
+void TestExerPlayer::finishMessage()
+{
+    QFETCH(bool, autoNext);
+    QFETCH(int, start);
+    QFETCH(int, wParam);
+    QFETCH(QList<int>, newList);
+    QFETCH(int, number);
+    QFETCH(int, frame);
+    QFETCH(QString, message);
+
+    player()->m_bAutoNext = autoNext;
+    play({1001, 1002}, start);
+    if (wParam == 0) {
+        // The last step posts the message itself.
+        stepTo(3);
+    } else {
+        player()->ClearPlayList();
+        for (int id : newList) player()->AddToPlayList(record(id));
+        Window::PostMessage(player(), WM_QUESTION_FINISHED, wParam, 0);
+    }
+    HtmlView::spinUntil([] { return false; }, 300);
+    QCOMPARE(currentNumber(), number);
+    QCOMPARE(currentFrame(), frame);
+    QCOMPARE(messages(), message);
+}
+
+void TestExerPlayer::demonstration_data()
+{
+    QTest::addColumn<int>("interval");
+    QTest::addColumn<bool>("autoNext");
+    QTest::addColumn<QStringList>("shown");  // number.frame shown, "h": its hint window too
+
+    QTest::newRow("one second") << 1 << false
+                                << QStringList{"1001.1h", "1001.2h", "1001.3", "1001.1"};
+    QTest::newRow("one second, automatic advance")
+        << 1 << true << QStringList{"1001.1h", "1001.2h", "1001.3", "1002.1", "1002.1"};
+    QTest::newRow("interval 0") << 0 << false
+                                << QStringList{"1001.1h", "1001.2h", "1001.3", "1001.1"};
+}
+
+void TestExerPlayer::demonstration()
+{
+    QFETCH(int, interval);
+    QFETCH(bool, autoNext);
+    QFETCH(QStringList, shown);
+
+    player()->m_nSlideInterval = interval;
+    player()->m_bAutoNext = autoNext;
+    play({1001, 1002}, 1);
+    stepTo(2);
+
+    // Every frame and hint window that shows, and when, until the closing
+    // message.
+    struct Recorder : QObject {
+        QStringList seen;
+        QList<qint64> at;
+        QElapsedTimer clock;
+        bool eventFilter(QObject* o, QEvent* e) override
+        {
+            if (e->type() != QEvent::Show) return false;
+            if (auto* frame = qobject_cast<CFrame*>(o)) {
+                seen << u"%1.%2"_s.arg(frame->m_pFrameMgr->m_nNumber)
+                            .arg(frame->m_pFrameInfo->m_nIndex);
+                at << clock.elapsed();
+            } else if (qobject_cast<CHelpDlg*>(o) && !seen.isEmpty()) {
+                seen.last() += u'h';
+            }
+            return false;
+        }
+    } recorder;
+    recorder.clock.start();
+    qApp->installEventFilter(&recorder);
+    QVERIFY(clickPlayer(u"ButtonSlide"_s));
+    QVERIFY(HtmlView::spinUntil([] { return !MsgBox::recorded().isEmpty(); }, 15000));
+    const qint64 ended = recorder.clock.elapsed();
+    HtmlView::spinUntil([] { return false; }, 100);
+    qApp->removeEventFilter(&recorder);
+    const QList<qint64>& at = recorder.at;
+    QCOMPARE(recorder.seen, shown);
+    QCOMPARE(messages(), kDemoOver);
+    QVERIFY(!player()->IsTimerRunning(IDT_SLIDE_DEMO));
+    // Each later step waited for its tick (timers may fire a little early);
+    // the message came a tick after the last frame.
+    for (int k = 1; k < 3; ++k)
+        QVERIFY2(at[k] >= k * interval * 900, qPrintable(QString::number(at[k])));
+    QVERIFY(ended >= 3 * interval * 900);
+    // Practice goes on without hint windows from frame 1.
+    QVERIFY(!Globals::m_pCurrentFrame->m_pHintDlg ||
+            !Globals::m_pCurrentFrame->m_pHintDlg->isVisible());
+    QCOMPARE(Globals::m_pCurrentFrameMgr->m_bAutoHelp, 0);
+}
+
+void TestExerPlayer::stopDuringDemonstration()
+{
+    player()->m_nSlideInterval = 1;
+    play({1001}, 1);
+    m_main->OnButtonExer();
+    player()->OnButtonSlide();
+    player()->OnButtonStop();
+    QVERIFY(!Globals::m_pCurrentFrameMgr);
+    QVERIFY(player()->IsTimerRunning(IDT_SLIDE_DEMO));
+    // Its next tick finds no question and stops it, without a message.
+    QVERIFY(HtmlView::spinUntil([&] { return !player()->IsTimerRunning(IDT_SLIDE_DEMO); }, 3000));
+    QVERIFY(MsgBox::recorded().isEmpty());
+}
+
+void TestExerPlayer::hintButton_data()
+{
+    QTest::addColumn<int>("number");
+    QTest::addColumn<int>("frame");
+    QTest::addColumn<int>("presses");
+    QTest::addColumn<int>("shownFlag");
+    QTest::addColumn<bool>("window");
+    QTest::addColumn<bool>("blinking");
+
+    QTest::newRow("hint lines, once") << 1001 << 1 << 1 << 1 << true << true;
+    QTest::newRow("hint lines, twice") << 1001 << 2 << 2 << 0 << false << false;
+    QTest::newRow("no hint lines") << 1002 << 2 << 1 << 1 << false << false;
+    QTest::newRow("last frame") << 1001 << 3 << 1 << 0 << false << false;
+}
+
+void TestExerPlayer::hintButton()
+{
+    QFETCH(int, number);
+    QFETCH(int, frame);
+    QFETCH(int, presses);
+    QFETCH(int, shownFlag);
+    QFETCH(bool, window);
+    QFETCH(bool, blinking);
+
+    play({number}, 1);
+    stepTo(frame);
+    CFrame* f = Globals::m_pCurrentFrame;
+    for (int i = 0; i < presses; ++i) {
+        const int before = f->m_bHintShown;
+        QVERIFY(clickPlayer(u"ButtonHelp"_s));
+        HtmlView::spinUntil([&] { return f->m_bHintShown != before; }, 1000);
+    }
+    QCOMPARE(f->m_bHintShown, shownFlag);
+    QCOMPARE(f->m_pHintDlg && f->m_pHintDlg->isVisible(), window);
+    QCOMPARE(f->IsTimerRunning(IDT_BLINK), blinking);
+    if (window) QCOMPARE(f->m_bBlinkOn, 1);
+    if (!blinking) QCOMPARE(f->m_bBlinkOn, 0);
+    QCOMPARE(currentFrame(), frame);
+}
+
+void TestExerPlayer::keysReachTheQuestion_data()
+{
+    QTest::addColumn<QString>("where");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<QList<int>>("forwarded");
+
+    QTest::newRow("F5 in the page") << "page" << int(Qt::Key_F5) << 0 << QList<int>{116};
+    QTest::newRow("Ctrl+P in the page")
+        << "page" << int(Qt::Key_P) << int(Qt::ControlModifier) << QList<int>{80};
+    QTest::newRow("Enter in the page") << "page" << int(Qt::Key_Return) << 0 << QList<int>{13};
+    QTest::newRow("Escape on the frame") << "frame" << int(Qt::Key_Escape) << 0 << QList<int>{27};
+    QTest::newRow("a letter on the frame") << "frame" << int(Qt::Key_A) << 0 << QList<int>{65};
+}
+
+void TestExerPlayer::keysReachTheQuestion()
+{
+    QFETCH(QString, where);
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(QList<int>, forwarded);
+
+    play({1001}, 1);
+    QWidget* target =
+        where == "page" ? player()->View()->inputWidget() : (QWidget*)Globals::m_pCurrentFrame;
+    QTest::keyClick(target, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    HtmlView::spinUntil([] { return false; }, 100);
+    QList<int>& keys = TestClickScript::keys();
+    if (keys.startsWith(17)) keys.removeFirst();  // the Ctrl press itself
+    QCOMPARE(keys, forwarded);
+    QVERIFY(player()->isVisible() && m_main->isVisible());
+    QCOMPARE(currentNumber(), 1001);
+}
+
+void TestExerPlayer::reviewList()
+{
+    setStates(u"1001:-1 1002:-1"_s);
+    CErrorDlg* review = m_main->m_pErrorDlg;
+    m_main->OnButtonErrors();
+    QVERIFY(review->isVisible());
+    // Every unfinished question, across the chapters.
+    QCOMPARE(listedRows(review, u"errortable"_s), "1001=img/img_w.png 1002=img/img_w.png");
+
+    // A position beyond the list starts at 1; the busy flag plays no part.
+    Globals::m_bExerRunning = 1;
+    QVERIFY(HtmlViewTester::type(*review->View(), u"seq"_s, u"5"_s));
+    QVERIFY(HtmlViewTester::click(*review->View(), u"btnStart"_s));
+    QVERIFY(HtmlView::spinUntil([&] { return player()->isVisible(); }));
+    QCOMPARE(player()->m_nCurrent, 1);
+    QCOMPARE(player()->m_nReturnMode, 2);
+    QCOMPARE(player()->m_arrPlayList.size(), 2);
+
+    // 1001 finished, 1002 only opened: the stop comes back to the list rebuilt.
+    stepTo(3);
+    QVERIFY(clickPlayer(u"ButtonNext"_s));
+    QVERIFY(HtmlView::spinUntil([] { return currentNumber() == 1002; }));
+    QVERIFY(clickPlayer(u"ButtonStop"_s));
+    QVERIFY(HtmlView::spinUntil([&] { return review->isVisible(); }));
+    QCOMPARE(listedRows(review, u"errortable"_s), "1002=img/img_w.png");
+    QCOMPARE(Globals::m_bExerRunning, 0);
+
+    // Nothing left to review.
+    setStates(u"1002:1"_s);
+    m_main->OnButtonErrors();
+    QCOMPARE(listedRows(review, u"errortable"_s), "");
+    QVERIFY(HtmlViewTester::click(*review->View(), u"btnStart"_s));
+    QVERIFY(HtmlView::spinUntil([] { return !MsgBox::recorded().isEmpty(); }));
+    QCOMPARE(messages(), u"错误！没有题目！"_s);
+    QVERIFY(!player()->isVisible());
+}
+
+void TestExerPlayer::recordWithoutKnowledgePoint()
+{
+    CTM* tm = record(1002);
+    CZSD* zsd = std::exchange(tm->m_pZSD, nullptr);
+    const auto restore = qScopeGuard([&] { tm->m_pZSD = zsd; });
+
+    // The list refuses it.
+    CExerDlg* exer = m_main->m_pExerDlg;
+    exer->BuildExerPage(0);
+    QCOMPARE(messages(), u"知识点为空!"_s);
+
+    // Its attempt row gives knowledge point 0.
+    play({1002, 1001}, 1);
+    player()->OnButtonNext();
+    QCOMPARE(attemptRows(), QStringList{"1002|0|-1"});
+}
+
+int main(int argc, char** argv)
+{
+    AppFixture::UseScreen(1280, 1024);
+    CQuillonApp::PrepareProcess();
+    CQuillonApp app(argc, argv);
+    MsgBox::setPresenter({});
+    TestExerPlayer test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_exerplayer.moc"

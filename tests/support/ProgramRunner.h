@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QScopeGuard>
+#include <QTimer>
+#include <QtTest>
+#include <functional>
+
+#include "AppFixture.h"
+#include "app/CQuillonApp.h"
+#include "app/CQuillonDlg.h"
+#include "app/CSplashWnd.h"
+#include "platform/base/AppPaths.h"
+#include "platform/ui/HtmlView.h"
+
+// Runs the whole program on an app folder, start-up to exit routine, through
+// the application object. `during` runs once the main window shows, its splash
+// window has gone and its home page is in; the window is closed after it
+// unless `during` closed it. Header only: only tests that link the app use it.
+class ProgramRunner {
+public:
+    static int Run(const AppFixture& f, const std::function<void(CQuillonDlg&)>& during)
+    {
+        AppPaths::setExecutableDirForTest(f.path());
+        QTimer poll;
+        bool ran = false;
+        poll.setInterval(50);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            CQuillonDlg* main = CQuillonDlg::Main();
+            if (ran || !main || !main->isVisible()) return;
+            ran = true;
+            poll.stop();
+            const auto closeAtEnd = qScopeGuard([] {
+                if (CQuillonDlg* m = CQuillonDlg::Main()) m->close();
+            });
+            if (!HtmlView::spinUntil(
+                    [&] { return !CSplashWnd::Current() && !main->View()->isLoading(); }, 30000))
+                QFAIL("the main window did not settle");
+            during(*main);
+        });
+        poll.start();
+        // A program that never shows its window must not hang the test.
+        QTimer guard;
+        guard.setSingleShot(true);
+        QObject::connect(&guard, &QTimer::timeout, [] {
+            if (CQuillonDlg* m = CQuillonDlg::Main()) m->close();
+        });
+        guard.start(180000);
+        const int rc = CQuillonApp::Current()->Run();
+        AppPaths::setExecutableDirForTest({});
+        if (!ran) qWarning("the main window never showed");
+        return rc;
+    }
+};
