@@ -3,7 +3,6 @@
 #include <QMutexLocker>
 
 #include "app/CExerPlayDlg.h"
-#include "app/CHtmlDlg.h"
 #include "app/CHtmlPopupDlg.h"
 #include "app/CQuillonDlg.h"
 #include "app/CTMListPage.h"
@@ -89,29 +88,20 @@ void CExerDlg::BuildExerPage(int nChapter)
 
     const CQuillonDlg* main = CQuillonDlg::Main();
     const bool small = main && main->IsSmallScreen();
-    QString html = CTMListPage::Head() + topBar();
-    html += u"<div style=\"overflow-y:auto; height:%1px;\">"_s.arg(small ? 382 : 470);
-    html += u"<table id=\"tmtable\" width=\"730\" cellpadding=\"0\" cellspacing=\"0\">\r\n"_s;
-    html += CTMListPage::HeaderRow(450);
+    QString rows;
     for (CTM* tm : std::as_const(Globals::m_arrTM)) {
         if (!Passes(*tm, m_nChapter, match, m_nFilter)) continue;
         if (!tm->m_pZSD) {
             MsgBox::show(u"知识点为空!"_s);
             return;
         }
-        html += CTMListPage::Row(*tm, 450);
+        rows += CTMListPage::Row(*tm, 450);
         m_arrShown.append(tm);
     }
-    html += u"</table></div>\r\n"_s + CTMListPage::Footer(730);
-    html += HtmlPage::rowSelectionScript(u"tmtable"_s);
-    html += u"</body></html>"_s;
-
-    const QString path = Globals::DataPath(u".exer.htm"_s);
-    if (!HtmlPage::write(path, html)) {
-        MsgBox::show(u"文件创建失败!"_s);
+    if (!CTMListPage::Show(
+            this, u".exer.htm"_s,
+            CTMListPage::Page(topBar(), u"tmtable"_s, 730, 450, small ? 382 : 470, rows)))
         return;
-    }
-    Navigate(path);
     m_strMatch = match;
     // The new page shows the filter and keyword it was made with; an empty
     // position leaves the box its own "1".
@@ -141,11 +131,7 @@ int CExerDlg::StartExercise()
         Globals::m_bExerRunning = 1;
     }
     CQuillonDlg* main = CQuillonDlg::Main();
-    CExerPlayDlg* player = main ? main->m_pExerPlayDlg : nullptr;
-    if (player) {
-        player->ClearPlayList();
-        for (CTM* tm : std::as_const(m_arrShown)) player->AddToPlayList(tm);
-    }
+    CExerPlayDlg* player = CExerPlayDlg::FillPlayList(m_arrShown);
     if (!player || player->m_arrPlayList.isEmpty()) {
         MsgBox::show(u"当前习题集为空，请重新选择！"_s);
         QMutexLocker lock(&Globals::m_csExerRunning);
@@ -155,20 +141,13 @@ int CExerDlg::StartExercise()
     if (main->IsSmallScreen()) main->EnterTestPlayMode();
 
     if (!m_strSeq.isEmpty()) m_nStartSeq = IniFile::atoi(m_strSeq);
-    const int count = int(player->m_arrPlayList.size());
-    player->LoadQuestion(m_nStartSeq >= 1 && m_nStartSeq <= count ? m_nStartSeq : 1);
-    if (main->m_pLeftHtmlDlg) main->m_pLeftHtmlDlg->hide();
-    main->ShowPage(player);
-    player->repaint();
-    player->update();
-    player->m_nReturnMode = CExerPlayDlg::ReturnToExercises;
+    player->LoadQuestion(player->StartPosition(m_nStartSeq));
+    player->ShowStarted(CExerPlayDlg::ReturnToExercises);
     return 0;
 }
 
 int CExerDlg::OnBtnHelp()
 {
-    const QPoint origin = mapToGlobal(QPoint(0, 0));
-    CHtmlPopupDlg dlg(Globals::DataPath(u"help_exer.htm"_s), origin.x(), origin.y(), nullptr, 1);
-    dlg.DoModal();
+    CHtmlPopupDlg::ShowForPage(this, u"help_exer.htm"_s);
     return 0;
 }

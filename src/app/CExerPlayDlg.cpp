@@ -2,6 +2,7 @@
 
 #include <QMutexLocker>
 
+#include "app/CHtmlDlg.h"
 #include "app/CQuillonDlg.h"
 #include "data/CAppSession.h"
 #include "data/CProgressDb.h"
@@ -147,6 +148,32 @@ void CExerPlayDlg::LoadQuestion(int n)
     m_strTmTotal = QString::number(m_arrPlayList.size());
     m_strTmGoto.clear();
     UpdateData(false);
+}
+
+CExerPlayDlg* CExerPlayDlg::FillPlayList(const QList<CTM*>& arrTM)
+{
+    CQuillonDlg* main = CQuillonDlg::Main();
+    CExerPlayDlg* player = main ? main->m_pExerPlayDlg : nullptr;
+    if (!player) return nullptr;
+    player->ClearPlayList();
+    for (CTM* tm : arrTM) player->AddToPlayList(tm);
+    return player;
+}
+
+int CExerPlayDlg::StartPosition(int nAsked) const
+{
+    return nAsked >= 1 && nAsked <= m_arrPlayList.size() ? nAsked : 1;
+}
+
+void CExerPlayDlg::ShowStarted(int nReturnMode)
+{
+    if (CQuillonDlg* main = CQuillonDlg::Main()) {
+        if (main->m_pLeftHtmlDlg) main->m_pLeftHtmlDlg->hide();
+        main->ShowPage(this);
+    }
+    repaint();
+    update();
+    m_nReturnMode = nReturnMode;
 }
 
 int CExerPlayDlg::OnButtonPrev()

@@ -29,10 +29,19 @@ public:
 
     void ClearPlayList() { m_arrPlayList.clear(); }
     void AddToPlayList(CTM* pTM) { m_arrPlayList.append(pTM); }
+    // The main window's player with its play list made of the given
+    // questions, in order; none without a main window.
+    static CExerPlayDlg* FillPlayList(const QList<CTM*>& arrTM);
 
     // Records and deletes the running question, then starts the question at
     // position n (1 to the play list's size) and shows its values in the page.
     void LoadQuestion(int n);
+    // The position a list's start asks for when it lies in the play list,
+    // else 1.
+    int StartPosition(int nAsked) const;
+    // Shows the player started by a list in place of the list and the left
+    // pane; the stop returns as nReturnMode says.
+    void ShowStarted(int nReturnMode);
 
     // Page buttons; each answers 0.
     int OnButtonPrev();

@@ -1,5 +1,6 @@
 #include "CHtmlPopupDlg.h"
 
+#include "data/Globals.h"
 #include "platform/ui/HtmlView.h"
 
 CHtmlPopupDlg::CHtmlPopupDlg() : CHtmlPopupDlg(QStringLiteral("about:blank"), 0, 0, nullptr, 1) {}
@@ -13,6 +14,13 @@ CHtmlPopupDlg::CHtmlPopupDlg(const QString& strUrl, int x, int y, QWidget* pPare
 {
     if (pParent) setParent(pParent);
     setWindowTitle(QStringLiteral("帮助"));
+}
+
+int CHtmlPopupDlg::ShowForPage(const QWidget* pPage, const QString& strFile)
+{
+    const QPoint origin = pPage->mapToGlobal(QPoint(0, 0));
+    CHtmlPopupDlg dlg(Globals::DataPath(strFile), origin.x(), origin.y(), nullptr, 1);
+    return dlg.DoModal();
 }
 
 bool CHtmlPopupDlg::OnInitDialog()

@@ -18,6 +18,10 @@ public:
     // url: the page; x, y: screen position of the top-left corner.
     CHtmlPopupDlg(const QString& strUrl, int x, int y, QWidget* pParent, int bFlatScroll);
 
+    // The modal help of a list page: a fixed page of the data folder, at the
+    // page's top-left corner, with flat scroll bars.
+    static int ShowForPage(const QWidget* pPage, const QString& strFile);
+
     bool OnInitDialog() override;
     void OnTimer(int nID) override;
 

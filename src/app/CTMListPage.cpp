@@ -2,26 +2,48 @@
 
 #include "data/CTM.h"
 #include "data/CZSD.h"
+#include "data/Globals.h"
+#include "platform/base/MsgBox.h"
+#include "platform/ui/HtmlDialog.h"
 #include "platform/ui/HtmlPage.h"
 
 using namespace Qt::StringLiterals;
 
-QString CTMListPage::Head()
+QString CTMListPage::Page(const QString& strTopBar, const QString& strTableId, int nWidth,
+                          int nDescWidth, int nHeight, const QString& strRows)
 {
-    return u"<html xmlns=\"http://www.w3.org/1999/xhtml\">\r\n<head>"_s + HtmlPage::charsetMeta() +
-           u"</head>\r\n"
-           "<style type=\"text/css\">.bgOver{background-color: yellow} .bgOut "
-           "{background-color: white} .bgSelect {background-color: blue}</style>\r\n"
-           "<style type=\"text/css\" media=\"all\">@import \"css/css_list.css\";</style>\r\n"
-           "<body  style=\"overflow:hidden\" >\r\n"_s;
+    QString html =
+        u"<html xmlns=\"http://www.w3.org/1999/xhtml\">\r\n<head>"_s + HtmlPage::charsetMeta() +
+        u"</head>\r\n"
+        "<style type=\"text/css\">.bgOver{background-color: yellow} .bgOut "
+        "{background-color: white} .bgSelect {background-color: blue}</style>\r\n"
+        "<style type=\"text/css\" media=\"all\">@import \"css/css_list.css\";</style>\r\n"
+        "<body  style=\"overflow:hidden\" >\r\n"_s;
+    html += strTopBar;
+    html += u"<div style=\"overflow-y:auto; height:%1px;\">"_s.arg(nHeight);
+    html += u"<table id=\"%1\" width=\"%2\" cellpadding=\"0\" cellspacing=\"0\">\r\n"_s.arg(
+        strTableId, QString::number(nWidth));
+    html +=
+        u"<tr><th align=\"center\" width=\"50\" class=\"thl\">状态</th>"
+        "<th align=\"center\" width=\"50\">编号</th>"
+        "<th align=\"center\" width=\"100\">知识点</th>"
+        "<th align=\"center\" width=\"%1\">题目要求</th></tr>\r\n"_s.arg(nDescWidth);
+    html += strRows;
+    html += u"</table></div>\r\n"_s + Footer(nWidth);
+    html += HtmlPage::rowSelectionScript(strTableId);
+    html += u"</body></html>"_s;
+    return html;
 }
 
-QString CTMListPage::HeaderRow(int nDescWidth)
+bool CTMListPage::Show(HtmlDialog* pPage, const QString& strFile, const QString& strHtml)
 {
-    return u"<tr><th align=\"center\" width=\"50\" class=\"thl\">状态</th>"
-           "<th align=\"center\" width=\"50\">编号</th>"
-           "<th align=\"center\" width=\"100\">知识点</th>"
-           "<th align=\"center\" width=\"%1\">题目要求</th></tr>\r\n"_s.arg(nDescWidth);
+    const QString path = Globals::DataPath(strFile);
+    if (!HtmlPage::write(path, strHtml)) {
+        MsgBox::show(u"文件创建失败!"_s);
+        return false;
+    }
+    pPage->Navigate(path);
+    return true;
 }
 
 QString CTMListPage::StatePicture(int nStatus)

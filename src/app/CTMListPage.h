@@ -3,6 +3,7 @@
 #include <QString>
 
 class CTM;
+class HtmlDialog;
 
 // The pieces the two question list pages (exercises, review) share: the head
 // with the row styles, one row per question, the start footer with its
@@ -11,10 +12,14 @@ class CTMListPage {
 public:
     CTMListPage() = delete;
 
-    // From the html element to the opening body tag.
-    static QString Head();
-    // The header row of a list table whose requirement column is that wide.
-    static QString HeaderRow(int nDescWidth);
+    // The whole page: the head, the top bar, the scrolling table of the rows
+    // (nHeight high, nWidth wide, requirement column nDescWidth wide) with its
+    // row selection, and the footer.
+    static QString Page(const QString& strTopBar, const QString& strTableId, int nWidth,
+                        int nDescWidth, int nHeight, const QString& strRows);
+    // Writes the page as a file of the data folder and shows it in the list
+    // page; false, after the message, when the file cannot be written.
+    static bool Show(HtmlDialog* pPage, const QString& strFile, const QString& strHtml);
     // A question's row: its state picture, display number, knowledge point
     // (its description as tool tip) and requirement. A record without
     // knowledge point shows empty knowledge-point cells.

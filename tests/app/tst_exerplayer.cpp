@@ -123,6 +123,7 @@ private slots:
     void keysReachTheQuestion();
     void reviewList();
     void recordWithoutKnowledgePoint();
+    void requirementLines();
 
 private:
     CExerPlayDlg* player() const { return m_main->m_pExerPlayDlg; }
@@ -717,6 +718,17 @@ void TestExerPlayer::recordWithoutKnowledgePoint()
     play({1002, 1001}, 1);
     player()->OnButtonNext();
     QCOMPARE(attemptRows(), QStringList{"1002|0|-1"});
+}
+
+void TestExerPlayer::requirementLines()
+{
+    CTM* tm = record(1002);
+    const QString desc = std::exchange(tm->m_strTmDesc, u"第一行<BR>第二行<br>第三行 <b>"_s);
+    const auto restore = qScopeGuard([&] { tm->m_strTmDesc = desc; });
+    play({1001, 1002}, 2);
+    QCOMPARE(player()->m_strTmDesc, tm->m_strNo + u".第一行\r\n第二行\r\n第三行 <b>"_s);
+    QCOMPARE(player()->View()->evaluate(u"document.getElementById('tmdesc').innerText"_s),
+             tm->m_strNo + u".第一行\n第二行\n第三行 <b>"_s);
 }
 
 int main(int argc, char** argv)
