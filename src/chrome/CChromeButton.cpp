@@ -3,8 +3,8 @@
 #include "chrome/CChromeClass.h"
 #include "chrome/CChromeObject.h"
 
-CChromeButton::CChromeButton(const CChromeClass& cls, const CChromeLayout::Button& spec)
-    : m_strStem(spec.stem), m_class(cls), m_click(spec.click), m_hover(spec.hover)
+CChromeButton::CChromeButton(const CChromeClass& cls, const CChromeLayout::Button& def)
+    : m_strStem(def.stem), m_class(cls), m_click(def.click), m_hover(def.hover)
 {
 }
 

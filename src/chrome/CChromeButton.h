@@ -13,7 +13,7 @@ struct CChromeClass;
 class CChromeButton : public CButtonST {
     Q_OBJECT
 public:
-    CChromeButton(const CChromeClass& cls, const CChromeLayout::Button& spec);
+    CChromeButton(const CChromeClass& cls, const CChromeLayout::Button& def);
 
     const QString m_strStem;
     const CChromeClass& m_class;

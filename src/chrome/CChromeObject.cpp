@@ -54,18 +54,18 @@ CChromeObject* CChromeObject::Instance() const
     return m_class.instance();
 }
 
-CButtonST* CChromeObject::MakeButton(const L::Button& spec, QWidget* pParent, QPoint at,
+CButtonST* CChromeObject::MakeButton(const L::Button& def, QWidget* pParent, QPoint at,
                                      int* pWidth)
 {
-    auto* b = new CChromeButton(m_class, spec);
+    auto* b = new CChromeButton(m_class, def);
     b->Create(QString(), WindowStyle::Child | WindowStyle::Visible | WindowStyle::ClipSiblings,
-              QRect(at, QSize(0, 0)), pParent, spec.id);
-    const QImage in = Picture(spec.stem + QStringLiteral("_in.jpg"));
-    b->SetStateBitmaps(in, 0, Picture(spec.stem + QStringLiteral("_out.jpg")), 0);
+              QRect(at, QSize(0, 0)), pParent, def.id);
+    const QImage in = Picture(def.stem + QStringLiteral("_in.jpg"));
+    b->SetStateBitmaps(in, 0, Picture(def.stem + QStringLiteral("_out.jpg")), 0);
     b->FitToBitmap();
-    if (spec.tip) b->SetTipText(*spec.tip, 1);
-    if (spec.click.act != A::None) b->m_pfnOnClick = &CChromeButton::OnClick;
-    if (spec.hover.act != A::None) b->m_pfnOnHover = &CChromeButton::OnHover;
+    if (def.tip) b->SetTipText(*def.tip, 1);
+    if (def.click.act != A::None) b->m_pfnOnClick = &CChromeButton::OnClick;
+    if (def.hover.act != A::None) b->m_pfnOnHover = &CChromeButton::OnHover;
     // A button without its hover picture takes no room in a row.
     if (pWidth) *pWidth = in.isNull() ? 0 : in.width();
     return b;
@@ -89,11 +89,11 @@ void CChromeObject::Construct()
     }
     int right = offset.x();
     for (int k = 0; k < l.buttons.size(); ++k) {
-        const L::Button& spec = l.buttons[k];
-        const QPoint at(spec.flow ? right + spec.pos.x() : offset.x() + spec.pos.x(),
-                        offset.y() + spec.pos.y());
+        const L::Button& def = l.buttons[k];
+        const QPoint at(def.flow ? right + def.pos.x() : offset.x() + def.pos.x(),
+                        offset.y() + def.pos.y());
         int width = 0;
-        CButtonST* b = MakeButton(spec, host, at, &width);
+        CButtonST* b = MakeButton(def, host, at, &width);
         if (m_ppButtons) m_ppButtons[k] = b;
         right = at.x() + width;
     }
@@ -118,22 +118,22 @@ CBkDialog* CChromeObject::PanelAt(int index) const
 void CChromeObject::BuildPanel(int index)
 {
     const L& l = layout();
-    const L::Panel& spec = l.panels[index];
+    const L::Panel& def = l.panels[index];
     const int tmpl =
-        spec.place.kind == L::Place::Screen ? CBkDialog::IDD_POPUP : CBkDialog::IDD_CHILD;
+        def.place.kind == L::Place::Screen ? CBkDialog::IDD_POPUP : CBkDialog::IDD_CHILD;
     auto* panel = new CBkDialog(tmpl, m_pParent);
     panel->Create(tmpl, m_pParent);
     panel->hide();
-    panel->SetBackground(Picture(spec.background), 1, 1);
+    panel->SetBackground(Picture(def.background), 1, 1);
     panel->FitToBackground();
     if (m_slots[index].panel) *m_slots[index].panel = panel;
 
     const QPoint origin = l.placesFromOrigin ? QPoint(m_nX, m_nY) : QPoint();
     // A panel placed from another one's height counts a missing one as 0.
-    const CBkDialog* ref = spec.place.ref >= 0 ? PanelAt(spec.place.ref) : nullptr;
-    const QPoint at = spec.place.at(origin, panel->height(), ref ? ref->height() : 0);
+    const CBkDialog* ref = def.place.ref >= 0 ? PanelAt(def.place.ref) : nullptr;
+    const QPoint at = def.place.at(origin, panel->height(), ref ? ref->height() : 0);
     if (m_pParent) {
-        switch (spec.place.kind) {
+        switch (def.place.kind) {
         case L::Place::Screen:
             m_pParent->AddRelativePopup(panel, at.x(), at.y());
             break;
@@ -146,8 +146,8 @@ void CChromeObject::BuildPanel(int index)
         }
     }
 
-    for (int k = 0; k < spec.items.size(); ++k) {
-        CButtonST* item = MakeButton(spec.items[k], panel, spec.items[k].pos, nullptr);
+    for (int k = 0; k < def.items.size(); ++k) {
+        CButtonST* item = MakeButton(def.items[k], panel, def.items[k].pos, nullptr);
         if (m_slots[index].items) m_slots[index].items[k] = item;
         panel->m_arrChildren.append(item);
     }

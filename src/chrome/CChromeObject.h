@@ -112,7 +112,7 @@ private:
     void Show(int index);
     void Hide(int index);
     void HideFromLevel(int nLevel);
-    CButtonST* MakeButton(const CChromeLayout::Button& spec, QWidget* pParent, QPoint at,
+    CButtonST* MakeButton(const CChromeLayout::Button& def, QWidget* pParent, QPoint at,
                           int* pWidth);
     static QImage Picture(const QString& name);
 

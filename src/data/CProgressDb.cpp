@@ -262,9 +262,9 @@ const QStringList& CProgressDb::Schema()
         {u"text"_s, u"TEXT COLLATE NOCASE"_s}, {u"time"_s, u"DATETIME"_s}, {u"bytes"_s, u"BLOB"_s}};
     static const QStringList statements = [] {
         QStringList list;
-        for (const auto& [table, spec] : kTables) {
+        for (const auto& [table, columnList] : kTables) {
             QStringList columns;
-            for (const QString& column : QString::fromLatin1(spec).split(u' ')) {
+            for (const QString& column : QString::fromLatin1(columnList).split(u' ')) {
                 const QString name = column.section(u':', 0, 0), kind = column.section(u':', 1);
                 columns << name + u' ' + kTypes.value(kind, u"INTEGER"_s);
             }
