@@ -57,8 +57,8 @@ bool CQuillonApp::InitInstance()
     m_bCourseLoaded = false;
     Globals::StartLog(QStringLiteral("CQuillonApp::CQuillonApp exited ok!"));
 
-    // The steps of the original start-up that have nothing to do here keep
-    // their trace entries, so that traces read the same.
+    // Start-up steps that have nothing to do on this platform keep their
+    // trace entries, so traces read the same wherever the program ran.
     Globals::WriteLog(QStringLiteral("InitCommonControlsEx(&InitCtrls)!"));
     Globals::WriteLog(QStringLiteral("CWinApp::InitInstance()!"));
     Globals::WriteLog(QStringLiteral("AfxOleInit();!"));

@@ -28,7 +28,7 @@ bool readU32(QFile& file, qint64 pos, quint32& value)
     return true;
 }
 
-// Text of a name or trailer as the original read it: up to a first zero byte.
+// Text of a name or trailer ends at its first zero byte.
 QByteArray cutAtZero(const QByteArray& bytes)
 {
     const qsizetype zero = bytes.indexOf('\0');
