@@ -5,6 +5,8 @@
 #include <QSet>
 #include <algorithm>
 
+#include "chrome/CChromeClass.h"
+#include "chrome/CChromeLayout.h"
 #include "chrome/CChromeRegistry.h"
 #include "demodata/CDemoStyle.h"
 
@@ -327,8 +329,9 @@ void CChromePictures::Build()
         u"浏览器|电子邮件|文字处理|云帆讲台|画图|计算器|所有程序(P)|文档|最近的文档|图片|音乐|"
         u"计算机|网络|控制面板|打印机|帮助|搜索|运行(R)...|注销(L)|关机(U)"_s);
     for (int k = 1; k <= 20; ++k) {
+        // "All programs" ends where its menu begins.
         const QSize size = k <= 6    ? QSize(180, 40)
-                           : k == 7  ? QSize(180, 28)
+                           : k == 7  ? QSize(142, 28)
                            : k <= 18 ? QSize(176, 26)
                                      : QSize(75, 26);
         Add(s + u"btn_smenu_"_s + n2(k), smenu[k - 1], s + u"btn_start"_s, sm, size,
@@ -414,22 +417,26 @@ void CChromePictures::Build()
         {110, 40});
     bar(u"CTbRUVOMuban"_s, u"gjl_ruvo"_s, u"bk_01.jpg"_s, {160, 26}, {}, u"btn_01_%1"_s,
         caps(u"插入新幻灯片母版|插入新标题母版|删除母版|保留母版|重命名母版|关闭母版视图"_s));
-    bar(u"CTbRUVOTable"_s, u"gjl_table"_s, u"bk_table.jpg"_s, {366, 47}, u"表格和边框"_s,
+    // The border style and width lists are wide, so that the border button
+    // stands over its panel.
+    bar(u"CTbRUVOTable"_s, u"gjl_table"_s, u"bk_table.jpg"_s, {456, 47}, u"表格和边框"_s,
         u"btn_table_%1"_s,
         caps(u"绘制表格|擦除|边框样式|边框宽度|边框颜色|边框|填充颜色|表格|合并单元格|拆分单元格|"
-             u"顶端对齐|垂直居中|底端对齐|平均分布各行"_s));
+             u"顶端对齐|垂直居中|底端对齐|平均分布各行"_s),
+        {23, 23, 88, 44});
     bar(u"CTbRUVOSwsz"_s, u"gjl_swsz"_s, u"bk_swsz.jpg"_s, {253, 48}, u"三维设置"_s, u"btn_%1"_s,
         caps(u"设置/取消三维|下俯|上翘|左偏|右偏|深度|方向|照明角度|表面效果|三维颜色"_s));
     bar(u"CTbRUVOYinying"_s, u"gjl_yinying"_s, u"bk_yinying.jpg"_s, {157, 47}, u"阴影设置"_s,
         u"btn_yinying_%1"_s, caps(u"设置/取消阴影|略向上移|略向下移|略向左移|略向右移|阴影颜色"_s));
-    bar(u"CTbRUVOArt"_s, u"gjl_art"_s, u"bk_art.jpg"_s, {272, 46}, u"艺术字"_s, u"btn_art_%1"_s,
+    // Buttons 5, 8 and 9 stand over the panels they open.
+    bar(u"CTbRUVOArt"_s, u"gjl_art"_s, u"bk_art.jpg"_s, {284, 46}, u"艺术字"_s, u"btn_art_%1"_s,
         caps(u"插入艺术字|编辑文字(X)...|艺术字库|设置艺术字格式|艺术字形状|艺术字字母高度相同|"
              u"艺术字竖排文字|艺术字对齐方式|艺术字字符间距"_s),
-        {0, 62});
+        {23, 77, 23, 23, 23, 23, 22, 22, 23});
     bar(u"CTbRUVODraw"_s, u"gjl_ruvodraw"_s, u"bk_draw.jpg"_s, {560, 26}, {}, u"btn_draw_%1"_s,
         caps(u"绘图(R)|选择对象|自选图形(U)|直线|箭头|矩形|椭圆|文本框|艺术字|剪贴画|图片|"
              u"填充颜色|线条颜色|字体颜色|线型|虚线线型|箭头样式|阴影样式|三维效果样式"_s),
-        {45, 22, 80, 21, 21, 21, 21, 21, 21, 21, 21, 34, 35, 34, 23, 23, 21, 23, 23});
+        {45, 22, 80, 21, 21, 21, 21, 21, 21, 21, 21, 34, 35, 34, 23, 23, 21, 30, 23});
     m_buttons[m_buttonIndex.value(u"gjl_ruvodraw\\btn_draw_01"_s)].size = {45, 18};
     m_buttons[m_buttonIndex.value(u"gjl_ruvodraw\\btn_draw_03"_s)].size = {80, 20};
 
@@ -479,7 +486,8 @@ void CChromePictures::Build()
 
     // Drawing toolbar panels.
     const QString dr = u"CTbRUVODraw"_s, dF = u"gjl_ruvodraw"_s;
-    list(dr, dF, u"bk_draw_01.jpg"_s, u"btn_draw_01_%1"_s, u"btn_draw_01"_s, 134, 22,
+    // As wide as the bar from its button to where its sub-menus open.
+    list(dr, dF, u"bk_draw_01.jpg"_s, u"btn_draw_01_%1"_s, u"btn_draw_01"_s, 209, 22,
          {0, 0, 3, 3, 0, 0, 0, 0, 3, 2},
          caps(u"组合|取消组合|叠放次序|网格和参考线...|旋转或翻转|对齐或分布|微移|编辑顶点|"
               u"改变自选图形|默认自选图形格式"_s),
@@ -661,7 +669,8 @@ void CChromePictures::Build()
     gallery(u"CTbRUVOArt"_s, u"gjl_art"_s, u"bk_art_05.jpg"_s, u"btn_art_05_%1"_s, u"btn_art_05"_s,
             5, 8, 0);
     for (int k = 0; k < 40; ++k) m_buttons[m_buttons.size() - 40 + k].size = {21, 21};
-    m_panels.last().size = {2 + 23 * 8, 2 + 23 * 5};
+    // Its lower edge is 180 pixels below the bar's top: it reaches up to the bar.
+    m_panels.last().size = {2 + 23 * 8, 180 - 46};
     list(u"CTbRUVOArt"_s, u"gjl_art"_s, u"bk_art_08.jpg"_s, u"btn_art_08_%1"_s, u"btn_art_08"_s,
          114, 22, {0, 1, 0, 1, 0, 1}, caps(u"左对齐|居中|右对齐|单词调整|字母调整|延伸调整"_s));
     list(u"CTbRUVOArt"_s, u"gjl_art"_s, u"bk_art_09.jpg"_s, u"btn_art_09_%1"_s, u"btn_art_09"_s,
@@ -679,6 +688,20 @@ void CChromePictures::Build()
     list(u"CTbRUVOEffect"_s, u"gjl_xiaoguo"_s, u"bk_xiaoguo_02.jpg"_s, u"btn_xiaoguo_02_%1"_s,
          u"btn_xiaoguo_02"_s, 138, 22, {0, 1, 0, 1, 0, 5},
          caps(u"放大/缩小|更改字体|更改字号|更改字形|陀螺旋|其他效果..."_s), 21);
+
+    // A button that shows a swatch, a figure or a symbol in place of its
+    // caption is named by its tool tip, as pointing at it names it.
+    for (const CChromeClass* c : CChromeRegistry::All()) {
+        QList<CChromeLayout::Button> all = c->layout.buttons;
+        for (const CChromeLayout::Panel& p : c->layout.panels) all += p.items;
+        for (const CChromeLayout::Button& t : all) {
+            const auto it = m_buttonIndex.constFind(t.stem.toLower());
+            if (!t.tip || t.tip->isEmpty() || it == m_buttonIndex.constEnd()) continue;
+            Button& b = m_buttons[*it];
+            if (b.owner == c->layout.className && !LabelOf(b).text.contains(b.caption))
+                b.caption = *t.tip;
+        }
+    }
 }
 
 QStringList CChromePictures::Names() const
@@ -748,6 +771,37 @@ QByteArray CChromePictures::Picture(const QString& name) const
     return DrawButton(plain, hover);
 }
 
+CChromePictures::Label CChromePictures::LabelOf(const Button& b) const
+{
+    const QRect all(QPoint(0, 0), b.size);
+    switch (b.look) {
+    case Look::Title:
+        return {all, b.caption};
+    case Look::MenuItem:
+    case Look::StartItem: {
+        const int left = b.look == Look::StartItem && b.size.height() >= 36 ? 40 : 24;
+        const int right = b.opens ? 14 : 4;
+        return {QRect(left, 0, b.size.width() - left - right, b.size.height()), b.caption,
+                b.size.height() >= 24 ? 13 : 12, Qt::AlignLeft | Qt::AlignVCenter};
+    }
+    case Look::ToolButton: {
+        const bool wide = b.size.width() >= 40;
+        const QString text = b.symbol.isEmpty() ? (wide ? b.caption : b.caption.left(1)) : b.symbol;
+        // A drop button keeps room for its arrow.
+        return {all.adjusted(1, 0, b.opens && b.size.width() > 30 ? -9 : -1, 0), text,
+                wide ? 12 : 13};
+    }
+    case Look::Cell:
+        return {all, b.symbol};
+    case Look::StartButton:
+        return {all, b.caption, 16, Qt::AlignCenter, true};
+    case Look::Colour:
+    case Look::Line:
+        break;
+    }
+    return {};
+}
+
 QByteArray CChromePictures::DrawButton(const Button& b, bool hover) const
 {
     QImage image =
@@ -755,56 +809,34 @@ QByteArray CChromePictures::DrawButton(const Button& b, bool hover) const
     QPainter p(&image);
     const QRect all = image.rect();
     const QRect inner = all.adjusted(0, 0, -1, -1);
-    auto frame = [&] {
+    if (hover && b.look != Look::StartButton) {
         p.fillRect(all, CDemoStyle::Highlight());
         p.setPen(CDemoStyle::HighlightBorder());
         p.setBrush(Qt::NoBrush);
         p.drawRect(inner);
-    };
+    }
+    const Label label = LabelOf(b);
     switch (b.look) {
-    case Look::Title:
-        if (hover) frame();
-        CDemoStyle::Text(p, all, b.caption, 12);
-        break;
     case Look::MenuItem:
-    case Look::StartItem: {
-        if (hover) frame();
-        const int left = b.look == Look::StartItem && b.size.height() >= 36 ? 40 : 24;
+    case Look::StartItem:
         if (b.look == Look::StartItem && b.size.height() >= 36) {
             p.fillRect(QRect(6, 6, 28, 28), QColor(0x4A, 0x7E, 0xBB));
             CDemoStyle::Text(p, QRect(6, 6, 28, 28), b.caption.left(1), 14, Qt::AlignCenter,
                              Qt::white);
         }
         if (b.checked) CDemoStyle::Text(p, QRect(4, 0, 18, b.size.height()), u"✓"_s, 12);
-        CDemoStyle::Text(p, QRect(left, 0, b.size.width() - left - 14, b.size.height()), b.caption,
-                         b.size.height() >= 24 ? 13 : 12, Qt::AlignLeft | Qt::AlignVCenter);
         if (b.opens)
             CDemoStyle::Text(p, QRect(b.size.width() - 14, 0, 12, b.size.height()), u"▶"_s, 9);
         break;
-    }
-    case Look::ToolButton: {
-        if (hover) frame();
-        const bool wide = b.size.width() >= 40;
-        QString text = b.symbol.isEmpty() ? (wide ? b.caption : b.caption.left(1)) : b.symbol;
-        if (b.opens && b.size.width() > 30) text += u" ▼"_s;
-        CDemoStyle::Text(p, all.adjusted(2, 1, -2, -1), text, wide ? 12 : 13);
-        break;
-    }
     case Look::Cell:
-        if (hover) frame();
-        if (!b.symbol.isEmpty())
-            CDemoStyle::Text(p, all, b.symbol, 12);
-        else
-            drawShape(p, all, b.shape);
+        if (b.symbol.isEmpty()) drawShape(p, all, b.shape);
         break;
     case Look::Colour:
-        if (hover) frame();
         p.fillRect(all.adjusted(3, 3, -3, -3), QColor::fromRgb(b.colour));
         p.setPen(CDemoStyle::Shadow());
         p.drawRect(all.adjusted(3, 3, -4, -4));
         break;
     case Look::Line: {
-        if (hover) frame();
         const int kind = b.shape / 100, k = b.shape % 100;
         QPen pen(Qt::black, kind == 0 ? qMax(1, k / 2) : 1);
         if (kind == 1) pen.setStyle(Qt::PenStyle(1 + k % 5));
@@ -823,9 +855,17 @@ QByteArray CChromePictures::DrawButton(const Button& b, bool hover) const
     }
     case Look::StartButton:
         p.fillRect(all, hover ? QColor(0x4C, 0xB0, 0x4C) : QColor(0x3C, 0x96, 0x3C));
-        CDemoStyle::Text(p, all, b.caption, 16, Qt::AlignCenter, Qt::white, true);
+        break;
+    case Look::ToolButton:
+        if (b.opens && b.size.width() > 30)
+            CDemoStyle::Text(p, QRect(b.size.width() - 9, 0, 8, b.size.height()), u"▼"_s, 8);
+        break;
+    case Look::Title:
         break;
     }
+    CDemoStyle::Text(p, label.rect, label.text, label.pixelSize, label.flags,
+                     b.look == Look::StartButton ? QColor(Qt::white) : QColor(Qt::black),
+                     label.bold);
     p.end();
     return CDemoStyle::Bitmap(image);
 }

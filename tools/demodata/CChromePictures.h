@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QHash>
 #include <QList>
+#include <QRect>
 #include <QRgb>
 #include <QSize>
 #include <QString>
@@ -33,6 +34,15 @@ public:
         bool opens = false;  // opens a further panel
         bool checked = false;
     };
+    // The text a button's picture shows and where: the caption, a symbol or
+    // its first character; none for swatches, line samples and figures.
+    struct Label {
+        QRect rect;
+        QString text;
+        int pixelSize = 12;
+        int flags = 0x0084;  // centred
+        bool bold = false;
+    };
     struct Panel {
         QString name;  // folder\bk_....jpg
         QSize size;
@@ -54,6 +64,7 @@ public:
     QByteArray Picture(const QString& name) const;
 
     const Button* FindButton(const QString& stem) const;
+    Label LabelOf(const Button& b) const;
     const QList<Button>& Buttons() const { return m_buttons; }
     // How a learner reaches the button: captions from the menu bar or toolbar
     // down to it, quoted and joined by arrows.

@@ -60,16 +60,21 @@ QImage CDemoStyle::Canvas(int width, int height, QColor fill)
     return image;
 }
 
+int CDemoStyle::FitSize(const QRect& r, const QString& text, int pixelSize, int flags, bool bold)
+{
+    for (int size = pixelSize; size >= 8; --size) {
+        const QFontMetrics fm(Font(size, bold));
+        const QRect need = fm.boundingRect(r, flags, text);
+        if (need.width() <= r.width() && need.height() <= r.height() + 2) return size;
+    }
+    return 0;
+}
+
 void CDemoStyle::Text(QPainter& p, const QRect& r, const QString& text, int pixelSize, int flags,
                       QColor color, bool bold)
 {
     if (text.isEmpty()) return;
-    int size = pixelSize;
-    for (; size > 8; --size) {
-        const QFontMetrics fm(Font(size, bold));
-        const QRect need = fm.boundingRect(r, flags, text);
-        if (need.width() <= r.width() && need.height() <= r.height() + 2) break;
-    }
+    const int size = qMax(FitSize(r, text, pixelSize, flags, bold), 8);
     p.setFont(Font(size, bold));
     p.setPen(color);
     p.drawText(r, flags, text);

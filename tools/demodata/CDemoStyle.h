@@ -28,6 +28,9 @@ public:
 
     static QImage Canvas(int width, int height, QColor fill);
     // Text fitted into the rectangle: the size shrinks until it fits, down to 8 pixels.
+    // FitSize is the size it is drawn at, 0 when it does not fit even then.
+    static int FitSize(const QRect& r, const QString& text, int pixelSize, int flags = 0x0084,
+                       bool bold = false);
     static void Text(QPainter& p, const QRect& r, const QString& text, int pixelSize,
                      int flags = 0x0084 /* centred */, QColor color = Qt::black, bool bold = false);
     static void Raised(QPainter& p, const QRect& r, QColor face);
