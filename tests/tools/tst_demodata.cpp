@@ -1,10 +1,15 @@
 #include <QDirIterator>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QtTest>
 #include <memory>
 
+#include "ScriptPlayer.h"
 #include "TempAppFolder.h"
 #include "TestCourse.h"
+#include "chrome/CChromeClass.h"
+#include "chrome/CChromeObject.h"
+#include "chrome/CChromeRegistry.h"
 #include "data/CDBImage.h"
 #include "data/CDbRow.h"
 #include "data/CExtractFiles.h"
@@ -21,11 +26,31 @@
 #include "demodata/CDemoGenerator.h"
 #include "demodata/CDemoStyle.h"
 #include "demodata/CLessonVideo.h"
+#include "engine/CBkDialog.h"
+#include "engine/CButtonST.h"
+#include "engine/CFigure.h"
+#include "engine/CFinishDlg.h"
+#include "engine/CFrame.h"
+#include "engine/CFrameFile.h"
+#include "engine/CFrameInfo.h"
+#include "engine/CFrameMgr.h"
+#include "engine/CHelpDlg.h"
+#include "engine/CHelpInfo.h"
+#include "engine/CHelpLine.h"
+#include "engine/CTMFactory.h"
+#include "engine/CreateTM.h"
 #include "platform/base/Gbk.h"
 #include "platform/base/IniFile.h"
 #include "platform/base/MsgBox.h"
+#include "platform/ui/ChildPopup.h"
+#include "platform/ui/KeyRouter.h"
+#include "platform/ui/Window.h"
+#include "platform/ui/WindowLayer.h"
+#include "platform/ui/WindowMessages.h"
 #include "scripts/CChromeCatalog.h"
 #include "scripts/CDescLibrary.h"
+#include "scripts/CQuestionScript.h"
+#include "scripts/CScriptRegistry.h"
 
 using namespace Qt::StringLiterals;
 
@@ -50,6 +75,32 @@ QMap<QString, QByteArray> snapshot(const QString& root)
     return files;
 }
 
+// The page that hosts a question: counts the finish messages.
+class Host : public Window {
+public:
+    int finished = 0;
+
+protected:
+    qintptr OnMessage(int nMsg, qintptr, qintptr) override
+    {
+        if (nMsg == WM_QUESTION_FINISHED) ++finished;
+        return 0;
+    }
+};
+
+// Frames a question shows and the hint lines of each: the highest method of
+// the rows on the frame or recorded for it.
+QList<int> hintLines(int number)
+{
+    const CQuestionDesc* d = CDescLibrary::find(number);
+    if (!d || d->frameOnly || d->lastStepFrame == 0) return QList<int>(3, 0);
+    QList<int> lines(d->frameCount(), 0);
+    for (const CQuestionDesc::Row& r : d->rows)
+        for (int f : {r.frame, r.recordFrame})
+            if (f >= 1 && f <= lines.size()) lines[f - 1] = qMax(lines[f - 1], r.method);
+    return lines;
+}
+
 bool generate(const QString& dir, const QString& resources, QString* error)
 {
     CDemoGenerator::Options options;
@@ -68,9 +119,12 @@ private slots:
     void initTestCase();
     void cleanupTestCase();
     void courseFileLoadsWithoutMessage();
-    void everyQuestionPackExtractsAndItsFrameFileParses();
+    void everyQuestionPackLoadsAsTheProgramLoadsIt();
+    void generatedQuestionsPlayToTheirEnd_data();
+    void generatedQuestionsPlayToTheirEnd();
     void commonPacksHoldEveryChromePicture();
     void descriptionsNameOnlyPackedPictures();
+    void chromePicturesFitTheirTables();
     void buttonPicturesKeepTheExactKeyColour();
     void databaseTemplateIsAnSqliteDatabaseWithTheTables();
     void settingsHaveTheirDefaults();
@@ -80,12 +134,24 @@ private slots:
     void regeneratingKeepsTheLearnersFiles();
 
 private:
+    // The course as the program loads it from the folder.
+    void loadCourse();
+
     std::unique_ptr<TempAppFolder> m_folder;
     QTemporaryDir m_resources;
+    Host m_host;
 };
 
 void TestDemoData::initTestCase()
 {
+    WindowLayer::Install();
+    CScriptRegistry::RegisterAll();
+    ChildPopup::SetPopupHost(&m_host);
+    KeyRouter::SetRoute(&m_host, KeyRouter::ForwardConsumeEnterEscape);
+    m_host.resize(1013, 604);
+    m_host.move(0, 0);
+    m_host.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&m_host));
     m_folder = std::make_unique<TempAppFolder>();
     QString error;
     QDir(m_resources.path()).mkpath(u"css"_s);
@@ -143,60 +209,125 @@ void TestDemoData::courseFileLoadsWithoutMessage()
     }
 }
 
-void TestDemoData::everyQuestionPackExtractsAndItsFrameFileParses()
+void TestDemoData::loadCourse()
 {
-    static const QRegularExpression figure(uR"(<\(\d+,\d+,\d+\),4,(\d+),(\d+),(\d+),(\d+)>)"_s);
-    static const QRegularExpression line(uR"(^\((\d+),(\d+),(\d+)\),(.+)$)"_s);
+    TestCourse::FreeModel();
+    Globals::LoadKMFromXML();
+    QVERIFY(Globals::m_pCurrentKM);
+}
+
+void TestDemoData::everyQuestionPackLoadsAsTheProgramLoadsIt()
+{
+    loadCourse();
     MsgBox::clear();
     for (int n = 1001; n <= 1400; ++n) {
         const QString at = QString::number(n);
-        Store store;
-        CExtractFiles pack(m_folder->file(u"dat/tmdb/%1.dat"_s.arg(n)));
-        pack.SetImageStore(&store.map, &store.list);
-        QCOMPARE(pack.Extract(), CExtractFiles::Extracted);
-        const IniFile ini = IniFile::load(Globals::DataPath(u".course.dat"_s));
+        // A question without a script yet is loaded by the script base.
+        const bool scripted = CTMFactory::Find(n);
+        if (!scripted) CTMFactory::Register(n, &CTMFactory::Make<CFrameMgr>);
+        std::unique_ptr<CFrameMgr> run(CreateTM(&m_host, 0, 2, 0, n));
+        if (!scripted) CTMFactory::Register(n, nullptr);
+        QVERIFY2(run, qPrintable(at));
+        QVERIFY2(run->m_pTM, qPrintable(at));
 
-        const CQuestionDesc* d = CDescLibrary::find(n);
-        const bool steps = d && !d->frameOnly && d->lastStepFrame > 0;
-        const int frames = steps ? qMin(d->frameCount(), 30) : 3;
-        for (int f = 1; f <= frames; ++f) {
-            const QString key = u"backG_%1"_s.arg(f);
-            const QString picture = at + u'\\' + ini.value(u"Course"_s, key).toLower();
-            QVERIFY2(store.map.contains(picture), qPrintable(at + u' ' + key));
-            QCOMPARE(store.map.value(picture)->m_hBitmap.size(), QSize(800, 600));
-
+        const QList<int> lines = hintLines(n);
+        QCOMPARE(run->m_nFrameCount, qMin(int(lines.size()), CFrameFile::kMaxFrames));
+        const IniFile ini(run->m_baFrameFile);
+        for (int f = 1; f <= run->m_nFrameCount; ++f) {
+            const CFrameInfo* info = run->m_arrFrames[f - 1];
+            const CFrame* frame = info->m_pFrame;
+            QCOMPARE(frame->size(), QSize(800, 600));
+            // Every figure of the outline read whole, inside the frame.
             const QString focus = ini.value(u"Course"_s, u"focus_%1"_s.arg(f));
-            for (auto it = figure.globalMatch(focus); it.hasNext();) {
-                const auto m = it.next();
-                QVERIFY(m.captured(1).toInt() <= m.captured(3).toInt());
-                QVERIFY(m.captured(3).toInt() < 800 && m.captured(4).toInt() < 600);
+            QCOMPARE(frame->m_arrFigures.size(), focus.count(u'<'));
+            for (const CFigure* figure : frame->m_arrFigures) {
+                const QRect r(QPoint(figure->m_rect.left, figure->m_rect.top),
+                              QPoint(figure->m_rect.right, figure->m_rect.bottom));
+                QVERIFY2(QRect(0, 0, 800, 600).contains(r), qPrintable(at));
             }
-            int figures = 0;
-            for (auto it = figure.globalMatch(focus); it.hasNext(); it.next()) ++figures;
-            QCOMPARE(int(focus.count(u'<')), figures);
-
-            int methods = 0;
-            if (steps)
-                for (const CQuestionDesc::Row& r : d->rows)
-                    if (r.frame == f) methods = qMax(methods, r.method);
-            QCOMPARE(ini.intValue(u"Course"_s, u"TISHI_%1_LC"_s.arg(f), -1), methods);
-            for (int m = 1; m <= methods; ++m) {
-                const auto match =
-                    line.match(ini.value(u"Course"_s, u"TISHI_%1_LINE_%2"_s.arg(f).arg(m)));
-                QVERIFY2(match.hasMatch(), qPrintable(at));
-                QVERIFY(!match.captured(4).trimmed().isEmpty());
-            }
-            const QStringList hint = ini.value(u"Course"_s, u"TISHI_%1"_s.arg(f)).split(u',');
-            QCOMPARE(hint.size(), 4);
-            if (methods > 0) {
-                const QRect r(hint[0].toInt(), hint[1].toInt(), hint[2].toInt(), hint[3].toInt());
-                QVERIFY(QRect(0, 0, 800, 600).contains(r));
-                QCOMPARE(r.height(), methods * 17 + 25);
-            }
+            // One hint line per method, in a window on the frame.
+            const CHelpInfo& help = info->m_helpInfo;
+            QCOMPARE(help.m_arrLines.size(), lines[f - 1]);
+            for (const CHelpLine* line : help.m_arrLines)
+                QVERIFY2(!line->m_strText.trimmed().isEmpty(), qPrintable(at));
+            if (!help.m_arrLines.isEmpty())
+                QVERIFY2(QRect(0, 0, 800, 600)
+                             .contains(QRect(help.m_nX, help.m_nY, help.m_nWidth, help.m_nHeight)),
+                         qPrintable(at));
         }
-        QVERIFY(!ini.contains(u"Course"_s, u"backG_%1"_s.arg(frames + 1)));
+        const CFrame* last = run->m_arrFrames.last()->m_pFrame;
+        QVERIFY(last->m_pFinishDlg);
+        QCOMPARE(last->m_pFinishDlg->size(), QSize(400, 100));
+        run.reset();
+        Globals::m_pCurrentFrameMgr = nullptr;
     }
-    QVERIFY(MsgBox::recorded().isEmpty());
+    QVERIFY2(MsgBox::recorded().isEmpty(), qPrintable(MsgBox::recorded().value(0).text));
+}
+
+void TestDemoData::generatedQuestionsPlayToTheirEnd_data()
+{
+    QTest::addColumn<int>("number");
+    QTest::addColumn<QList<int>>("path");
+    // One question of every group the descriptions hold (a file each): the
+    // one with the most rows.
+    QMap<QString, const CQuestionDesc*> sample;
+    for (const CQuestionDesc& d : CDescLibrary::all()) {
+        if (d.frameOnly || d.lastStepFrame == 0) continue;
+        const CQuestionDesc*& s = sample[QFileInfo(d.file).completeBaseName()];
+        if (!s || d.rows.size() > s->rows.size()) s = &d;
+    }
+    QVERIFY(!sample.isEmpty());
+    for (auto it = sample.cbegin(); it != sample.cend(); ++it) {
+        const QList<QList<int>> paths = ScriptPlayer::Paths(**it);
+        for (int m = 0; m < paths.size(); ++m)
+            QTest::addRow("%s: %d method %d", qPrintable(it.key()), (*it)->number, m + 1)
+                << (*it)->number << paths[m];
+    }
+}
+
+void TestDemoData::generatedQuestionsPlayToTheirEnd()
+{
+    QFETCH(int, number);
+    QFETCH(QList<int>, path);
+    loadCourse();
+    const QString log = Globals::DataPath(u"tm%1method.dat"_s.arg(number));
+    QFile::remove(log);
+    MsgBox::clear();
+    m_host.finished = 0;
+
+    std::unique_ptr<CFrameMgr> script(CreateTM(&m_host, 0, 2, 0, number));
+    auto* run = dynamic_cast<CQuestionScript*>(script.get());
+    QVERIFY(run);
+    // With the hints shown, as a learner practises: the hint window must
+    // leave the way to the step free.
+    run->m_bAutoHelp = 1;
+    run->SetOwner(&m_host);
+    run->StartQuestion();
+    const CFrame* first = run->GetCurrentFrameWnd();
+    QVERIFY(first && first->m_pHintDlg && first->m_pHintDlg->isVisible());
+    {
+        ScriptPlayer player(run);
+        QString why;
+        QVERIFY2(player.PlayPath(path, &why), qPrintable(why));
+    }
+    QCOMPARE(run->m_nCurFrame, run->m_nFrameCount);
+    QStringList expected;
+    for (int r : path) {
+        const CQuestionDesc::Row& row = run->Description().rows[r];
+        expected << u"<fmindex:%1><method:%2>"_s.arg(row.recordFrame ? row.recordFrame : row.frame)
+                        .arg(row.method);
+    }
+    QFile file(log);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QString recorded = QString::fromLatin1(file.readAll());
+    for (const QString& e : expected) QVERIFY2(recorded.contains(e), qPrintable(recorded));
+    QCoreApplication::processEvents();
+    QCOMPARE(m_host.finished, 1);
+    QVERIFY2(MsgBox::recorded().isEmpty(), qPrintable(MsgBox::recorded().value(0).text));
+    script.reset();
+    Globals::m_pCurrentFrameMgr = nullptr;
+    Globals::m_pCurrentFrame = nullptr;
+    QTest::mouseMove(&m_host, QPoint(1010, 600));
 }
 
 void TestDemoData::commonPacksHoldEveryChromePicture()
@@ -240,6 +371,134 @@ void TestDemoData::descriptionsNameOnlyPackedPictures()
             for (const CQuestionDesc::PictureSwap& s : w.pictures)
                 QVERIFY2(present(s.stem), qPrintable(s.stem));
     }
+}
+
+void TestDemoData::chromePicturesFitTheirTables()
+{
+    // Every chrome class built whole from the generated pictures, as the
+    // program builds it, and measured: buttons inside their bar or panel and
+    // clear of each other, every panel at the button that opens it (a
+    // drop-down at its title or bar button, a sub-menu beside its item), and
+    // captions that agree with the tool tips and can be read.
+    loadCourse();
+    using L = CChromeLayout;
+    const CChromePictures& pictures = CChromePictures::Get();
+    auto global = [](const QWidget* w) { return QRect(w->mapToGlobal(QPoint()), w->size()); };
+    auto opens = [](const L::Button& b, int panel) {
+        for (const L::Action& a : {b.click, b.hover})
+            if (a.arg == panel &&
+                (a.act == L::Act::Toggle || a.act == L::Act::Switch || a.act == L::Act::Open ||
+                 a.act == L::Act::OpenPath || a.act == L::Act::Cascade))
+                return true;
+        return false;
+    };
+    QStringList faults;
+    // A panel whose background is its item's picture holds that item alone.
+    auto clear = [&](const QString& where, const QList<const QWidget*>& buttons,
+                     bool inside = true) {
+        for (int i = 0; i < buttons.size(); ++i) {
+            if (inside && !buttons[i]->parentWidget()->rect().contains(buttons[i]->geometry()))
+                faults << where + u": "_s + buttons[i]->objectName() + u" sticks out"_s;
+            for (int j = i + 1; j < buttons.size(); ++j)
+                if (buttons[i]->geometry().intersects(buttons[j]->geometry()))
+                    faults << where + u": "_s + buttons[i]->objectName() + u" overlaps "_s +
+                                  buttons[j]->objectName();
+        }
+    };
+    for (const CChromeClass* c : CChromeRegistry::All()) {
+        const L& l = c->layout;
+        CBkDialog frame;
+        frame.resize(800, 600);
+        auto run = std::make_unique<CFrameMgr>();
+        run->m_nCurFrame = 1;
+        Globals::m_pCurrentFrameMgr = run.get();
+        CChromeObject* o = c->create(&frame, 100, 300);
+        c->setGetter([o] { return o; });
+        for (const L::Panel& p : l.panels)
+            if (!o->Panel(p.name)) o->Build(p.builder);
+        CChromeObject::RepositionPopups(&frame);
+
+        auto button = [&](const L::Button& b) -> QWidget* {
+            QWidget* w = o->FindButton(b.stem);
+            if (w) w->setObjectName(b.stem.section(u'\\', -1));
+            return w;
+        };
+        QList<const QWidget*> bar;
+        for (const L::Button& b : l.buttons)
+            if (QWidget* w = button(b); w && w->parentWidget() != &frame) bar << w;
+        clear(l.className, bar);
+        for (int i = 0; i < l.panels.size(); ++i) {
+            const L::Panel& p = l.panels[i];
+            const QString where = l.className + u' ' + p.name;
+            const CBkDialog* panel = o->Panel(p.name);
+            QVERIFY2(panel, qPrintable(where));
+            QList<const QWidget*> items;
+            bool ownPicture = false;
+            for (const L::Button& b : p.items) {
+                items << button(b);
+                ownPicture = ownPicture || p.background.startsWith(b.stem, Qt::CaseInsensitive);
+            }
+            clear(where, items, !ownPicture);
+
+            // The button that opens the panel: a bar button or an item.
+            const QWidget* opener = nullptr;
+            bool fromBar = false;
+            for (const L::Button& b : l.buttons)
+                if (opens(b, i)) {
+                    opener = button(b);
+                    fromBar = true;
+                }
+            // (Items that keep their own panel open do not count.)
+            for (int q = 0; q < l.panels.size() && !opener; ++q)
+                for (const L::Button& b : l.panels[q].items)
+                    if (q != i && opens(b, i) && !opener) opener = button(b);
+            if (!opener) continue;
+            const QRect at = global(panel), by = global(opener);
+            if (fromBar) {
+                if (qAbs(at.left() - by.left()) > 2)
+                    faults << where + QString::asprintf(" stands at x %d, its button at %d",
+                                                        at.left() - 100, by.left() - 100);
+                // Up or down from the bar's edge, or from a title without a bar.
+                const QWidget* bar = opener->parentWidget();
+                const QRect edge = bar == &frame ? by : global(bar);
+                if (qMax(at.top() - edge.bottom(), edge.top() - at.bottom()) > 3)
+                    faults << where + u" leaves a gap to its bar"_s;
+            } else {
+                const int gap = qMax(at.left() - by.right(), by.left() - at.right());
+                if (gap < -2 || gap > 6)
+                    faults << where + QString::asprintf(" is %d pixels beside its item", gap);
+                if (by.top() < at.top() - 4 || by.top() > at.bottom())
+                    faults << where + u" is not level with its item"_s;
+            }
+        }
+        // A button that does not show its caption (a swatch, a figure, a
+        // symbol) is named by the tool tip the table gives it, so that hints
+        // name it as pointing at it does.
+        QList<L::Button> all = l.buttons;
+        for (const L::Panel& p : l.panels) all += p.items;
+        for (const L::Button& b : all) {
+            const CChromePictures::Button* picture = pictures.FindButton(b.stem);
+            QVERIFY2(picture, qPrintable(b.stem));
+            if (picture->owner != l.className ||
+                pictures.LabelOf(*picture).text.contains(picture->caption))
+                continue;
+            if (b.tip && !b.tip->isEmpty() && picture->caption != *b.tip)
+                faults << b.stem + u" shows “"_s + picture->caption + u"”, its tip says “"_s +
+                              *b.tip + u"”"_s;
+        }
+        c->setGetter({});
+        run.reset();
+        Globals::m_pCurrentFrameMgr = nullptr;
+    }
+    // Captions readable at 10 pixels or more.
+    for (const CChromePictures::Button& b : pictures.Buttons()) {
+        const CChromePictures::Label label = pictures.LabelOf(b);
+        if (!label.text.isEmpty() && CDemoStyle::FitSize(label.rect, label.text, label.pixelSize,
+                                                         label.flags, label.bold) < 10)
+            faults << b.stem + u": “"_s + label.text + u"” does not fit"_s;
+    }
+    for (const QString& f : faults) qWarning("%s", qPrintable(f));
+    QVERIFY(faults.isEmpty());
 }
 
 void TestDemoData::buttonPicturesKeepTheExactKeyColour()

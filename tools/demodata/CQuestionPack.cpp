@@ -260,17 +260,22 @@ QByteArray CQuestionPack::Screenshot(int f, const QList<Desc::Row>& rows)
     }
     for (const CScreenshot::Control& c : scene.controls) busy << c.rect;
 
-    // One hint line per method of the frame.
+    // One hint line per method of the frame, counting the rows of other
+    // frames that record their method on this one.
     Frame frame;
     frame.picture = QString::asprintf("%02d.jpg", f);
     frame.focus = focus.join(QString());
+    QList<Desc::Row> recorded = rows;
+    if (steps)
+        for (const Desc::Row& r : m_desc->rows)
+            if (r.recordFrame == f && r.frame != f) recorded << r;
     int methods = 0;
-    for (const Desc::Row& r : rows) methods = qMax(methods, r.method);
+    for (const Desc::Row& r : recorded) methods = qMax(methods, r.method);
     static const Desc none;
     const CHintWriter writer(m_desc ? *m_desc : none, labels);
     for (int m = 1; m <= methods; ++m) {
         QString text = u"按提示完成本步操作"_s;
-        for (const Desc::Row& r : rows)
+        for (const Desc::Row& r : recorded)
             if (r.method == m) {
                 text = writer.Text(r);
                 break;
