@@ -2,6 +2,7 @@
 
 #include <QPainter>
 #include <QPainterPath>
+#include <QRegularExpression>
 #include <QSet>
 #include <algorithm>
 
@@ -786,7 +787,10 @@ CChromePictures::Label CChromePictures::LabelOf(const Button& b) const
     }
     case Look::ToolButton: {
         const bool wide = b.size.width() >= 40;
-        const QString text = b.symbol.isEmpty() ? (wide ? b.caption : b.caption.left(1)) : b.symbol;
+        QString text = b.symbol.isEmpty() ? (wide ? b.caption : b.caption.left(1)) : b.symbol;
+        // A narrow button with words leaves out its access key, "绘图(R)" shows "绘图".
+        static const QRegularExpression accessKey(u"\\([A-Z]\\)$"_s);
+        if (wide && b.size.width() < 60) text.remove(accessKey);
         // A drop button keeps room for its arrow.
         return {all.adjusted(1, 0, b.opens && b.size.width() > 30 ? -9 : -1, 0), text,
                 wide ? 12 : 13};
