@@ -4,6 +4,7 @@
 #include <QtTest>
 #include <memory>
 
+#include "QuestionHost.h"
 #include "ScriptPlayer.h"
 #include "TempAppFolder.h"
 #include "TestCourse.h"
@@ -23,14 +24,11 @@
 #include "engine/CTwoDraw.h"
 #include "engine/CreateTM.h"
 #include "platform/base/MsgBox.h"
-#include "platform/ui/ChildPopup.h"
 #include "platform/ui/DrawContext.h"
 #include "platform/ui/InputState.h"
-#include "platform/ui/KeyRouter.h"
 #include "platform/ui/PopupMenu.h"
-#include "platform/ui/Window.h"
-#include "platform/ui/WindowLayer.h"
 #include "platform/ui/WindowMessages.h"
+#include "platform/ui/WindowLayer.h"
 #include "scripts/CDescLibrary.h"
 #include "scripts/CDescParser.h"
 #include "scripts/CDragGesture.h"
@@ -45,19 +43,6 @@ namespace {
 
 constexpr int kDoubleClick = 250;
 constexpr int kCustom = 1300;  // a number no description uses yet
-
-// The host page: counts the finish messages.
-class Host : public Window {
-public:
-    int finished = 0;
-
-protected:
-    qintptr OnMessage(int nMsg, qintptr, qintptr) override
-    {
-        if (nMsg == WM_QUESTION_FINISHED) ++finished;
-        return 0;
-    }
-};
 
 Desc g_custom;
 CFrameMgr* makeCustom()
@@ -110,7 +95,7 @@ private:
 
     QTemporaryDir m_common;
     std::unique_ptr<TempAppFolder> m_app;
-    Host m_host;
+    QuestionHost m_host;
     std::unique_ptr<CFrameMgr> m_run;
 };
 
@@ -119,12 +104,7 @@ void TestQuestionPlay::initTestCase()
     WindowLayer::Install();
     QApplication::setDoubleClickInterval(kDoubleClick);
     CScriptRegistry::RegisterAll();
-    ChildPopup::SetPopupHost(&m_host);
-    KeyRouter::SetRoute(&m_host, KeyRouter::ForwardConsumeEnterEscape);
-    m_host.resize(1013, 604);
-    m_host.move(0, 0);
-    m_host.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&m_host));
+    QVERIFY(m_host.Open());
     // The chrome's pictures as the demo data draws them, once for every test.
     QVERIFY(QDir().mkpath(m_common.path() + u"/dat/common"_s));
     QString error;

@@ -4,6 +4,7 @@
 #include <QtTest>
 #include <memory>
 
+#include "QuestionHost.h"
 #include "ScriptPlayer.h"
 #include "TempAppFolder.h"
 #include "TestCourse.h"
@@ -42,11 +43,7 @@
 #include "platform/base/Gbk.h"
 #include "platform/base/IniFile.h"
 #include "platform/base/MsgBox.h"
-#include "platform/ui/ChildPopup.h"
-#include "platform/ui/KeyRouter.h"
-#include "platform/ui/Window.h"
 #include "platform/ui/WindowLayer.h"
-#include "platform/ui/WindowMessages.h"
 #include "scripts/CChromeCatalog.h"
 #include "scripts/CDescLibrary.h"
 #include "scripts/CQuestionScript.h"
@@ -74,19 +71,6 @@ QMap<QString, QByteArray> snapshot(const QString& root)
     }
     return files;
 }
-
-// The page that hosts a question: counts the finish messages.
-class Host : public Window {
-public:
-    int finished = 0;
-
-protected:
-    qintptr OnMessage(int nMsg, qintptr, qintptr) override
-    {
-        if (nMsg == WM_QUESTION_FINISHED) ++finished;
-        return 0;
-    }
-};
 
 // Frames a question shows and the hint lines of each: the highest method of
 // the rows on the frame or recorded for it.
@@ -139,19 +123,14 @@ private:
 
     std::unique_ptr<TempAppFolder> m_folder;
     QTemporaryDir m_resources;
-    Host m_host;
+    QuestionHost m_host;
 };
 
 void TestDemoData::initTestCase()
 {
     WindowLayer::Install();
     CScriptRegistry::RegisterAll();
-    ChildPopup::SetPopupHost(&m_host);
-    KeyRouter::SetRoute(&m_host, KeyRouter::ForwardConsumeEnterEscape);
-    m_host.resize(1013, 604);
-    m_host.move(0, 0);
-    m_host.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&m_host));
+    QVERIFY(m_host.Open());
     m_folder = std::make_unique<TempAppFolder>();
     QString error;
     QDir(m_resources.path()).mkpath(u"css"_s);
