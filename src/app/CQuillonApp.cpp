@@ -2,6 +2,7 @@
 
 #include <QFileInfo>
 #include <QtEndian>
+#include <unistd.h>
 
 #include "app/CQuillonDlg.h"
 #include "app/CSplashWnd.h"
@@ -22,6 +23,10 @@ void CQuillonApp::PrepareProcess()
 {
     WindowLayer::PrepareProcess();
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    // The web engine's sandbox cannot run as root and the engine then refuses
+    // to start; the pages it shows are our own local files.
+    if (geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
 }
 
 CQuillonApp::CQuillonApp(int& argc, char** argv) : QApplication(argc, argv)
