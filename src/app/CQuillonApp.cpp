@@ -1,8 +1,8 @@
 #include "CQuillonApp.h"
 
+#include <unistd.h>
 #include <QFileInfo>
 #include <QtEndian>
-#include <unistd.h>
 
 #include "app/CQuillonDlg.h"
 #include "app/CSplashWnd.h"

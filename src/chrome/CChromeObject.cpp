@@ -54,8 +54,7 @@ CChromeObject* CChromeObject::Instance() const
     return m_class.instance();
 }
 
-CButtonST* CChromeObject::MakeButton(const L::Button& def, QWidget* pParent, QPoint at,
-                                     int* pWidth)
+CButtonST* CChromeObject::MakeButton(const L::Button& def, QWidget* pParent, QPoint at, int* pWidth)
 {
     auto* b = new CChromeButton(m_class, def);
     b->Create(QString(), WindowStyle::Child | WindowStyle::Visible | WindowStyle::ClipSiblings,

@@ -17,16 +17,17 @@ namespace {
 
 // Sizes of the templates in pixels, from their dialog units and fonts. Every
 // user sizes the window to its picture, so they show only without one.
-QSize templateSize(int nTemplate) {
+QSize templateSize(int nTemplate)
+{
     switch (nTemplate) {
-        case CBkDialog::IDD_POPUP:
-            return {374, 188};
-        case CBkDialog::IDD_HINT:
-            return {374, 192};
-        case CBkDialog::IDD_STARTMENU_PAGE:
-            return {411, 486};
-        default:
-            return {474, 294};
+    case CBkDialog::IDD_POPUP:
+        return {374, 188};
+    case CBkDialog::IDD_HINT:
+        return {374, 192};
+    case CBkDialog::IDD_STARTMENU_PAGE:
+        return {411, 486};
+    default:
+        return {474, 294};
     }
 }
 
@@ -34,18 +35,21 @@ QSize templateSize(int nTemplate) {
 
 CBkDialog::CBkDialog(QWidget* pParent) : CBkDialog(IDD_CHILD, pParent) {}
 
-CBkDialog::CBkDialog(int nTemplate, QWidget* pParent) : Window(pParent), m_nTemplate(nTemplate) {
+CBkDialog::CBkDialog(int nTemplate, QWidget* pParent) : Window(pParent), m_nTemplate(nTemplate)
+{
     KeyRouter::SetRoute(this, KeyRouter::Forward);
     CFrameMgr::RegisterWindow(this);
 }
 
 CBkDialog::~CBkDialog() = default;
 
-bool CBkDialog::IsPopupTemplate(int nTemplate) {
+bool CBkDialog::IsPopupTemplate(int nTemplate)
+{
     return nTemplate == IDD_POPUP || nTemplate == IDD_HINT;
 }
 
-bool CBkDialog::Create(int nTemplate, QWidget* pParent) {
+bool CBkDialog::Create(int nTemplate, QWidget* pParent)
+{
     m_nTemplate = nTemplate;
     QWidget* parent = IsPopupTemplate(nTemplate) ? ChildPopup::HostFor(pParent) : pParent;
     if (parentWidget() != parent) setParent(parent);
@@ -56,7 +60,8 @@ bool CBkDialog::Create(int nTemplate, QWidget* pParent) {
     return OnInitDialog();
 }
 
-void CBkDialog::SetBackground(const QImage& bitmap, int bOwn, int bRedraw) {
+void CBkDialog::SetBackground(const QImage& bitmap, int bOwn, int bRedraw)
+{
     m_hBkBitmap = bitmap;
     m_bOwnBitmap = bOwn;
     m_nBkWidth = bitmap.isNull() ? 0 : bitmap.width();
@@ -64,13 +69,15 @@ void CBkDialog::SetBackground(const QImage& bitmap, int bOwn, int bRedraw) {
     if (bRedraw) repaint();
 }
 
-void CBkDialog::FitToBackground() {
+void CBkDialog::FitToBackground()
+{
     if (!m_hBkBitmap.isNull()) resize(m_nBkWidth, m_nBkHeight);
 }
 
 namespace {
 
-CPopupInfo* popupRecord(QWidget* pWnd, int x, int y) {
+CPopupInfo* popupRecord(QWidget* pWnd, int x, int y)
+{
     auto* info = new CPopupInfo;
     info->m_nX = x;
     info->m_nY = y;
@@ -80,19 +87,23 @@ CPopupInfo* popupRecord(QWidget* pWnd, int x, int y) {
 
 }  // namespace
 
-void CBkDialog::AddPopup(QWidget* pWnd, int x, int y) {
+void CBkDialog::AddPopup(QWidget* pWnd, int x, int y)
+{
     m_arrPopups.append(popupRecord(pWnd, x, y));
 }
 
-void CBkDialog::AddRelativePopup(QWidget* pWnd, int x, int y) {
+void CBkDialog::AddRelativePopup(QWidget* pWnd, int x, int y)
+{
     m_arrRelativePopups.append(popupRecord(pWnd, x, y));
 }
 
-void CBkDialog::DrawFigures(QPainter& dc) {
+void CBkDialog::DrawFigures(QPainter& dc)
+{
     for (const CFigure* f : std::as_const(m_arrFigures)) f->Draw(dc);
 }
 
-QPixmap CBkDialog::CreateMaskedImageList(const QRect& rect) const {
+QPixmap CBkDialog::CreateMaskedImageList(const QRect& rect) const
+{
     if (rect.isEmpty()) return {};
     QPixmap pixmap(rect.size());
     pixmap.fill(QColor(0, 255, 0));
@@ -100,7 +111,8 @@ QPixmap CBkDialog::CreateMaskedImageList(const QRect& rect) const {
     return pixmap;
 }
 
-void CBkDialog::OnTimer(int nID) {
+void CBkDialog::OnTimer(int nID)
+{
     if (nID != IDT_BLINK) return;
     m_bBlinkOn = !m_bBlinkOn;
     for (const CFigure* f : std::as_const(m_arrFigures)) {
@@ -114,13 +126,15 @@ void CBkDialog::OnTimer(int nID) {
     }
 }
 
-void CBkDialog::showEvent(QShowEvent* e) {
+void CBkDialog::showEvent(QShowEvent* e)
+{
     // A popup stays above the frames it belongs to.
     if (IsPopupTemplate(m_nTemplate)) raise();
     Window::showEvent(e);
 }
 
-void CBkDialog::paintEvent(QPaintEvent*) {
+void CBkDialog::paintEvent(QPaintEvent*)
+{
     QPainter dc(this);
     if (m_hBkBitmap.isNull())
         dc.fillRect(rect(), palette().window());

@@ -19,7 +19,8 @@
 namespace {
 
 // A copy of a picture in which every pixel of the key colour is transparent.
-CButtonST::Picture transparentCopy(const QImage& picture) {
+CButtonST::Picture transparentCopy(const QImage& picture)
+{
     CButtonST::Picture p;
     p.image = picture.convertToFormat(QImage::Format_ARGB32);
     const QRgb key = qRgb(255, 238, 255);
@@ -34,7 +35,8 @@ CButtonST::Picture transparentCopy(const QImage& picture) {
     return p;
 }
 
-CButtonST::Picture iconPicture(const QImage& icon) {
+CButtonST::Picture iconPicture(const QImage& icon)
+{
     CButtonST::Picture p;
     p.image = icon.convertToFormat(QImage::Format_ARGB32);
     p.width = p.image.width();
@@ -42,7 +44,8 @@ CButtonST::Picture iconPicture(const QImage& icon) {
     return p;
 }
 
-QImage greyCopy(const QImage& icon) {
+QImage greyCopy(const QImage& icon)
+{
     QImage grey = icon.convertToFormat(QImage::Format_ARGB32);
     for (int y = 0; y < grey.height(); ++y) {
         auto* line = reinterpret_cast<QRgb*>(grey.scanLine(y));
@@ -55,7 +58,8 @@ QImage greyCopy(const QImage& icon) {
     return grey;
 }
 
-void draw3dRect(QPainter& dc, const QRect& r, const QColor& topLeft, const QColor& bottomRight) {
+void draw3dRect(QPainter& dc, const QRect& r, const QColor& topLeft, const QColor& bottomRight)
+{
     dc.fillRect(r.left(), r.top(), r.width() - 1, 1, topLeft);
     dc.fillRect(r.left(), r.top(), 1, r.height() - 1, topLeft);
     dc.fillRect(r.left() + r.width() - 1, r.top(), 1, r.height(), bottomRight);
@@ -64,7 +68,8 @@ void draw3dRect(QPainter& dc, const QRect& r, const QColor& topLeft, const QColo
 
 }  // namespace
 
-CButtonST::CButtonST() {
+CButtonST::CButtonST()
+{
     const QPalette pal = QApplication::palette();
     const ColorRef face = QColorToColorRef(pal.color(QPalette::Button));
     const ColorRef text = QColorToColorRef(pal.color(QPalette::ButtonText));
@@ -86,7 +91,8 @@ CButtonST::CButtonST() {
 CButtonST::~CButtonST() = default;
 
 bool CButtonST::Create(const QString& caption, quint32 style, const QRect& rect, QWidget* pParent,
-                       int nID) {
+                       int nID)
+{
     setParent(pParent);
     setText(caption);
     setGeometry(rect);
@@ -98,7 +104,8 @@ bool CButtonST::Create(const QString& caption, quint32 style, const QRect& rect,
     return true;
 }
 
-void CButtonST::PreSubclassWindow(quint32 style) {
+void CButtonST::PreSubclassWindow(quint32 style)
+{
     m_nButtonType = int(style & 0x1F);
     if (m_nButtonType & ButtonType::CheckBox) m_bCheckMode = 1;
     if (m_nButtonType == int(ButtonType::DefPushButton)) {
@@ -107,16 +114,19 @@ void CButtonST::PreSubclassWindow(quint32 style) {
     }
 }
 
-void CButtonST::ReleasePictures() {
+void CButtonST::ReleasePictures()
+{
     for (Picture& p : m_images) p = Picture();
     for (Picture& p : m_icons) p = Picture();
 }
 
-void CButtonST::Redraw(int bRepaint) {
+void CButtonST::Redraw(int bRepaint)
+{
     if (bRepaint) update();
 }
 
-int CButtonST::SetStateBitmaps(const QImage& in, ColorRef, const QImage& out, ColorRef) {
+int CButtonST::SetStateBitmaps(const QImage& in, ColorRef, const QImage& out, ColorRef)
+{
     ReleasePictures();
     if (!in.isNull()) {
         m_images[0] = transparentCopy(in);
@@ -127,11 +137,13 @@ int CButtonST::SetStateBitmaps(const QImage& in, ColorRef, const QImage& out, Co
 }
 
 int CButtonST::SetBitmapResources(const QString& in, ColorRef crIn, const QString& out,
-                                  ColorRef crOut) {
+                                  ColorRef crOut)
+{
     return SetStateBitmaps(QImage(in), crIn, out.isEmpty() ? QImage() : QImage(out), crOut);
 }
 
-int CButtonST::SetIconPair(const QImage& in, const QImage& out, bool bGreyOut) {
+int CButtonST::SetIconPair(const QImage& in, const QImage& out, bool bGreyOut)
+{
     ReleasePictures();
     if (!in.isNull()) {
         m_icons[0] = iconPicture(in);
@@ -144,7 +156,8 @@ int CButtonST::SetIconPair(const QImage& in, const QImage& out, bool bGreyOut) {
     return 0;
 }
 
-int CButtonST::SetIconResources(const QString& in, const QString& out) {
+int CButtonST::SetIconResources(const QString& in, const QString& out)
+{
     const QImage inIcon(in);
     if (!in.isEmpty() && inIcon.isNull()) return 1;
     const QImage outIcon = out.isEmpty() ? QImage() : QImage(out);
@@ -152,11 +165,13 @@ int CButtonST::SetIconResources(const QString& in, const QString& out) {
     return SetIconPair(inIcon, outIcon);
 }
 
-void CButtonST::FitToBitmap() {
+void CButtonST::FitToBitmap()
+{
     resize(m_images[0].width, m_images[0].height);
 }
 
-int CButtonST::SetChecked(int nCheck, int bRepaint) {
+int CButtonST::SetChecked(int nCheck, int bRepaint)
+{
     if (m_bCheckMode) {
         m_nCheckState = nCheck ? 1 : 0;
         Redraw(bRepaint);
@@ -164,13 +179,15 @@ int CButtonST::SetChecked(int nCheck, int bRepaint) {
     return 0;
 }
 
-void CButtonST::SetCheck(int nCheck) {
+void CButtonST::SetCheck(int nCheck)
+{
     if (!m_bCheckMode) return;
     m_nCheckState = (nCheck == 1 || nCheck == 2) ? 1 : 0;
     update();
 }
 
-void CButtonST::SetButtonStyle(quint32 type, int bRedraw) {
+void CButtonST::SetButtonStyle(quint32 type, int bRedraw)
+{
     if (type == ButtonType::DefPushButton)
         m_bDefaultButton = 1;
     else if (type == ButtonType::PushButton)
@@ -178,11 +195,13 @@ void CButtonST::SetButtonStyle(quint32 type, int bRedraw) {
     Redraw(bRedraw);
 }
 
-void CButtonST::RefreshTip() {
+void CButtonST::RefreshTip()
+{
     setToolTip(m_tip.hasTool && m_tip.active ? m_tip.text : QString());
 }
 
-void CButtonST::SetTipText(const QString& text, int bActivate) {
+void CButtonST::SetTipText(const QString& text, int bActivate)
+{
     if (text.isNull()) return;
     m_tip.created = true;
     m_tip.hasTool = true;
@@ -191,7 +210,8 @@ void CButtonST::SetTipText(const QString& text, int bActivate) {
     RefreshTip();
 }
 
-int CButtonST::ActivateTip(int bActivate) {
+int CButtonST::ActivateTip(int bActivate)
+{
     if (m_tip.created && m_tip.hasTool) {
         m_tip.active = bActivate;
         RefreshTip();
@@ -199,33 +219,38 @@ int CButtonST::ActivateTip(int bActivate) {
     return 0;
 }
 
-int CButtonST::SetFlatLook(int bFlat, int bRepaint) {
+int CButtonST::SetFlatLook(int bFlat, int bRepaint)
+{
     m_bFlatLook = bFlat ? 1 : 0;
     Redraw(bRepaint);
     return 0;
 }
 
-int CButtonST::SetImageAlign(int nAlign, int bRepaint) {
+int CButtonST::SetImageAlign(int nAlign, int bRepaint)
+{
     if (nAlign < ImageLeft || nAlign > ImageRight) return 4;
     m_nImageAlign = nAlign;
     Redraw(bRepaint);
     return 0;
 }
 
-int CButtonST::SetStateColor(int nIndex, ColorRef crColor, int bRepaint) {
+int CButtonST::SetStateColor(int nIndex, ColorRef crColor, int bRepaint)
+{
     if (nIndex < 0 || nIndex >= ColorCount) return 3;
     m_crStateColors[nIndex] = crColor;
     Redraw(bRepaint);
     return 0;
 }
 
-int CButtonST::GetStateColor(int nIndex, ColorRef* pColor) const {
+int CButtonST::GetStateColor(int nIndex, ColorRef* pColor) const
+{
     if (nIndex < 0 || nIndex >= ColorCount) return 3;
     if (pColor) *pColor = m_crStateColors[nIndex];
     return 0;
 }
 
-int CButtonST::ShiftStateColor(int nIndex, int nShade, int bRepaint) {
+int CButtonST::ShiftStateColor(int nIndex, int nShade, int bRepaint)
+{
     if (nIndex < 0 || nIndex >= ColorCount) return 3;
     if (nShade < -255 || nShade > 255) return 5;
     const QColor c = ColorRefToQColor(m_crStateColors[nIndex]);
@@ -239,12 +264,14 @@ int CButtonST::ShiftStateColor(int nIndex, int nShade, int bRepaint) {
     return 0;
 }
 
-int CButtonST::SetTrackInactive(int bTrack) {
+int CButtonST::SetTrackInactive(int bTrack)
+{
     m_bTrackInactive = bTrack ? 1 : 0;
     return 0;
 }
 
-int CButtonST::SetHoverCursor(const QString& resource, int bRepaint) {
+int CButtonST::SetHoverCursor(const QString& resource, int bRepaint)
+{
     m_hHoverCursor.reset();
     unsetCursor();
     if (!resource.isEmpty()) {
@@ -257,31 +284,36 @@ int CButtonST::SetHoverCursor(const QString& resource, int bRepaint) {
     return 0;
 }
 
-int CButtonST::SetHoverBorder(int bBorder, int bRepaint) {
+int CButtonST::SetHoverBorder(int bBorder, int bRepaint)
+{
     m_bHoverBorder = bBorder ? 1 : 0;
     Redraw(bRepaint);
     return 0;
 }
 
-int CButtonST::SetFlatFocusRect(int bFlatFocus, int bRepaint) {
+int CButtonST::SetFlatFocusRect(int bFlatFocus, int bRepaint)
+{
     m_bFlatFocusRect = bFlatFocus ? 1 : 0;
     Redraw(bRepaint);
     return 0;
 }
 
-int CButtonST::SetCopyParentBk(int bRepaint) {
+int CButtonST::SetCopyParentBk(int bRepaint)
+{
     m_bCopyParentBk = 1;
     m_bmpParentBk = QPixmap();
     Redraw(bRepaint);
     return 0;
 }
 
-int CButtonST::SetLink(const QString& link) {
+int CButtonST::SetLink(const QString& link)
+{
     m_szLink = link.left(260);
     return 0;
 }
 
-int CButtonST::SetPopupMenu(int nMenuID, QObject* pTarget, int bRepaint) {
+int CButtonST::SetPopupMenu(int nMenuID, QObject* pTarget, int bRepaint)
+{
     m_hPopupMenu.reset();
     if (nMenuID != 0) {
         m_hPopupMenu = PopupMenu::Find(nMenuID);
@@ -292,7 +324,8 @@ int CButtonST::SetPopupMenu(int nMenuID, QObject* pTarget, int bRepaint) {
     return 0;
 }
 
-void CButtonST::OnClicked() {
+void CButtonST::OnClicked()
+{
     setFocus(Qt::MouseFocusReason);
     if (m_bCheckMode) {
         m_nCheckState = !m_nCheckState;
@@ -316,7 +349,8 @@ void CButtonST::OnClicked() {
     if (m_pfnOnClick) m_pfnOnClick(this);
 }
 
-void CButtonST::TrackHover(const QPoint& pos) {
+void CButtonST::TrackHover(const QPoint& pos)
+{
     if ((QGuiApplication::mouseButtons() & Qt::LeftButton) && !m_bHover) return;
     if (!m_bFlatLook) return;
     const bool over = rect().contains(pos) && (m_bTrackInactive || QApplication::activeWindow());
@@ -331,14 +365,16 @@ void CButtonST::TrackHover(const QPoint& pos) {
     m_hoverTimer.start();
 }
 
-void CButtonST::CancelHover() {
+void CButtonST::CancelHover()
+{
     if (m_bFlatLook && m_bHover) {
         m_bHover = 0;
         repaint();
     }
 }
 
-void CButtonST::enterEvent(QEnterEvent* e) {
+void CButtonST::enterEvent(QEnterEvent* e)
+{
     QAbstractButton::enterEvent(e);
     // Entered because the mouse button was released over it: as when entered
     // with the button held, the hover waits for the next move.
@@ -346,7 +382,8 @@ void CButtonST::enterEvent(QEnterEvent* e) {
     TrackHover(e->position().toPoint());
 }
 
-void CButtonST::leaveEvent(QEvent* e) {
+void CButtonST::leaveEvent(QEvent* e)
+{
     QAbstractButton::leaveEvent(e);
     m_hoverTimer.stop();
     if (!m_bTrackingLeave) return;
@@ -355,12 +392,14 @@ void CButtonST::leaveEvent(QEvent* e) {
     if (m_pfnOnLeave) m_pfnOnLeave(this);
 }
 
-void CButtonST::mouseMoveEvent(QMouseEvent* e) {
+void CButtonST::mouseMoveEvent(QMouseEvent* e)
+{
     QAbstractButton::mouseMoveEvent(e);
     TrackHover(e->position().toPoint());
 }
 
-void CButtonST::mousePressEvent(QMouseEvent* e) {
+void CButtonST::mousePressEvent(QMouseEvent* e)
+{
     if (e->button() == Qt::RightButton) {
         if (m_pfnOnRButtonDown) m_pfnOnRButtonDown(this);
         e->accept();
@@ -369,35 +408,39 @@ void CButtonST::mousePressEvent(QMouseEvent* e) {
     QAbstractButton::mousePressEvent(e);
 }
 
-void CButtonST::focusOutEvent(QFocusEvent* e) {
+void CButtonST::focusOutEvent(QFocusEvent* e)
+{
     QAbstractButton::focusOutEvent(e);
     CancelHover();
 }
 
-void CButtonST::changeEvent(QEvent* e) {
+void CButtonST::changeEvent(QEvent* e)
+{
     QAbstractButton::changeEvent(e);
     switch (e->type()) {
-        case QEvent::ActivationChange:
-            if (!isActiveWindow()) CancelHover();
-            break;
-        case QEvent::EnabledChange:
-            if (!isEnabled()) CancelHover();
-            break;
-        case QEvent::PaletteChange:
-        case QEvent::ApplicationPaletteChange:
-            m_bmpParentBk = QPixmap();
-            break;
-        default:
-            break;
+    case QEvent::ActivationChange:
+        if (!isActiveWindow()) CancelHover();
+        break;
+    case QEvent::EnabledChange:
+        if (!isEnabled()) CancelHover();
+        break;
+    case QEvent::PaletteChange:
+    case QEvent::ApplicationPaletteChange:
+        m_bmpParentBk = QPixmap();
+        break;
+    default:
+        break;
     }
 }
 
-void CButtonST::paintEvent(QPaintEvent*) {
+void CButtonST::paintEvent(QPaintEvent*)
+{
     QPainter dc(this);
     DrawItem(dc);
 }
 
-int CButtonST::PaintBackground(QPainter& dc, const QRect& rect) {
+int CButtonST::PaintBackground(QPainter& dc, const QRect& rect)
+{
     ColorRef color = m_crStateColors[ColorBkNormal];
     if (m_bHover || m_bPressed)
         color = m_crStateColors[ColorBkHover];
@@ -407,7 +450,8 @@ int CButtonST::PaintBackground(QPainter& dc, const QRect& rect) {
     return 0;
 }
 
-int CButtonST::PaintBorder(QPainter& dc, const QRect& rect) {
+int CButtonST::PaintBorder(QPainter& dc, const QRect& rect)
+{
     const QColor light = palette().color(QPalette::Light);
     const QColor shadow = palette().color(QPalette::Dark);
     if (m_bPressed)
@@ -417,7 +461,8 @@ int CButtonST::PaintBorder(QPainter& dc, const QRect& rect) {
     return 0;
 }
 
-void CButtonST::DrawItem(QPainter& dc) {
+void CButtonST::DrawItem(QPainter& dc)
+{
     m_bPressed = m_bCheckMode ? (isDown() || m_nCheckState == 1) : (isDown() || m_bMenuOpen);
     m_bFocused = hasFocus();
     m_bDisabled = !isEnabled();
@@ -471,18 +516,18 @@ void CButtonST::DrawItem(QPainter& dc) {
         QPoint at((client.width() - pic.width) / 2, (client.height() - pic.height) / 2);
         if (!text().isEmpty()) {
             switch (m_nImageAlign) {
-                case ImageAbove:
-                    at.setY(3);
-                    captionRect.setTop(3 + pic.height);
-                    break;
-                case ImageRight:
-                    at.setX(client.width() - pic.width - 3);
-                    captionRect.setRight(at.x() - 1);
-                    break;
-                default:
-                    at.setX(3);
-                    captionRect.setLeft(3 + pic.width);
-                    break;
+            case ImageAbove:
+                at.setY(3);
+                captionRect.setTop(3 + pic.height);
+                break;
+            case ImageRight:
+                at.setX(client.width() - pic.width - 3);
+                captionRect.setRight(at.x() - 1);
+                break;
+            default:
+                at.setX(3);
+                captionRect.setLeft(3 + pic.width);
+                break;
             }
         }
         if (pushPressed) at += QPoint(1, 1);

@@ -8,14 +8,19 @@ CFigure::CFigure() = default;
 CFigure::CFigure(const EdgeRect& rect, ColorRef crColor) : m_crColor(crColor), m_rect(rect) {}
 
 CFigure::CFigure(int left, int top, int right, int bottom, ColorRef crColor)
-    : CFigure(EdgeRect{left, top, right, bottom}, crColor) {}
+    : CFigure(EdgeRect{left, top, right, bottom}, crColor)
+{
+}
 
 CFigure::CFigure(std::unique_ptr<QPoint[]> pPoints, int nPoints, ColorRef crColor)
-    : m_nKind(Polyline), m_crColor(crColor), m_pPoints(std::move(pPoints)), m_nPoints(nPoints) {}
+    : m_nKind(Polyline), m_crColor(crColor), m_pPoints(std::move(pPoints)), m_nPoints(nPoints)
+{
+}
 
 CFigure::~CFigure() = default;
 
-void CFigure::Draw(QPainter& dc) const {
+void CFigure::Draw(QPainter& dc) const
+{
     dc.save();
     // The pen runs through the centres of the edge pixels, as wide on both
     // sides of the outline.

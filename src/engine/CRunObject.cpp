@@ -3,7 +3,8 @@
 #include "data/Globals.h"
 #include "engine/CFrameMgr.h"
 
-CRunObject::CRunObject() {
+CRunObject::CRunObject()
+{
     if (Globals::m_pCurrentFrameMgr) Globals::m_pCurrentFrameMgr->m_arrObjects.append(this);
 }
 

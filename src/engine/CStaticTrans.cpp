@@ -2,31 +2,36 @@
 
 #include <QPainter>
 
-CStaticTrans::CStaticTrans(QWidget* parent) : QLabel(parent) {
+CStaticTrans::CStaticTrans(QWidget* parent) : QLabel(parent)
+{
     setAlignment(Qt::AlignLeft | Qt::AlignTop);
     setWordWrap(true);
 }
 
 CStaticTrans::~CStaticTrans() = default;
 
-void CStaticTrans::SetTextColor(ColorRef crText) {
+void CStaticTrans::SetTextColor(ColorRef crText)
+{
     m_crText = crText;
     RedrawBehind();
 }
 
-void CStaticTrans::SetBkColor(ColorRef crBk) {
+void CStaticTrans::SetBkColor(ColorRef crBk)
+{
     m_crBk = crBk;
     RedrawBehind();
 }
 
-void CStaticTrans::RedrawBehind() {
+void CStaticTrans::RedrawBehind()
+{
     if (QWidget* parent = parentWidget())
         parent->update(geometry().adjusted(-2, -2, 2, 2));
     else
         update();
 }
 
-void CStaticTrans::paintEvent(QPaintEvent*) {
+void CStaticTrans::paintEvent(QPaintEvent*)
+{
     QPainter dc(this);
     m_brBk = m_crBk == kTransparent ? QBrush(Qt::NoBrush) : QBrush(ColorRefToQColor(m_crBk));
     dc.fillRect(rect(), m_brBk);

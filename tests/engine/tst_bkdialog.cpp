@@ -16,7 +16,8 @@ namespace {
 const QRgb kRed = qRgb(255, 0, 0);
 const QRgb kBlue = qRgb(0, 0, 255);
 
-QImage solid(int w, int h, QRgb colour) {
+QImage solid(int w, int h, QRgb colour)
+{
     QImage img(w, h, QImage::Format_RGB32);
     img.fill(colour);
     return img;
@@ -31,7 +32,8 @@ public:
     static inline int destroyed = 0;
 
 protected:
-    void paintEvent(QPaintEvent* e) override {
+    void paintEvent(QPaintEvent* e) override
+    {
         painted += e->region();
         CBkDialog::paintEvent(e);
     }
@@ -43,7 +45,8 @@ public:
     static inline int deleted = 0;
 };
 
-QRgb pixelOf(QWidget* w, QPoint p) {
+QRgb pixelOf(QWidget* w, QPoint p)
+{
     return w->grab().toImage().pixel(p);
 }
 
@@ -63,7 +66,8 @@ private slots:
     void maskedImageList();
 };
 
-void TestBkDialog::backgroundAndFit() {
+void TestBkDialog::backgroundAndFit()
+{
     CBkDialog dlg;
     dlg.Create(CBkDialog::IDD_CHILD, nullptr);
     dlg.move(30, 40);
@@ -89,7 +93,8 @@ void TestBkDialog::backgroundAndFit() {
     QCOMPARE(pixelOf(&dlg, {0, 0}), dlg.palette().color(QPalette::Window).rgb());
 }
 
-void TestBkDialog::figuresShowWhileBlinking() {
+void TestBkDialog::figuresShowWhileBlinking()
+{
     CBkDialog dlg;  // no picture: the figures lie on the default colour
     dlg.resize(200, 150);
     CFigure rect(10, 20, 110, 70, MakeColorRef(255, 0, 0));
@@ -121,7 +126,8 @@ void TestBkDialog::figuresShowWhileBlinking() {
     QCOMPARE(pixelOf(&dlg, {40, 100}), window);
 }
 
-void TestBkDialog::blinkRepaintsOnlyRectangleFigures() {
+void TestBkDialog::blinkRepaintsOnlyRectangleFigures()
+{
     Probe dlg;
     dlg.SetBackground(solid(300, 200, kBlue), 1, 0);
     dlg.FitToBackground();
@@ -144,7 +150,8 @@ void TestBkDialog::blinkRepaintsOnlyRectangleFigures() {
     QVERIFY(pixelOf(&dlg, {240, 170}) == kRed);
 }
 
-void TestBkDialog::popupsAndTemplates() {
+void TestBkDialog::popupsAndTemplates()
+{
     CFrameMgr run;
     Globals::m_pCurrentFrameMgr = &run;
     Window host;
@@ -185,7 +192,8 @@ void TestBkDialog::popupsAndTemplates() {
     QCOMPARE(run.m_arrWindows.size(), 4);
 }
 
-void TestBkDialog::sharedFontAtCreation() {
+void TestBkDialog::sharedFontAtCreation()
+{
     QFont font("宋体");
     font.setPixelSize(12);
     Globals::m_pFont = &font;
@@ -196,7 +204,8 @@ void TestBkDialog::sharedFontAtCreation() {
     QCOMPARE(dlg.font().family(), QString("宋体"));
 }
 
-void TestBkDialog::runRegistersAndDestroysOnce() {
+void TestBkDialog::runRegistersAndDestroysOnce()
+{
     Probe::destroyed = 0;
     CountedObject::deleted = 0;
     auto* host = new Window;
@@ -242,7 +251,8 @@ void TestBkDialog::runRegistersAndDestroysOnce() {
     delete host;
 }
 
-void TestBkDialog::maskedImageList() {
+void TestBkDialog::maskedImageList()
+{
     CBkDialog dlg;
     const QPixmap list = dlg.CreateMaskedImageList(QRect(0, 0, 32, 16));
     QCOMPARE(list.size(), QSize(32, 16));

@@ -19,16 +19,20 @@ struct Calls {
     int right = 0;
 };
 Calls g_calls;
-int onClick(CButtonST*) {
+int onClick(CButtonST*)
+{
     return ++g_calls.click;
 }
-int onHover(CButtonST*) {
+int onHover(CButtonST*)
+{
     return ++g_calls.hover;
 }
-int onLeave(CButtonST*) {
+int onLeave(CButtonST*)
+{
     return ++g_calls.leave;
 }
-int onRight(CButtonST*) {
+int onRight(CButtonST*)
+{
     return ++g_calls.right;
 }
 
@@ -40,7 +44,8 @@ const QRgb kGreen = qRgb(0, 160, 0);
 // A 40 by 20 picture of one colour with a key-coloured block at (5..14, 5..14)
 // and at the top-left corner (0..2, 0..2), and a block one green step off the
 // key at (25..34, 5..14).
-QImage picture(QRgb colour) {
+QImage picture(QRgb colour)
+{
     QImage img(40, 20, QImage::Format_RGB32);
     img.fill(colour);
     for (int y = 0; y < 3; ++y) {
@@ -61,7 +66,8 @@ struct Panel {
 
     Panel() { dialog.resize(300, 120); }
 
-    CButtonST* add(const QImage& in, const QImage& out, QPoint at) {
+    CButtonST* add(const QImage& in, const QImage& out, QPoint at)
+    {
         auto* b = new CButtonST;
         b->Create(QString(), 0x54000000, QRect(at, QSize(5, 5)), &dialog, 1001);
         b->SetStateBitmaps(in, 2, out, 2);
@@ -73,22 +79,26 @@ struct Panel {
         buttons.append(b);
         return b;
     }
-    bool show() {
+    bool show()
+    {
         dialog.show();
         return QTest::qWaitForWindowExposed(&dialog);
     }
 };
 
-QRgb pixelOf(QWidget* w, QPoint p) {
+QRgb pixelOf(QWidget* w, QPoint p)
+{
     return w->grab().toImage().pixel(p);
 }
 
 // Mouse input through the window, as the window system delivers it (with the
 // grab of a held button and the double clicks it makes of two quick clicks).
-QPoint inWindow(QWidget* w, QPoint p) {
+QPoint inWindow(QWidget* w, QPoint p)
+{
     return w->mapTo(w->window(), p);
 }
-void moveTo(QWidget* w, QPoint p) {
+void moveTo(QWidget* w, QPoint p)
+{
     QTest::mouseMove(w->window()->windowHandle(), inWindow(w, p));
 }
 
@@ -123,7 +133,8 @@ private slots:
     void toolTip();
 };
 
-void TestButtonST::keyColourIsTransparentOnEveryButton() {
+void TestButtonST::keyColourIsTransparentOnEveryButton()
+{
     Panel panel;
     const QImage in = picture(kBlue);
     const QImage out = picture(kGreen);
@@ -151,7 +162,8 @@ void TestButtonST::keyColourIsTransparentOnEveryButton() {
     QCOMPARE(bare->size(), QSize(0, 0));
 }
 
-void TestButtonST::inPictureWhileHoveredOrPressed() {
+void TestButtonST::inPictureWhileHoveredOrPressed()
+{
     Panel panel;
     CButtonST* b = panel.add(picture(kBlue), picture(kGreen), {10, 10});
     QVERIFY(panel.show());
@@ -168,7 +180,8 @@ void TestButtonST::inPictureWhileHoveredOrPressed() {
     QCOMPARE(pixelOf(b, {0, 0}), QApplication::palette().color(QPalette::Button).rgb());
 }
 
-void TestButtonST::hoverOncePerEntry() {
+void TestButtonST::hoverOncePerEntry()
+{
     Panel panel;
     CButtonST* b = panel.add(picture(kBlue), picture(kGreen), {10, 10});
     QVERIFY(panel.show());
@@ -188,7 +201,8 @@ void TestButtonST::hoverOncePerEntry() {
     QCOMPARE(g_calls.leave, 2);
 }
 
-void TestButtonST::noHoverWhenEnteredWithButtonHeld() {
+void TestButtonST::noHoverWhenEnteredWithButtonHeld()
+{
     Panel panel;
     CButtonST* b = panel.add(picture(kBlue), picture(kGreen), {10, 10});
     QVERIFY(panel.show());
@@ -209,7 +223,8 @@ void TestButtonST::noHoverWhenEnteredWithButtonHeld() {
     QTRY_COMPARE(g_calls.hover, 1);
 }
 
-void TestButtonST::doubleClickGivesTwoClicks() {
+void TestButtonST::doubleClickGivesTwoClicks()
+{
     Panel panel;
     CButtonST* b = panel.add(picture(kBlue), picture(kGreen), {10, 10});
     QVERIFY(panel.show());
@@ -221,7 +236,8 @@ void TestButtonST::doubleClickGivesTwoClicks() {
     QVERIFY(b->hasFocus());  // a click takes the focus
 }
 
-void TestButtonST::rightButton() {
+void TestButtonST::rightButton()
+{
     int frameRight = 0;
     struct Frame : CBkDialog {
         int* count;
@@ -244,7 +260,8 @@ void TestButtonST::rightButton() {
     QCOMPARE(frameRight, 0);  // the frame below does not see it
 }
 
-void TestButtonST::blinkOutlineFollowsTheDialog() {
+void TestButtonST::blinkOutlineFollowsTheDialog()
+{
     Panel panel;
     CButtonST* b = panel.add(picture(kBlue), picture(kGreen), {10, 10});
     panel.dialog.m_arrBlinkWnds.append(b);
@@ -273,7 +290,8 @@ void TestButtonST::blinkOutlineFollowsTheDialog() {
     panel.dialog.OnTimer(IDT_BLINK);
 }
 
-void TestButtonST::twoStateButtons() {
+void TestButtonST::twoStateButtons()
+{
     Panel panel;
     CButtonST* push = panel.add(picture(kBlue), picture(kGreen), {10, 10});
     auto* check = new CButtonST;
@@ -304,7 +322,8 @@ void TestButtonST::twoStateButtons() {
     QCOMPARE(def->m_nButtonType, 0);
 }
 
-void TestButtonST::registersOnlyWhileAScriptRuns() {
+void TestButtonST::registersOnlyWhileAScriptRuns()
+{
     QWidget owner;
     auto* loose = new CButtonST;
     loose->Create(QString(), 0x54000000, QRect(0, 0, 5, 5), &owner, 1001);
@@ -321,7 +340,8 @@ void TestButtonST::registersOnlyWhileAScriptRuns() {
     QVERIFY(watchLoose);
 }
 
-void TestButtonST::popupMenuPostsTheCommand() {
+void TestButtonST::popupMenuPostsTheCommand()
+{
     PopupMenu items;
     items.AppendItem("Open", 31);
     items.AppendItem("Close", 32);
@@ -331,7 +351,8 @@ void TestButtonST::popupMenuPostsTheCommand() {
 
     struct Target : Window {
         QList<qintptr> commands;
-        qintptr OnMessage(int nMsg, qintptr wParam, qintptr) override {
+        qintptr OnMessage(int nMsg, qintptr wParam, qintptr) override
+        {
             if (nMsg == WM_MENU_COMMAND) commands.append(wParam);
             return 0;
         }
@@ -360,7 +381,8 @@ void TestButtonST::popupMenuPostsTheCommand() {
     QCOMPARE(target.commands, QList<qintptr>{32});
 }
 
-void TestButtonST::linkOpensOnlyWebAddresses() {
+void TestButtonST::linkOpensOnlyWebAddresses()
+{
     UrlOpener opener;
     QDesktopServices::setUrlHandler("https", &opener, "open");
     QDesktopServices::setUrlHandler("file", &opener, "open");
@@ -379,7 +401,8 @@ void TestButtonST::linkOpensOnlyWebAddresses() {
     QCOMPARE(b->m_szLink.size(), 260);
 }
 
-void TestButtonST::stateColours_data() {
+void TestButtonST::stateColours_data()
+{
     QTest::addColumn<int>("index");
     QTest::addColumn<int>("shade");
     QTest::addColumn<int>("result");
@@ -392,7 +415,8 @@ void TestButtonST::stateColours_data() {
     QTest::newRow("index out of range") << 6 << 10 << 3 << start;
 }
 
-void TestButtonST::stateColours() {
+void TestButtonST::stateColours()
+{
     QFETCH(int, index);
     QFETCH(int, shade);
     QFETCH(int, result);
@@ -407,7 +431,8 @@ void TestButtonST::stateColours() {
     QCOMPARE(b.SetStateColor(-1, 0, 0), 3);
 }
 
-void TestButtonST::toolTip() {
+void TestButtonST::toolTip()
+{
     CButtonST b;
     b.SetTipText(QString(), 1);
     QVERIFY(!b.m_tip.created);

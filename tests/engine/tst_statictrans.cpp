@@ -17,7 +17,8 @@ public:
     QRegion painted;
 
 protected:
-    void paintEvent(QPaintEvent* e) override {
+    void paintEvent(QPaintEvent* e) override
+    {
         painted += e->region();
         QPainter(this).fillRect(rect(), QColor(kPicture));
     }
@@ -28,12 +29,14 @@ struct LabelOnPicture {
     PictureWindow parent;
     CStaticTrans label{&parent};
 
-    explicit LabelOnPicture(const QString& text) {
+    explicit LabelOnPicture(const QString& text)
+    {
         parent.resize(200, 100);
         label.setGeometry(20, 20, 120, 40);
         label.setText(text);
     }
-    bool show() {
+    bool show()
+    {
         parent.show();
         return QTest::qWaitForWindowExposed(&parent);
     }
@@ -50,7 +53,8 @@ private slots:
     void registersNowhere();
 };
 
-void TestStaticTrans::transparentAndSolid() {
+void TestStaticTrans::transparentAndSolid()
+{
     LabelOnPicture w("Il");
     PictureWindow& parent = w.parent;
     CStaticTrans& label = w.label;
@@ -77,7 +81,8 @@ void TestStaticTrans::transparentAndSolid() {
     QCOMPARE(shot.pixel(10, 10), kPicture);
 }
 
-void TestStaticTrans::colourChangeRepaintsBehind() {
+void TestStaticTrans::colourChangeRepaintsBehind()
+{
     LabelOnPicture w("x");
     PictureWindow& parent = w.parent;
     CStaticTrans& label = w.label;
@@ -95,7 +100,8 @@ void TestStaticTrans::colourChangeRepaintsBehind() {
     QTRY_COMPARE(parent.painted.boundingRect(), QRect(18, 18, 124, 44));
 }
 
-void TestStaticTrans::registersNowhere() {
+void TestStaticTrans::registersNowhere()
+{
     CFrameMgr run;
     Globals::m_pCurrentFrameMgr = &run;
     CStaticTrans label;
