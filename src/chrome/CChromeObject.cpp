@@ -5,8 +5,7 @@
 #include "data/CKM.h"
 #include "data/Globals.h"
 #include "engine/CBkDialog.h"
-#include "engine/CPopupInfo.h"
-#include "platform/ui/ChildPopup.h"
+#include "engine/CFrame.h"
 #include "platform/ui/WindowStyle.h"
 
 using L = CChromeLayout;
@@ -97,7 +96,7 @@ void CChromeObject::Construct()
         right = at.x() + width;
     }
     for (int index : l.built) BuildPanel(index);
-    if (l.constructRepositions) RepositionPopups(m_pParent);
+    if (l.constructRepositions) CFrame::RepositionPopups(m_pParent);
 }
 
 bool CChromeObject::Build(const QString& builder)
@@ -150,14 +149,14 @@ void CChromeObject::BuildPanel(int index)
         if (m_slots[index].items) m_slots[index].items[k] = item;
         panel->m_arrChildren.append(item);
     }
-    if (l.buildRepositions) RepositionPopups(m_pParent);
+    if (l.buildRepositions) CFrame::RepositionPopups(m_pParent);
 }
 
 void CChromeObject::Ensure(int index)
 {
     if (PanelAt(index)) return;
     BuildPanel(index);
-    RepositionPopups(m_pParent);
+    CFrame::RepositionPopups(m_pParent);
 }
 
 void CChromeObject::Show(int index)
@@ -299,15 +298,4 @@ QStringList CChromeObject::ShownPanels() const
     for (int i = 0; i < m_slots.size(); ++i)
         if (PanelAt(i) && PanelAt(i)->isVisible()) shown << layout().panels[i].name;
     return shown;
-}
-
-void CChromeObject::RepositionPopups(CBkDialog* pDialog)
-{
-    if (!pDialog) return;
-    const QPoint origin = ChildPopup::ScreenTopLeft(pDialog);
-    for (const CPopupInfo* info : std::as_const(pDialog->m_arrRelativePopups))
-        if (info->m_pWnd)
-            ChildPopup::MoveToScreen(info->m_pWnd, origin + QPoint(info->m_nX, info->m_nY));
-    for (const CPopupInfo* info : std::as_const(pDialog->m_arrPopups))
-        if (info->m_pWnd) info->m_pWnd->move(info->m_nX, info->m_nY);
 }

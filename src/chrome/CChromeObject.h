@@ -17,10 +17,10 @@ struct CChromeClass;
 // buttons and panels from its class's layout table into the members its
 // facade declares (panel pointers and item arrays, which scripts read), and
 // runs the actions of its buttons. Panels are skinned dialogs registered as
-// popups of the frame, which places them (RepositionPopups); they are hidden
-// until shown and raised whenever shown, so no later window covers an open
-// menu. Every window registers with the running script and dies with it; the
-// object belongs to the running script too.
+// popups of the frame, which places them (CFrame::RepositionPopups); they are
+// hidden until shown and raised whenever shown, so no later window covers an
+// open menu. Every window registers with the running script and dies with it;
+// the object belongs to the running script too.
 //
 // A facade (see CChromeFacade) declares the members, binds them in its
 // constructor and then calls Construct():
@@ -53,12 +53,6 @@ public:
 
     // Runs one button action on this object (see CChromeLayout::Act).
     void Run(const CChromeLayout::Action& action);
-
-    // Places the popups registered on a skinned dialog: a relative popup at
-    // the dialog's top-left corner on the screen plus its offset, a fixed
-    // popup at its offset in the dialog's client area; sizes and stacking
-    // stay. The frame does this when it is first shown and when it moves.
-    static void RepositionPopups(CBkDialog* pDialog);
 
     int m_bOpen = 0;  // menu mode
     int m_nX = 0;

@@ -15,6 +15,7 @@
 #include "data/Globals.h"
 #include "engine/CBkDialog.h"
 #include "engine/CButtonST.h"
+#include "engine/CFrame.h"
 #include "engine/CFrameMgr.h"
 
 // A stand-in for a question's frame: an 800 by 600 skinned dialog that hands
@@ -94,7 +95,7 @@ private:
 
 inline void ChromeRun::placePopups()
 {
-    CChromeObject::RepositionPopups(&frame);
+    CFrame::RepositionPopups(&frame);
 }
 
 inline void ChromeRun::writePacks(const QList<const CChromeLayout*>& layouts, const Sizer& size)

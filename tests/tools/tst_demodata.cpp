@@ -395,7 +395,7 @@ void TestDemoData::chromePicturesFitTheirTables()
         c->setGetter([o] { return o; });
         for (const L::Panel& p : l.panels)
             if (!o->Panel(p.name)) o->Build(p.builder);
-        CChromeObject::RepositionPopups(&frame);
+        CFrame::RepositionPopups(&frame);
 
         auto button = [&](const L::Button& b) -> QWidget* {
             QWidget* w = o->FindButton(b.stem);
