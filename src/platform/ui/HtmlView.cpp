@@ -501,12 +501,6 @@ void HtmlView::hookInput(QObject* object)
             [this](QObject* gone) { m_hookedInputs.remove(gone); });
 }
 
-bool HtmlView::isHookedKey(int key, Qt::KeyboardModifiers modifiers) const
-{
-    return (key >= Qt::Key_F1 && key <= Qt::Key_F12) || (modifiers & Qt::ControlModifier) ||
-           key == Qt::Key_Control;
-}
-
 bool HtmlView::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == m_web) {
@@ -520,13 +514,13 @@ bool HtmlView::eventFilter(QObject* watched, QEvent* event)
     case QEvent::ShortcutOverride: {
         // Claimed, so that no shortcut of the program takes the key first.
         auto* key = static_cast<QKeyEvent*>(event);
-        if (!isHookedKey(key->key(), key->modifiers())) return false;
+        if (!KeyRouter::IsBrowserHookKey(key->key(), key->modifiers())) return false;
         key->accept();
         return true;
     }
     case QEvent::KeyPress: {
         auto* key = static_cast<QKeyEvent*>(event);
-        if (!isHookedKey(key->key(), key->modifiers())) return false;
+        if (!KeyRouter::IsBrowserHookKey(key->key(), key->modifiers())) return false;
         m_swallowedKeys.insert(key->key());
         if (const int vk = VirtualKey::FromQtKey(key->key(), key->modifiers())) {
             const KeyHook hook = m_keyHook;

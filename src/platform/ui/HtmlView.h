@@ -147,7 +147,6 @@ private:
     void dispatch(const QVariantMap& event);
 
     void hookInput(QObject* object);
-    bool isHookedKey(int key, Qt::KeyboardModifiers modifiers) const;
 
     QWebEngineView* m_web = nullptr;
     HtmlViewBridge* m_bridge = nullptr;

@@ -33,12 +33,6 @@ bool isRouted(const QWidget* w)
     return !qobject_cast<const QDialog*>(top) || KeyRouter::GetRoute(top) != KeyRouter::None;
 }
 
-bool isHookKey(int key, int vk, Qt::KeyboardModifiers mods)
-{
-    return (vk >= VirtualKey::F1 && vk <= VirtualKey::F12) || (mods & Qt::ControlModifier) ||
-           key == Qt::Key_Control;
-}
-
 enum class Outcome { Untouched, LeftToHook, Delivered, Consumed };
 
 // Walks from w up to its window; forwards when `doForward`. Untouched: no
@@ -52,7 +46,7 @@ Outcome walk(QWidget* w, int key, int vk, Qt::KeyboardModifiers mods, bool doFor
         case KeyRouter::None:
             break;
         case KeyRouter::BrowserHook:
-            if (isHookKey(key, vk, mods)) return Outcome::LeftToHook;
+            if (KeyRouter::IsBrowserHookKey(key, mods)) return Outcome::LeftToHook;
             break;
         case KeyRouter::Forward:
             if (doForward) forward(vk);
@@ -79,6 +73,12 @@ KeyRouter::Route KeyRouter::GetRoute(const QWidget* w)
 {
     const QVariant v = w->property(kRouteProperty);
     return v.isValid() ? Route(v.toInt()) : None;
+}
+
+bool KeyRouter::IsBrowserHookKey(int key, Qt::KeyboardModifiers modifiers)
+{
+    return (key >= Qt::Key_F1 && key <= Qt::Key_F12) || (modifiers & Qt::ControlModifier) ||
+           key == Qt::Key_Control;
 }
 
 void KeyRouter::SetForwarder(Forwarder forwarder)

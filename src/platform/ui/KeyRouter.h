@@ -1,5 +1,7 @@
 #pragma once
 
+#include <Qt>
+
 class QEvent;
 class QObject;
 class QWidget;
@@ -30,6 +32,9 @@ public:
 
     static void SetRoute(QWidget* w, Route route);
     static Route GetRoute(const QWidget* w);
+    // The keys a web view's hook takes (Qt key numbers): F1 to F12, Ctrl
+    // itself and any key pressed with Ctrl.
+    static bool IsBrowserHookKey(int key, Qt::KeyboardModifiers modifiers);
 
     // The function that hands a key number to the running script (the engine
     // installs it); none: keys are routed and consumed without a call.
