@@ -157,9 +157,6 @@ int CVideoDlg::StartPlaylist()
 
 int CVideoDlg::OnBtnHelp()
 {
-    const QPoint origin = mapToGlobal(QPoint(0, 0));
-    CHtmlPopupDlg dlg(Globals::DataPath(QStringLiteral("help_video.htm")), origin.x(), origin.y(),
-                      nullptr, 1);
-    dlg.DoModal();
+    CHtmlPopupDlg::ShowForPage(this, QStringLiteral("help_video.htm"));
     return 0;
 }
