@@ -349,6 +349,11 @@ bool CQuillonDlg::WriteChapterMenu(const QString& className)
             items += menuItem(zj->m_nZjid, className,
                               QStringLiteral("%1.%2").arg(zj->m_nZjid).arg(zj->m_strName));
     }
+    return WriteMenuList(items);
+}
+
+bool CQuillonDlg::WriteMenuList(const QString& items)
+{
     return WriteLeftMenu(QStringLiteral("<body background=\"img/main_left.png\" bgproperties=fixed "
                                         "bgcolor=\"white\" style=\"overflow:hidden\" "
                                         "leftmargin=\"0\" topmargin=\"0\" marginwidth=\"0\" "
@@ -365,14 +370,7 @@ int CQuillonDlg::OnButtonKSDG()
     const QString items = menuItem(3, QStringLiteral("btnAna"), QStringLiteral("进度分析")) +
                           menuItem(1, QStringLiteral("btnAna"), QStringLiteral("用时统计")) +
                           menuItem(2, QStringLiteral("btnAna"), QStringLiteral("活动记录"));
-    const bool ok =
-        WriteLeftMenu(QStringLiteral("<body background=\"img/main_left.png\" bgproperties=fixed "
-                                     "bgcolor=\"white\" style=\"overflow:hidden\" leftmargin=\"0\" "
-                                     "topmargin=\"0\" marginwidth=\"0\" marginheight=\"0\">"
-                                     "<ul class=\"chaptertype\">") +
-                          items + QStringLiteral("</ul></body></html>"),
-                      true);
-    return ok ? 0 : 1;
+    return WriteMenuList(items) ? 0 : 1;
 }
 
 int CQuillonDlg::OnButtonVideo()
@@ -425,14 +423,7 @@ int CQuillonDlg::OnButtonHelp()
     QString list;
     for (int i = 0; i < 6; ++i)
         list += menuItem(i + 1, QStringLiteral("btnHelp"), QString::fromUtf8(items[i]));
-    const bool ok =
-        WriteLeftMenu(QStringLiteral("<body background=\"img/main_left.png\" bgproperties=fixed "
-                                     "bgcolor=\"white\" style=\"overflow:hidden\" leftmargin=\"0\" "
-                                     "topmargin=\"0\" marginwidth=\"0\" marginheight=\"0\">"
-                                     "<ul class=\"chaptertype\">") +
-                          list + QStringLiteral("</ul></body></html>"),
-                      true);
-    if (!ok) return 1;
+    if (!WriteMenuList(list)) return 1;
     ShowPage(m_pRightHtmlDlg);
     m_pRightHtmlDlg->Navigate(dataUrl(QStringLiteral("help_1.htm")));
     return 0;

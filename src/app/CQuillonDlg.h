@@ -118,6 +118,8 @@ private:
     template <class Page>
     Page* MakePage(Page* pPage, int x, int y, int w, int h, const char* member);
     bool WriteLeftMenu(const QString& body, bool bWithStyleSheet);
+    // The left pane's list of menu items (each a menuItem line).
+    bool WriteMenuList(const QString& items);
     bool WriteChapterMenu(const QString& className);
     void SaveSettings();
     void SetCaptionHover(bool bQuit, bool bMin);
