@@ -60,6 +60,14 @@ QString homeButton(const HomeButton& b)
            QStringLiteral("\r\n");
 }
 
+// The first subject of the course model with that id; none when none has it.
+CKM* subjectWithID(int id)
+{
+    for (CKM* km : std::as_const(Globals::m_arrKM))
+        if (km->m_nID == id) return km;
+    return nullptr;
+}
+
 QString menuItem(int id, const QString& className, const QString& text)
 {
     return QStringLiteral("<li class=\"title1\"><a href=\"#\" id=\"%1\" class=\"%2\">%3</a></li>")
@@ -164,17 +172,11 @@ bool CQuillonDlg::OnInitDialog()
     Globals::loadTestStatus();
     Globals::WriteLog(QStringLiteral("Globals::loadTestStatus();!"));
 
-    m_pKM = nullptr;
     if (Globals::m_arrKM.size() == 1) {
         m_pKM = Globals::m_arrKM.first();
         m_strCategory = QString::number(m_pKM->m_nID);
     } else {
-        for (CKM* km : std::as_const(Globals::m_arrKM)) {
-            if (km->m_nID == m_nKmID) {
-                m_pKM = km;
-                break;
-            }
-        }
+        m_pKM = subjectWithID(m_nKmID);
     }
     if (!m_pKM) MsgBox::show(QStringLiteral("没有找到指定的科目"));
 
@@ -466,13 +468,7 @@ void CQuillonDlg::OnCategoryChange()
 {
     UpdateData(true);
     m_nKmID = IniFile::atoi(m_strCategory);
-    m_pKM = nullptr;
-    for (CKM* km : std::as_const(Globals::m_arrKM)) {
-        if (km->m_nID == m_nKmID) {
-            m_pKM = km;
-            break;
-        }
-    }
+    m_pKM = subjectWithID(m_nKmID);
     if (!m_pKM) MsgBox::show(QStringLiteral("没有找到指定的科目"));
 }
 
