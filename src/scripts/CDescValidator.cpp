@@ -70,8 +70,8 @@ private:
 
     void rect(int line, const Desc::Rect& r)
     {
-        if (r.left >= r.right || r.top >= r.bottom || r.left < 0 || r.top < 0 ||
-            r.right > Desc::kFrameWidth || r.bottom > Desc::kFrameHeight)
+        if (r.isEmpty() || r.left < 0 || r.top < 0 || r.right > Desc::kFrameWidth ||
+            r.bottom > Desc::kFrameHeight)
             add(line, Fault::Outside,
                 QStringLiteral("rectangle (%1, %2, %3, %4) is empty or outside the frame")
                     .arg(r.left)

@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "platform/base/EdgeRect.h"
+
 // What one question script does, as data: the widgets and chrome objects each
 // frame's set-up creates, the instance getters, and the rows that take steps.
 // The interpreter on top of the question engine plays it; the text form is read
@@ -20,13 +22,7 @@ struct CQuestionDesc {
     };
 
     // A control rectangle as the window is created with it: left, top, right, bottom.
-    struct Rect {
-        int left = 0;
-        int top = 0;
-        int right = 0;
-        int bottom = 0;
-        bool operator==(const Rect&) const = default;
-    };
+    using Rect = EdgeRect;
 
     // A hot region in client pixels, both bounds included on each axis.
     struct Region {

@@ -215,9 +215,7 @@ void CQuestionScript::CreateControl(int i, CFrame* pFrame)
 {
     using namespace WindowStyle;
     const Desc::Widget& w = m_desc.widgets[i];
-    // (left, top, right, bottom), the right and bottom edges outside.
-    const QRect rect(w.rect.left, w.rect.top, w.rect.right - w.rect.left,
-                     w.rect.bottom - w.rect.top);
+    const QRect rect = w.rect.toQRect();
     switch (w.kind) {
     case Desc::WidgetKind::Edit: {
         quint32 style = Child | Visible | TabStop;

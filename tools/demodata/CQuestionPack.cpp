@@ -23,11 +23,6 @@ QRect toRect(const Desc::Region& r)
     return QRect(QPoint(r.x1, r.y1), QPoint(r.x2, r.y2));
 }
 
-QRect toRect(const Desc::Rect& r)
-{
-    return QRect(QPoint(r.left, r.top), QPoint(r.right - 1, r.bottom - 1));
-}
-
 QString figure(const QRect& r)
 {
     return QString::asprintf("<(255,0,0),4,%d,%d,%d,%d>", r.left(), r.top(), r.right(), r.bottom());
@@ -36,7 +31,7 @@ QString figure(const QRect& r)
 QRect widgetRect(const Desc::Widget& w)
 {
     if (w.kind == Desc::WidgetKind::ImageButton) return QRect(QPoint(w.at.x, w.at.y), kImageButton);
-    return toRect(w.rect);
+    return w.rect.toQRect();
 }
 
 bool isControl(Desc::WidgetKind k)
