@@ -152,12 +152,8 @@ void CDrawGesture::DrawShape(DrawContext& dc, Shape shape, QPoint s, QPoint c)
         break;
     case Shape::InnerRectangle: {
         rectangle(dc, s, c);
+        rectangle(dc, inner1, inner2);
         const int xl = inner1.x(), yt = inner1.y(), xr = inner2.x(), yb = inner2.y();
-        dc.MoveTo(xl, yt);
-        dc.LineTo(xl, yb);
-        dc.LineTo(xr, yb);
-        dc.LineTo(xr, yt);
-        dc.LineTo(xl, yt);
         const QList<std::pair<QPoint, QPoint>> spokes = {
             {s, {xl, yt}}, {{s.x(), c.y()}, {xl, yb}}, {c, {xr, yb}}, {{c.x(), s.y()}, {xr, yt}}};
         for (const auto& [from, to] : spokes) {
