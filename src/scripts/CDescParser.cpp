@@ -3,6 +3,7 @@
 #include <QHash>
 #include <QSet>
 
+#include "platform/ui/VirtualKey.h"
 #include "scripts/CChromeCatalog.h"
 
 using Desc = CQuestionDesc;
@@ -88,13 +89,17 @@ QList<Token> tokenize(const QString& line)
 const QHash<QString, int>& keyCodes()
 {
     static const QHash<QString, int> codes = [] {
-        QHash<QString, int> h{{"Backspace", 8}, {"Tab", 9},     {"Enter", 13},    {"Shift", 16},
-                              {"Ctrl", 17},     {"Alt", 18},    {"Esc", 27},      {"Escape", 27},
-                              {"Space", 32},    {"PageUp", 33}, {"PageDown", 34}, {"End", 35},
-                              {"Home", 36},     {"Left", 37},   {"Up", 38},       {"Right", 39},
-                              {"Down", 40},     {"Insert", 45}, {"Delete", 46}};
+        using VK = VirtualKey;
+        QHash<QString, int> h{
+            {"Backspace", VK::Back}, {"Tab", VK::Tab},           {"Enter", VK::Enter},
+            {"Shift", VK::Shift},    {"Ctrl", VK::Control},      {"Alt", VK::Alt},
+            {"Esc", VK::Escape},     {"Escape", VK::Escape},     {"Space", VK::Space},
+            {"PageUp", VK::PageUp},  {"PageDown", VK::PageDown}, {"End", VK::End},
+            {"Home", VK::Home},      {"Left", VK::Left},         {"Up", VK::Up},
+            {"Right", VK::Right},    {"Down", VK::Down},         {"Insert", VK::Insert},
+            {"Delete", VK::Delete}};
         for (char ch = 'A'; ch <= 'Z'; ++ch) h.insert(QString(QChar(ch)), ch);
-        for (int f = 1; f <= 12; ++f) h.insert(QStringLiteral("F%1").arg(f), 111 + f);
+        for (int f = 1; f <= 12; ++f) h.insert(QStringLiteral("F%1").arg(f), VK::F1 + f - 1);
         return h;
     }();
     return codes;

@@ -4,6 +4,7 @@
 #include <QStringList>
 
 #include "demodata/CChromePictures.h"
+#include "platform/ui/VirtualKey.h"
 #include "scripts/CContextMenuTable.h"
 
 using namespace Qt::StringLiterals;
@@ -66,20 +67,33 @@ QString CHintWriter::RegionKey(const Desc::Region& r)
 
 QString CHintWriter::KeyName(int vk, int modifiers)
 {
+    using VK = VirtualKey;
     QString key;
     if (vk >= 'A' && vk <= 'Z')
         key = QChar(vk);
     else if (vk >= '0' && vk <= '9')
         key = QChar(vk);
-    else if (vk >= 112 && vk <= 135)
-        key = u"F"_s + QString::number(vk - 111);
+    else if (vk >= VK::F1 && vk <= VK::F1 + 23)
+        key = u"F"_s + QString::number(vk - VK::F1 + 1);
     else {
-        static const QHash<int, QString> names = {
-            {8, u"Backspace"_s}, {9, u"Tab"_s},     {13, u"Enter"_s},    {27, u"Esc"_s},
-            {32, u"空格"_s},     {33, u"PageUp"_s}, {34, u"PageDown"_s}, {35, u"End"_s},
-            {36, u"Home"_s},     {37, u"←"_s},      {38, u"↑"_s},        {39, u"→"_s},
-            {40, u"↓"_s},        {45, u"Insert"_s}, {46, u"Delete"_s},   {16, u"Shift"_s},
-            {17, u"Ctrl"_s},     {18, u"Alt"_s}};
+        static const QHash<int, QString> names = {{VK::Back, u"Backspace"_s},
+                                                  {VK::Tab, u"Tab"_s},
+                                                  {VK::Enter, u"Enter"_s},
+                                                  {VK::Escape, u"Esc"_s},
+                                                  {VK::Space, u"空格"_s},
+                                                  {VK::PageUp, u"PageUp"_s},
+                                                  {VK::PageDown, u"PageDown"_s},
+                                                  {VK::End, u"End"_s},
+                                                  {VK::Home, u"Home"_s},
+                                                  {VK::Left, u"←"_s},
+                                                  {VK::Up, u"↑"_s},
+                                                  {VK::Right, u"→"_s},
+                                                  {VK::Down, u"↓"_s},
+                                                  {VK::Insert, u"Insert"_s},
+                                                  {VK::Delete, u"Delete"_s},
+                                                  {VK::Shift, u"Shift"_s},
+                                                  {VK::Control, u"Ctrl"_s},
+                                                  {VK::Alt, u"Alt"_s}};
         key = names.value(vk, QString::number(vk));
     }
     QStringList parts = modifierKeys(modifiers);
