@@ -11,8 +11,6 @@
 
 namespace {
 
-const QByteArray kTrailer = QByteArrayLiteral("This is a file list .");
-
 bool readAt(QFile& file, qint64 pos, qint64 size, QByteArray& bytes)
 {
     if (pos < 0 || size < 0 || pos + size > file.size() || !file.seek(pos)) return false;

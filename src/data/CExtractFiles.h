@@ -52,6 +52,8 @@ public:
     // separator, not "." or "..".
     static bool IsEntryName(const QString& strName, int nMaxBytes = kMaxName);
 
+    // The text that ends every pack, after its list.
+    static constexpr char kTrailer[] = "This is a file list .";
     static constexpr int kMaxName = 260;     // names are shorter
     static constexpr int kMaxDepth = 32;     // folders nest no deeper
     static constexpr int kMaxCount = 65536;  // entries of one list, far above any real pack

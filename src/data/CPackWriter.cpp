@@ -85,7 +85,7 @@ void CPackWriter::WriteRegion(QByteArray& out) const
 
 QByteArray CPackWriter::ToBytes() const
 {
-    static const QByteArray trailer = QByteArrayLiteral("This is a file list .");
+    const QByteArray trailer(CExtractFiles::kTrailer);
     QByteArray out;
     WriteRegion(out);
     out.append(trailer);
