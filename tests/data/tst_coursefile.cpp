@@ -1,7 +1,6 @@
 #include <QtTest>
 
 #include "TempAppFolder.h"
-#include "TestCourse.h"
 #include "data/CKM.h"
 #include "data/CTM.h"
 #include "data/CTest.h"
@@ -108,7 +107,7 @@ const QString kHeadDump =
 class TestCourseFile : public QObject {
     Q_OBJECT
 private slots:
-    void cleanup() { TestCourse::FreeModel(); }
+    void cleanup() { Globals::FreeCourseModel(); }
 
     void snippets_data();
     void snippets();

@@ -178,7 +178,7 @@ void TestImageStore::kmLinesLoadTheCommonPacks()
     QCOMPARE(Globals::m_pCurrentKM, first);
     QCOMPARE(keys(*first), QStringList({"menu\\a.jpg", "menu\\b.jpg"}));
     QVERIFY(Globals::m_arrKM[1]->m_arrImages.isEmpty());
-    TestCourse::FreeModel();
+    Globals::FreeCourseModel();
 }
 
 void TestImageStore::loadPictureFile_data()

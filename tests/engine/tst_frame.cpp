@@ -4,7 +4,6 @@
 #include <QtTest>
 
 #include "TempAppFolder.h"
-#include "TestCourse.h"
 #include "TestQuestion.h"
 #include "data/Globals.h"
 #include "engine/CButtonST.h"
@@ -142,7 +141,7 @@ void TestFrame::cleanup()
     m_mgr.reset();
     Globals::m_pCurrentFrameMgr = nullptr;
     Globals::m_pCurrentFrame = nullptr;
-    TestCourse::FreeModel();
+    Globals::FreeCourseModel();
     m_app.reset();
 }
 

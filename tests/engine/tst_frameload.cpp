@@ -113,7 +113,7 @@ void TestFrameLoad::cleanup()
     while (!m_scripts.isEmpty()) delete m_scripts.takeLast();
     Globals::m_pCurrentFrameMgr = nullptr;
     Globals::m_pCurrentFrame = nullptr;
-    TestCourse::FreeModel();
+    Globals::FreeCourseModel();
     m_app.reset();
 }
 
@@ -296,7 +296,7 @@ void TestFrameLoad::createdQuestion()
 
 void TestFrameLoad::finishPanelWithoutPicture()
 {
-    TestCourse::FreeModel();
+    Globals::FreeCourseModel();
     TestQuestion::AddSubject(9, QSize());
     QVERIFY(TestQuestion::WritePack(*m_app, 1003, TestQuestion::FrameFile({0}),
                                     TestQuestion::Pictures(1)));

@@ -1,7 +1,6 @@
 #include <QtTest>
 
 #include "TempAppFolder.h"
-#include "TestCourse.h"
 #include "TestQuestion.h"
 #include "data/CKM.h"
 #include "data/CTM.h"
@@ -91,7 +90,7 @@ void TestFrameMgr::cleanup()
     m_mgr.reset();
     Globals::m_pCurrentFrameMgr = nullptr;
     Globals::m_pCurrentFrame = nullptr;
-    TestCourse::FreeModel();
+    Globals::FreeCourseModel();
     m_app.reset();
 }
 

@@ -1,7 +1,6 @@
 #include <QtTest>
 
 #include "TempAppFolder.h"
-#include "TestCourse.h"
 #include "TestQuestion.h"
 #include "data/CDbRow.h"
 #include "data/CTM.h"
@@ -91,7 +90,7 @@ void TestRecording::init()
 void TestRecording::cleanup()
 {
     Globals::CloseConnection();
-    TestCourse::FreeModel();
+    Globals::FreeCourseModel();
     m_app.reset();
 }
 

@@ -92,7 +92,7 @@ void TestTaskAndSM::cleanup()
     m_run.reset();
     Globals::m_pCurrentFrameMgr = nullptr;
     Globals::m_pCurrentFrame = nullptr;
-    TestCourse::FreeModel();
+    Globals::FreeCourseModel();
     m_app.reset();
 }
 

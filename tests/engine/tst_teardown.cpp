@@ -1,7 +1,6 @@
 #include <QtTest>
 
 #include "TempAppFolder.h"
-#include "TestCourse.h"
 #include "TestQuestion.h"
 #include "data/CKM.h"
 #include "data/Globals.h"
@@ -93,7 +92,7 @@ void TestTeardown::cleanup()
 {
     Globals::m_pCurrentFrameMgr = nullptr;
     Globals::m_pCurrentFrame = nullptr;
-    TestCourse::FreeModel();
+    Globals::FreeCourseModel();
     m_app.reset();
 }
 

@@ -7,7 +7,6 @@
 #include "QuestionHost.h"
 #include "ScriptPlayer.h"
 #include "TempAppFolder.h"
-#include "TestCourse.h"
 #include "TestQuestion.h"
 #include "chrome/CChromeObject.h"
 #include "chrome/CMenu_RuvoMain.h"
@@ -127,7 +126,7 @@ void TestQuestionPlay::cleanup()
     m_run.reset();
     Globals::m_pCurrentFrameMgr = nullptr;
     Globals::m_pCurrentFrame = nullptr;
-    TestCourse::FreeModel();
+    Globals::FreeCourseModel();
     m_app.reset();
     QTest::mouseMove(&m_host, QPoint(1010, 600));
 }

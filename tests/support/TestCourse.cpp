@@ -3,13 +3,6 @@
 #include <QBuffer>
 #include <QImage>
 
-#include "data/Globals.h"
-
-void TestCourse::FreeModel()
-{
-    Globals::FreeCourseModel();
-}
-
 QByteArray TestCourse::Picture(const char* format, int width, int height, QColor color)
 {
     QImage image(width, height, QImage::Format_RGB32);

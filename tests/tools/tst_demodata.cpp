@@ -7,7 +7,6 @@
 #include "QuestionHost.h"
 #include "ScriptPlayer.h"
 #include "TempAppFolder.h"
-#include "TestCourse.h"
 #include "chrome/CChromeClass.h"
 #include "chrome/CChromeObject.h"
 #include "chrome/CChromeRegistry.h"
@@ -144,13 +143,13 @@ void TestDemoData::initTestCase()
 
 void TestDemoData::cleanupTestCase()
 {
-    TestCourse::FreeModel();
+    Globals::FreeCourseModel();
     m_folder.reset();
 }
 
 void TestDemoData::courseFileLoadsWithoutMessage()
 {
-    TestCourse::FreeModel();
+    Globals::FreeCourseModel();
     MsgBox::clear();
     Globals::LoadKMFromXML();
     QVERIFY2(MsgBox::recorded().isEmpty(), qPrintable(MsgBox::recorded().value(0).text));
@@ -190,7 +189,7 @@ void TestDemoData::courseFileLoadsWithoutMessage()
 
 void TestDemoData::loadCourse()
 {
-    TestCourse::FreeModel();
+    Globals::FreeCourseModel();
     Globals::LoadKMFromXML();
     QVERIFY(Globals::m_pCurrentKM);
 }
@@ -311,7 +310,7 @@ void TestDemoData::generatedQuestionsPlayToTheirEnd()
 
 void TestDemoData::commonPacksHoldEveryChromePicture()
 {
-    TestCourse::FreeModel();
+    Globals::FreeCourseModel();
     MsgBox::clear();
     Globals::LoadKMFromXML();
     CKM* km = Globals::m_pCurrentKM;
