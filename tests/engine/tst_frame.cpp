@@ -3,6 +3,7 @@
 #include <QTextBrowser>
 #include <QtTest>
 
+#include "QuestionHost.h"
 #include "TempAppFolder.h"
 #include "TestQuestion.h"
 #include "data/Globals.h"
@@ -17,9 +18,6 @@
 #include "engine/CreateTM.h"
 #include "platform/base/Gbk.h"
 #include "platform/base/MsgBox.h"
-#include "platform/ui/ChildPopup.h"
-#include "platform/ui/KeyRouter.h"
-#include "platform/ui/Window.h"
 #include "platform/ui/WindowLayer.h"
 #include "platform/ui/WindowMessages.h"
 
@@ -110,7 +108,7 @@ private:
         return m_mgr.get();
     }
     std::unique_ptr<TempAppFolder> m_app;
-    Window m_host;
+    QuestionHost m_host;
     std::unique_ptr<CFrameMgr> m_mgr;
 };
 
@@ -119,12 +117,7 @@ void TestFrame::initTestCase()
     WindowLayer::Install();
     QApplication::setDoubleClickInterval(kDoubleClick);
     CTMFactory::Register(1030, &CTMFactory::Make<CTM1030>);
-    ChildPopup::SetPopupHost(&m_host);
-    KeyRouter::SetRoute(&m_host, KeyRouter::ForwardConsumeEnterEscape);
-    m_host.resize(1013, 604);
-    m_host.move(0, 0);
-    m_host.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&m_host));
+    QVERIFY(m_host.Open());
 }
 
 void TestFrame::init()

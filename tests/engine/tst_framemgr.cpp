@@ -1,5 +1,6 @@
 #include <QtTest>
 
+#include "QuestionHost.h"
 #include "TempAppFolder.h"
 #include "TestQuestion.h"
 #include "data/CKM.h"
@@ -13,7 +14,6 @@
 #include "engine/CTMFactory.h"
 #include "engine/CreateTM.h"
 #include "platform/base/MsgBox.h"
-#include "platform/ui/ChildPopup.h"
 #include "platform/ui/WindowLayer.h"
 
 using namespace Qt::StringLiterals;
@@ -62,7 +62,7 @@ private:
         return mgr;
     }
     std::unique_ptr<TempAppFolder> m_app;
-    QWidget m_host;
+    QuestionHost m_host;
     std::unique_ptr<CFrameMgr> m_mgr;
 };
 
@@ -70,9 +70,7 @@ void TestFrameMgr::initTestCase()
 {
     WindowLayer::Install();
     CTMFactory::Register(1010, &CTMFactory::Make<CTM1010>);
-    m_host.resize(1013, 604);
-    ChildPopup::SetPopupHost(&m_host);
-    m_host.show();
+    QVERIFY(m_host.Open());
 }
 
 void TestFrameMgr::init()

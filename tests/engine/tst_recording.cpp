@@ -1,5 +1,6 @@
 #include <QtTest>
 
+#include "QuestionHost.h"
 #include "TempAppFolder.h"
 #include "TestQuestion.h"
 #include "data/CDbRow.h"
@@ -15,29 +16,13 @@
 #include "engine/CreateTM.h"
 #include "platform/base/Clock.h"
 #include "platform/base/MsgBox.h"
-#include "platform/ui/ChildPopup.h"
-#include "platform/ui/Window.h"
 #include "platform/ui/WindowLayer.h"
-#include "platform/ui/WindowMessages.h"
 
 using namespace Qt::StringLiterals;
 
 namespace {
 
 class CTM1020 : public CFrameMgr {};
-
-// The host: counts the finish messages it receives.
-class Host : public Window {
-public:
-    int finished = 0;
-
-protected:
-    qintptr OnMessage(int nMsg, qintptr wParam, qintptr lParam) override
-    {
-        if (nMsg == WM_QUESTION_FINISHED && wParam == 0 && lParam == 0) ++finished;
-        return 0;
-    }
-};
 
 QStringList readRows(const QString& sql, const QStringList& columns)
 {
@@ -66,16 +51,14 @@ private slots:
 
 private:
     std::unique_ptr<TempAppFolder> m_app;
-    Host m_host;
+    QuestionHost m_host;
 };
 
 void TestRecording::initTestCase()
 {
     WindowLayer::Install();
     CTMFactory::Register(1020, &CTMFactory::Make<CTM1020>);
-    ChildPopup::SetPopupHost(&m_host);
-    m_host.resize(1013, 604);
-    m_host.show();
+    QVERIFY(m_host.Open());
 }
 
 void TestRecording::init()
