@@ -68,20 +68,6 @@ void AppFixture::UseScreen(int width, int height)
     qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + QFile::encodeName(config));
 }
 
-void AppFixture::put(const QString& relative, const QByteArray& bytes) const
-{
-    const QString target = file(relative);
-    QDir().mkpath(QFileInfo(target).path());
-    QFile f(target);
-    if (f.open(QIODevice::WriteOnly | QIODevice::Truncate)) f.write(bytes);
-}
-
-QByteArray AppFixture::read(const QString& relative) const
-{
-    QFile f(file(relative));
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
 void AppFixture::addVideoFolder() const
 {
     QDir(path()).mkpath(QStringLiteral("dat/video"));

@@ -1,22 +1,17 @@
 #pragma once
 
-#include <QByteArray>
 #include <QString>
 #include <QStringList>
-#include <QTemporaryDir>
+
+#include "TempFolder.h"
 
 // A small app folder for starting the program: the fixed pages of resources/
 // in the data folder, a course file of one subject with two chapters, two
 // questions, three lesson videos and a paper, and on request the video folder
 // and a cfg.ini. It does not make itself the program's app folder.
-class AppFixture {
+class AppFixture : public TempFolder {
 public:
     AppFixture();
-
-    QString path() const { return m_dir.path(); }
-    QString file(const QString& relative) const { return m_dir.path() + u'/' + relative; }
-    void put(const QString& relative, const QByteArray& bytes) const;
-    QByteArray read(const QString& relative) const;
 
     void addVideoFolder() const;
     // Rows of the folder's progress database, each row's columns joined by '|',
@@ -29,7 +24,4 @@ public:
     static void UseScreen(int width, int height);
     // The course file's text (GBK on disk).
     static QString CourseText();
-
-private:
-    QTemporaryDir m_dir;
 };
