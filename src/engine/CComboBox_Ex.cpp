@@ -19,7 +19,7 @@ bool CComboBox_Ex::Create(quint32 style, const QRect& rect, QWidget* pParent, in
     m_nID = nID;
     if ((style & ComboStyle::TypeMask) != ComboStyle::DropDownList) {
         setEditable(true);
-        // The old edit part neither completed words nor added typed entries.
+        // The edit part neither completes words nor adds typed entries.
         setCompleter(nullptr);
         setInsertPolicy(QComboBox::NoInsert);
         connect(lineEdit(), &QLineEdit::textEdited, this, [this] {
@@ -53,8 +53,8 @@ int CComboBox_Ex::InsertString(int nIndex, const QString& text)
 {
     if (nIndex > count()) return -1;
     const int at = nIndex < 0 ? count() : nIndex;
-    // Qt selects the first entry of an empty list by itself; the old box
-    // stayed without a selection until one was set.
+    // Qt selects the first entry of an empty list by itself; the box stays
+    // without a selection until one is set.
     const bool wasEmpty = count() == 0;
     const QString editText = wasEmpty && lineEdit() ? lineEdit()->text() : QString();
     insertItem(at, text);

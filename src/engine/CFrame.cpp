@@ -27,7 +27,7 @@ CFrame::CFrame(QWidget* pParent) : CFrame(IDD_CHILD, pParent) {}
 CFrame::CFrame(int nTemplate, QWidget* pParent) : CBkDialog(nTemplate, pParent)
 {
     KeyRouter::SetRoute(this, KeyRouter::ForwardConsumeEnterEscape);
-    // The scripts' move callbacks expect every move, as the old windows got them.
+    // The scripts' move callbacks expect every move, not only those of a drag.
     setMouseTracking(true);
 }
 

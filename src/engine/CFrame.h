@@ -70,8 +70,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent* e) override;
     void mouseDoubleClickEvent(QMouseEvent* e) override;
     void mouseMoveEvent(QMouseEvent* e) override;
-    // A key the frame's controls leave ends here, as it did on the old
-    // windows; it never reaches the host.
+    // A key the frame's controls leave ends here; it never reaches the host.
     void keyPressEvent(QKeyEvent* e) override;
 
 private:

@@ -7,9 +7,9 @@ class QWidget;
 
 // What the simulated controls of a question do alike. Each registers with the
 // running script when it is constructed (the run destroys it; scripts never
-// delete one), and its window is placed like a control of the old dialogs: a
-// child of the frame at a rectangle, visible, enabled and reachable by Tab as
-// its style bits say, in the shared control font.
+// delete one), and its window is placed like a dialog control: a child of the
+// frame at a rectangle, visible, enabled and reachable by Tab as its style
+// bits say, in the shared control font.
 class CSimControl {
 public:
     CSimControl() = delete;

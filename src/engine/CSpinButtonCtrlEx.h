@@ -8,7 +8,7 @@ class QToolButton;
 
 // An up-down control for a frame: two arrow buttons that move a position
 // within a range (100 down to 0 until one is set, so the up arrow counts
-// down then, as the old control did). Before each move m_pfnOnDeltaPos is
+// down then). Before each move m_pfnOnDeltaPos is
 // called; then a buddy window that shows a number gets that number moved by
 // the same step, written with m_strFormat (a text that does not start with
 // digits counts as 0; an empty one is left alone).

@@ -118,8 +118,6 @@ void CTS_SMDlg::OnCustomMenu()
 void CTS_SMDlg::OnHelpButton()
 {
     CFrameMgr* run = Globals::m_pCurrentFrameMgr;
-    // The old page also set a cursor that could not be loaded, which left the
-    // pointer as it was.
     if (m_nTMID == 1045 && run && run->m_nCurFrame == 2) run->NextFrame();
 }
 

@@ -40,8 +40,8 @@ bool CTwoDraw::Create(QWidget* pParent)
     setCursor(Qt::ArrowCursor);
     show();
     raise();
-    // Qt leaves a press with the widget that took it; the old overlay got the
-    // moves of the drag because it lay under the cursor.
+    // Qt leaves a press with the widget that took it, but the moves of the
+    // drag belong to the overlay, which now lies under the cursor.
     if (InputState::IsKeyDown(VirtualKey::LButton)) grabMouse();
     return true;
 }

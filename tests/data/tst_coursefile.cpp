@@ -90,13 +90,13 @@ QByteArray tmLine(int id, int zj, const QByteArray& more = "<disabled:1>")
 }
 
 const QByteArray kHead =
-    "<type:km><id:1><name:PPT><version:3>\n"
+    "<type:km><id:1><name:Slides><version:3>\n"
     "<type:zj><kmid:1><zjid:1><name:Ch1>\n"
     "<type:zj><kmid:1><zjid:2><name:Ch2>\n"
     "<type:zsd><kmid:1><zjid:1><id:1><require:2><desc:kp1>\n"
     "<type:zsd><kmid:1><zjid:2><id:1><require:1><desc:kp2>\n";
 const QString kHeadDump =
-    "km 1 'PPT' v3 current\n"
+    "km 1 'Slides' v3 current\n"
     " zj 1/1 'Ch1'\n"
     "  zsd 1 r2 'kp1' tm#%1\n"
     " zj 1/2 'Ch2'\n"
@@ -197,7 +197,7 @@ void TestCourseFile::snippets_data()
 
     add("records before their owners, orphans",
         "<type:zj><kmid:1><zjid:1><name:early>\n"
-        "<type:km><id:1><name:PPT><version:1>\n"
+        "<type:km><id:1><name:Slides><version:1>\n"
         "<type:zsd><kmid:1><zjid:1><id:1><require:1><desc:early>\n"
         "<type:zj><kmid:1><zjid:1><name:Ch1>\n"
         "<type:zj><kmid:2><zjid:1><name:no subject>\n"
@@ -208,7 +208,7 @@ void TestCourseFile::snippets_data()
         "<zsddesc:><tmdesc:>\n"
         "<type:tm><tmid:1002><kmid:1><zjid:1><zsdid:1><diff:1><disabled:1><jifen:2>"
         "<zsddesc:><tmdesc:>\n",
-        "km 1 'PPT' v1 current\n"
+        "km 1 'Slides' v1 current\n"
         " zj 1/1 'Ch1'\n"
         "tm 1001 #1 1-1 7/1/1 d1 j2 '' '' km:- zsd:-\n"
         "tm 1002 #2 1-2 1/1/1 d1 j2 '' '' km:1 zsd:-");

@@ -12,7 +12,7 @@ class MsgBox {
 public:
     enum Buttons { Ok, OkCancel, YesNo, YesNoCancel, RetryCancel };
     enum Icon { NoIcon, Information, Warning, Error, Question };
-    // Answers carry the numbers callers of the old message box compared with.
+    // Fixed answer numbers, which callers compare with.
     enum Answer { IdOk = 1, IdCancel = 2, IdRetry = 4, IdYes = 6, IdNo = 7 };
 
     struct Message {

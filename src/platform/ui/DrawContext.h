@@ -11,7 +11,7 @@ class QPainter;
 // selected pen and brush, and a current position for lines. Shapes take their
 // edges as the scripts give them (right and bottom exclusive). Until a brush
 // is selected shapes are outlines only; the pen starts black and one pixel
-// wide. Nothing is smoothed, as on the old screens.
+// wide. Nothing is smoothed: outlines stay single pixels over the screenshots.
 class DrawContext {
 public:
     explicit DrawContext(QPainter& painter);
