@@ -12,13 +12,7 @@ using namespace Qt::StringLiterals;
 QString CTMListPage::Page(const QString& strTopBar, const QString& strTableId, int nWidth,
                           int nDescWidth, int nHeight, const QString& strRows)
 {
-    QString html =
-        u"<html xmlns=\"http://www.w3.org/1999/xhtml\">\r\n<head>"_s + HtmlPage::charsetMeta() +
-        u"</head>\r\n"
-        "<style type=\"text/css\">.bgOver{background-color: yellow} .bgOut "
-        "{background-color: white} .bgSelect {background-color: blue}</style>\r\n"
-        "<style type=\"text/css\" media=\"all\">@import \"css/css_list.css\";</style>\r\n"
-        "<body  style=\"overflow:hidden\" >\r\n"_s;
+    QString html = HtmlPage::listPageStart();
     html += strTopBar;
     html += u"<div style=\"overflow-y:auto; height:%1px;\">"_s.arg(nHeight);
     html += u"<table id=\"%1\" width=\"%2\" cellpadding=\"0\" cellspacing=\"0\">\r\n"_s.arg(

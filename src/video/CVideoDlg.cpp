@@ -78,13 +78,7 @@ int CVideoDlg::BuildVideoListPage(int nZjid)
     const CQuillonDlg* main = CQuillonDlg::Main();
     const bool small = main && main->IsSmallScreen();
 
-    QString html = QStringLiteral("<html xmlns=\"http://www.w3.org/1999/xhtml\">\r\n<head>\r\n");
-    html += HtmlPage::charsetMeta() + QStringLiteral("</head>\r\n");
-    html += QStringLiteral(
-        "<style type=\"text/css\">.bgOver{background-color: yellow} .bgOut "
-        "{background-color: white} .bgSelect {background-color: blue}</style>\r\n"
-        "<style type=\"text/css\" media=\"all\">@import \"css/css_list.css\";</style>\r\n"
-        "<body  style=\"overflow:hidden\" >\r\n");
+    QString html = HtmlPage::listPageStart();
     html += QStringLiteral("<div style=\"overflow-y:auto; height:%1px;\">").arg(small ? 412 : 500);
     html += QStringLiteral(
         "<table id =\"videotable\" width=730px  cellpadding=\"0\" cellspacing=\"0\">\r\n"

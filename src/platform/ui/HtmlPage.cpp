@@ -63,6 +63,18 @@ QString HtmlPage::imageButton(const QString& id, const QString& stem, const QStr
         .arg(attributes, escapeAttribute(id), out, in, escapeAttribute(alt));
 }
 
+QString HtmlPage::listPageStart()
+{
+    return QStringLiteral("<html xmlns=\"http://www.w3.org/1999/xhtml\">\r\n<head>") +
+           charsetMeta() +
+           QStringLiteral(
+               "</head>\r\n"
+               "<style type=\"text/css\">.bgOver{background-color: yellow} .bgOut "
+               "{background-color: white} .bgSelect {background-color: blue}</style>\r\n"
+               "<style type=\"text/css\" media=\"all\">@import \"css/css_list.css\";</style>\r\n"
+               "<body  style=\"overflow:hidden\" >\r\n");
+}
+
 QString HtmlPage::rowSelectionScript(const QString& tableId, const QString& inputId)
 {
     return QStringLiteral(

@@ -4,7 +4,7 @@
 
 // Pieces every generated page shares: the file itself (GBK), its character-set
 // declaration, text from the course file made safe for HTML, the image buttons
-// and the row-selection script of the list pages.
+// and the start and row-selection script of the list pages.
 class HtmlPage {
 public:
     // Goes into the head of every page we write.
@@ -26,6 +26,11 @@ public:
     // mouse is over it. attributes go into the tag as they are (class, style).
     static QString imageButton(const QString& id, const QString& stem, const QString& alt,
                                const QString& attributes = {});
+
+    // The start of a list page up to its body: the character set, the row
+    // styles (bgOver, bgOut, bgSelect), the list style sheet and a body that
+    // does not scroll.
+    static QString listPageStart();
 
     // The list pages' row selection: a click on a row of the table marks it
     // "bgSelect", the row marked before "bgOut", and puts the row's index (the
