@@ -3,7 +3,6 @@
 #include "chrome/CChromeButton.h"
 #include "chrome/CChromeClass.h"
 #include "data/CKM.h"
-#include "data/Globals.h"
 #include "engine/CBkDialog.h"
 #include "engine/CFrame.h"
 #include "platform/ui/WindowStyle.h"
@@ -43,11 +42,6 @@ void CChromeObject::BindPanel(const char* name, CBkDialog** ppPanel, CButtonST**
     m_slots[index] = {ppPanel, ppItems};
 }
 
-QImage CChromeObject::Picture(const QString& name)
-{
-    return Globals::m_pCurrentKM ? Globals::m_pCurrentKM->GetImage(name) : QImage();
-}
-
 CChromeObject* CChromeObject::Instance() const
 {
     return m_class.instance();
@@ -58,8 +52,8 @@ CButtonST* CChromeObject::MakeButton(const L::Button& def, QWidget* pParent, QPo
     auto* b = new CChromeButton(m_class, def);
     b->Create(QString(), WindowStyle::Child | WindowStyle::Visible | WindowStyle::ClipSiblings,
               QRect(at, QSize(0, 0)), pParent, def.id);
-    const QImage in = Picture(def.stem + QStringLiteral("_in.jpg"));
-    b->SetStateBitmaps(in, 0, Picture(def.stem + QStringLiteral("_out.jpg")), 0);
+    const QImage in = CKM::CurrentImage(def.stem + QStringLiteral("_in.jpg"));
+    b->SetStateBitmaps(in, 0, CKM::CurrentImage(def.stem + QStringLiteral("_out.jpg")), 0);
     b->FitToBitmap();
     if (def.tip) b->SetTipText(*def.tip, 1);
     if (def.click.act != A::None) b->m_pfnOnClick = &CChromeButton::OnClick;
@@ -78,7 +72,7 @@ void CChromeObject::Construct()
         auto* bar = new CBkDialog(CBkDialog::IDD_CHILD, m_pParent);
         bar->Create(CBkDialog::IDD_CHILD, m_pParent);
         bar->show();
-        bar->SetBackground(Picture(l.barBackground), 1, 1);
+        bar->SetBackground(CKM::CurrentImage(l.barBackground), 1, 1);
         bar->FitToBackground();
         bar->move(m_nX, m_nY);
         if (m_ppBar) *m_ppBar = bar;
@@ -122,7 +116,7 @@ void CChromeObject::BuildPanel(int index)
     auto* panel = new CBkDialog(tmpl, m_pParent);
     panel->Create(tmpl, m_pParent);
     panel->hide();
-    panel->SetBackground(Picture(def.background), 1, 1);
+    panel->SetBackground(CKM::CurrentImage(def.background), 1, 1);
     panel->FitToBackground();
     if (m_slots[index].panel) *m_slots[index].panel = panel;
 

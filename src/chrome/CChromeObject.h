@@ -108,7 +108,6 @@ private:
     void HideFromLevel(int nLevel);
     CButtonST* MakeButton(const CChromeLayout::Button& def, QWidget* pParent, QPoint at,
                           int* pWidth);
-    static QImage Picture(const QString& name);
 
     const CChromeClass& m_class;
     CBkDialog** m_ppBar = nullptr;

@@ -46,6 +46,11 @@ QImage CKM::GetImage(const QString& strName)
     return picture;
 }
 
+QImage CKM::CurrentImage(const QString& strName)
+{
+    return Globals::m_pCurrentKM ? Globals::m_pCurrentKM->GetImage(strName) : QImage();
+}
+
 void CKM::ClearLoadedPictures()
 {
     qDeleteAll(m_arrPictures);

@@ -29,6 +29,8 @@ public:
     // A freshly decoded picture of a store image (name in any case), or a null
     // image. The store keeps a reference to it until ClearLoadedPictures.
     QImage GetImage(const QString& strName);
+    // GetImage of the current subject; a null image without one.
+    static QImage CurrentImage(const QString& strName);
     // Releases every picture GetImage decoded.
     void ClearLoadedPictures();
     // Frees the raw images of the store.

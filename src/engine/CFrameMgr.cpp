@@ -283,9 +283,7 @@ void CFrameMgr::CreateFrames()
             auto* finish = new CFinishDlg(frame);
             finish->Create(CBkDialog::IDD_CHILD, frame);
             finish->setGeometry(kFinishX, kFinishY, 400, 100);
-            const QImage picture =
-                Globals::m_pCurrentKM ? Globals::m_pCurrentKM->GetImage(kFinishPicture) : QImage();
-            finish->SetBackground(picture, 1, 1);
+            finish->SetBackground(CKM::CurrentImage(kFinishPicture), 1, 1);
             finish->FitToBackground();
             finish->hide();
             frame->m_pFinishDlg = finish;

@@ -9,18 +9,13 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QImage subjectPicture(const QString& key)
-{
-    return Globals::m_pCurrentKM ? Globals::m_pCurrentKM->GetImage(key) : QImage();
-}
-
 // Made hidden from its template on the parent, with the picture as its face,
 // sized to it, at the parent's origin.
 void buildPage(CBkDialog* page, int nTemplate, QWidget* pParent, const QString& picture)
 {
     page->Create(nTemplate, pParent);
     page->hide();
-    page->SetBackground(subjectPicture(picture), 1, 1);
+    page->SetBackground(CKM::CurrentImage(picture), 1, 1);
     page->FitToBackground();
     page->move(0, 0);
 }
