@@ -54,8 +54,9 @@ QByteArray entryBytes(const QString& text)
 
 void writeEntry(const QString& text)
 {
-    if (Globals::LogPath().isEmpty()) return;
-    QFile file(Globals::LogPath());
+    const QString path = Globals::LogPath();
+    if (path.isEmpty()) return;
+    QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Append)) return;
     if (!text.isNull()) file.write(entryBytes(text));
 }
