@@ -28,36 +28,21 @@ namespace {
 class CTM1030 : public CFrameMgr {};
 
 QStringList g_calls;
-int onDown(CBkDialog*)
+// One recording callback per mouse slot, each a plain function as the slots take.
+template <const char16_t* Name>
+int record(CBkDialog*)
 {
-    g_calls << u"down"_s;
+    g_calls << QString::fromUtf16(Name);
     return 0;
 }
-int onUp(CBkDialog*)
-{
-    g_calls << u"up"_s;
-    return 0;
-}
-int onDbl(CBkDialog*)
-{
-    g_calls << u"dbl"_s;
-    return 0;
-}
-int onRDown(CBkDialog*)
-{
-    g_calls << u"rdown"_s;
-    return 0;
-}
-int onRUp(CBkDialog*)
-{
-    g_calls << u"rup"_s;
-    return 0;
-}
-int onMove(CBkDialog*)
-{
-    g_calls << u"move"_s;
-    return 0;
-}
+constexpr char16_t kDown[] = u"down", kUp[] = u"up", kDbl[] = u"dbl", kRDown[] = u"rdown",
+                   kRUp[] = u"rup", kMove[] = u"move";
+constexpr auto onDown = &record<kDown>;
+constexpr auto onUp = &record<kUp>;
+constexpr auto onDbl = &record<kDbl>;
+constexpr auto onRDown = &record<kRDown>;
+constexpr auto onRUp = &record<kRUp>;
+constexpr auto onMove = &record<kMove>;
 int onKey(int nChar, int nRepCnt, int nFlags)
 {
     g_calls << u"key %1 %2 %3"_s.arg(nChar).arg(nRepCnt).arg(nFlags);
@@ -166,11 +151,11 @@ void TestFrame::clicks()
     mgr->StartQuestion();
     CFrame* frame = mgr->GetCurrentFrameWnd();
     frame->m_bWaitDblClk = wait;
-    frame->m_pfnOnLButtonDown = &onDown;
-    frame->m_pfnOnLButtonUp = &onUp;
-    frame->m_pfnOnLButtonDblClk = &onDbl;
-    frame->m_pfnOnRButtonDown = &onRDown;
-    frame->m_pfnOnRButtonUp = &onRUp;
+    frame->m_pfnOnLButtonDown = onDown;
+    frame->m_pfnOnLButtonUp = onUp;
+    frame->m_pfnOnLButtonDblClk = onDbl;
+    frame->m_pfnOnRButtonDown = onRDown;
+    frame->m_pfnOnRButtonUp = onRUp;
 
     const QPoint at(100, 120);
     const Qt::MouseButton button = input.startsWith(u"right") ? Qt::RightButton : Qt::LeftButton;
@@ -202,7 +187,7 @@ void TestFrame::enterAndEscapeEndAtTheFrame()
     mgr->StartQuestion();
     mgr->m_pfnOnKeyDown = &onKey;
     CFrame* frame = mgr->GetCurrentFrameWnd();
-    frame->m_pfnOnMouseMove = &onMove;
+    frame->m_pfnOnMouseMove = onMove;
     KeySpy hostKeys, frameKeys;
     m_host.installEventFilter(&hostKeys);
     frame->installEventFilter(&frameKeys);

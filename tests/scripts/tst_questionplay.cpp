@@ -91,6 +91,9 @@ private:
     // The methods recorded in the question's method log, as "frame.method".
     QStringList methods(int number) const;
     void moveTo(QPoint client);
+    // After a gesture: the step taken, or nothing recorded and the gesture
+    // still playable to its step.
+    void verifyGestureEnd(CQuestionScript* run, bool step);
 
     QTemporaryDir m_common;
     std::unique_ptr<TempAppFolder> m_app;
@@ -156,6 +159,17 @@ QStringList TestQuestionPlay::methods(int number) const
         out << m.captured(1) + u'.' + m.captured(2);
     }
     return out;
+}
+
+void TestQuestionPlay::verifyGestureEnd(CQuestionScript* run, bool step)
+{
+    QCOMPARE(run->m_nCurFrame, step ? 2 : 1);
+    QCOMPARE(methods(kCustom), step ? QStringList{u"1.1"_s} : QStringList{});
+    if (step) return;
+    ScriptPlayer player(run);
+    QString why;
+    QVERIFY2(player.Play(0, &why), qPrintable(why));
+    QCOMPARE(run->m_nCurFrame, 2);
 }
 
 void TestQuestionPlay::moveTo(QPoint client)
@@ -538,15 +552,8 @@ void TestQuestionPlay::drag()
     QVERIFY(!drag->IsDragging());
     QVERIFY(!drag->DragImage());
     QVERIFY(!QWidget::mouseGrabber());
-    QCOMPARE(run->m_nCurFrame, step ? 2 : 1);
-    QCOMPARE(methods(kCustom), step ? QStringList{u"1.1"_s} : QStringList{});
-    if (step) return;
-
-    // The learner may drag again.
-    ScriptPlayer player(run);
-    QString why;
-    QVERIFY2(player.Play(0, &why), qPrintable(why));
-    QCOMPARE(run->m_nCurFrame, 2);
+    // A failed drag leaves the learner free to drag again.
+    verifyGestureEnd(run, step);
 }
 
 void TestQuestionPlay::dragCursorFeedback()
@@ -692,14 +699,8 @@ void TestQuestionPlay::draw()
     QTest::mouseMove(overlay, release);
     QTest::mouseRelease(overlay, Qt::LeftButton, {}, release);
     QTRY_VERIFY(overlay.isNull());
-    QCOMPARE(run->m_nCurFrame, step ? 2 : 1);
-    QCOMPARE(methods(kCustom), step ? QStringList{u"1.1"_s} : QStringList{});
-    if (step) return;
-    // A new press starts a fresh stroke.
-    ScriptPlayer player(run);
-    QString why;
-    QVERIFY2(player.Play(0, &why), qPrintable(why));
-    QCOMPARE(run->m_nCurFrame, 2);
+    // After a failed stroke a new press starts a fresh one.
+    verifyGestureEnd(run, step);
 }
 
 void TestQuestionPlay::outlines()
