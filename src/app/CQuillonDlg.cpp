@@ -496,21 +496,28 @@ qintptr CQuillonDlg::OnMessage(int nMsg, qintptr wParam, qintptr lParam)
     }
 }
 
-void CQuillonDlg::SaveSettings()
+bool CQuillonDlg::SaveSettings()
 {
-    const QString path = CfgPath();
-    const auto write = [&path](const char* section, const char* key, int value) {
-        IniFile::write(path, QString::fromLatin1(section), QString::fromLatin1(key),
-                       QString::number(value));
+    QList<IniFile::Setting> settings;
+    const auto add = [&settings](const char* section, const char* key, int value) {
+        settings.append(
+            {QString::fromLatin1(section), QString::fromLatin1(key), QString::number(value)});
     };
     if (m_pExerPlayDlg) {
-        write("ExerPlay", "AutoNext", m_pExerPlayDlg->m_bAutoNext);
-        write("ExerPlay", "AutoHelp", m_pExerPlayDlg->m_bAutoHelp);
+        add("ExerPlay", "AutoNext", m_pExerPlayDlg->m_bAutoNext);
+        add("ExerPlay", "AutoHelp", m_pExerPlayDlg->m_bAutoHelp);
     }
     if (m_pExamDlg) {
-        write("Test", "NeedLogin", m_pExamDlg->m_bQuickTest);
-        write("Test", "ShowHelp", m_pExamDlg->m_bShowHelp);
+        add("Test", "NeedLogin", m_pExamDlg->m_bQuickTest);
+        add("Test", "ShowHelp", m_pExamDlg->m_bShowHelp);
     }
+    if (settings.isEmpty()) return true;
+    // One rewrite for all four, so that a failure cannot leave some written.
+    const QString path = CfgPath();
+    QString reason;
+    if (IniFile::write(path, settings, &reason)) return true;
+    Globals::WriteLog(QStringLiteral("设置无法保存：%1：%2").arg(path, reason));
+    return false;
 }
 
 void CQuillonDlg::closeEvent(QCloseEvent* e)

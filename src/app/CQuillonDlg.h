@@ -50,6 +50,9 @@ public:
     void LeaveTestPlayMode();
     // Writes and shows the home page.
     void Refresh();
+    // Writes the settings the learner can change back to cfg.ini, all in one
+    // rewrite; false when they could not be written (the file stays as it was).
+    bool SaveSettings();
     // The main window's height at normal size is below 688: the players use
     // the full-screen layout and the lists their smaller heights.
     bool IsSmallScreen() const { return m_rcSaved.height() < 688; }
@@ -121,7 +124,6 @@ private:
     // The left pane's list of menu items (each a menuItem line).
     bool WriteMenuList(const QString& items);
     bool WriteChapterMenu(const QString& className);
-    void SaveSettings();
     void SetCaptionHover(bool bQuit, bool bMin);
     static QSize ScreenSize();
 

@@ -1,8 +1,10 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "FaultFs.h"
 #include "platform/base/AppPaths.h"
 #include "platform/base/Gbk.h"
+#include "platform/base/IniFile.h"
 #include "platform/base/TextFile.h"
 
 // GBK text, the line reader and writer, and finding data files.
@@ -16,6 +18,8 @@ private slots:
     void crLf();
     void atomicWriteReplaces();
     void failedAtomicWriteKeepsOldFile();
+    void rewriteUnderRealFaults_data();
+    void rewriteUnderRealFaults();
     void findIgnoresCase();
 };
 
@@ -98,6 +102,70 @@ void TestText::failedAtomicWriteKeepsOldFile()
     QVERIFY(TextFile::writeAtomic(path, "next\r\n"));
 }
 
+void TestText::rewriteUnderRealFaults_data()
+{
+    QTest::addColumn<int>("fault");
+    QTest::newRow("full disk") << int(FaultFs::FullDisk);
+    QTest::newRow("file-size limit") << int(FaultFs::FileSizeLimit);
+    QTest::newRow("read-only disk") << int(FaultFs::ReadOnlyDisk);
+}
+
+// A progress file and the settings file rewritten where writes really fail:
+// each rewrite says so with the reason, and both files stay whole.
+void TestText::rewriteUnderRealFaults()
+{
+    QFETCH(int, fault);
+    const auto kind = FaultFs::Kind(fault);
+    QTemporaryDir dir;
+    const QString progress = dir.filePath(".tm.st");
+    const QString cfg = dir.filePath("cfg.ini");
+    const QByteArray oldProgress = "<tmid:1001><status:1>\r\n<tmid:1002><status:2>\r\n";
+    const QByteArray oldCfg =
+        "[Home]\r\nCustomerID=2\r\n[ExerPlay]\r\nAutoNext=1\r\nSlideInterval=7\r\n"
+        "[Test]\r\nShowHelp=0\r\n";
+    QVERIFY(TextFile::writeAtomic(progress, oldProgress));
+    QVERIFY(TextFile::writeAtomic(cfg, oldCfg));
+
+    FaultFs::FailingWrites writes(kind, dir.path());
+    if (QString why; !writes.ready(&why)) QSKIP(qPrintable(why));
+    const QList<IniFile::Setting> settings = {{"ExerPlay", "AutoNext", "0"},
+                                              {"ExerPlay", "AutoHelp", "1"},
+                                              {"Test", "NeedLogin", "1"},
+                                              {"Test", "ShowHelp", "1"}};
+    // Larger than the room a full disk has left in its last page.
+    const QByteArray newProgress = QByteArray("<tmid:1001><status:2>\r\n").repeated(500);
+    const FaultFs::Child child = writes.Run([&](QByteArray& report) {
+        QString progressError, cfgError;
+        const bool progressSaved = TextFile::writeAtomic(progress, newProgress, &progressError);
+        const bool cfgSaved = IniFile::write(cfg, settings, &cfgError);
+        report = (progressError + u'\n' + cfgError).toUtf8();
+        return progressSaved || cfgSaved ? 1 : 0;
+    });
+    QCOMPARE(child.exitCode, 0);
+    const QString reason = FaultFs::FailingWrites::Reason(kind);
+    QCOMPARE(QString::fromUtf8(child.report), reason + u'\n' + reason);
+
+    QFile p(progress), c(cfg);
+    QVERIFY(p.open(QIODevice::ReadOnly) && c.open(QIODevice::ReadOnly));
+    QCOMPARE(p.readAll(), oldProgress);
+    QCOMPARE(c.readAll(), oldCfg);
+    // No half-written file is left beside them.
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+             QStringList({".tm.st", "cfg.ini"}));
+
+    // Once the fault is gone the same rewrites land, all four keys in one.
+    writes.Clear();
+    QVERIFY(TextFile::writeAtomic(progress, newProgress));
+    QVERIFY(IniFile::write(cfg, settings));
+    const IniFile written = IniFile::load(cfg);
+    QCOMPARE(written.value("Home", "CustomerID"), "2");
+    QCOMPARE(written.value("ExerPlay", "AutoNext"), "0");
+    QCOMPARE(written.value("ExerPlay", "AutoHelp"), "1");
+    QCOMPARE(written.value("ExerPlay", "SlideInterval"), "7");
+    QCOMPARE(written.value("Test", "NeedLogin"), "1");
+    QCOMPARE(written.value("Test", "ShowHelp"), "1");
+}
+
 void TestText::findIgnoresCase()
 {
     QTemporaryDir dir;
@@ -111,5 +179,10 @@ void TestText::findIgnoresCase()
     QCOMPARE(AppPaths::find(dir.path(), "Dat/missing/x.dat"), dir.filePath("dat/missing/x.dat"));
 }
 
-QTEST_APPLESS_MAIN(TestText)
+int main(int argc, char** argv)
+{
+    FaultFs::Prepare();
+    TestText test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_text.moc"

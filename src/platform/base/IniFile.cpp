@@ -1,6 +1,7 @@
 #include "IniFile.h"
 
 #include <QFile>
+#include <cerrno>
 
 #include "Gbk.h"
 #include "TextFile.h"
@@ -104,18 +105,35 @@ int IniFile::atoi(QStringView text)
     return int(qBound<qint64>(qint64(INT_MIN), n, qint64(INT_MAX)));
 }
 
-bool IniFile::write(const QString& path, const QString& section, const QString& key,
-                    const QString& value)
+bool IniFile::write(const QString& path, const QList<Setting>& settings, QString* pError)
 {
     QByteArray content;
     {
         QFile file(path);
         if (file.exists()) {
-            if (!file.open(QIODevice::ReadOnly)) return false;
+            errno = 0;
+            if (!file.open(QIODevice::ReadOnly)) {
+                if (pError) *pError = errno ? TextFile::reasonText(errno) : file.errorString();
+                return false;
+            }
             content = file.readAll();
         }
     }
-    const QByteArray pair = Gbk::encode(key) + '=' + Gbk::encode(value) + "\r\n";
+    for (const Setting& setting : settings) content = withValue(content, setting);
+    return TextFile::writeAtomic(path, content, pError);
+}
+
+bool IniFile::write(const QString& path, const QString& section, const QString& key,
+                    const QString& value, QString* pError)
+{
+    return write(path, {{section, key, value}}, pError);
+}
+
+QByteArray IniFile::withValue(const QByteArray& content, const Setting& setting)
+{
+    const QString& section = setting.section;
+    const QString& key = setting.key;
+    const QByteArray pair = Gbk::encode(key) + '=' + Gbk::encode(setting.value) + "\r\n";
 
     // Walk the lines with their terminators so untouched lines keep their bytes.
     QList<QByteArray> lines;
@@ -142,7 +160,7 @@ bool IniFile::write(const QString& path, const QString& section, const QString& 
                                 : lines[i].endsWith('\n') ? "\n"
                                                           : "";
             lines[i] = pair.left(pair.size() - 2) + ending;
-            return TextFile::writeAtomic(path, lines.join());
+            return lines.join();
         }
         if (!Gbk::decode(lines[i]).trimmed().isEmpty()) lastInSection = i;
     }
@@ -155,7 +173,7 @@ bool IniFile::write(const QString& path, const QString& section, const QString& 
         if (!lines[lastInSection].endsWith('\n')) lines[lastInSection].append("\r\n");
         lines.insert(lastInSection + 1, pair);
     }
-    return TextFile::writeAtomic(path, lines.join());
+    return lines.join();
 }
 
 QString IniFile::readString(const QString& path, const QString& section, const QString& key,

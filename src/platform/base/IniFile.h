@@ -20,10 +20,20 @@ public:
     QString value(const QString& section, const QString& key, const QString& def = {}) const;
     int intValue(const QString& section, const QString& key, int def) const;
 
-    // Sets one key and keeps every other line of the file as it was; creates
-    // the section or the file when missing. False when it cannot be written.
+    struct Setting {
+        QString section;
+        QString key;
+        QString value;
+    };
+    // Sets the keys in one rewrite of the file and keeps every other line as
+    // it was; creates a missing section or file. False when the file cannot be
+    // read or written (pError: the reason); the file then stays as it was.
+    static bool write(const QString& path, const QList<Setting>& settings,
+                      QString* pError = nullptr);
     static bool write(const QString& path, const QString& section, const QString& key,
-                      const QString& value);
+                      const QString& value, QString* pError = nullptr);
+    // The file's bytes with one key set, every other line kept.
+    static QByteArray withValue(const QByteArray& content, const Setting& setting);
 
     static QString readString(const QString& path, const QString& section, const QString& key,
                               const QString& def = {});

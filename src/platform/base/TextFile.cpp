@@ -1,7 +1,10 @@
 #include "TextFile.h"
 
+#include <unistd.h>
 #include <QFile>
 #include <QSaveFile>
+#include <cerrno>
+#include <cstring>
 
 namespace {
 qint64 g_failAfter = -1;
@@ -43,23 +46,63 @@ QByteArray TextFile::toCrLf(const QByteArray& text)
     return out;
 }
 
-bool TextFile::writeAtomic(const QString& path, const QByteArray& bytes)
+bool TextFile::writeAtomic(const QString& path, const QByteArray& bytes, QString* pError)
 {
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) return false;
+    // Fails the write: the temporary file goes, the old file stays. errno is
+    // taken at once, before anything else can change it.
+    const auto fail = [&](int errnum) {
+        if (pError) *pError = errnum != 0 ? reasonText(errnum) : file.errorString();
+        file.cancelWriting();
+        file.commit();
+        return false;
+    };
+    errno = 0;
+    // Unbuffered, so that a write that does not land says so at once; a write
+    // buffered by Qt and lost in a final flush would pass as saved.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) return fail(errno);
     const qint64 failAfter = std::exchange(g_failAfter, -1);
     if (failAfter >= 0 && failAfter < bytes.size()) {
         file.write(bytes.constData(), failAfter);
-        file.cancelWriting();
-        file.commit();
+        return fail(ENOSPC);
+    }
+    errno = 0;
+    if (file.write(bytes) != bytes.size()) return fail(errno);
+    if (!file.flush() || file.error() != QFileDevice::NoError) return fail(errno);
+    // Some file systems report a full disk only when the data reaches it.
+    if (::fsync(file.handle()) != 0) return fail(errno);
+    errno = 0;
+    if (!file.commit()) {
+        const int errnum = errno;
+        if (pError) *pError = errnum != 0 ? reasonText(errnum) : file.errorString();
         return false;
     }
-    if (file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
-        file.commit();
-        return false;
+    return true;
+}
+
+QString TextFile::reasonText(int errnum)
+{
+    switch (errnum) {
+    case ENOSPC:
+        return QStringLiteral("磁盘空间不足");
+    case EDQUOT:
+        return QStringLiteral("超出磁盘配额");
+    case EFBIG:
+        return QStringLiteral("文件大小超出系统限制");
+    case EROFS:
+        return QStringLiteral("磁盘或文件夹只读，不能写入");
+    case EACCES:
+    case EPERM:
+        return QStringLiteral("没有写入权限");
+    case ENOENT:
+        return QStringLiteral("文件夹不存在");
+    case EIO:
+        return QStringLiteral("磁盘读写错误");
+    default:
+        return QStringLiteral("%1（错误 %2）")
+            .arg(QString::fromLocal8Bit(strerror(errnum)))
+            .arg(errnum);
     }
-    return file.commit();
 }
 
 bool TextFile::append(const QString& path, const QByteArray& bytes)

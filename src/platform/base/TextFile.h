@@ -15,11 +15,18 @@ public:
     // Every LF not already preceded by CR becomes CR LF.
     static QByteArray toCrLf(const QByteArray& text);
 
-    // Writes beside the target, flushes and renames over it; on any failure the
-    // old file stays as it was.
-    static bool writeAtomic(const QString& path, const QByteArray& bytes);
+    // Writes beside the target, checks every write, flushes and syncs, then
+    // renames over it; on any failure the new bytes are thrown away, the old
+    // file stays as it was and pError (when given) gets the reason in the
+    // learner's words.
+    static bool writeAtomic(const QString& path, const QByteArray& bytes,
+                            QString* pError = nullptr);
     // Appends, creating the file when missing.
     static bool append(const QString& path, const QByteArray& bytes);
+
+    // The learner's words for why a file could not be written (an errno
+    // value); the system's text when we have none of our own.
+    static QString reasonText(int errnum);
 
     // Test hook: the next atomic write fails after writing this many bytes, as on
     // a full disk (-1 = off).

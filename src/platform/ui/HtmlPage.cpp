@@ -37,9 +37,9 @@ QString HtmlPage::charsetMeta()
     return QStringLiteral("<meta http-equiv=\"Content-Type\" content=\"text/html; charset=gbk\">");
 }
 
-bool HtmlPage::write(const QString& path, const QString& html)
+bool HtmlPage::write(const QString& path, const QString& html, QString* pError)
 {
-    return TextFile::writeAtomic(path, Gbk::encode(html));
+    return TextFile::writeAtomic(path, Gbk::encode(html), pError);
 }
 
 QString HtmlPage::escapeText(const QString& text)

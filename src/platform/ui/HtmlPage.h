@@ -11,9 +11,9 @@ public:
     static QString charsetMeta();
 
     // Encodes the page as GBK and replaces the file whole. False when it cannot be
-    // written; the file then keeps its previous content, so the caller reports the
-    // failure and the view goes on showing the old page.
-    static bool write(const QString& path, const QString& html);
+    // written (pError: the reason); the file then keeps its previous content, so
+    // the caller reports the failure and the view goes on showing the old page.
+    static bool write(const QString& path, const QString& html, QString* pError = nullptr);
 
     // Text for element content: markup characters escaped, the line breaks of
     // course texts ("<BR>" in any case, CR LF, LF) kept as <br>.
