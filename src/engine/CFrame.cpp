@@ -31,22 +31,32 @@ CFrame::CFrame(int nTemplate, QWidget* pParent) : CBkDialog(nTemplate, pParent)
     setMouseTracking(true);
 }
 
+// A frame that was left while the mouse was busy on it (its press took a step)
+// may still get the rest of that input; a hidden frame ignores it.
+
 void CFrame::mousePressEvent(QMouseEvent* e)
 {
     e->accept();
-    if (e->button() == Qt::LeftButton) {
-        if (m_bWaitDblClk)
-            SetTimer(IDT_DEFERRED_CLICK, QApplication::doubleClickInterval() + 20);
-        else
-            Call(m_pfnOnLButtonDown);
-    } else if (e->button() == Qt::RightButton) {
+    if (isHidden()) return;
+    if (e->button() == Qt::LeftButton)
+        LeftPress();
+    else if (e->button() == Qt::RightButton)
         Call(m_pfnOnRButtonDown);
-    }
+}
+
+void CFrame::LeftPress()
+{
+    m_bLeftPressed = true;
+    if (m_bWaitDblClk)
+        SetTimer(IDT_DEFERRED_CLICK, QApplication::doubleClickInterval() + 20);
+    else
+        Call(m_pfnOnLButtonDown);
 }
 
 void CFrame::mouseReleaseEvent(QMouseEvent* e)
 {
     e->accept();
+    if (isHidden()) return;
     if (e->button() == Qt::LeftButton)
         Call(m_pfnOnLButtonUp);
     else if (e->button() == Qt::RightButton)
@@ -57,7 +67,11 @@ void CFrame::mouseDoubleClickEvent(QMouseEvent* e)
 {
     // The second press of a double click; a right one has no slot.
     e->accept();
-    if (e->button() != Qt::LeftButton) return;
+    if (isHidden() || e->button() != Qt::LeftButton) return;
+    // The first press went to the frame that was current then and took it
+    // away: on this frame the second press is a press of its own.
+    if (!m_bLeftPressed) return LeftPress();
+    m_bLeftPressed = false;
     if (m_bWaitDblClk) KillTimer(IDT_DEFERRED_CLICK);
     Call(m_pfnOnLButtonDblClk);
 }
@@ -65,7 +79,14 @@ void CFrame::mouseDoubleClickEvent(QMouseEvent* e)
 void CFrame::mouseMoveEvent(QMouseEvent* e)
 {
     e->accept();
+    if (isHidden()) return;
     Call(m_pfnOnMouseMove);
+}
+
+void CFrame::hideEvent(QHideEvent* e)
+{
+    m_bLeftPressed = false;
+    CBkDialog::hideEvent(e);
 }
 
 void CFrame::keyPressEvent(QKeyEvent* e)

@@ -70,10 +70,16 @@ protected:
     void mouseReleaseEvent(QMouseEvent* e) override;
     void mouseDoubleClickEvent(QMouseEvent* e) override;
     void mouseMoveEvent(QMouseEvent* e) override;
+    void hideEvent(QHideEvent* e) override;
     // A key the frame's controls leave ends here; it never reaches the host.
     void keyPressEvent(QKeyEvent* e) override;
 
 private:
+    // A left press: held back on a frame that waits for double clicks.
+    void LeftPress();
+    // The first press of a double click came to this frame while it was shown.
+    bool m_bLeftPressed = false;
+
     void Call(Callback pfn)
     {
         if (pfn) pfn(this);

@@ -1,6 +1,7 @@
 #include "scripts/CDescParser.h"
 
 #include <QHash>
+#include <QRegularExpression>
 #include <QSet>
 
 #include "platform/ui/VirtualKey.h"
@@ -108,9 +109,9 @@ const QHash<QString, int>& keyCodes()
 // Words that end an optional reference in a row.
 bool isRowKeyword(const QString& w)
 {
-    static const QSet<QString> words{"x",       "with",  "if",   "and",   "or",      "jump",
-                                     "record",  "every", "keep", "menu",  "context", "command",
-                                     "default", "at",    "not",  "ticked"};
+    static const QSet<QString> words{"x",       "with",    "without", "if",   "and",    "or",
+                                     "jump",    "record",  "every",   "keep", "menu",   "context",
+                                     "command", "default", "at",      "not",  "ticked", "also"};
     return words.contains(w);
 }
 
@@ -322,13 +323,18 @@ void parseKey(Cursor& c, Desc::Trigger& t)
         t.vk = it.value();
         break;
     }
-    // "(state)", "(115)", "(F4 = 115)", "(key state, 13)": the code must agree.
+    // "(state)", "(code and state)", "(115)", "(F4 = 115)", "(key state, 13)": a
+    // code given must agree.
     if (c.acceptPunct("(")) {
+        bool state = false;
+        bool code = false;
         while (!c.acceptPunct(")")) {
             const Token tok = c.next();
             if (tok.type == Token::Word &&
-                (tok.text == QLatin1String("state") || tok.text == QLatin1String("key"))) {
-                if (tok.text == QLatin1String("state")) t.byKeyState = true;
+                (tok.text == QLatin1String("state") || tok.text == QLatin1String("key") ||
+                 tok.text == QLatin1String("code") || tok.text == QLatin1String("and"))) {
+                state = state || tok.text == QLatin1String("state");
+                code = code || tok.text == QLatin1String("code");
             } else if (tok.type == Token::Number) {
                 if (tok.value != t.vk)
                     fail(QStringLiteral("the key's code is %1, not %2").arg(t.vk).arg(tok.value));
@@ -338,7 +344,27 @@ void parseKey(Cursor& c, Desc::Trigger& t)
                 fail(QStringLiteral("unexpected '%1' in the key's note").arg(tok.text));
             }
         }
+        if (state)
+            t.keyTest = code ? Desc::Trigger::KeyTest::CodeAndState : Desc::Trigger::KeyTest::State;
     }
+}
+
+// "Ctrl", "Ctrl+Shift": Desc::Modifier bits.
+int parseModifiers(Cursor& c)
+{
+    int mods = Desc::NoModifier;
+    do {
+        const QString m = c.word("Ctrl, Shift or Alt");
+        if (m == QLatin1String("Ctrl"))
+            mods |= Desc::Ctrl;
+        else if (m == QLatin1String("Shift"))
+            mods |= Desc::Shift;
+        else if (m == QLatin1String("Alt"))
+            mods |= Desc::Alt;
+        else
+            fail(QStringLiteral("unknown modifier '%1'").arg(m));
+    } while (c.acceptPunct("+"));
+    return mods;
 }
 
 bool startsCondition(const Cursor& c)
@@ -357,6 +383,14 @@ Desc::Condition conditionOn(Cursor& c, const Desc::Ref& ref)
         } else {
             cond.kind = Desc::Condition::Kind::SelectionIs;
             cond.value = c.number("a text or a selection index");
+            // The chosen item's text as a note: "= 6 ("66%")" or "= 6 "66%"".
+            if (c.isPunct("(") && c.peek(1).type == Token::String) {
+                c.next();
+                cond.caption = c.next().text;
+                c.expectPunct(")");
+            } else if (c.peek().type == Token::String) {
+                cond.caption = c.next().text;
+            }
         }
     } else if (c.acceptPunct(">=")) {
         cond.kind = Desc::Condition::Kind::PositionAtLeast;
@@ -425,17 +459,9 @@ void parseRowClauses(Cursor& c, Desc::Row& row)
             if (!c.isWord("x"))
                 fail(QStringLiteral("expected a region after 'or'%1").arg(c.near()));
         } else if (c.accept("with")) {
-            do {
-                const QString m = c.word("Ctrl, Shift or Alt");
-                if (m == QLatin1String("Ctrl"))
-                    row.trigger.modifiers |= Desc::Ctrl;
-                else if (m == QLatin1String("Shift"))
-                    row.trigger.modifiers |= Desc::Shift;
-                else if (m == QLatin1String("Alt"))
-                    row.trigger.modifiers |= Desc::Alt;
-                else
-                    fail(QStringLiteral("unknown modifier '%1'").arg(m));
-            } while (c.acceptPunct("+"));
+            row.trigger.modifiers |= parseModifiers(c);
+        } else if (c.accept("without")) {
+            row.trigger.withoutModifiers |= parseModifiers(c);
         } else if (c.accept("context") || c.isWord("menu")) {
             c.expect("menu");
             row.trigger.menu = c.number("a menu resource number");
@@ -466,6 +492,10 @@ void parseRowClauses(Cursor& c, Desc::Row& row)
         } else if (c.accept("keep")) {
             c.expect("flag");
             row.keepFlag = true;
+        } else if (c.accept("also")) {
+            c.expect("after");
+            c.expect("leaving");
+            row.alsoAfterLeaving = true;
         } else {
             fail(QStringLiteral("unexpected '%1' in a row").arg(tok.text));
         }
@@ -583,25 +613,25 @@ private:
 
     void readLine(const QString& raw)
     {
-        const QList<Token> tokens = tokenize(raw);
-        if (tokens.isEmpty()) return;
-        Cursor c(tokens);
-        if (c.accept("question")) {
+        // The topic is free text to the end of the line: only the number is read.
+        static const QRegularExpression questionLine(
+            QStringLiteral("^\\s*question\\s+(\\d+)(?:\\s+|\\s*:\\s*|$)(.*)$"));
+        if (const QRegularExpressionMatch m = questionLine.match(raw); m.hasMatch()) {
             finishQuestion();
             Desc d;
-            d.number = c.number("the question number");
+            d.number = m.captured(1).toInt();
             d.file = m_file;
             d.line = m_line;
-            // The topic is the rest of the line as written.
-            QString rest = raw.section(u'#', 0, 0).trimmed();
-            rest = rest.mid(rest.indexOf(tokens[1].text) + tokens[1].text.size()).trimmed();
-            if (rest.startsWith(u':')) rest = rest.mid(1).trimmed();
-            d.topic = rest;
+            d.topic = m.captured(2).trimmed();
             m_q = d;
             m_inQuestion = true;
             m_frame = -1;
             return;
         }
+        const QList<Token> tokens = tokenize(raw);
+        if (tokens.isEmpty()) return;
+        Cursor c(tokens);
+        if (c.accept("question")) c.number("the question number");
         if (c.accept("frame-only")) {
             finishQuestion();
             while (!c.atEnd()) {
@@ -973,4 +1003,9 @@ QList<CQuestionDesc> CDescParser::parse(const QString& text, const QString& file
     QList<Error> local;
     Reader reader(file, errors ? errors : &local);
     return reader.read(text);
+}
+
+int CDescParser::keyCode(const QString& name)
+{
+    return keyCodes().value(name, 0);
 }

@@ -19,4 +19,6 @@ public:
 
     static QList<CQuestionDesc> parse(const QString& text, const QString& file,
                                       QList<Error>* errors);
+    // The key number of a key name of the rows ("F5", "Enter", "M"); 0 for none.
+    static int keyCode(const QString& name);
 };

@@ -11,6 +11,12 @@ using Fault = CDescValidator::Fault;
 
 namespace {
 
+bool isWidgetKind(Desc::Trigger::Kind kind)
+{
+    using K = Desc::Trigger::Kind;
+    return kind == K::Click || kind == K::Change || kind == K::Select || kind == K::Scroll;
+}
+
 class Checker {
 public:
     explicit Checker(const Desc& d) : m_d(d) {}
@@ -245,12 +251,16 @@ private:
             if (!w.stem.startsWith(QLatin1String("btn_")))
                 add(w.line, Fault::Stem, QStringLiteral("an image button's stem starts with btn_"));
             break;
-        case Desc::WidgetKind::Combo:
-            rect(w.line, w.rect);
+        case Desc::WidgetKind::Combo: {
+            // The closed box lies inside the frame; the dropped list may reach below it.
+            Desc::Rect box = w.rect;
+            box.bottom = qMin(box.bottom, box.top + Desc::kComboBoxHeight);
+            rect(w.line, box);
             if (w.items.isEmpty() || w.selection < -1 || w.selection >= w.items.size())
                 add(w.line, Fault::Mismatch,
                     QStringLiteral("initial selection %1 is not an item").arg(w.selection));
             break;
+        }
         case Desc::WidgetKind::ScrollBar:
             rect(w.line, w.rect);
             if (w.rangeMin > w.rangeMax || w.position < w.rangeMin || w.position > w.rangeMax)
@@ -379,8 +389,15 @@ private:
         if (t.kind != K::Mouse && (!t.regions.isEmpty() || t.menu || t.command))
             add(r.line, Fault::Mismatch,
                 QStringLiteral("only mouse rows have regions and context menus"));
-        if (t.kind != K::Mouse && t.kind != K::Key && t.modifiers)
+        if (t.kind != K::Mouse && t.kind != K::Key && (t.modifiers || t.withoutModifiers))
             add(r.line, Fault::Mismatch, QStringLiteral("only mouse and key rows hold modifiers"));
+        if (t.modifiers & t.withoutModifiers)
+            add(r.line, Fault::Mismatch,
+                QStringLiteral("a modifier cannot be both held and up ('with' and 'without')"));
+        if (r.alsoAfterLeaving && (!isWidgetKind(t.kind) || t.target.isChrome()))
+            add(r.line, Fault::Mismatch,
+                QStringLiteral("'also after leaving' belongs to a click, change, select or scroll "
+                               "of a widget"));
         if (r.everyAttempt && r.conditions.isEmpty())
             add(r.line, Fault::Mismatch, QStringLiteral("'every attempt' needs conditions"));
 
@@ -501,6 +518,11 @@ private:
                 if (c.value < 0 || c.value >= w.items.size())
                     add(r.line, Fault::Mismatch,
                         QStringLiteral("selection %1 is not an item").arg(c.value));
+                else if (!c.caption.isEmpty() && !w.items[c.value].contains(c.caption))
+                    add(r.line, Fault::Mismatch,
+                        QStringLiteral("item %1 of the combo box reads \"%2\", not \"%3\"")
+                            .arg(c.value)
+                            .arg(w.items[c.value], c.caption));
                 holds = w.selection == c.value;
                 break;
             case CK::Ticked:

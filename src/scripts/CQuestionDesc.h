@@ -14,6 +14,9 @@
 struct CQuestionDesc {
     static constexpr int kFrameWidth = 800;
     static constexpr int kFrameHeight = 600;
+    // A combo box's closed box: one line of the 12-pixel control font and its
+    // frame. Only this part has to lie inside the frame; the list may drop below.
+    static constexpr int kComboBoxHeight = 20;
 
     struct Point {
         int x = 0;
@@ -90,7 +93,7 @@ struct CQuestionDesc {
         Rect rect;
         EditKind editKind = EditKind::Plain;
         QString text;        // initial edit text
-        int fontHeight = 0;  // an edit box's own font; 0 = the shared control font
+        int fontHeight = 0;  // own font (宋体, weight 300); 0 = the shared control font
         QStringList items;   // combo items in order
         int selection = -1;  // initial combo selection; -1 = none
         int id = 0;          // control id
@@ -176,17 +179,19 @@ struct CQuestionDesc {
         Ref widget;
         QString text;
         int value = 0;
+        QString caption;  // SelectionIs: the quoted text of the chosen item, or empty
     };
 
     struct Trigger {
         enum class Kind { Mouse, Key, Click, Change, Select, Scroll, Drag, Draw };
         Kind kind = Kind::Mouse;
         // Mouse: the slot, its regions (any one holds; none = anywhere), the
-        // modifiers that must be down, and whether the frame holds single clicks
-        // back for a double click.
+        // modifiers that must be down (mouse and key rows), those that must be
+        // up, and whether the frame holds single clicks back for a double click.
         Slot slot = Slot::LeftDown;
         QList<Region> regions;
         int modifiers = NoModifier;
+        int withoutModifiers = NoModifier;
         bool deferred = false;
         // Context menu popped up from the mouse slot: resource, expected command,
         // an item made default first, a fixed client point in place of the cursor,
@@ -197,10 +202,11 @@ struct CQuestionDesc {
         bool hasFixedPoint = false;
         Point fixedPoint;
         QString caption;
-        // Key: virtual-key code; byKeyState = the row tests that key's state
-        // instead of the code that arrived.
+        // Key: virtual-key code and what the row compares: the code that
+        // arrived, the key held now whatever arrived, or both.
+        enum class KeyTest { Code, State, CodeAndState };
         int vk = 0;
-        bool byKeyState = false;
+        KeyTest keyTest = KeyTest::Code;
         // Click, Change, Select, Scroll: the widget or chrome button.
         Ref target;
     };
@@ -214,6 +220,9 @@ struct CQuestionDesc {
         int recordFrame = 0;        // 0 = the current frame
         bool everyAttempt = false;  // record whenever the trigger holds, advance on the conditions
         bool keepFlag = false;      // a chrome step that closes without clearing the open flag
+        // A widget row whose notification still counts after its frame was left:
+        // it records the row's frame and shows the frame after it by number.
+        bool alsoAfterLeaving = false;
         int line = 0;
     };
 

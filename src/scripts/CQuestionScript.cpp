@@ -69,11 +69,32 @@ CBkDialog::Callback closerFor(Slot slot)
     return nullptr;
 }
 
-bool modifiersDown(int modifiers)
+// The Desc::Modifier bits held now.
+int modifiersHeld()
 {
-    return (!(modifiers & Desc::Ctrl) || InputState::IsKeyDown(VirtualKey::Control)) &&
-           (!(modifiers & Desc::Shift) || InputState::IsKeyDown(VirtualKey::Shift)) &&
-           (!(modifiers & Desc::Alt) || InputState::IsKeyDown(VirtualKey::Alt));
+    return (InputState::IsKeyDown(VirtualKey::Control) ? Desc::Ctrl : 0) |
+           (InputState::IsKeyDown(VirtualKey::Shift) ? Desc::Shift : 0) |
+           (InputState::IsKeyDown(VirtualKey::Alt) ? Desc::Alt : 0);
+}
+
+// The modifiers a row names held, those it names with 'without' up; others do not matter.
+bool modifiersHold(const Desc::Trigger& t)
+{
+    const int held = modifiersHeld();
+    return (held & t.modifiers) == t.modifiers && !(held & t.withoutModifiers);
+}
+
+bool keyHolds(const Desc::Trigger& t, int vk)
+{
+    switch (t.keyTest) {
+    case Desc::Trigger::KeyTest::Code:
+        return t.vk == vk;
+    case Desc::Trigger::KeyTest::State:
+        return InputState::IsKeyDown(t.vk);
+    case Desc::Trigger::KeyTest::CodeAndState:
+        return t.vk == vk && InputState::IsKeyDown(t.vk);
+    }
+    return false;
 }
 
 bool isWidgetTrigger(Kind kind)
@@ -226,7 +247,7 @@ void CQuestionScript::CreateControl(int i, CFrame* pFrame)
         auto* edit = new CEditEx;
         edit->Create(style, rect, pFrame, w.id);
         if (w.fontHeight)
-            edit->setFont(FontMapper::Font(QStringLiteral("宋体"), w.fontHeight, 400));
+            edit->setFont(FontMapper::Font(QStringLiteral("宋体"), w.fontHeight, 300));
         edit->SetWindowText(w.text);
         m_windows[i] = edit;
         break;
@@ -487,7 +508,7 @@ bool CQuestionScript::TriggerHolds(const Desc::Trigger& t, const QPoint& at) con
         std::none_of(t.regions.begin(), t.regions.end(),
                      [&](const Desc::Region& r) { return r.contains(at.x(), at.y()); }))
         return false;
-    return modifiersDown(t.modifiers);
+    return modifiersHold(t);
 }
 
 void CQuestionScript::RunMouseRows(Slot slot)
@@ -543,10 +564,8 @@ void CQuestionScript::RunKeyRows(int vk)
     const int f = m_nCurFrame;
     for (const Desc::Row& row : m_desc.rows) {
         const Desc::Trigger& t = row.trigger;
-        // A row that tests the key's own state reads like any other here: the
-        // key that arrived is down.
-        if (row.frame != f || t.kind != Kind::Key || t.vk != vk) continue;
-        if (!modifiersDown(t.modifiers)) continue;
+        if (row.frame != f || t.kind != Kind::Key || !keyHolds(t, vk)) continue;
+        if (!modifiersHold(t)) continue;
         if (!row.everyAttempt && !ConditionsHold(row)) continue;
         TakeStep(row);
         return;
@@ -559,7 +578,9 @@ void CQuestionScript::RunSenderRows(const QObject* sender)
     bool closed = false;
     for (int r : rows) {
         const Desc::Row& row = m_desc.rows[r];
-        if (row.frame != m_nCurFrame) continue;
+        // A notification that comes after its frame was left counts only where
+        // the row says so.
+        if (row.frame != m_nCurFrame && !row.alsoAfterLeaving) continue;
         // A chrome step closes its object's menus and panels first, also when
         // its conditions then fail, as the button's own click would.
         if (row.trigger.target.isChrome() && !closed) {
@@ -627,10 +648,13 @@ bool CQuestionScript::ConditionHolds(const Desc::Condition& c, int f) const
 
 void CQuestionScript::TakeStep(const Desc::Row& row)
 {
-    if (row.method) SaveMethod(row.recordFrame ? row.recordFrame : m_nCurFrame, row.method);
+    // The row's frame is the current one, unless a late notification runs it.
+    if (row.method) SaveMethod(row.recordFrame ? row.recordFrame : row.frame, row.method);
     if (row.everyAttempt && !ConditionsHold(row)) return;
     if (row.jumpTo)
         ShowFrame(row.jumpTo);
+    else if (row.frame != m_nCurFrame)
+        ShowFrame(row.frame + 1);
     else
         NextFrame();
 }

@@ -5,22 +5,52 @@
 // The question script classes: each CTMnnnn hands its number, and with it its
 // description, to the interpreter, and the factory constructs it by number
 // (CScriptRegistry::RegisterAll). A group of questions joins the list when its
-// descriptions are written, the frame-only questions with frameonly.txt.
+// descriptions are written, the frame-only questions with frameonly.txt. The
+// list runs in one ascending order (a test checks it); a description file adds
+// lines of its own, about ten numbers a line, in its section and around the
+// frame-only questions there.
 // clang-format off
 #define QUILLON_SCRIPTED_QUESTIONS(X) \
-    /* q1001-1008.txt */ \
-    X(1001) X(1002) X(1003) X(1004) X(1005) X(1006) X(1007) X(1008) \
-    /* frameonly.txt */ \
-    X(1086) X(1089) X(1115) X(1117) X(1120) X(1133) X(1136) X(1137) X(1138) X(1140) \
-    X(1150) X(1169) X(1179) X(1186) X(1187) X(1196) X(1217) X(1220) X(1242) X(1256) \
-    X(1260) X(1261) X(1263) X(1264) X(1290) X(1294) X(1336) X(1337) X(1338) X(1339) \
-    X(1340) X(1341) X(1342) X(1343) X(1344) X(1345) X(1346) X(1347) X(1348) X(1349) \
-    X(1350) X(1351) X(1352) X(1353) X(1354) X(1355) X(1356) X(1357) X(1358) X(1359) \
-    X(1360) X(1361) X(1362) X(1363) X(1364) X(1365) X(1366) X(1367) X(1368) X(1369) \
-    X(1370) X(1371) X(1372) X(1373) X(1374) X(1375) X(1376) X(1377) X(1378) X(1379) \
-    X(1380) X(1381) X(1382) X(1383) X(1384) X(1385) X(1386) X(1387) X(1388) X(1389) \
-    X(1390) X(1391) X(1392) X(1393) X(1394) X(1395) X(1396) X(1397) X(1398) X(1399) \
-    X(1400)
+    /* 1001-1008 */ \
+    /* q1001-1008.txt */ X(1001) X(1002) X(1003) X(1004) X(1005) X(1006) X(1007) X(1008) \
+    /* 1009-1105: basics, files and text editing */ \
+    /* frame-only */ X(1086) \
+    /* frame-only */ X(1089) \
+    /* 1106-1200: slides, backgrounds and drawing */ \
+    /* frame-only */ X(1115) \
+    /* frame-only */ X(1117) \
+    /* frame-only */ X(1120) \
+    /* frame-only */ X(1133) \
+    /* frame-only */ X(1136) \
+    /* frame-only */ X(1137) \
+    /* frame-only */ X(1138) \
+    /* frame-only */ X(1140) \
+    /* frame-only */ X(1150) \
+    /* frame-only */ X(1169) \
+    /* frame-only */ X(1179) \
+    /* frame-only */ X(1186) \
+    /* frame-only */ X(1187) \
+    /* frame-only */ X(1196) \
+    /* 1201-1272: objects, tables and insertion */ \
+    /* frame-only */ X(1217) \
+    /* frame-only */ X(1220) \
+    /* frame-only */ X(1242) \
+    /* frame-only */ X(1256) \
+    /* frame-only */ X(1260) \
+    /* frame-only */ X(1261) \
+    /* frame-only */ X(1263) \
+    /* frame-only */ X(1264) \
+    /* 1273-1335: animation, links, slide show and output */ \
+    /* frame-only */ X(1290) \
+    /* frame-only */ X(1294) \
+    /* 1336-1400: frame-only */ \
+    X(1336) X(1337) X(1338) X(1339) X(1340) X(1341) X(1342) X(1343) X(1344) X(1345) \
+    X(1346) X(1347) X(1348) X(1349) X(1350) X(1351) X(1352) X(1353) X(1354) X(1355) \
+    X(1356) X(1357) X(1358) X(1359) X(1360) X(1361) X(1362) X(1363) X(1364) X(1365) \
+    X(1366) X(1367) X(1368) X(1369) X(1370) X(1371) X(1372) X(1373) X(1374) X(1375) \
+    X(1376) X(1377) X(1378) X(1379) X(1380) X(1381) X(1382) X(1383) X(1384) X(1385) \
+    X(1386) X(1387) X(1388) X(1389) X(1390) X(1391) X(1392) X(1393) X(1394) X(1395) \
+    X(1396) X(1397) X(1398) X(1399) X(1400)
 // clang-format on
 
 // One question script class.

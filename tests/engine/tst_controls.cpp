@@ -2,10 +2,10 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QStyleOptionSlider>
 #include <QtTest>
 
 #include "RunStage.h"
+#include "ScrollBarPart.h"
 
 #include "data/Globals.h"
 #include "engine/CButtonEx.h"
@@ -84,22 +84,6 @@ int buttonClick(CButtonEx* clicked)
     for (CButtonEx* b : std::as_const(g_buttons)) states += QString::number(b->GetCheck());
     g_calls << u"click %1 %2"_s.arg(g_buttons.indexOf(clicked)).arg(states);
     return 0;
-}
-
-QRect subControl(CScrollBarEx* bar, QStyle::SubControl sc)
-{
-    QStyleOptionSlider opt;
-    opt.initFrom(bar);
-    opt.subControls = QStyle::SC_All;
-    opt.orientation = bar->orientation();
-    if (bar->orientation() == Qt::Horizontal) opt.state |= QStyle::State_Horizontal;
-    opt.minimum = bar->minimum();
-    opt.maximum = bar->maximum();
-    opt.sliderPosition = bar->sliderPosition();
-    opt.sliderValue = bar->value();
-    opt.singleStep = bar->singleStep();
-    opt.pageStep = bar->pageStep();
-    return bar->style()->subControlRect(QStyle::CC_ScrollBar, &opt, sc, bar);
 }
 
 CScrollBarEx* makeBar(QWidget* frame, int max, int pos)
@@ -193,24 +177,24 @@ void TestControls::scrollWithTheMouse()
     // The frame hears of each notification first; the bar then steps and
     // calls its own callback, also for the end of the action.
     QTest::mouseClick(w, Qt::LeftButton, {},
-                      stage.at(bar, subControl(bar, QStyle::SC_ScrollBarAddLine).center()));
+                      stage.at(bar, ScrollBarPart(bar, QStyle::SC_ScrollBarAddLine).center()));
     QCOMPARE(g_calls, (QStringList{u"frame"_s, u"bar 1"_s, u"frame"_s, u"bar 1"_s}));
 
     g_calls.clear();
     QTest::mouseClick(w, Qt::LeftButton, {},
-                      stage.at(bar, subControl(bar, QStyle::SC_ScrollBarAddPage).center()));
+                      stage.at(bar, ScrollBarPart(bar, QStyle::SC_ScrollBarAddPage).center()));
     QCOMPARE(g_calls, (QStringList{u"frame"_s, u"bar 7"_s, u"frame"_s, u"bar 7"_s}));
 
     g_calls.clear();
     QTest::mouseClick(w, Qt::LeftButton, {},
-                      stage.at(bar, subControl(bar, QStyle::SC_ScrollBarSubLine).center()));
+                      stage.at(bar, ScrollBarPart(bar, QStyle::SC_ScrollBarSubLine).center()));
     QCOMPARE(g_calls, (QStringList{u"frame"_s, u"bar 6"_s, u"frame"_s, u"bar 6"_s}));
 
     // Dragging the thumb to the top: tracked positions, the position where
     // it was let go, then the end.
     g_calls.clear();
-    const QPoint thumb = stage.at(bar, subControl(bar, QStyle::SC_ScrollBarSlider).center());
-    const QPoint top = stage.at(bar, subControl(bar, QStyle::SC_ScrollBarSubLine).center());
+    const QPoint thumb = stage.at(bar, ScrollBarPart(bar, QStyle::SC_ScrollBarSlider).center());
+    const QPoint top = stage.at(bar, ScrollBarPart(bar, QStyle::SC_ScrollBarSubLine).center());
     QTest::mousePress(w, Qt::LeftButton, {}, thumb);
     QTest::mouseMove(w, (thumb + top) / 2);
     QTest::mouseMove(w, top);

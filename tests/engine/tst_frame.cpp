@@ -43,6 +43,13 @@ constexpr auto onDbl = &record<kDbl>;
 constexpr auto onRDown = &record<kRDown>;
 constexpr auto onRUp = &record<kRUp>;
 constexpr auto onMove = &record<kMove>;
+// A left-down step: the next frame shows.
+int onDownAndOn(CBkDialog*)
+{
+    g_calls << u"down, next frame"_s;
+    Globals::m_pCurrentFrameMgr->NextFrame();
+    return 0;
+}
 int onKey(int nChar, int nRepCnt, int nFlags)
 {
     g_calls << u"key %1 %2 %3"_s.arg(nChar).arg(nRepCnt).arg(nFlags);
@@ -72,6 +79,8 @@ private slots:
     void cleanup();
     void clicks_data();
     void clicks();
+    void doubleClickSplitAcrossFrames_data();
+    void doubleClickSplitAcrossFrames();
     void enterAndEscapeEndAtTheFrame();
     void hintPage();
     void hintWindowSize_data();
@@ -179,6 +188,47 @@ void TestFrame::clicks()
         QTest::qWait(kDoubleClick + 60);
         QCOMPARE(g_calls, atOnce);
     }
+}
+
+void TestFrame::doubleClickSplitAcrossFrames_data()
+{
+    QTest::addColumn<bool>("wait");  // the second frame holds single clicks back
+    QTest::addColumn<QStringList>("calls");
+    QTest::newRow("a plain press on the next frame")
+        << false << QStringList{u"down, next frame"_s, u"down"_s, u"up"_s};
+    QTest::newRow("a press held back there")
+        << true << QStringList{u"down, next frame"_s, u"up"_s, u"down"_s};
+}
+
+void TestFrame::doubleClickSplitAcrossFrames()
+{
+    // The first press of a double click takes a step: the second belongs to the
+    // frame shown then, as a press of its own, never as its double click.
+    QFETCH(bool, wait);
+    QFETCH(QStringList, calls);
+    CFrameMgr* mgr = create({1, 1, 1});
+    mgr->StartQuestion();
+    CFrame* first = mgr->GetCurrentFrameWnd();
+    CFrame* second = mgr->m_arrFrames[1]->m_pFrame;
+    first->m_pfnOnLButtonDown = onDownAndOn;
+    first->m_pfnOnLButtonUp = onUp;
+    first->m_pfnOnLButtonDblClk = onDbl;
+    second->m_bWaitDblClk = wait;
+    second->m_pfnOnLButtonDown = onDown;
+    second->m_pfnOnLButtonUp = onUp;
+    second->m_pfnOnLButtonDblClk = onDbl;
+    QTest::mouseDClick(m_host.windowHandle(), Qt::LeftButton, {},
+                       first->mapTo(&m_host, QPoint(100, 120)));
+    QTRY_COMPARE_WITH_TIMEOUT(g_calls, calls, 2000);
+    QCOMPARE(mgr->m_nCurFrame, 2);
+
+    // A hidden frame ignores input.
+    g_calls.clear();
+    QTest::mouseClick(first, Qt::LeftButton, {}, QPoint(100, 120));
+    QTest::mouseDClick(first, Qt::LeftButton, {}, QPoint(100, 120));
+    QTest::mouseRelease(first, Qt::LeftButton, {}, QPoint(100, 120));
+    QTest::qWait(kDoubleClick + 60);
+    QVERIFY(g_calls.isEmpty());
 }
 
 void TestFrame::enterAndEscapeEndAtTheFrame()

@@ -150,12 +150,15 @@ void TestFrameMgr::nextFrameOfCurrentAsButtonCallback()
     auto* button = new CButtonST;
     button->Create(u"ok"_s, 0x50000000, QRect(10, 10, 40, 20), mgr->GetCurrentFrameWnd(), 1001);
     button->m_pfnOnClick = &CFrameMgr::NextFrameOfCurrent;
-    mgr->GetCurrentFrameWnd()->m_pfnOnRButtonUp = &CFrameMgr::NextFrameOfCurrent;
+    for (CFrameInfo* info : mgr->m_arrFrames)
+        info->m_pFrame->m_pfnOnRButtonUp = &CFrameMgr::NextFrameOfCurrent;
     QVERIFY(mgr->m_arrWindows.contains(button));
     QTest::mouseClick(button, Qt::LeftButton);
     QCOMPARE(mgr->m_nCurFrame, 2);
-    QTest::mouseClick(mgr->m_arrFrames[0]->m_pFrame,
-                      Qt::RightButton);  // hidden frame, but its slot
+    // A hidden frame ignores input; the shown one calls its slot.
+    QTest::mouseClick(mgr->m_arrFrames[0]->m_pFrame, Qt::RightButton);
+    QCOMPARE(mgr->m_nCurFrame, 2);
+    QTest::mouseClick(mgr->m_arrFrames[1]->m_pFrame, Qt::RightButton);
     QCOMPARE(mgr->m_nCurFrame, 3);
 }
 

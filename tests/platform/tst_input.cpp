@@ -44,6 +44,7 @@ private slots:
     void systemKeys();
     void cursorAndButtons();
     void modifierKeys();
+    void heldKeys();
     void systemKeysAreConsumedEverywhere();
     void keyTravelsOnceThroughIgnoringWidgets();
     void shortcutsDoNotTakeForwardedKeys();
@@ -179,7 +180,37 @@ void TestInput::modifierKeys()
     QTest::keyRelease(&w, Qt::Key_Control, Qt::ControlModifier);
     QVERIFY(!InputState::IsKeyDown(VirtualKey::Control));
     QVERIFY(!InputState::IsKeyDown(VirtualKey::Alt));
-    QVERIFY(!InputState::IsKeyDown(VirtualKey::Enter));  // only modifiers and buttons
+}
+
+void TestInput::heldKeys()
+{
+    QWidget w;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    // A press adds its key, a release takes it away; keys are held at once.
+    QTest::keyPress(&w, Qt::Key_Return);
+    QTest::keyPress(&w, Qt::Key_A, Qt::ShiftModifier);
+    QVERIFY(InputState::IsKeyDown(VirtualKey::Enter));
+    QVERIFY(InputState::IsKeyDown('A'));
+    QTest::keyRelease(&w, Qt::Key_A);
+    QVERIFY(!InputState::IsKeyDown('A'));
+    QVERIFY(InputState::IsKeyDown(VirtualKey::Enter));
+
+    // The release of an auto-repeat is followed by a press: the key stays held.
+    QKeyEvent repeatUp(QEvent::KeyRelease, Qt::Key_Return, {}, QString(), true);
+    QCoreApplication::sendEvent(&w, &repeatUp);
+    QVERIFY(InputState::IsKeyDown(VirtualKey::Enter));
+    QTest::keyRelease(&w, Qt::Key_Return);
+    QVERIFY(!InputState::IsKeyDown(VirtualKey::Enter));
+
+    // Keys let go in another application never report their release here.
+    QTest::keyPress(&w, Qt::Key_Delete);
+    QTest::keyPress(&w, Qt::Key_Control);
+    QVERIFY(InputState::IsKeyDown(VirtualKey::Delete));
+    QApplicationStateChangeEvent away(Qt::ApplicationInactive);
+    QCoreApplication::sendEvent(qApp, &away);
+    QVERIFY(!InputState::IsKeyDown(VirtualKey::Delete));
+    QVERIFY(!InputState::IsKeyDown(VirtualKey::Control));
 }
 
 void TestInput::systemKeysAreConsumedEverywhere()

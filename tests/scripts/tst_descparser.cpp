@@ -36,7 +36,7 @@ QString summary(const Desc::Row& r)
         break;
     case K::Key:
         s += QStringLiteral("key %1").arg(t.vk) +
-             (t.byKeyState ? QStringLiteral(" state") : QString());
+             QStringList{"", " state", " code and state"}[int(t.keyTest)];
         break;
     case K::Click:
         s += QStringLiteral("click ") + ref(t.target);
@@ -60,6 +60,7 @@ QString summary(const Desc::Row& r)
     for (const Desc::Region& g : t.regions)
         s += QStringLiteral(" x%1-%2 y%3-%4").arg(g.x1).arg(g.x2).arg(g.y1).arg(g.y2);
     s += mods(t.modifiers);
+    if (t.withoutModifiers) s += QStringLiteral(" without") + mods(t.withoutModifiers);
     if (t.menu) s += QStringLiteral(" menu %1 command %2").arg(t.menu).arg(t.command);
     if (!t.caption.isEmpty()) s += QStringLiteral(" \"%1\"").arg(t.caption);
     if (t.defaultCommand) s += QStringLiteral(" default %1").arg(t.defaultCommand);
@@ -72,6 +73,7 @@ QString summary(const Desc::Row& r)
             break;
         case Desc::Condition::Kind::SelectionIs:
             s += QStringLiteral(" = %1").arg(c.value);
+            if (!c.caption.isEmpty()) s += QStringLiteral(" (\"%1\")").arg(c.caption);
             break;
         case Desc::Condition::Kind::Ticked:
             s += QStringLiteral(" ticked");
@@ -88,6 +90,7 @@ QString summary(const Desc::Row& r)
     if (r.recordFrame) s += QStringLiteral(" record %1").arg(r.recordFrame);
     if (r.everyAttempt) s += QStringLiteral(" every attempt");
     if (r.keepFlag) s += QStringLiteral(" keep flag");
+    if (r.alsoAfterLeaving) s += QStringLiteral(" also after leaving");
     return s;
 }
 
@@ -206,6 +209,7 @@ private slots:
     void setupLines();
     void getters();
     void frameOnlyQuestions();
+    void topicsAreFreeText();
     void workedExample();
     void badInputs_data();
     void badInputs();
@@ -230,6 +234,12 @@ void TestDescParser::rows_data()
         "f2 m1 left-down x22-113 y269-340 Ctrl Shift");
     row("system key with its code", "| 1 | 5 | key Alt+F4 (F4 = 115) | |", "f1 m5 key 115 Alt");
     row("key state", "| 1 | 4 | key Enter (key state, 13) | |", "f1 m4 key 13 state");
+    row("key code and state", "| 1 | 2 | key F5 (code and state) | |",
+        "f1 m2 key 116 code and state");
+    row("a modifier that must be up", "| 1 | 3 | key F5 without Shift | |",
+        "f1 m3 key 116 without Shift");
+    row("held and up", "| 2 | 1 | left-down with Ctrl without Shift+Alt | x 1-2, y 1-2 |",
+        "f2 m1 left-down x1-2 y1-2 Ctrl without Shift Alt");
     row("raw key code", "| 2 | 1 | key Ctrl+83 |", "f2 m1 key 83 Ctrl");
     row("task-pane menu at a fixed point",
         "| 1 | 2 | left-down, context menu 276, command 33713 (\"幻灯片设计\") at (583, 125) | x "
@@ -254,6 +264,10 @@ void TestDescParser::rows_data()
         "f2 m2 click check if check not ticked jump 4");
     row("the frame's combo box", "| 1 | 2 | select = 6, jump 4 | |",
         "f1 m2 select combo if combo = 6 jump 4");
+    row("the chosen item's text as a note", "| 1 | 2 | select = 6 (\"66%\") | jump 4 |",
+        "f1 m2 select combo if combo = 6 (\"66%\") jump 4");
+    row("an item's note in a condition", "| 2 | 1 | click btn_ok | if D = 1 \"磅\" and A = \"2\" |",
+        "f2 m1 click btn_ok if D = 1 (\"磅\") if A = \"2\"");
     row("named combo and an edit", "| 2 | 1 | select fonts = 9 and edit = \"内容提示\" |",
         "f2 m1 select fonts if fonts = 9 if edit = \"内容提示\"");
     row("edit change", "| 1 | 1 | change notes = \"考点知识\" | |",
@@ -262,6 +276,8 @@ void TestDescParser::rows_data()
         "f3 m0 change B if A = \"150\" if B = \"150\"");
     row("scroll, recorded frame", "| 2 | 1 | scroll >= 2, record frame 2, jump 3 | |",
         "f2 m1 scroll scroll if scroll >= 2 jump 3 record 2");
+    row("a late notification", "| 2 | 1 | scroll >= 4 | also after leaving |",
+        "f2 m1 scroll scroll if scroll >= 4 also after leaving");
     row("every attempt", "| 5 | 1 | change = \"00:03\", every attempt | |",
         "f5 m1 change edit if edit = \"00:03\" every attempt");
     row("chrome step keeping its flag", "| 1 | 1 | click menu_smenu\\btn_prog_17_03, keep flag | |",
@@ -403,6 +419,23 @@ void TestDescParser::frameOnlyQuestions()
     QCOMPARE(numbers, (QList<int>{1086, 1336, 1337, 1338, 1169}));
 }
 
+void TestDescParser::topicsAreFreeText()
+{
+    const QList<Desc> d = parseOk(QString::fromUtf8(
+        "question 1047 a title typed into the document's properties (\"摘要\"), 100% # kept\n"
+        "steps 1\n| 1 | 1 | key F1 |\n"
+        "question 1048: three fields\nsteps 1\n| 1 | 1 | key F1 |\n"
+        "question 1049\nsteps 1\n| 1 | 1 | key F1 |\n"));
+    QCOMPARE(d.size(), 3);
+    QCOMPARE(
+        d[0].topic,
+        QString::fromUtf8("a title typed into the document's properties (\"摘要\"), 100% # kept"));
+    QCOMPARE(d[0].rows.size(), 1);
+    QCOMPARE(d[1].topic, QStringLiteral("three fields"));
+    QCOMPARE(d[2].number, 1049);
+    QVERIFY(d[2].topic.isEmpty());
+}
+
 void TestDescParser::workedExample()
 {
     // Question 1003 as the anatomy of a script walks through it.
@@ -477,6 +510,11 @@ void TestDescParser::badInputs_data()
         "unknown modifier 'Meta'");
     inQ("key code that disagrees", "| 1 | 1 | key Alt+F4 (F4 = 116) |", 3,
         "the key's code is 115, not 116");
+    inQ("unknown modifier that must be up", "| 1 | 1 | key F5 without Win |", 3,
+        "unknown modifier 'Win'");
+    inQ("a late row half written", "| 1 | 1 | scroll >= 4, also after |", 3, "expected 'leaving'");
+    inQ("an item's note without its text", "| 1 | 1 | select = 6 (66) |", 3, "unexpected '('");
+    bad("question without its number", "question first", 1, "expected the question number");
     inQ("region without y", "| 1 | 1 | left-down | x 1-2 |", 3,
         "expected 'y' at the end of the line");
     inQ("condition without a value", "| 1 | 1 | click btn_ok if A = |", 3,

@@ -61,6 +61,8 @@ class TestDescValidator : public QObject {
 private slots:
     void everyDescriptionIsSound();
     void soundExampleHasNoFault();
+    void soundVariants_data();
+    void soundVariants();
     void faults_data();
     void faults();
     void deliberateMethodGap();
@@ -153,9 +155,48 @@ void TestDescValidator::faults_data()
                                            << "| 2 | 2 | change D | |" << Fault::Mismatch;
     QTest::newRow("rows behind a close-only slot") << "left-down closes then rows"
                                                    << "left-down closes" << Fault::Mismatch;
+    QTest::newRow("combo box's closed box below the frame")
+        << "(355, 283, 416, 352)"
+        << "(355, 581, 416, 700)" << Fault::Outside;
+    QTest::newRow("item's note of another item") << "and D = 1"
+                                                 << "and D = 1 (\"行\")" << Fault::Mismatch;
+    QTest::newRow("a modifier held and up") << "key Ctrl+S"
+                                            << "key Ctrl+S without Ctrl" << Fault::Mismatch;
+    QTest::newRow("a modifier up on a click") << "click btn_ok"
+                                              << "click btn_ok without Shift" << Fault::Mismatch;
+    QTest::newRow("a late key row") << "key Ctrl+S"
+                                    << "key Ctrl+S, also after leaving" << Fault::Mismatch;
     QTest::newRow("described twice")
         << "question 1009 a sound question"
         << "frame-only 1009\nquestion 1009 a sound question" << Fault::Number;
+}
+
+void TestDescValidator::soundVariants_data()
+{
+    QTest::addColumn<QString>("from");
+    QTest::addColumn<QString>("to");
+    QTest::newRow("combo box whose list drops below the frame") << "(355, 283, 416, 352)"
+                                                                << "(509, 365, 549, 604)";
+    QTest::newRow("selection with its item's text") << "and D = 1"
+                                                    << "and D = 1 (\"磅\")";
+    QTest::newRow("a modifier that must be up") << "key Ctrl+S"
+                                                << "key Ctrl+S without Shift+Alt";
+    QTest::newRow("a late scroll notification") << "record frame 3, jump 5"
+                                                << "record frame 3, jump 5, also after leaving";
+    QTest::newRow("key state rows") << "| 2 | 2 | key Ctrl+S | |"
+                                    << "| 2 | 2 | key Enter (state) | |\n"
+                                       "| 2 | 3 | key F5 (code and state) | |";
+}
+
+void TestDescValidator::soundVariants()
+{
+    QFETCH(QString, from);
+    QFETCH(QString, to);
+    QString text = QString::fromUtf8(kSound);
+    QVERIFY2(text.contains(from), qPrintable(from));
+    text.replace(text.indexOf(from), from.size(), to);
+    const QList<CDescValidator::Problem> problems = validate(text);
+    QVERIFY2(problems.isEmpty(), qPrintable(dump(problems)));
 }
 
 void TestDescValidator::faults()

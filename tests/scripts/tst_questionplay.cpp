@@ -4,6 +4,7 @@
 #include <QtTest>
 #include <memory>
 
+#include "EdgeTable.h"
 #include "QuestionHost.h"
 #include "ScriptPlayer.h"
 #include "TempAppFolder.h"
@@ -11,6 +12,7 @@
 #include "chrome/CChromeObject.h"
 #include "chrome/CMenu_RuvoMain.h"
 #include "chrome/CTbXPSMenu.h"
+#include "data/CDbRow.h"
 #include "data/CKM.h"
 #include "data/Globals.h"
 #include "demodata/CDemoGenerator.h"
@@ -24,12 +26,15 @@
 #include "engine/CreateTM.h"
 #include "platform/base/MsgBox.h"
 #include "platform/ui/DrawContext.h"
+#include "platform/ui/FontMapper.h"
 #include "platform/ui/InputState.h"
 #include "platform/ui/PopupMenu.h"
+#include "platform/ui/VirtualKey.h"
 #include "platform/ui/WindowLayer.h"
 #include "platform/ui/WindowMessages.h"
 #include "scripts/CDescLibrary.h"
 #include "scripts/CDescParser.h"
+#include "scripts/CDescValidator.h"
 #include "scripts/CDragGesture.h"
 #include "scripts/CDrawGesture.h"
 #include "scripts/CQuestionScript.h"
@@ -57,6 +62,71 @@ Desc parseOne(const QString& text)
     return errors.isEmpty() && all.size() == 1 ? all.first() : Desc();
 }
 
+// QUILLON_PLAY_ONLY=q1009-1017 plays the descriptions and edge rows of that
+// file alone.
+bool playsFile(const QString& file)
+{
+    const QString only = qEnvironmentVariable("QUILLON_PLAY_ONLY");
+    return only.isEmpty() || file == only || file == only + u".txt"_s;
+}
+
+// Questions with their behaviours cut down to the rows that show them.
+const char* const kHeldEnter = R"(
+question 1300 selecting a slide and inserting a new slide
+steps 1-2
+| 1 | 1 | left-down | x 580–620, y 80–200 |
+| 2 | 1 | key Ctrl+M (77) | |
+| 2 | 2 | key Enter (key state, 13) | |
+)";
+const char* const kStateRow = R"(
+question 1300 removing an effect
+steps 1-2
+| 1 | 1 | left-down | x 586–777, y 313–341 |
+| 2 | 1 | key Delete (state) | |
+)";
+const char* const kCodeAndState = R"(
+question 1300 starting the show
+steps 1-2
+| 1 | 1 | left-down | x 586–777, y 313–341 |
+| 2 | 1 | key F5 (code and state) | |
+)";
+const char* const kWithoutShift = R"(
+question 1300 starting the show
+steps 1
+| 1 | 1 | left-down | x 38–53, y 501–516 |
+| 1 | 2 | key F5 without Shift | |
+| 1 | 3 | key Shift+F5 | |
+)";
+const char* const kF5First = R"(
+question 1300 starting the show, rows as the table lists them
+steps 1
+| 1 | 1 | left-down | x 38–53, y 501–516 |
+| 1 | 2 | key F5 | |
+| 1 | 3 | key Shift+F5 | |
+)";
+const char* const kLate = R"(
+question 1300 an effect further down the list
+steps 1-3
+frame 2
+    scroll (770, 169, 787, 335) range 0-5 position 0
+| 1 | 1 | left-down | x 1–100, y 1–100 |
+| 2 | 1 | scroll >= 4, record frame 2, jump 3, also after leaving | |
+| 3 | 1 | left-down | x 584–676, y 274–299 |
+)";
+const char* const kSplitDoubleClick = R"(
+question 1300 into a folder of the save dialog
+steps 1-2
+| 1 | 1 | left-down | x 222–324, y 142–166 |
+| 1 | 2 | double-click | x 222–326, y 139–166 |
+| 2 | 1 | key Enter | |
+| 2 | 2 | double-click | x 222–326, y 142–165 |
+)";
+const char* const kTaskPaneMenu = R"(
+question 1300 a slide layout from the task pane's menu
+steps 1
+| 1 | 1 | left-down, context menu 276, command 33742 ("幻灯片版式") at (583, 124) | x 580–780, y 101–123 |
+)";
+
 }  // namespace
 
 class TestQuestionPlay : public QObject {
@@ -74,6 +144,12 @@ private slots:
     void everyQuestionToItsEnd();
     void edgeCases_data();
     void edgeCases();
+    void edgeFilesAreSound();
+    void behaviours_data();
+    void behaviours();
+    void keyReportAfterItsRelease_data();
+    void keyReportAfterItsRelease();
+    void ownFontIsLight();
     void setupOfTheFrames();
     void frameOnlyQuestionsStay();
     void heldBackClickReadsTheCursorWhenTheTimerFires_data();
@@ -88,6 +164,8 @@ private slots:
 
 private:
     CQuestionScript* start(int number, const Desc* custom = nullptr);
+    // Plays an edge row on a fresh run of its question (or of the custom one).
+    void playEdge(const EdgeTable::Row& row, const Desc* custom = nullptr);
     // The methods recorded in the question's method log, as "frame.method".
     QStringList methods(int number) const;
     void moveTo(QPoint client);
@@ -120,13 +198,17 @@ void TestQuestionPlay::init()
     for (const QString& name : common.entryList(QDir::Files))
         QVERIFY(QFile::copy(common.filePath(name), m_app->file(u"dat/common/"_s + name)));
     TestQuestion::AddSubject(9)->LoadFiles();
+    Globals::OpenConnection();
+    QVERIFY(Globals::m_pConnection);
     MsgBox::clear();
     m_host.finished = 0;
 }
 
 void TestQuestionPlay::cleanup()
 {
+    InputState::Reset();
     m_run.reset();
+    Globals::CloseConnection();
     Globals::m_pCurrentFrameMgr = nullptr;
     Globals::m_pCurrentFrame = nullptr;
     Globals::FreeCourseModel();
@@ -151,13 +233,14 @@ CQuestionScript* TestQuestionPlay::start(int number, const Desc* custom)
 
 QStringList TestQuestionPlay::methods(int number) const
 {
+    // Every record of the run, also a method recorded again.
     QStringList out;
-    static const QRegularExpression line(u"<fmindex:(\\d+)><method:(\\d+)>"_s);
-    const QString log = QString::fromLatin1(m_app->read(u"pf_blue/tm%1method.dat"_s.arg(number)));
-    for (auto it = line.globalMatch(log); it.hasNext();) {
-        const auto m = it.next();
-        out << m.captured(1) + u'.' + m.captured(2);
-    }
+    Globals::ReadSQL(
+        u"select f_fmindex, f_method from tb_op_tm_detail where f_id = ? "
+        "order by rowid"_s,
+        {number}, [&](const CDbRow& row) {
+            out << row.Text(u"f_fmindex"_s) + u'.' + row.Text(u"f_method"_s);
+        });
     return out;
 }
 
@@ -181,10 +264,16 @@ void TestQuestionPlay::moveTo(QPoint client)
 
 void TestQuestionPlay::everyDescribedQuestionHasItsClass()
 {
+    // The class list runs in one ascending order, the frame-only questions at
+    // their places, so that each group of descriptions adds lines of its own.
+    const QList<int> numbers = CScriptRegistry::Numbers();
+    for (qsizetype i = 1; i < numbers.size(); ++i)
+        QVERIFY2(numbers[i - 1] < numbers[i],
+                 qPrintable(u"X(%1) after X(%2)"_s.arg(numbers[i]).arg(numbers[i - 1])));
     QList<int> described;
     for (const Desc& d : CDescLibrary::all()) described << d.number;
     std::sort(described.begin(), described.end());
-    QCOMPARE(CScriptRegistry::Numbers(), described);
+    QCOMPARE(numbers, described);
     for (int n : described) QVERIFY2(CTMFactory::Find(n), qPrintable(QString::number(n)));
     std::unique_ptr<CFrameMgr> script(CTMFactory::Construct(1003));
     auto* run = dynamic_cast<CQuestionScript*>(script.get());
@@ -284,12 +373,13 @@ void TestQuestionPlay::everyQuestionToItsEnd_data()
 {
     QTest::addColumn<int>("number");
     QTest::addColumn<QList<int>>("path");
-    for (int n = 1001; n <= 1008; ++n) {
-        const Desc* desc = CDescLibrary::find(n);
-        QVERIFY(desc);
-        const QList<QList<int>> paths = ScriptPlayer::Paths(*desc);
+    // Every described question of every listed description file.
+    for (const Desc& desc : CDescLibrary::all()) {
+        if (desc.frameOnly || !playsFile(desc.file)) continue;
+        const QList<QList<int>> paths = ScriptPlayer::Paths(desc);
         for (int m = 0; m < paths.size(); ++m)
-            QTest::addRow("%d method %d", n, m + 1) << n << paths[m];
+            QTest::addRow("%s %d method %d", qPrintable(desc.file), desc.number, m + 1)
+                << desc.number << paths[m];
     }
 }
 
@@ -314,84 +404,208 @@ void TestQuestionPlay::everyQuestionToItsEnd()
     QVERIFY(MsgBox::recorded().isEmpty());
 }
 
+void TestQuestionPlay::playEdge(const EdgeTable::Row& row, const Desc* custom)
+{
+    CQuestionScript* run = start(row.question, custom);
+    QVERIFY(run);
+    ScriptPlayer player(run);
+    QString why;
+    for (const auto& [frame, method] : row.before) {
+        const int r = player.RowOf(frame, method);
+        QVERIFY2(r >= 0, qPrintable(u"no row %1.%2"_s.arg(frame).arg(method)));
+        QVERIFY2(player.PlayPath({r}, &why), qPrintable(why));
+    }
+    const int frame = run->m_nCurFrame;
+    QVERIFY2(player.PlayInput(row.input, &why), qPrintable(why));
+    QCOMPARE(methods(row.question), row.log);
+    QCOMPARE(run->m_nCurFrame,
+             row.frame ? row.frame : frame + int(row.log.size()) - int(row.before.size()));
+    if (row.noMenu) QVERIFY(player.ShownMenus().isEmpty());
+    if (row.menuAt) {
+        QVERIFY(!player.ShownMenus().isEmpty());
+        const QPoint corner = player.ShownMenus().last().screen;
+        QCOMPARE(corner - run->GetCurrentFrameWnd()->mapToGlobal(QPoint(0, 0)), row.menuCorner);
+    }
+    QVERIFY(MsgBox::recorded().isEmpty());
+}
+
 void TestQuestionPlay::edgeCases_data()
 {
-    QTest::addColumn<int>("number");
-    QTest::addColumn<QList<int>>("before");  // rows played first
-    // "left-down X Y", "double-click X Y", "right-down X Y answer C", "key MODS VK"
-    QTest::addColumn<QString>("input");
-    QTest::addColumn<QString>("expected");  // the method log after it, "" for none
-    using L = QList<int>;
-    QTest::newRow("1003: left bound of the close box")
-        << 1003 << L{} << u"left-down 776 12"_s << u"1.2"_s;
-    QTest::newRow("1003: right and bottom bounds")
-        << 1003 << L{} << u"left-down 798 24"_s << u"1.2"_s;
-    QTest::newRow("1003: top bound") << 1003 << L{} << u"left-down 790 1"_s << u"1.2"_s;
-    QTest::newRow("1003: one pixel left") << 1003 << L{} << u"left-down 775 12"_s << u""_s;
-    QTest::newRow("1003: one pixel right") << 1003 << L{} << u"left-down 799 12"_s << u""_s;
-    QTest::newRow("1003: one pixel below") << 1003 << L{} << u"left-down 790 25"_s << u""_s;
-    QTest::newRow("1003: title bar at x 728")
-        << 1003 << L{} << u"right-down 728 23 answer 32792"_s << u"1.3"_s;
-    QTest::newRow("1003: no menu at x 729")
-        << 1003 << L{} << u"right-down 729 23 answer 32792"_s << u""_s;
-    QTest::newRow("1002: double-click on the bound")
-        << 1002 << L{} << u"double-click 71 464"_s << u"1.1"_s;
-    QTest::newRow("1002: double-click beyond") << 1002 << L{} << u"double-click 72 464"_s << u""_s;
-    QTest::newRow("1002: a single click") << 1002 << L{} << u"left-down 40 430"_s << u""_s;
-    QTest::newRow("1004: Alt+F4") << 1004 << L{} << u"key Alt 115"_s << u"1.1"_s;
-    QTest::newRow("1004: F4 without Alt") << 1004 << L{} << u"key - 115"_s << u""_s;
-    QTest::newRow("1004: Ctrl instead of Alt") << 1004 << L{} << u"key Ctrl 115"_s << u""_s;
-    QTest::newRow("1004: Alt with another key") << 1004 << L{} << u"key Alt 116"_s << u""_s;
-    QTest::newRow("1004: an extra modifier") << 1004 << L{} << u"key Alt+Shift 115"_s << u"1.1"_s;
-    QTest::newRow("1008: F1 without Ctrl") << 1008 << L{} << u"key - 112"_s << u""_s;
-    QTest::newRow("1008: Shift instead of Ctrl") << 1008 << L{} << u"key Shift 112"_s << u""_s;
-    QTest::newRow("1008: Ctrl+Shift+F1 takes the Ctrl+F1 step")
-        << 1008 << L{} << u"key Ctrl+Shift 112"_s << u"1.2"_s;
-    QTest::newRow("1008: the key row of frame 1 on frame 2")
-        << 1008 << L{0} << u"key Ctrl 112"_s << u"1.1"_s;
-    QTest::newRow("1005: frame 1's menu only within y 48-72")
-        << 1005 << L{} << u"right-down 400 73 answer 33694"_s << u""_s;
-    QTest::newRow("1005: another command of menu 274")
-        << 1005 << L{} << u"right-down 400 60 answer 33696"_s << u""_s;
-    QTest::newRow("1005: frame 2's menu down to y 99")
-        << 1005 << L{0} << u"right-down 400 99 answer 33697"_s << u"1.1 2.2"_s;
-    QTest::newRow("1001: a left button down on frame 1 only closes")
-        << 1001 << L{} << u"left-down 790 10"_s << u""_s;
-    QTest::newRow("1001: frame 2's region") << 1001 << L{0} << u"left-down 799 0"_s << u"1.1 2.1"_s;
+    QTest::addColumn<EdgeTable::Row>("row");
+    QStringList errors;
+    for (const QString& path : EdgeTable::files()) {
+        if (!playsFile(QFileInfo(path).fileName())) continue;
+        for (const EdgeTable::Row& row : EdgeTable::read(path, &errors))
+            QTest::newRow(qPrintable(row.tag())) << row;
+    }
 }
 
 void TestQuestionPlay::edgeCases()
 {
-    QFETCH(int, number);
-    QFETCH(QList<int>, before);
-    QFETCH(QString, input);
-    QFETCH(QString, expected);
-    CQuestionScript* run = start(number);
+    QFETCH(EdgeTable::Row, row);
+    playEdge(row);
+}
+
+void TestQuestionPlay::edgeFilesAreSound()
+{
+    // An edge file is named after its description file and plays its questions.
+    QStringList descriptionFiles;
+    for (const QString& path : CDescLibrary::files())
+        descriptionFiles << QFileInfo(path).fileName();
+    QStringList errors;
+    const QStringList files = EdgeTable::files();
+    QVERIFY(!files.isEmpty());
+    for (const QString& path : files) {
+        const QString name = QFileInfo(path).fileName();
+        if (!descriptionFiles.contains(name))
+            errors << name + u": no description file of that name"_s;
+        for (const EdgeTable::Row& row : EdgeTable::read(path, &errors)) {
+            const Desc* desc = CDescLibrary::find(row.question);
+            if (!desc || desc->file != name)
+                errors
+                    << u"%1:%2: question %3 is not described in %1"_s.arg(name).arg(row.line).arg(
+                           row.question);
+        }
+    }
+    QVERIFY2(errors.isEmpty(), qPrintable(errors.join(u'\n')));
+}
+
+void TestQuestionPlay::behaviours_data()
+{
+    QTest::addColumn<QString>("description");
+    QTest::addColumn<QString>("edge");
+    const auto add = [](const char* description, const char* edge) {
+        EdgeTable::Row row;
+        QString why;
+        if (!EdgeTable::parseRow(QString::fromUtf8(edge), &row, &why))
+            qFatal("%s: %s", edge, qPrintable(why));
+        QTest::newRow(qPrintable(row.name))
+            << QString::fromUtf8(description) << QString::fromUtf8(edge);
+    };
+    // A state row: any key pressed while its key is held counts as it.
+    add(kHeldEnter, "| 1300 | | left-down 600 150; key Enter | 1.1 2.2 | Enter alone |");
+    add(kHeldEnter,
+        "| 1300 | | hold Enter; left-down 600 150; key X | 1.1 2.2 | "
+        "any key while Enter is held counts as Enter |");
+    add(kHeldEnter,
+        "| 1300 | | hold Ctrl; hold Enter; left-down 600 150; key M | 1.1 2.1 | "
+        "Ctrl+M with Enter held takes its own row, once |");
+    add(kHeldEnter,
+        "| 1300 | | hold Enter; left-down 600 150; release Enter; key X | 1.1 | "
+        "a key let go no longer counts |");
+    add(kHeldEnter, "| 1300 | | hold Enter; key X | | no state row on frame 1 |");
+    add(kStateRow,
+        "| 1300 | | hold Delete; left-down 600 320; key X | 1.1 2.1 | "
+        "a key while Delete is held |");
+    add(kStateRow,
+        "| 1300 | | hold Delete; left-down 600 320; release Delete; key X | 1.1 | "
+        "a released Delete does nothing |");
+    add(kCodeAndState, "| 1300 | 1.1 | key F5 | 1.1 2.1 | F5 pressed |");
+    add(kCodeAndState,
+        "| 1300 | | hold F5; left-down 600 320; key Escape | 1.1 | "
+        "another key while F5 is held does nothing |");
+    // A modifier that must be up keeps the table's row order.
+    add(kWithoutShift, "| 1300 | | key F5 | 1.2 | F5 without Shift |");
+    add(kWithoutShift, "| 1300 | | key Shift+F5 | 1.3 | Shift+F5 past the F5 row above it |");
+    add(kWithoutShift, "| 1300 | | hold Shift; key F5 | 1.3 | F5 with Shift held from before |");
+    add(kWithoutShift, "| 1300 | | key Ctrl+F5 | 1.2 | other modifiers do not matter |");
+    add(kF5First, "| 1300 | | key Shift+F5 | 1.2 | a plain F5 row above takes Shift+F5 |");
+    // A scroll notification after its frame was left takes its row again.
+    add(kLate,
+        "| 1300 | 1.1 | scroll scroll down 3 | 1.1 | three lines down leave the step open |");
+    add(kLate,
+        "| 1300 | 1.1 | scroll scroll down 4 | 1.1 2.1 2.1, frame 3 | "
+        "the fourth line, and the end of the scroll after frame 3 showed |");
+    add(kLate,
+        "| 1300 | 1.1 | scroll scroll page-down | 1.1 2.1 2.1, frame 3 | "
+        "one page down reaches the maximum |");
+    add(kLate,
+        "| 1300 | 1.1 | scroll scroll thumb 4 | 1.1 2.1 2.1, frame 3 | "
+        "the thumb dragged to 4 |");
+    add(kLate,
+        "| 1300 | 1.1 | scroll scroll down 4; left-down 600 280 | 1.1 2.1 2.1 3.1, frame 4 | "
+        "frame 3 goes on as before |");
+    add(QByteArray(kLate).replace(", also after leaving", "").constData(),
+        "| 1300 | 1.1 | scroll scroll down 4 | 1.1 2.1, frame 3 | "
+        "without the clause the late notification is dropped |");
+    // The second press of a double click whose first press took a step.
+    add(kSplitDoubleClick,
+        "| 1300 | | double-click 274 152 | 1.1 | "
+        "a double click split across two frames |");
+    add(kSplitDoubleClick,
+        "| 1300 | | double-click 325 140 | 1.2 | "
+        "a double click outside the left-down region |");
+    add(kSplitDoubleClick,
+        "| 1300 | | left-down 274 152; double-click 274 152 | 1.1 2.2 | "
+        "a double click of its own on the next frame |");
+    // A fixed-point menu has its corner one pixel below the point.
+    add(kTaskPaneMenu,
+        "| 1300 | | left-down 580 101 answer 33742 | 1.1, menu at 583 125 | "
+        "task-pane menu pressed at the region's left end |");
+    add(kTaskPaneMenu,
+        "| 1300 | | left-down 780 123 answer 33742 | 1.1, menu at 583 125 | "
+        "task-pane menu pressed at the region's right end |");
+    add(kTaskPaneMenu,
+        "| 1300 | | left-down 579 101 answer 33742 | , no menu | "
+        "no task-pane menu outside the region |");
+}
+
+void TestQuestionPlay::behaviours()
+{
+    QFETCH(QString, description);
+    QFETCH(QString, edge);
+    const Desc desc = parseOne(description);
+    QVERIFY(desc.number);
+    QStringList problems;
+    for (const CDescValidator::Problem& p : CDescValidator::check(desc)) problems << p.toString();
+    QVERIFY2(problems.isEmpty(), qPrintable(problems.join(u'\n')));
+    EdgeTable::Row row;
+    QString why;
+    QVERIFY2(EdgeTable::parseRow(edge, &row, &why), qPrintable(why));
+    row.question = kCustom;
+    playEdge(row, &desc);
+}
+
+void TestQuestionPlay::keyReportAfterItsRelease_data()
+{
+    QTest::addColumn<QString>("row");
+    QTest::addColumn<QStringList>("expected");
+    QTest::newRow("a code row takes it") << u"key F5"_s << QStringList{u"1.1"_s, u"2.1"_s};
+    QTest::newRow("a row that reads the key's state too does not")
+        << u"key F5 (code and state)"_s << QStringList{u"1.1"_s};
+}
+
+void TestQuestionPlay::keyReportAfterItsRelease()
+{
+    // The key callback reports F5 while F5 is up.
+    QFETCH(QString, row);
+    QFETCH(QStringList, expected);
+    const Desc desc =
+        parseOne(QString::fromUtf8(kCodeAndState).replace(u"key F5 (code and state)"_s, row));
+    CQuestionScript* run = start(kCustom, &desc);
     QVERIFY(run);
     ScriptPlayer player(run);
     QString why;
-    QVERIFY2(player.PlayPath(before, &why), qPrintable(why));
-    const int frame = run->m_nCurFrame;
+    QVERIFY2(player.PlayPath({0}, &why), qPrintable(why));
+    QVERIFY(!InputState::IsKeyDown(VirtualKey::F1 + 4));
+    CQuestionScript::OnKeyDown(VirtualKey::F1 + 4, 0, 0);
+    QCOMPARE(methods(kCustom), expected);
+}
 
-    const QStringList w = input.split(u' ');
-    if (w[0] == u"key") {
-        int mods = Desc::NoModifier;
-        if (w[1].contains(u"Ctrl"_s)) mods |= Desc::Ctrl;
-        if (w[1].contains(u"Shift"_s)) mods |= Desc::Shift;
-        if (w[1].contains(u"Alt"_s)) mods |= Desc::Alt;
-        player.Key(w[2].toInt(), mods);
-    } else {
-        const QPoint at(w[1].toInt(), w[2].toInt());
-        if (w.size() > 4) player.AnswerMenus(w[4].toInt());
-        const Desc::Slot slot = w[0] == u"double-click" ? Desc::Slot::DoubleClick
-                                : w[0] == u"right-down" ? Desc::Slot::RightDown
-                                                        : Desc::Slot::LeftDown;
-        player.Mouse(slot, at);
-    }
-    const QStringList log = expected.split(u' ', Qt::SkipEmptyParts);
-    QCOMPARE(methods(number), log);
-    const int steps = int(log.size()) - int(before.size());
-    QCOMPARE(run->m_nCurFrame, frame + steps);
+void TestQuestionPlay::ownFontIsLight()
+{
+    const Desc desc = parseOne(
+        u"question 1300 a title typed\nsteps 1\nframe 1\n"
+        "    edit (148, 138, 522, 184) auto-scroll \"单击此处添加标题\" font 24\n"
+        "| 1 | 1 | change = \"考试\" |\n"_s);
+    CQuestionScript* run = start(kCustom, &desc);
+    QVERIFY(run);
+    auto* edit = qobject_cast<CEditEx*>(run->WidgetWindow(0));
+    QVERIFY(edit);
+    const QFont font = edit->Editor()->font();
+    QCOMPARE(font.weight(), QFont::Light);
+    QCOMPARE(font.pixelSize(), 24);
+    QCOMPARE(font.family(), FontMapper::Family(u"宋体"_s));
 }
 
 void TestQuestionPlay::setupOfTheFrames()

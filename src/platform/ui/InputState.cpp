@@ -3,6 +3,7 @@
 #include <QEnterEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QSet>
 #include <QWheelEvent>
 #include <QWidget>
 
@@ -15,6 +16,7 @@ struct State {
     Qt::KeyboardModifiers modifiers;
     Qt::MouseButtons buttons;
     QEvent::Type lastMouse = QEvent::None;
+    QSet<int> held;  // VirtualKey numbers
 };
 
 State& state()
@@ -52,7 +54,7 @@ bool InputState::IsKeyDown(int vk)
     case VirtualKey::MButton:
         return s.buttons & Qt::MiddleButton;
     default:
-        return false;
+        return s.held.contains(vk);
     }
 }
 
@@ -108,8 +110,22 @@ void InputState::Record(const QEvent* e)
             break;
         }
         s.modifiers = mods;
+        if (const int vk = VirtualKey::FromQtKey(k->key(), k->modifiers())) {
+            if (down)
+                s.held.insert(vk);
+            else if (!k->isAutoRepeat())
+                s.held.remove(vk);
+        }
         break;
     }
+    case QEvent::ApplicationStateChange:
+        // Keys let go while another application has the focus send us no release.
+        if (static_cast<const QApplicationStateChangeEvent*>(e)->applicationState() !=
+            Qt::ApplicationActive) {
+            s.held.clear();
+            s.modifiers = {};
+        }
+        break;
     default:
         break;
     }

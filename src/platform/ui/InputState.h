@@ -5,8 +5,10 @@
 
 class QWidget;
 
-// The cursor and the state of Ctrl, Shift, Alt and the mouse buttons as the
-// last input event left them. The layer's application event filter records
+// The cursor, the state of Ctrl, Shift, Alt and the mouse buttons as the last
+// input event left them, and the keys held down: a press adds its key, a
+// release that is not an auto-repeat removes it, and losing the application
+// focus lets go of them all. The layer's application event filter records
 // every input event here before any widget sees it (WindowLayer::Install), so
 // the callbacks of the question scripts read what the learner just did.
 class InputState {
@@ -15,8 +17,9 @@ public:
     static QPoint CursorPos();
     // Cursor position in the client coordinates of a widget.
     static QPoint CursorPos(const QWidget* client);
-    // Whether a key or button is held: VirtualKey::Control, Shift, Alt,
-    // LButton, RButton or MButton; false for any other number.
+    // Whether a key or button is held, by its VirtualKey number: Control,
+    // Shift, Alt, LButton, RButton, MButton, or any other key pressed and not
+    // yet released.
     static bool IsKeyDown(int vk);
     // Type of the last mouse event recorded (a move, a press, a release...).
     static QEvent::Type LastMouseEvent();

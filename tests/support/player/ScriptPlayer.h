@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QPoint>
+#include <QSet>
 #include <QString>
 
 #include "scripts/CQuestionDesc.h"
@@ -50,14 +51,24 @@ public:
     // when the input cannot be made (the row's button does not exist...).
     bool Play(int row, QString* why = nullptr);
     bool PlayPath(const QList<int>& rows, QString* why = nullptr);
+    // The first row of a frame that records a method; -1 when there is none.
+    int RowOf(int frame, int method) const;
+    // Inputs written in the edge rows' language (docs/SCRIPTS.md), several
+    // joined by ';': "hold Enter; left-down 300 150; key Ctrl+M".
+    bool PlayInput(const QString& inputs, QString* why = nullptr);
 
     // Input primitives. A mouse action on a frame slot at a client point:
-    // left-down and left-up click, double-click clicks twice, right-down and
+    // left-down and left-up click, double-click clicks twice (through the
+    // window, which hands each press to the frame shown then), right-down and
     // right-up click the right button, mouse-move moves; a held-back click is
-    // waited for.
+    // waited for. Held modifiers join every input.
     void Mouse(Desc::Slot slot, QPoint client, Qt::KeyboardModifiers modifiers = {});
     // A key by its key number with Desc::Modifier bits held.
     void Key(int vk, int modifiers = Desc::NoModifier);
+    // Presses a key and keeps it down across the inputs that follow (its
+    // press arrives like any press), and lets it go.
+    void Hold(int vk);
+    void Release(int vk);
     // Opens the way to a chrome button (its menus and panels) and clicks it.
     bool ClickChrome(const Desc::Ref& ref, int frame, QString* why = nullptr);
     // Makes a chrome button visible as a learner does: clicks or points at
@@ -73,6 +84,11 @@ public:
     static void Choose(CComboBox_Ex* combo, int index);
     static void Tick(CButtonEx* button, bool ticked);
     static void ScrollTo(CScrollBarEx* bar, int atLeast);
+    // The bar's own inputs: arrow clicks, a click on the page above or below
+    // the thumb, the thumb dragged until it reaches a position.
+    static void ScrollArrow(CScrollBarEx* bar, bool down, int clicks = 1);
+    static void ScrollPage(CScrollBarEx* bar, bool down);
+    static void DragThumb(CScrollBarEx* bar, int position);
     // Gives every widget that a row's conditions name the state they ask
     // for, the row's own widget left out.
     void MeetConditions(int row);
@@ -94,10 +110,14 @@ public:
 
 private:
     bool Covered(QPoint client) const;
+    Qt::KeyboardModifiers HeldModifiers() const;
+    void SendKey(bool press, int vk, Qt::KeyboardModifiers modifiers);
+    bool PlayOne(const QString& input, QString* why);
     void Meet(const Desc::Condition& c, int frame);
     bool Draw(const Desc::Row& row, QString* why);
 
     CQuestionScript* m_run;
     int m_answer = 0;
     QList<ShownMenu> m_shown;
+    QSet<int> m_held;  // keys held by Hold, by key number
 };
