@@ -9,6 +9,7 @@
 #include "data/CDbRow.h"
 #include "data/CKM.h"
 #include "data/CProgressDb.h"
+#include "data/CSaveFailure.h"
 #include "data/Globals.h"
 #include "engine/CFrameMgr.h"
 #include "platform/base/AppPaths.h"
@@ -60,6 +61,7 @@ bool CQuillonApp::InitInstance()
     m_strSessionID = MakeSessionID(m_tStart);
     Globals::m_strAppDir = AppPaths::executableDir();
     m_bCourseLoaded = false;
+    CSaveFailure::Reset();
     Globals::StartLog(QStringLiteral("CQuillonApp::CQuillonApp exited ok!"));
 
     // Start-up steps that have nothing to do on this platform keep their
@@ -98,9 +100,12 @@ int CQuillonApp::ExitInstance()
 {
     CSplashWnd::HideSplash();
     if (m_bCourseLoaded) {
+        // What cannot be kept is told in one message.
+        CSaveFailure::Begin();
         Globals::saveTMStatus();
         Globals::saveVideoStatus();
         Globals::saveTestStatus();
+        CSaveFailure::End();
     }
     if (Globals::m_pCurrentFrameMgr) {
         // Left without an attempt row.

@@ -26,6 +26,33 @@ QString errorText(const QSqlError& error)
     return text.isEmpty() ? error.text() : text;
 }
 
+// The learner's words for the failures a learner can mend.
+QString reasonText(const QSqlError& error)
+{
+    bool ok = false;
+    const int code = error.nativeErrorCode().toInt(&ok) & 0xff;
+    if (ok) {
+        switch (code) {
+        case 8:  // SQLITE_READONLY
+            return u"数据库文件只读，不能写入"_s;
+        case 13:  // SQLITE_FULL
+            return u"磁盘空间不足"_s;
+        case 10:  // SQLITE_IOERR
+            return u"磁盘读写错误"_s;
+        case 14:  // SQLITE_CANTOPEN
+            return u"无法打开或创建数据库文件"_s;
+        case 5:  // SQLITE_BUSY
+            return u"数据库正被另一个程序使用"_s;
+        case 11:  // SQLITE_CORRUPT
+        case 26:  // SQLITE_NOTADB
+            return u"数据库文件已损坏"_s;
+        default:
+            break;
+        }
+    }
+    return errorText(error);
+}
+
 bool isSqliteFile(const QString& path)
 {
     QFile file(path);
@@ -105,26 +132,49 @@ bool CProgressDb::Open()
 {
     Close();
     m_strError.clear();
+    m_strReason.clear();
     m_db = QSqlDatabase::addDatabase(u"QSQLITE"_s, m_strConnection);
     if (!m_db.isValid()) return Fail(u"the SQLite driver of Qt SQL is missing"_s);
     m_db.setDatabaseName(m_strPath);
     // Another instance may hold the file for a moment while it writes.
     m_db.setConnectOptions(u"QSQLITE_BUSY_TIMEOUT=5000"_s);
-    if (!m_db.open()) return Fail(errorText(m_db.lastError()));
+    if (!m_db.open()) return Fail(m_db.lastError());
 
-    QString error;
+    // SQLite opens any file; the first query tells whether it is a database.
+    // It also opens a file it cannot write read-only and says so only at the
+    // first change, when the run's progress would be lost: rewriting the
+    // header's user version is a real write with a journal, so a read-only
+    // file or folder and a full disk fail it here. Queries end before a
+    // failure closes the connection.
+    QSqlError failed;
+    int version = 0;
     {
-        // SQLite opens any file; the first query tells whether it is a database.
-        QSqlQuery probe(m_db);
-        if (!probe.exec(u"SELECT count(*) FROM sqlite_master"_s) || !probe.next())
-            error = errorText(probe.lastError());
-    }
-    for (const QString& create : Schema()) {
-        if (!error.isEmpty()) break;
         QSqlQuery query(m_db);
-        if (!query.exec(create)) error = errorText(query.lastError());
+        if (!query.exec(u"SELECT count(*) FROM sqlite_master"_s) || !query.next())
+            failed = query.lastError();
+        for (const QString& create : Schema())
+            if (!failed.isValid() && !query.exec(create)) failed = query.lastError();
+        if (!failed.isValid() && query.exec(u"PRAGMA user_version"_s) && query.next())
+            version = query.value(0).toInt();
+        if (!failed.isValid() && !query.exec(u"PRAGMA user_version = %1"_s.arg(version)))
+            failed = query.lastError();
     }
-    return error.isEmpty() || Fail(error);
+    return !failed.isValid() || Fail(failed);
+}
+
+bool CProgressDb::Fail(const QSqlError& error)
+{
+    SetError(error);
+    const QString text = m_strError, reason = m_strReason;
+    Fail(text);
+    m_strReason = reason;
+    return false;
+}
+
+void CProgressDb::SetError(const QSqlError& error)
+{
+    m_strError = errorText(error);
+    m_strReason = reasonText(error);
 }
 
 void CProgressDb::Close()
@@ -138,6 +188,7 @@ void CProgressDb::Close()
 bool CProgressDb::Fail(const QString& error)
 {
     m_strError = error.isEmpty() ? u"unknown database error"_s : error;
+    m_strReason = m_strError;
     Close();
     return false;
 }
@@ -146,11 +197,11 @@ bool CProgressDb::Execute(const QString& sql, const QVariantList& values)
 {
     bool ok = false;
     if (!IsOpen()) {
-        m_strError = u"the progress database is not open"_s;
+        m_strError = m_strReason = u"the progress database is not open"_s;
     } else {
         QSqlQuery query(m_db);
         ok = prepare(query, sql, values) && query.exec();
-        if (!ok) m_strError = errorText(query.lastError());
+        if (!ok) SetError(query.lastError());
     }
     if (!ok) Globals::WriteLog(u"SQL failed: "_s + Render(sql, values) + u" -- "_s + m_strError);
     return ok;
@@ -181,7 +232,7 @@ bool CProgressDb::Read(const QString& sql, const QVariantList& values,
         }
     }
     if (error.isEmpty()) return true;
-    m_strError = error;
+    m_strError = m_strReason = error;
     return ReadFailed(sql, values, error);
 }
 
@@ -205,7 +256,7 @@ bool CProgressDb::Begin()
 bool CProgressDb::Commit()
 {
     if (IsOpen() && m_db.commit()) return true;
-    m_strError = errorText(m_db.lastError());
+    SetError(m_db.lastError());
     Globals::WriteLog(u"SQL commit failed: "_s + m_strError);
     return false;
 }

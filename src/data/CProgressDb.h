@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
@@ -39,14 +40,19 @@ public:
     // file that cannot be used leaves a trace entry.
     static CProgressDb* OpenAppDatabase();
 
-    // Opens the file, checks with a first query that it is a database and
-    // makes sure every progress table exists. False (see LastError) when the
-    // file cannot be used; the connection is then closed again.
+    // Opens the file, checks with a first query that it is a database, makes
+    // sure every progress table exists and that it can be written (a real
+    // write: a read-only file or folder and a full disk fail it). False (see
+    // LastError) when the file cannot be used; the connection is then closed
+    // again.
     bool Open();
     void Close();
     bool IsOpen() const { return m_db.isOpen(); }
     const QString& Path() const { return m_strPath; }
     const QString& LastError() const { return m_strError; }
+    // The last failure in the learner's words (a full disk, a read-only
+    // file), else the database's own text.
+    const QString& LastReason() const { return m_strReason; }
 
     // Runs one statement that returns no rows. True when it succeeded.
     bool Execute(const QString& sql, const QVariantList& values = {});
@@ -78,9 +84,12 @@ public:
 
 private:
     bool Fail(const QString& error);
+    bool Fail(const QSqlError& error);
+    void SetError(const QSqlError& error);
 
     QString m_strPath;
     QString m_strConnection;
     QSqlDatabase m_db;
     QString m_strError;
+    QString m_strReason;
 };

@@ -1,5 +1,6 @@
 #include "CProgressStore.h"
 
+#include <QFile>
 #include <limits>
 #include <optional>
 
@@ -8,6 +9,7 @@
 #include "CFieldLine.h"
 #include "CKM.h"
 #include "CProgressDb.h"
+#include "CSaveFailure.h"
 #include "CTM.h"
 #include "CTest.h"
 #include "CVideo.h"
@@ -23,6 +25,9 @@ const QString kTMFile = u".tm.st"_s;
 const QString kTestFile = u".test.st"_s;
 const QString kVideoFile = u".video.st"_s;
 const QString kMethodFile = u".method.st"_s;
+// Names the text files that hold progress the database lacks.
+const QString kPendingFile = u".pending.st"_s;
+const QString kProgress = u"学习进度"_s;
 
 // One row to store: the statements, and the marks to move once they landed.
 struct Step {
@@ -94,10 +99,117 @@ QList<QByteArray> readDataFile(const QString& name)
     return lines;
 }
 
-void writeDataFile(const QString& name, const QByteArray& text)
+QList<QString> pendingFiles()
 {
-    // A crash or a full disk keeps the previous file instead of a cut one.
-    TextFile::writeAtomic(Globals::DataPath(name), text);
+    QList<QString> names;
+    for (const QByteArray& line : readDataFile(kPendingFile)) {
+        QByteArray name;
+        if (CFieldLine::Find(line, "<file:", &name)) names.append(QString::fromLatin1(name));
+    }
+    return names;
+}
+
+bool isPending(const QString& name)
+{
+    return pendingFiles().contains(name);
+}
+
+bool setPending(const QString& name, bool pending, QString* pReason = nullptr)
+{
+    QList<QString> names = pendingFiles();
+    if (names.contains(name) == pending) return true;
+    if (pending)
+        names.append(name);
+    else
+        names.removeAll(name);
+    const QString path = Globals::DataPath(kPendingFile);
+    if (names.isEmpty()) return QFile::remove(path) || !QFile::exists(path);
+    QByteArray text;
+    for (const QString& pendingName : std::as_const(names))
+        text += "<file:" + pendingName.toLatin1() + ">\r\n";
+    return TextFile::writeAtomic(path, text, pReason);
+}
+
+// Rewrites a progress file whole; the learner is told when it cannot be kept.
+// A crash or a full disk keeps the previous file instead of a cut one.
+bool saveText(const QString& name, const QByteArray& text)
+{
+    const QString path = Globals::DataPath(name);
+    QString reason;
+    if (TextFile::writeAtomic(path, text, &reason)) return true;
+    CSaveFailure::Report(kProgress, path, reason);
+    return false;
+}
+
+// The database did not take a save: the whole state of that kind goes to its
+// text file, noted as newer than the database.
+bool fallBack(const QString& name, const QByteArray& text)
+{
+    const CProgressDb* db = Globals::m_pConnection;
+    const QString dbPath = db ? db->Path() : QString();
+    const QString dbReason = db ? db->LastReason() : QString();
+    const QString path = Globals::DataPath(name);
+    QString reason;
+    if (TextFile::writeAtomic(path, text, &reason) && setPending(name, true, &reason)) {
+        Globals::WriteLog(
+            u"学习进度未能存入数据库 %1（%2），已改存到 %3"_s.arg(dbPath, dbReason, path));
+        return true;
+    }
+    CSaveFailure::Begin();
+    CSaveFailure::Report(kProgress, dbPath, dbReason);
+    CSaveFailure::Report(kProgress, path, reason);
+    CSaveFailure::End();
+    return false;
+}
+
+// A save of one kind has landed in the database: its text file is no longer
+// newer.
+bool landed(const QString& name)
+{
+    setPending(name, false);
+    return true;
+}
+
+QByteArray tmText()
+{
+    QByteArray text;
+    for (const CTM* tm : std::as_const(Globals::m_arrTM))
+        text += "<tmid:" + QByteArray::number(tm->m_nID) +
+                "><status:" + QByteArray::number(tm->m_nStatus) + ">\r\n";
+    return text;
+}
+
+QByteArray testText()
+{
+    QByteArray text;
+    for (const CKM* km : std::as_const(Globals::m_arrKM))
+        for (const CTest* test : km->m_arrTest)
+            text += "<id:" + QByteArray::number(test->m_nID) +
+                    "><lastchange:" + QByteArray::number(test->m_tLastChange) +
+                    "><timeused:" + QByteArray::number(test->m_nTimeUsed) +
+                    "><score:" + QByteArray::number(test->m_nStoredScore) + ">\r\n";
+    return text;
+}
+
+QByteArray videoText()
+{
+    QByteArray text;
+    for (const CKM* km : std::as_const(Globals::m_arrKM))
+        for (const CVideo* video : km->m_arrVideo)
+            text += "<filename:" + Gbk::encode(video->m_strFileName) +
+                    "><startpos:" + QByteArray::number(video->m_nStartPos) +
+                    "><endpos:" + QByteArray::number(video->m_nPos) +
+                    "><status:" + QByteArray::number(video->m_nStatus) + ">\r\n";
+    return text;
+}
+
+// Sets a value read from a text file; over the database's a differing value
+// marks its record changed, so that the next save stores it.
+template <class T, class V>
+void take(T& field, V value, bool overDatabase, int& changed)
+{
+    if (overDatabase && field != T(value)) changed = 1;
+    field = T(value);
 }
 
 // White space around a video file name does not count when it is matched.
@@ -162,45 +274,47 @@ qint64 CProgressStore::LastChangeFromStore(qint64 stored)
 
 void CProgressStore::LoadTMStatus()
 {
-    const auto apply = [](int kmid, int id, int status, bool matchKmid) {
-        for (CTM* tm : Globals::m_arrTM) {
-            if (tm->m_nID == id && (!matchKmid || tm->m_nKmid == kmid)) {
-                tm->m_nStatus = status;
-                tm->m_bHasRow = 1;
-                return;
-            }
-        }
-    };
     if (CProgressDb* db = Globals::m_pConnection) {
         db->Read(u"SELECT * FROM tb_st_tm"_s, {}, [&](const CDbRow& row) {
             const int kmid = row.Int(u"f_kmid"_s), id = row.Int(u"f_id"_s);
             const int status = row.Int(u"f_status"_s);
-            if (row.Ok()) apply(kmid, id, status, true);
+            if (!row.Ok()) return;
+            for (CTM* tm : std::as_const(Globals::m_arrTM)) {
+                if (tm->m_nID == id && tm->m_nKmid == kmid) {
+                    tm->m_nStatus = status;
+                    tm->m_bHasRow = 1;
+                    return;
+                }
+            }
         });
-        return;
+        if (!isPending(kTMFile)) return;
     }
+    const bool overDatabase = Globals::m_pConnection != nullptr;
     for (const QByteArray& line : readDataFile(kTMFile)) {
         QByteArray tmid, status;
-        if (CFieldLine::Find(line, "<tmid:", &tmid) && CFieldLine::Find(line, "<status:", &status))
-            apply(0, CFieldLine::Int(tmid), CFieldLine::Int(status), false);
+        if (!CFieldLine::Find(line, "<tmid:", &tmid) ||
+            !CFieldLine::Find(line, "<status:", &status))
+            continue;
+        const int id = CFieldLine::Int(tmid);
+        for (CTM* tm : std::as_const(Globals::m_arrTM)) {
+            if (tm->m_nID != id) continue;
+            take(tm->m_nStatus, CFieldLine::Int(status), overDatabase, tm->m_bChanged);
+            if (!overDatabase) tm->m_bHasRow = 1;
+            break;
+        }
     }
 }
 
-void CProgressStore::SaveTMStatus()
+bool CProgressStore::SaveTMStatus()
 {
-    if (Globals::m_arrKM.isEmpty()) return;
+    if (Globals::m_arrKM.isEmpty()) return true;
     if (Globals::m_pConnection) {
         QList<Step> steps;
-        for (CTM* tm : Globals::m_arrTM)
+        for (CTM* tm : std::as_const(Globals::m_arrTM))
             if (auto step = tmStep(tm)) steps.append(*step);
-        runSteps(steps);
-        return;
+        return runSteps(steps) ? landed(kTMFile) : fallBack(kTMFile, tmText());
     }
-    QByteArray text;
-    for (const CTM* tm : Globals::m_arrTM)
-        text += "<tmid:" + QByteArray::number(tm->m_nID) +
-                "><status:" + QByteArray::number(tm->m_nStatus) + ">\r\n";
-    writeDataFile(kTMFile, text);
+    return saveText(kTMFile, tmText());
 }
 
 bool CProgressStore::SaveTMRow(CTM& tm)
@@ -208,6 +322,17 @@ bool CProgressStore::SaveTMRow(CTM& tm)
     if (!Globals::m_pConnection) return false;
     const auto step = tmStep(&tm);
     return !step || runSteps({*step});
+}
+
+bool CProgressStore::SaveTMState(CTM& tm)
+{
+    if (Globals::m_arrKM.isEmpty()) return true;
+    if (!Globals::m_pConnection) return saveText(kTMFile, tmText());
+    if (!SaveTMRow(tm)) return fallBack(kTMFile, tmText());
+    // While the text file is noted as newer than the database it is kept
+    // current too, so that it never carries an older state back.
+    if (isPending(kTMFile)) TextFile::writeAtomic(Globals::DataPath(kTMFile), tmText());
+    return true;
 }
 
 void CProgressStore::LoadMethodStatus(int nTmid,
@@ -258,65 +383,57 @@ void CProgressStore::LoadTestStatus()
             if (lastChange) test->m_tLastChange = LastChangeFromStore(*lastChange);
             if (score) test->m_nStoredScore = int(*score);
         });
-        return;
+        if (!isPending(kTestFile)) return;
     }
+    const bool overDatabase = Globals::m_pConnection != nullptr;
     for (const QByteArray& line : readDataFile(kTestFile)) {
         QByteArray value;
         if (!CFieldLine::Find(line, "<id:", &value)) continue;
         CTest* test = currentTest(0, CFieldLine::Int(value), false);
         // Each field counts only when the one before it is there.
         if (!test || !CFieldLine::Find(line, "<lastchange:", &value)) continue;
-        test->m_tLastChange = LastChangeFromStore(CFieldLine::Int64(value));
+        take(test->m_tLastChange, LastChangeFromStore(CFieldLine::Int64(value)), overDatabase,
+             test->m_bChanged);
         if (!CFieldLine::Find(line, "<timeused:", &value)) continue;
-        test->m_nTimeUsed = CFieldLine::Int(value);
+        take(test->m_nTimeUsed, CFieldLine::Int(value), overDatabase, test->m_bChanged);
         if (!CFieldLine::Find(line, "<score:", &value)) continue;
-        test->m_nStoredScore = CFieldLine::Int(value);
+        take(test->m_nStoredScore, CFieldLine::Int(value), overDatabase, test->m_bChanged);
     }
 }
 
-void CProgressStore::SaveTestStatus()
+bool CProgressStore::SaveTestStatus()
 {
-    if (Globals::m_arrKM.isEmpty()) return;
-    if (Globals::m_pConnection) {
-        const QString user = UserID();
-        QList<Step> steps;
-        for (CKM* km : Globals::m_arrKM) {
-            for (CTest* test : km->m_arrTest) {
-                if (!test->m_bChanged) continue;
-                if (test->m_bHasRow) {
-                    steps.append({[=](CProgressDb& db) {
-                                      return db.Execute(
-                                          u"update tb_st_test set f_lastchange=?,f_timeused = ?, "
-                                          "f_score= ? where f_userid = ? and f_kmid = ? and "
-                                          "f_id = ?"_s,
-                                          {test->m_tLastChange, test->m_nTimeUsed,
-                                           test->m_nStoredScore, user, test->m_nKmid, test->m_nID});
-                                  },
-                                  [=] { test->m_bChanged = 0; }});
-                } else {
-                    steps.append({[=](CProgressDb& db) {
-                                      return db.Execute(
-                                          u"insert into tb_st_test(f_userid,f_kmid,f_id,"
-                                          "f_lastchange,f_timeused,f_score) values "
-                                          "(?,?,?,?,?,?)"_s,
-                                          {user, test->m_nKmid, test->m_nID, test->m_tLastChange,
-                                           test->m_nTimeUsed, test->m_nStoredScore});
-                                  },
-                                  [=] { test->m_bHasRow = 1; }});
-                }
+    if (Globals::m_arrKM.isEmpty()) return true;
+    if (!Globals::m_pConnection) return saveText(kTestFile, testText());
+    const QString user = UserID();
+    QList<Step> steps;
+    for (CKM* km : std::as_const(Globals::m_arrKM)) {
+        for (CTest* test : km->m_arrTest) {
+            if (!test->m_bChanged) continue;
+            if (test->m_bHasRow) {
+                steps.append({[=](CProgressDb& db) {
+                                  return db.Execute(
+                                      u"update tb_st_test set f_lastchange=?,f_timeused = ?, "
+                                      "f_score= ? where f_userid = ? and f_kmid = ? and "
+                                      "f_id = ?"_s,
+                                      {test->m_tLastChange, test->m_nTimeUsed, test->m_nStoredScore,
+                                       user, test->m_nKmid, test->m_nID});
+                              },
+                              [=] { test->m_bChanged = 0; }});
+            } else {
+                steps.append({[=](CProgressDb& db) {
+                                  return db.Execute(
+                                      u"insert into tb_st_test(f_userid,f_kmid,f_id,"
+                                      "f_lastchange,f_timeused,f_score) values "
+                                      "(?,?,?,?,?,?)"_s,
+                                      {user, test->m_nKmid, test->m_nID, test->m_tLastChange,
+                                       test->m_nTimeUsed, test->m_nStoredScore});
+                              },
+                              [=] { test->m_bHasRow = 1; }});
             }
         }
-        runSteps(steps);
-        return;
     }
-    QByteArray text;
-    for (const CKM* km : Globals::m_arrKM)
-        for (const CTest* test : km->m_arrTest)
-            text += "<id:" + QByteArray::number(test->m_nID) +
-                    "><lastchange:" + QByteArray::number(test->m_tLastChange) +
-                    "><timeused:" + QByteArray::number(test->m_nTimeUsed) +
-                    "><score:" + QByteArray::number(test->m_nStoredScore) + ">\r\n";
-    writeDataFile(kTestFile, text);
+    return runSteps(steps) ? landed(kTestFile) : fallBack(kTestFile, testText());
 }
 
 void CProgressStore::LoadVideoStatus()
@@ -340,58 +457,49 @@ void CProgressStore::LoadVideoStatus()
             if (endPos) video->m_nPos = int(*endPos);
             if (status) video->m_nStatus = int(*status);
         });
-        return;
+        if (!isPending(kVideoFile)) return;
     }
+    const bool overDatabase = Globals::m_pConnection != nullptr;
     for (const QByteArray& line : readDataFile(kVideoFile)) {
         QByteArray value;
         CFieldLine::Find(line, "<filename:", &value);  // missing: the empty name
         CVideo* video = currentVideo(0, value.trimmed(), false);
         // Each field counts only when the one before it is there.
         if (!video || !CFieldLine::Find(line, "<startpos:", &value)) continue;
-        video->m_nStartPos = CFieldLine::Int(value);
+        take(video->m_nStartPos, CFieldLine::Int(value), overDatabase, video->m_bChanged);
         if (!CFieldLine::Find(line, "<endpos:", &value)) continue;
-        video->m_nPos = CFieldLine::Int(value);
+        take(video->m_nPos, CFieldLine::Int(value), overDatabase, video->m_bChanged);
         if (!CFieldLine::Find(line, "<status:", &value)) continue;
-        video->m_nStatus = CFieldLine::Int(value);
+        take(video->m_nStatus, CFieldLine::Int(value), overDatabase, video->m_bChanged);
     }
 }
 
-void CProgressStore::SaveVideoStatus()
+bool CProgressStore::SaveVideoStatus()
 {
-    if (Globals::m_arrKM.isEmpty()) return;
-    if (Globals::m_pConnection) {
-        const QString user = UserID();
-        QList<Step> steps;
-        for (CKM* km : Globals::m_arrKM) {
-            for (CVideo* video : km->m_arrVideo) {
-                if (!video->m_bChanged) continue;
-                // Replaces every row of the file name, whatever its user and
-                // subject; the two statements land together.
-                steps.append(
-                    {[=](CProgressDb& db) {
-                         return db.Execute(u"delete from  tb_st_video where f_filename =?"_s,
-                                           {video->m_strFileName}) &&
-                                db.Execute(
-                                    u"insert into tb_st_video(f_userid,f_kmid,f_zjid,"
-                                    "f_zsdid,f_filename,f_lastchange,f_timeused,"
-                                    "f_startpos,f_endpos,f_status) values "
-                                    "(?,?,?,?,?,?,?,?,?,?)"_s,
-                                    {user, video->m_nKmid, video->m_nZjid, video->m_nZsdid,
-                                     video->m_strFileName, video->m_tLastChange, video->m_nTimeUsed,
-                                     video->m_nStartPos, video->m_nPos, video->m_nStatus});
-                     },
-                     [=] { video->m_bChanged = 0; }});
-            }
+    if (Globals::m_arrKM.isEmpty()) return true;
+    if (!Globals::m_pConnection) return saveText(kVideoFile, videoText());
+    const QString user = UserID();
+    QList<Step> steps;
+    for (CKM* km : std::as_const(Globals::m_arrKM)) {
+        for (CVideo* video : km->m_arrVideo) {
+            if (!video->m_bChanged) continue;
+            // Replaces every row of the file name, whatever its user and
+            // subject; the two statements land together.
+            steps.append({[=](CProgressDb& db) {
+                              return db.Execute(u"delete from  tb_st_video where f_filename =?"_s,
+                                                {video->m_strFileName}) &&
+                                     db.Execute(
+                                         u"insert into tb_st_video(f_userid,f_kmid,f_zjid,"
+                                         "f_zsdid,f_filename,f_lastchange,f_timeused,"
+                                         "f_startpos,f_endpos,f_status) values "
+                                         "(?,?,?,?,?,?,?,?,?,?)"_s,
+                                         {user, video->m_nKmid, video->m_nZjid, video->m_nZsdid,
+                                          video->m_strFileName, video->m_tLastChange,
+                                          video->m_nTimeUsed, video->m_nStartPos, video->m_nPos,
+                                          video->m_nStatus});
+                          },
+                          [=] { video->m_bChanged = 0; }});
         }
-        runSteps(steps);
-        return;
     }
-    QByteArray text;
-    for (const CKM* km : Globals::m_arrKM)
-        for (const CVideo* video : km->m_arrVideo)
-            text += "<filename:" + Gbk::encode(video->m_strFileName) +
-                    "><startpos:" + QByteArray::number(video->m_nStartPos) +
-                    "><endpos:" + QByteArray::number(video->m_nPos) +
-                    "><status:" + QByteArray::number(video->m_nStatus) + ">\r\n";
-    writeDataFile(kVideoFile, text);
+    return runSteps(steps) ? landed(kVideoFile) : fallBack(kVideoFile, videoText());
 }

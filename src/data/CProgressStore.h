@@ -15,16 +15,28 @@ class CTM;
 // and move a mark only once its row is stored, so a failed write is retried at
 // the next save. The text savers rewrite their file whole and atomically. With
 // no subject loaded nothing is saved, so stored progress is never emptied.
+//
+// When the database does not take a save (a full disk, say), the whole state
+// of that kind goes to its text file instead, and the data folder notes in
+// `.pending.st` that the file is newer than the database; a later run with the
+// database reads such a file over the rows it loaded, marks what differs as
+// changed, and drops the note once a save of that kind has landed. When the
+// progress cannot be kept anywhere the learner is told (CSaveFailure). Each
+// saver answers whether the progress was kept.
 class CProgressStore {
 public:
     CProgressStore() = delete;
 
     static void LoadTMStatus();
-    static void SaveTMStatus();
+    static bool SaveTMStatus();
     // The stored state of one question (database only): inserts its row when it
     // has none, else updates it when its state changed; the has-row and changed
     // marks follow. False when a statement failed or no database is open.
     static bool SaveTMRow(CTM& tm);
+    // Keeps one question's state now, as it changes: its row in the database
+    // (the whole `.tm.st` when the database does not take it), or without a
+    // database the whole `.tm.st`.
+    static bool SaveTMState(CTM& tm);
 
     // Hands every stored (frame, method) pair of a question, 1-based, to apply;
     // rows of any subject and user count, and nothing is checked against the
@@ -39,9 +51,9 @@ public:
     // Papers and videos: only the current subject's are loaded, every subject's
     // are saved.
     static void LoadTestStatus();
-    static void SaveTestStatus();
+    static bool SaveTestStatus();
     static void LoadVideoStatus();
-    static void SaveVideoStatus();
+    static bool SaveVideoStatus();
 
     // A stored last-change time. Older files and databases kept only the low 32
     // bits, which turn negative after January 2038; both forms are accepted.

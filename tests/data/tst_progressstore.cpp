@@ -3,10 +3,13 @@
 #include <QtTest>
 #include <memory>
 
+#include "FaultFs.h"
 #include "TempAppFolder.h"
 #include "data/CDbRow.h"
 #include "data/CFieldLine.h"
 #include "data/CKM.h"
+#include "data/CProgressDb.h"
+#include "data/CSaveFailure.h"
 #include "data/CTM.h"
 #include "data/CTest.h"
 #include "data/CVideo.h"
@@ -394,6 +397,83 @@ void lastChangeAfter2038(Store& store)
 
 using Scenario = void (*)(Store&);
 
+// The messages shown, for a child's report: one a line, line feeds escaped.
+QByteArray messagesReport()
+{
+    QByteArray report;
+    for (const MsgBox::Message& message : MsgBox::recorded())
+        report += message.text.toUtf8().replace('\n', "\\n") + '\n';
+    return report;
+}
+
+QStringList reportedMessages(const QByteArray& report)
+{
+    QStringList messages;
+    for (const QByteArray& line : report.split('\n'))
+        if (!line.isEmpty()) messages << QString::fromUtf8(QByteArray(line).replace("\\n", "\n"));
+    return messages;
+}
+
+// What the three kinds of progress hold on disk, read as another program would.
+QStringList storedRows(const TempAppFolder& app, bool database)
+{
+    if (!database) {
+        QStringList files;
+        for (const char* name : {".tm.st", ".test.st", ".video.st"})
+            files << QString::fromLatin1(app.read(u"pf_blue/"_s + QLatin1String(name)));
+        return files;
+    }
+    QStringList rows;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"reader"_s);
+        db.setDatabaseName(app.file(u"oprecord.db"_s));
+        db.setConnectOptions(u"QSQLITE_OPEN_READONLY"_s);
+        if (db.open()) {
+            for (const char* sql :
+                 {"PRAGMA integrity_check", "SELECT f_id, f_status FROM tb_st_tm ORDER BY rowid",
+                  "SELECT f_id, f_score FROM tb_st_test ORDER BY rowid",
+                  "SELECT f_filename, f_endpos FROM tb_st_video ORDER BY rowid"}) {
+                QSqlQuery query(db);
+                query.exec(QString::fromLatin1(sql));
+                while (query.next())
+                    rows << query.value(0).toString() + u':' + query.value(1).toString();
+            }
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(u"reader"_s);
+    return rows;
+}
+
+// The progress a run changed after its first save: question 1002 finished,
+// a paper scored and a video watched further.
+void changeProgress()
+{
+    Course::tm(1002)->m_nStatus = 2;
+    Course::tm(1002)->m_bChanged = 1;
+    Course::test(1, 1)->m_nStoredScore = 80;
+    Course::test(1, 1)->m_tLastChange = 1700000000;
+    Course::test(1, 1)->m_bChanged = 1;
+    Course::video(1, 0)->m_nPos = 20;
+    Course::video(1, 0)->m_bChanged = 1;
+}
+
+void checkChangedProgress()
+{
+    QCOMPARE(Course::tm(1002)->m_nStatus, 2);
+    QCOMPARE(Course::test(1, 1)->m_nStoredScore, 80);
+    QCOMPARE(Course::test(1, 1)->m_tLastChange, 1700000000);
+    QCOMPARE(Course::video(1, 0)->m_nPos, 20);
+}
+
+// The exit save: what cannot be kept is told in one message.
+void exitSave()
+{
+    CSaveFailure::Begin();
+    Course::saveAll();
+    CSaveFailure::End();
+}
+
 }  // namespace
 
 Q_DECLARE_METATYPE(Scenario)
@@ -404,6 +484,10 @@ private slots:
     void scenarios_data();
     void scenarios();
     void unusableDatabaseMeansTextFiles();
+    void unwritableDatabaseMeansTextFiles_data();
+    void unwritableDatabaseMeansTextFiles();
+    void saveUnderRealFaults_data();
+    void saveUnderRealFaults();
     void failedInsertIsRetriedAtTheNextSave();
     void oneFailingRowDoesNotHoldBackTheOthers();
     void videoRowIsReplacedWholeOrNotAtAll();
@@ -462,6 +546,207 @@ void TestProgressStore::unusableDatabaseMeansTextFiles()
         QByteArray("<tmid:1001><status:0>\r\n<tmid:1002><status:1>\r\n<tmid:1003><status:0>\r\n"));
     QVERIFY(QFile::exists(app.file(u"pf_blue/.test.st"_s)));
     QVERIFY(QFile::exists(app.file(u"pf_blue/.video.st"_s)));
+}
+
+void TestProgressStore::unwritableDatabaseMeansTextFiles_data()
+{
+    QTest::addColumn<QString>("fault");
+    // Permissions hold only for a user other than root: the child runs as
+    // "nobody" when the test runs as root.
+    QTest::newRow("read-only file") << u"read-only file"_s;
+    QTest::newRow("file on a read-only disk") << u"read-only disk"_s;
+    QTest::newRow("full disk") << u"full disk"_s;
+}
+
+// A database that opens but cannot be written is not used: the progress of
+// the run goes to the text files, and the database is left as it was.
+void TestProgressStore::unwritableDatabaseMeansTextFiles()
+{
+    QFETCH(QString, fault);
+    TempAppFolder app;
+    // A whole database, so that nothing is left to create on opening it.
+    makeDatabase(app.file(u"oprecord.db"_s),
+                 CProgressDb::Schema() + QStringList{u"INSERT INTO tb_st_tm(f_userid,f_kmid,f_id,"
+                                                     "f_status) VALUES('default',1,1001,2)"_s});
+    const QByteArray databaseBefore = app.read(u"oprecord.db"_s);
+
+    std::unique_ptr<FaultFs::ReadOnlyFile> readOnly;
+    std::unique_ptr<FaultFs::SmallFs> full, data;
+    if (fault == u"read-only file") {
+        FaultFs::OpenToAll(app.path());
+        QFile::setPermissions(app.file(u"oprecord.db"_s),
+                              QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
+    } else if (fault == u"read-only disk") {
+        readOnly = std::make_unique<FaultFs::ReadOnlyFile>(app.file(u"oprecord.db"_s));
+        if (!readOnly->ok()) QSKIP(qPrintable(readOnly->error()));
+    } else {
+        // The app folder's disk is full; the data folder has room of its own.
+        full = std::make_unique<FaultFs::SmallFs>(app.path(), 0);
+        if (!full->ok()) QSKIP(qPrintable(full->error()));
+        data = std::make_unique<FaultFs::SmallFs>(app.file(u"pf_blue"_s), 64 * 1024);
+        QVERIFY2(data->ok(), qPrintable(data->error()));
+        full->fill();
+    }
+
+    const FaultFs::Child child =
+        (fault == u"read-only file" ? FaultFs::RunUnprivileged
+                                    : FaultFs::RunInChild)([](QByteArray& report) {
+            Store store(true);
+            if (Globals::m_pConnection) return 1;
+            Course course;
+            Course::loadAll();
+            if (Course::tm(1001)->m_nStatus != 0) return 2;  // nothing read from the database
+            Course::tm(1002)->m_nStatus = 1;
+            exitSave();
+            report = messagesReport();
+            return 0;
+        });
+    if (child.exitCode == 77) QSKIP("no unprivileged user to run the child as");
+    QCOMPARE(child.exitCode, 0);
+    QCOMPARE(reportedMessages(child.report), QStringList());  // as when it cannot be opened
+    QCOMPARE(
+        app.read(u"pf_blue/.tm.st"_s),
+        QByteArray("<tmid:1001><status:0>\r\n<tmid:1002><status:1>\r\n<tmid:1003><status:0>\r\n"));
+    QCOMPARE(app.read(u"oprecord.db"_s), databaseBefore);
+    QVERIFY2(log(app).contains(u"打开题库oprecord.mdb失败"_s), qPrintable(log(app)));
+    QVERIFY2(log(app).contains(fault == u"full disk" ? u"disk is full"_s : u"readonly"_s),
+             qPrintable(log(app)));
+}
+
+void TestProgressStore::saveUnderRealFaults_data()
+{
+    QTest::addColumn<int>("fault");
+    QTest::addColumn<bool>("database");
+    // The data folder lies on a disk of its own that still has room (for the
+    // file-size limit: the limit lets the small text files through but not
+    // the database's journal).
+    QTest::addColumn<bool>("roomForText");
+    QTest::addColumn<QString>("databaseReason");
+
+    const int full = FaultFs::FullDisk, limit = FaultFs::FileSizeLimit,
+              readOnly = FaultFs::ReadOnlyDisk;
+    QTest::newRow("text files, full disk") << full << false << false << QString();
+    QTest::newRow("text files, file-size limit") << limit << false << false << QString();
+    QTest::newRow("text files, read-only disk") << readOnly << false << false << QString();
+    QTest::newRow("database, full disk") << full << true << false << u"磁盘空间不足"_s;
+    QTest::newRow("database, file-size limit") << limit << true << false << u"磁盘读写错误"_s;
+    // (A disk cannot turn read-only under an open database; one read-only
+    // from the start is not used, see unwritableDatabaseMeansTextFiles.)
+    QTest::newRow("database, full disk, room for text") << full << true << true << QString();
+    QTest::newRow("database, file-size limit, room for text") << limit << true << true << QString();
+}
+
+// Saves at exit where writes really fail: the stored progress stays whole,
+// and the new progress is either kept in the text files (and read back by the
+// next run with the database) or the learner is told once, with the files
+// and the reason. Once the fault is gone, saving works again.
+void TestProgressStore::saveUnderRealFaults()
+{
+    QFETCH(int, fault);
+    QFETCH(bool, database);
+    QFETCH(bool, roomForText);
+    QFETCH(QString, databaseReason);
+    const auto kind = FaultFs::Kind(fault);
+
+    TempAppFolder app;
+    FaultFs::FailingWrites writes(kind, app.path());
+    if (QString why; !writes.ready(&why)) QSKIP(qPrintable(why));
+    std::unique_ptr<FaultFs::SmallFs> data;
+    if (roomForText && kind == FaultFs::FullDisk) {
+        data = std::make_unique<FaultFs::SmallFs>(app.file(u"pf_blue"_s), 64 * 1024);
+        QVERIFY2(data->ok(), qPrintable(data->error()));
+    }
+
+    auto store = std::make_unique<Store>(database);
+    QCOMPARE(bool(Globals::m_pConnection), database);
+    auto course = std::make_unique<Course>();
+    Course::tm(1001)->m_nStatus = 1;
+    Course::tm(1001)->m_bChanged = 1;
+    Course::test(1, 1)->m_nStoredScore = 50;
+    Course::test(1, 1)->m_bChanged = 1;
+    Course::video(1, 0)->m_nPos = 10;
+    Course::video(1, 0)->m_bChanged = 1;
+    exitSave();
+    QCOMPARE(MsgBox::recorded().size(), 0);
+    const QStringList before = storedRows(app, database);
+    changeProgress();
+
+    const auto saveTwice = [](QByteArray& report) {
+        MsgBox::clear();
+        CSaveFailure::Reset();
+        exitSave();
+        exitSave();  // told once
+        report = messagesReport();
+        return 0;
+    };
+    FaultFs::Child child;
+    if (kind == FaultFs::FileSizeLimit) {
+        // The child opens a connection of its own before its files are limited.
+        child = FaultFs::RunInChild([&](QByteArray& report) {
+            if (database) {
+                Globals::CloseConnection();
+                Globals::OpenConnection();
+                if (!Globals::m_pConnection) return 1;
+            }
+            if (!FaultFs::LimitFileSize(roomForText ? 4096 : 0)) return 2;
+            return saveTwice(report);
+        });
+    } else {
+        child = writes.Run(saveTwice);
+    }
+    QCOMPARE(child.exitCode, 0);
+    const QStringList messages = reportedMessages(child.report);
+    // The stored progress is whole.
+    QCOMPARE(storedRows(app, database), before);
+
+    if (roomForText) {
+        // Kept in the text files, noted as newer than the database; nobody
+        // needs telling.
+        QCOMPARE(messages, QStringList());
+        QCOMPARE(app.read(u"pf_blue/.pending.st"_s),
+                 QByteArray("<file:.tm.st>\r\n<file:.video.st>\r\n<file:.test.st>\r\n"));
+        QVERIFY(app.read(u"pf_blue/.tm.st"_s).contains("<tmid:1002><status:2>"));
+        QVERIFY(log(app).contains(u"已改存到"_s));
+        // The next run reads them over the database and stores them there.
+        course.reset();
+        store.reset();
+        store = std::make_unique<Store>(true);
+        QVERIFY(Globals::m_pConnection);
+        course = std::make_unique<Course>();
+        Course::loadAll();
+        checkChangedProgress();
+        QCOMPARE(Course::tm(1001)->m_nStatus, 1);
+        QCOMPARE(Course::tm(1002)->m_bChanged, 1);
+        QCOMPARE(Course::tm(1001)->m_bChanged, 0);
+        Course::saveAll();
+        QCOMPARE(store->tmRows(), QStringList({"1001:1", "1002:2", "1003:0"}));
+        QCOMPARE(store->testRows(), QStringList({"1:1700000000:-1:80"}));
+        QCOMPARE(store->videoRows(), QStringList({"a.mp4:0:20:0"}));
+        QVERIFY(!QFile::exists(app.file(u"pf_blue/.pending.st"_s)));
+        QCOMPARE(MsgBox::recorded().size(), 0);
+        return;
+    }
+
+    // Told once, in one message, naming each file that could not be kept and
+    // why. (The trace log lies on the same failing disk.)
+    QCOMPARE(messages.size(), 1);
+    const QString reason = FaultFs::FailingWrites::Reason(kind);
+    QStringList expected = {u"学习进度无法保存，本次的更改没有保留！"_s};
+    if (database)
+        expected << u"文件："_s + app.file(u"oprecord.db"_s) << u"原因："_s + databaseReason;
+    for (const char* name : {".tm.st", ".video.st", ".test.st"})
+        expected << u"文件："_s + app.file(u"pf_blue/"_s + QLatin1String(name))
+                 << u"原因："_s + reason;
+    QCOMPARE(messages.first().split(u'\n'), expected);
+    // With the fault gone the same save lands.
+    MsgBox::clear();
+    CSaveFailure::Reset();
+    exitSave();
+    QCOMPARE(MsgBox::recorded().size(), 0);
+    course.reset();
+    course = std::make_unique<Course>();
+    Course::loadAll();
+    checkChangedProgress();
 }
 
 void TestProgressStore::failedInsertIsRetriedAtTheNextSave()
@@ -621,5 +906,11 @@ void TestProgressStore::hintMethods()
     }
 }
 
-QTEST_GUILESS_MAIN(TestProgressStore)
+int main(int argc, char** argv)
+{
+    FaultFs::Prepare();
+    QCoreApplication app(argc, argv);
+    TestProgressStore test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_progressstore.moc"

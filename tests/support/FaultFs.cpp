@@ -140,7 +140,8 @@ FaultFs::SmallFs::SmallFs(const QString& dir, qint64 room) : m_dir(dir)
         m_error = QStringLiteral("cannot copy %1 aside").arg(dir);
         return;
     }
-    const qint64 size = (treeSize(dir) + room + 4095) / 4096 * 4096;
+    // At least a page: a size of 0 would mean no limit at all.
+    const qint64 size = qMax<qint64>((treeSize(dir) + room + 4095) / 4096 * 4096, 4096);
     const QByteArray target = QFile::encodeName(dir);
     const QByteArray options = "size=" + QByteArray::number(size) + ",mode=0777";
     if (mount("tmpfs", target.constData(), "tmpfs", 0, options.constData()) != 0) {
@@ -201,6 +202,11 @@ bool FaultFs::LimitFileSize(qint64 limit)
     return setrlimit(RLIMIT_FSIZE, &rl) == 0;
 }
 
+FaultFs::Child FaultFs::RunInChild(const std::function<int(QByteArray&)>& fn)
+{
+    return runChild([] { return true; }, fn, 0);
+}
+
 FaultFs::Child FaultFs::RunWithFileSizeLimit(qint64 limit,
                                              const std::function<int(QByteArray&)>& fn)
 {
@@ -257,11 +263,12 @@ bool FaultFs::FailingWrites::Apply(Kind kind, const QString& dir)
         QFile filler(dir + u"/.filler"_s);
         if (!filler.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered))
             return false;
+        // Never more than a small tmpfs can hold, should the limit be missing.
         const QByteArray block(4096, 'x');
-        while (filler.write(block) == block.size()) {
+        for (int i = 0; i < 64 * 256 && filler.write(block) == block.size(); ++i) {
         }
         // The last pages may take less than a block.
-        while (filler.write("x", 1) == 1) {
+        for (int i = 0; i < 4096 && filler.write("x", 1) == 1; ++i) {
         }
         return true;
     }

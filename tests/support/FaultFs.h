@@ -66,6 +66,10 @@ public:
         int signal = 0;     // the signal that ended it
         QByteArray report;  // what the child put into its report
     };
+    // Runs fn in a forked child (a process with one thread only); the child
+    // exits with fn's answer, and what fn puts into its report reaches the
+    // parent.
+    static Child RunInChild(const std::function<int(QByteArray& report)>& fn);
     // Runs fn in a forked child whose files cannot grow beyond `limit` bytes
     // (RLIMIT_FSIZE with SIGXFSZ ignored, so a write past it fails with
     // EFBIG); the child exits with fn's answer. Only for a process with one

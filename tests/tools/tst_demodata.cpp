@@ -501,8 +501,11 @@ void TestDemoData::buttonPicturesKeepTheExactKeyColour()
 
 void TestDemoData::databaseTemplateIsAnSqliteDatabaseWithTheTables()
 {
-    const QString path = m_folder->file(u"dat/tmdb/0001.dat"_s);
     QVERIFY(m_folder->read(u"dat/tmdb/0001.dat"_s).startsWith("SQLite format 3"));
+    // A copy, as the program makes one: opening a database writes to it.
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"oprecord.db"_s);
+    QVERIFY(QFile::copy(m_folder->file(u"dat/tmdb/0001.dat"_s), path));
     CProgressDb db(path);
     QVERIFY(db.Open());
     for (const char* table :

@@ -1,0 +1,70 @@
+#include "CSaveFailure.h"
+
+#include <QList>
+#include <QSet>
+
+#include "Globals.h"
+#include "platform/base/MsgBox.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QSet<QString> g_told;
+QList<CSaveFailure::Failure> g_pending;
+int g_depth = 0;
+
+void tell(const QList<CSaveFailure::Failure>& failures)
+{
+    if (failures.isEmpty()) return;
+    MsgBox::show(CSaveFailure::MessageText(failures), Globals::m_strProductName, MsgBox::Ok,
+                 MsgBox::Warning);
+}
+
+}  // namespace
+
+void CSaveFailure::Report(const QString& what, const QString& path, const QString& reason)
+{
+    Globals::WriteLog(u"%1无法保存：%2：%3"_s.arg(what, path, reason));
+    if (g_told.contains(path)) return;
+    g_told.insert(path);
+    const Failure failure{what, path, reason};
+    if (g_depth > 0)
+        g_pending.append(failure);
+    else
+        tell({failure});
+}
+
+void CSaveFailure::Begin()
+{
+    ++g_depth;
+}
+
+void CSaveFailure::End()
+{
+    if (g_depth == 0 || --g_depth > 0) return;
+    tell(std::exchange(g_pending, {}));
+}
+
+void CSaveFailure::Reset()
+{
+    g_told.clear();
+    g_pending.clear();
+    g_depth = 0;
+}
+
+QString CSaveFailure::MessageText(const QList<Failure>& failures)
+{
+    QStringList kinds;
+    for (const Failure& failure : failures)
+        if (!kinds.contains(failure.what)) kinds.append(failure.what);
+    QStringList parts;
+    for (const QString& what : std::as_const(kinds)) {
+        QString text = u"%1无法保存，本次的更改没有保留！"_s.arg(what);
+        for (const Failure& failure : failures)
+            if (failure.what == what)
+                text += u"\n文件：%1\n原因：%2"_s.arg(failure.path, failure.reason);
+        parts.append(text);
+    }
+    return parts.join(u"\n\n"_s);
+}

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QString>
+
+// Tells the learner when progress or settings cannot be kept: once per file in
+// a run, in Chinese, naming the file and the reason. The trace log gets the
+// same every time. What fails between Begin and End (the exit save) is told in
+// one message at the end.
+class CSaveFailure {
+public:
+    CSaveFailure() = delete;
+
+    // what: what was lost, "学习进度" or "设置".
+    static void Report(const QString& what, const QString& path, const QString& reason);
+
+    // Batches nest; the outermost End tells what was reported since Begin.
+    static void Begin();
+    static void End();
+
+    // A new run: every file may be told about again.
+    static void Reset();
+
+    // The message for the failures, in the order reported: per kind, the
+    // files and their reasons.
+    struct Failure {
+        QString what;
+        QString path;
+        QString reason;
+    };
+    static QString MessageText(const QList<Failure>& failures);
+};
