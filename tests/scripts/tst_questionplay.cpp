@@ -121,6 +121,25 @@ steps 1-2
 | 2 | 1 | key Enter | |
 | 2 | 2 | double-click | x 222–326, y 142–165 |
 )";
+const char* const kDialog = R"(
+question 1300 a dialog, a picture dragged and a shape drawn
+steps 1-4
+frame 1
+    edit A (290, 238, 330, 251) auto-scroll "0.8"
+    combo D (355, 283, 416, 352) items "行", "磅" initial 1
+    check (248, 305, 258, 315)
+    image button btn_ok at (404, 327)
+frame 2
+    drag image 18×20, source x 296–314, y 99–115, drop x 333–348, y 100–123
+frame 3
+    draw from (200, 231) within 20, cross (200, 230), target (383, 337), release (383, 337) within 10, rectangle, red, shift
+frame 4
+    scroll (770, 169, 787, 335) range 0-5 position 2
+| 1 | 1 | click btn_ok | if A = "2" and D = 0 ("行") and check ticked |
+| 2 | 1 | drag | |
+| 3 | 1 | draw | |
+| 4 | 1 | scroll >= 4 | |
+)";
 const char* const kTaskPaneMenu = R"(
 question 1300 a slide layout from the task pane's menu
 steps 1
@@ -374,19 +393,23 @@ void TestQuestionPlay::everyQuestionToItsEnd_data()
     QTest::addColumn<int>("number");
     QTest::addColumn<QList<int>>("path");
     // Every described question of every listed description file.
+    int rows = 0;
     for (const Desc& desc : CDescLibrary::all()) {
         if (desc.frameOnly || !playsFile(desc.file)) continue;
         const QList<QList<int>> paths = ScriptPlayer::Paths(desc);
-        for (int m = 0; m < paths.size(); ++m)
+        for (int m = 0; m < paths.size(); ++m, ++rows)
             QTest::addRow("%s %d method %d", qPrintable(desc.file), desc.number, m + 1)
                 << desc.number << paths[m];
     }
+    // A test function without rows would still run once, without data.
+    if (!rows) QTest::newRow("nothing to play") << 0 << QList<int>();
 }
 
 void TestQuestionPlay::everyQuestionToItsEnd()
 {
     QFETCH(int, number);
     QFETCH(QList<int>, path);
+    if (!number) QSKIP("no description of that file");
     CQuestionScript* run = start(number);
     QVERIFY(run);
     ScriptPlayer player(run);
@@ -433,16 +456,21 @@ void TestQuestionPlay::edgeCases_data()
 {
     QTest::addColumn<EdgeTable::Row>("row");
     QStringList errors;
+    int rows = 0;
     for (const QString& path : EdgeTable::files()) {
         if (!playsFile(QFileInfo(path).fileName())) continue;
-        for (const EdgeTable::Row& row : EdgeTable::read(path, &errors))
+        for (const EdgeTable::Row& row : EdgeTable::read(path, &errors)) {
             QTest::newRow(qPrintable(row.tag())) << row;
+            ++rows;
+        }
     }
+    if (!rows) QTest::newRow("nothing to play") << EdgeTable::Row();
 }
 
 void TestQuestionPlay::edgeCases()
 {
     QFETCH(EdgeTable::Row, row);
+    if (!row.question) QSKIP("no edge rows of that file");
     playEdge(row);
 }
 
@@ -538,6 +566,27 @@ void TestQuestionPlay::behaviours_data()
     add(kSplitDoubleClick,
         "| 1300 | | left-down 274 152; double-click 274 152 | 1.1 2.2 | "
         "a double click of its own on the next frame |");
+    // The other inputs of the edge rows.
+    add(kDialog,
+        "| 1300 | | type A \"2\"; choose D 0; tick check; click btn_ok | 1.1 | "
+        "typed, chosen, ticked and OK |");
+    add(kDialog,
+        "| 1300 | | type A \"2 \"; choose D 0; tick check; click btn_ok | | "
+        "a trailing blank |");
+    add(kDialog,
+        "| 1300 | | type A \"2\"; choose D 0; tick check; untick check; click btn_ok | | "
+        "the box ticked and unticked again |");
+    add(kDialog,
+        "| 1300 | 1.1 | drag 300 100 333 110 | 1.1 2.1 | a picture dropped on its place |");
+    add(kDialog, "| 1300 | 1.1 | drag 300 100 332 110 | 1.1 | a picture dropped beside it |");
+    add(kDialog,
+        "| 1300 | 1.1 2.1 | draw 200 231 383 337 with Shift | 1.1 2.1 3.1 | "
+        "a shape drawn with Shift |");
+    add(kDialog,
+        "| 1300 | 1.1 2.1 | draw 200 231 383 337 | 1.1 2.1 | a shape drawn without Shift |");
+    add(kDialog,
+        "| 1300 | 1.1 2.1 3.1 | scroll scroll up; wait 10; scroll scroll to 4 | "
+        "1.1 2.1 3.1 4.1 | a bar scrolled up, then down to 4 |");
     // A fixed-point menu has its corner one pixel below the point.
     add(kTaskPaneMenu,
         "| 1300 | | left-down 580 101 answer 33742 | 1.1, menu at 583 125 | "
