@@ -108,6 +108,11 @@ void CExerPlayDlg::WriteAttemptRow(const CFrameMgr& script, bool bTrace)
     if (bTrace) Globals::WriteLog(CProgressDb::Render(sql, values));
 }
 
+void CExerPlayDlg::SaveState(const CFrameMgr& script)
+{
+    if (script.m_pTM) CProgressStore::SaveTMState(*script.m_pTM);
+}
+
 void CExerPlayDlg::DeleteRunningScript()
 {
     delete Globals::m_pCurrentFrameMgr;
@@ -125,7 +130,7 @@ void CExerPlayDlg::LoadQuestion(int n)
     if (CFrameMgr* running = Globals::m_pCurrentFrameMgr) {
         running->m_tEnd = Clock::now();
         WriteAttemptRow(*running, true);
-        if (Globals::m_pConnection && running->m_pTM) CProgressStore::SaveTMRow(*running->m_pTM);
+        SaveState(*running);
     }
     DeleteRunningScript();
 
@@ -232,8 +237,10 @@ int CExerPlayDlg::OnButtonStop()
     Globals::StopStepTimer();
     if (CFrameMgr* running = Globals::m_pCurrentFrameMgr) {
         running->m_tEnd = Clock::now();
-        // The record's progress is saved at exit.
         WriteAttemptRow(*running, false);
+        // Kept now, not only at exit, so that a crash or a kill after the
+        // stop loses nothing.
+        SaveState(*running);
     }
     DeleteRunningScript();
 
@@ -317,6 +324,7 @@ void CExerPlayDlg::OnTimer(int nID)
 int CExerPlayDlg::OnAutoNext()
 {
     UpdateData(true);
+    SaveSettings();
     return 0;
 }
 
@@ -324,11 +332,20 @@ int CExerPlayDlg::OnAutoHelp()
 {
     UpdateData(true);
     if (CFrameMgr* script = Globals::m_pCurrentFrameMgr) script->m_bAutoHelp = m_bAutoHelp;
+    SaveSettings();
     return 0;
+}
+
+void CExerPlayDlg::SaveSettings()
+{
+    // A changed setting is kept at once; closing writes the settings again.
+    if (CQuillonDlg* main = CQuillonDlg::Main()) main->SaveSettings();
 }
 
 qintptr CExerPlayDlg::OnQuestionFinished(qintptr wParam)
 {
+    // The finished state is kept at once.
+    if (wParam == 0 && Globals::m_pCurrentFrameMgr) SaveState(*Globals::m_pCurrentFrameMgr);
     if (wParam != 0)
         LoadQuestion(int(wParam));
     else if (m_bAutoNext)

@@ -13,9 +13,10 @@ class CTM;
 // page from (0, 2); the fixed page exerplay.htm beside them offers the
 // navigation, the demonstration, the hint button, the automatic-advance and
 // automatic-hint boxes and the question's requirement. Leaving a question
-// writes its attempt row (and, with a database, its progress row) before the
-// script is deleted. A finished question posts WM_QUESTION_FINISHED here,
-// which moves on when automatic advance is on.
+// writes its attempt row and keeps its state before the script is deleted. A
+// finished question posts WM_QUESTION_FINISHED here, which keeps its state and
+// moves on when automatic advance is on. The two check boxes are written to
+// cfg.ini as they change.
 class CExerPlayDlg : public HtmlDialog {
     Q_OBJECT
 public:
@@ -81,6 +82,9 @@ private:
     // The attempt row of a script that is left (m_tEnd set); with bTrace its
     // SQL text also goes to the trace log.
     static void WriteAttemptRow(const CFrameMgr& script, bool bTrace);
+    // Keeps the state of the script's question now (CProgressStore::SaveTMState).
+    static void SaveState(const CFrameMgr& script);
+    static void SaveSettings();
     // Deletes the running script and clears the references to it.
     static void DeleteRunningScript();
     static void Notice(const QString& text);

@@ -22,6 +22,7 @@
 #include "app/CStatDlg.h"
 #include "app/CTestPlayDlg.h"
 #include "data/CKM.h"
+#include "data/CSaveFailure.h"
 #include "data/CZhangjie.h"
 #include "data/Globals.h"
 #include "engine/CFrameMgr.h"
@@ -516,7 +517,7 @@ bool CQuillonDlg::SaveSettings()
     const QString path = CfgPath();
     QString reason;
     if (IniFile::write(path, settings, &reason)) return true;
-    Globals::WriteLog(QStringLiteral("设置无法保存：%1：%2").arg(path, reason));
+    CSaveFailure::Report(QStringLiteral("设置"), path, reason);
     return false;
 }
 

@@ -194,8 +194,8 @@ void TestExerFlow::practiseTwoQuestions()
         return;
     }
 
-    // The player's progress rows: inserted when 1001 was left the first time,
-    // updated when it was left again; 1002 gets its row at exit.
+    // The player's progress rows: inserted when 1001 was finished the first
+    // time, updated when it was finished again; 1002 gets its row at the stop.
     QCOMPARE(rowsAfterRedo, QStringList{"1001|1"});
     QCOMPARE(rowsAfterAdvance, QStringList{"1001|2"});
     QCOMPARE(f.rows("select f_id,f_status,f_kmid,f_zjid,f_zsdid,f_userid from tb_st_tm "

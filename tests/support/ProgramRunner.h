@@ -20,7 +20,11 @@ class ProgramRunner {
 public:
     static int Run(const AppFixture& f, const std::function<void(CQuillonDlg&)>& during)
     {
-        AppPaths::setExecutableDirForTest(f.path());
+        return Run(f.path(), during);
+    }
+    static int Run(const QString& appDir, const std::function<void(CQuillonDlg&)>& during)
+    {
+        AppPaths::setExecutableDirForTest(appDir);
         QTimer poll;
         bool ran = false;
         poll.setInterval(50);

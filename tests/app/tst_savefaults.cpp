@@ -1,0 +1,290 @@
+#include <QDir>
+#include <QtTest>
+
+#include "AppFixture.h"
+#include "ChildProgram.h"
+#include "FaultFs.h"
+#include "HtmlViewTester.h"
+#include "ProgramRunner.h"
+#include "TestClickScript.h"
+#include "TestQuestion.h"
+#include "app/CExerDlg.h"
+#include "app/CExerPlayDlg.h"
+#include "app/CQuillonApp.h"
+#include "app/CQuillonDlg.h"
+#include "data/CTM.h"
+#include "data/Globals.h"
+#include "platform/base/Gbk.h"
+#include "platform/base/IniFile.h"
+#include "platform/base/MsgBox.h"
+#include "platform/ui/HtmlView.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QByteArray kCfg =
+    "[Home]\r\nCustomerID=2\r\n[ExerPlay]\r\nAutoNext=0\r\nAutoHelp=0\r\nSlideInterval=7\r\n"
+    "[Test]\r\nNeedLogin=0\r\nShowHelp=1\r\n";
+
+// The fixture's app folder with the packs of its two questions (1001 of three
+// frames, 1002 of two) and a cfg.ini; without a database when asked.
+void prepare(const AppFixture& f, bool database)
+{
+    QVERIFY(TestQuestion::WritePack(f.path(), 1001, TestQuestion::FrameFile({2, 1, 0}),
+                                    TestQuestion::Pictures(3)));
+    QVERIFY(TestQuestion::WritePack(f.path(), 1002, TestQuestion::FrameFile({1, 0}),
+                                    TestQuestion::Pictures(2)));
+    f.put("cfg.ini", kCfg);
+    // A folder where the database file should be: it cannot be opened.
+    if (!database) QDir(f.path()).mkpath("oprecord.db");
+}
+
+int currentFrame()
+{
+    return Globals::m_pCurrentFrameMgr ? Globals::m_pCurrentFrameMgr->m_nCurFrame : -1;
+}
+
+// The child's steps: each says what went wrong and answers false.
+bool step(bool ok, const char* what)
+{
+    if (!ok) ChildProgram::Say(QByteArray("FAILED: ") + what);
+    return ok;
+}
+
+// From the home page: the exercise list's start, then real presses through
+// question 1001 to its last frame.
+bool finishFirstQuestion(CQuillonDlg& main)
+{
+    CExerDlg* exer = main.m_pExerDlg;
+    if (!step(HtmlViewTester::click(*main.View(), "ButtonExer") &&
+                  HtmlView::spinUntil([&] { return exer->isVisible(); }) &&
+                  exer->View()->waitForLoaded() &&
+                  HtmlViewTester::click(*exer->View(), "btnStart") &&
+                  HtmlView::spinUntil([&] { return currentFrame() == 1; }),
+              "start"))
+        return false;
+    for (int frame = 2; frame <= 3; ++frame) {
+        QTest::mouseClick(Globals::m_pCurrentFrame, Qt::LeftButton, {},
+                          TestClickScript::kMethod1.center());
+        if (!step(currentFrame() == frame, "step")) return false;
+    }
+    // The finish is handled once the press has returned.
+    HtmlView::spinUntil([] { return false; }, 200);
+    return step(main.m_pExerPlayDlg->m_pCurrentTM->m_nStatus == 1, "finish");
+}
+
+// A click on the player's automatic-advance box.
+bool switchAutoNextOn(CQuillonDlg& main)
+{
+    CExerPlayDlg* player = main.m_pExerPlayDlg;
+    return step(player->View()->waitForLoaded() &&
+                    HtmlViewTester::click(*player->View(), "autonext") &&
+                    HtmlView::spinUntil([&] { return player->m_bAutoNext == 1; }),
+                "automatic advance");
+}
+
+// The child's scenarios; each answers its exit code.
+//
+// "practise": finishes 1001, switches automatic advance on, stops the
+// practice when the argument says "stop", then says READY and waits to be
+// killed.
+//
+// "fault": finishes 1001 (kept), then writes start failing (the argument is
+// the FaultFs kind), automatic advance is switched on and the program closed.
+int runChild()
+{
+    const QString scenario = ChildProgram::Scenario();
+    const QString argument = ChildProgram::Argument();
+    const int rc = ProgramRunner::Run(ChildProgram::Folder(), [&](CQuillonDlg& main) {
+        if (!finishFirstQuestion(main)) return;
+        if (scenario == u"practise") {
+            if (!switchAutoNextOn(main)) return;
+            if (argument == u"stop" &&
+                !step(HtmlViewTester::click(*main.m_pExerPlayDlg->View(), "ButtonStop") &&
+                          HtmlView::spinUntil([&] { return main.m_pExerDlg->isVisible(); }),
+                      "stop"))
+                return;
+            ChildProgram::Say("READY");
+            HtmlView::spinUntil([] { return false; }, 600000);
+            return;
+        }
+        step(FaultFs::FailingWrites::Apply(FaultFs::Kind(argument.toInt()), ChildProgram::Folder()),
+             "fault");
+        switchAutoNextOn(main);
+    });
+    ChildProgram::SayMessages();
+    return rc;
+}
+
+// The state of 1001 as the program stores it.
+QString storedState(const AppFixture& f, bool database)
+{
+    if (database) return f.rows("select f_status from tb_st_tm where f_id = 1001").join(u',');
+    const QString text = Gbk::decode(f.read("pf_blue/.tm.st"));
+    const qsizetype at = text.indexOf("<tmid:1001><status:");
+    return at < 0 ? QString() : text.mid(at + 19).section(u'>', 0, 0);
+}
+
+// Starts the program on the folder and checks what the learner sees of the
+// kept progress: 1001 listed as finished, automatic advance as stored.
+void checkProgramStillWorks(const AppFixture& f, int autoNext)
+{
+    MsgBox::clear();
+    const int rc = ProgramRunner::Run(f, [&](CQuillonDlg& main) {
+        QCOMPARE(main.m_pExerPlayDlg->m_bAutoNext, autoNext);
+        QVERIFY(HtmlViewTester::click(*main.View(), "ButtonExer"));
+        CExerDlg* exer = main.m_pExerDlg;
+        QVERIFY(HtmlView::spinUntil([&] { return exer->isVisible(); }));
+        QVERIFY(exer->View()->waitForLoaded());
+        QCOMPARE(exer->m_arrShown.size(), 2);
+        QCOMPARE(exer->m_arrShown.first()->m_nStatus, 1);
+        QVERIFY(exer->View()
+                    ->evaluate("document.getElementById('tmtable').rows[1].innerHTML")
+                    .toString()
+                    .contains("img_hr.png"));
+    });
+    QCOMPARE(rc, 0);
+    for (const MsgBox::Message& message : MsgBox::recorded())
+        QVERIFY2(message.text.contains("默认语言不是中文"), qPrintable(message.text));
+}
+
+}  // namespace
+
+// Progress through faults a learner meets: a run killed outright, and the
+// exit save on a disk that is full or a process that may not grow files.
+// Each runs the whole program in a child process (this program started again)
+// and checks what is on disk afterwards, and that the next start works.
+class TestSaveFaults : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void killedRunKeepsWhatWasDone_data();
+    void killedRunKeepsWhatWasDone();
+    void exitSaveUnderRealFaults_data();
+    void exitSaveUnderRealFaults();
+};
+
+void TestSaveFaults::initTestCase()
+{
+    TestClickScript::Register(1001);
+    TestClickScript::Register(1002);
+}
+
+void TestSaveFaults::init()
+{
+    MsgBox::clear();
+}
+
+void TestSaveFaults::killedRunKeepsWhatWasDone_data()
+{
+    QTest::addColumn<bool>("database");
+    QTest::addColumn<bool>("stop");
+    QTest::newRow("database, killed on the finish panel") << true << false;
+    QTest::newRow("text files, killed on the finish panel") << false << false;
+    QTest::newRow("database, killed after the stop") << true << true;
+}
+
+// SIGKILL after a question was finished and a setting changed: both were
+// kept as they happened, not at an exit that never came.
+void TestSaveFaults::killedRunKeepsWhatWasDone()
+{
+    QFETCH(bool, database);
+    QFETCH(bool, stop);
+    AppFixture f;
+    prepare(f, database);
+
+    ChildProgram child("practise", f.path(), stop ? "stop" : "");
+    QVERIFY2(child.waitForLine("READY"), qPrintable(child.output() + child.errors()));
+    child.kill();
+    QVERIFY(child.crashed());
+
+    QCOMPARE(storedState(f, database), "1");
+    if (database) {
+        // The attempt row was there before too; now the state row agrees.
+        QCOMPARE(f.rows("select f_result from tb_op_tm where f_id = 1001").size(), stop ? 1 : 0);
+        QVERIFY(!QFileInfo::exists(f.file("pf_blue/.tm.st")));
+    }
+    const IniFile cfg(f.read("cfg.ini"));
+    QCOMPARE(cfg.value("ExerPlay", "AutoNext"), "1");
+    QCOMPARE(cfg.value("ExerPlay", "SlideInterval"), "7");
+    QCOMPARE(cfg.value("Test", "ShowHelp"), "1");
+
+    checkProgramStillWorks(f, 1);
+}
+
+void TestSaveFaults::exitSaveUnderRealFaults_data()
+{
+    QTest::addColumn<int>("fault");
+    QTest::addColumn<bool>("database");
+    QTest::newRow("text files, full disk") << int(FaultFs::FullDisk) << false;
+    QTest::newRow("text files, file-size limit") << int(FaultFs::FileSizeLimit) << false;
+    QTest::newRow("database, full disk") << int(FaultFs::FullDisk) << true;
+    QTest::newRow("database, file-size limit") << int(FaultFs::FileSizeLimit) << true;
+}
+
+// Writes fail after a question was finished and kept: the setting changed
+// then and the exit save cannot be kept. The stored progress and cfg.ini stay
+// whole, the learner is told once per file with the reason, the program ends
+// normally, and once the fault is gone it starts with the progress kept.
+void TestSaveFaults::exitSaveUnderRealFaults()
+{
+    QFETCH(int, fault);
+    QFETCH(bool, database);
+    const auto kind = FaultFs::Kind(fault);
+    AppFixture f;
+    prepare(f, database);
+    FaultFs::FailingWrites writes(kind, f.path(), 8 << 20);
+    if (QString why; !writes.ready(&why)) QSKIP(qPrintable(why));
+
+    ChildProgram child("fault", f.path(), QString::number(fault));
+    QCOMPARE(child.finish(), 0);
+    QVERIFY2(!child.output().contains("FAILED"), child.output().constData());
+    writes.Clear();
+
+    // What was kept before the fault is whole.
+    QCOMPARE(storedState(f, database), "1");
+    QCOMPARE(f.read("cfg.ini"), kCfg);
+
+    // Every file that could not be written is named once, with the reason.
+    const QString reason = FaultFs::FailingWrites::Reason(kind);
+    QMap<QString, QString> files = {{f.file("cfg.ini"), reason},
+                                    {f.file("pf_blue/.tm.st"), reason}};
+    if (database) {
+        files[f.file("oprecord.db")] =
+            kind == FaultFs::FullDisk ? u"磁盘空间不足"_s : u"磁盘读写错误"_s;
+    } else {
+        files[f.file("pf_blue/.video.st")] = reason;
+        files[f.file("pf_blue/.test.st")] = reason;
+    }
+    QString told;
+    for (const QString& message : child.messages())
+        if (!message.contains("默认语言不是中文")) told += message + u'\n';
+    QVERIFY2(told.startsWith(u"设置无法保存，本次的更改没有保留！\n"_s), qPrintable(told));
+    QVERIFY2(told.contains(u"学习进度无法保存，本次的更改没有保留！\n"_s), qPrintable(told));
+    for (auto it = files.cbegin(); it != files.cend(); ++it)
+        QVERIFY2(told.count(u"文件："_s + it.key() + u"\n原因："_s + it.value() + u'\n') == 1,
+                 qPrintable(it.key() + u'\n' + told));
+    QCOMPARE(told.count(u"文件："_s), files.size());
+
+    checkProgramStillWorks(f, 0);
+}
+
+int main(int argc, char** argv)
+{
+    FaultFs::Prepare();
+    AppFixture::UseScreen(1280, 1024);
+    CQuillonApp::PrepareProcess();
+    CQuillonApp app(argc, argv);
+    MsgBox::setPresenter({});
+    if (!ChildProgram::Scenario().isEmpty()) {
+        TestClickScript::Register(1001);
+        TestClickScript::Register(1002);
+        return runChild();
+    }
+    TestSaveFaults test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_savefaults.moc"

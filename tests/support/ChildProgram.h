@@ -1,0 +1,98 @@
+#pragma once
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QStringList>
+#include <cstdio>
+
+#include "platform/base/MsgBox.h"
+
+// This test program started again as a child process that runs one scenario
+// of the test: the test's main asks Scenario() first and, when it is set, runs
+// that scenario instead of the tests. The child talks to the parent through
+// its standard output, a line at a time; the messages it showed come last.
+// Header only: only tests that start the whole program use it.
+class ChildProgram {
+public:
+    ChildProgram(const QString& scenario, const QString& folder, const QString& argument = {})
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QUILLON_TEST_CHILD"), scenario);
+        env.insert(QStringLiteral("QUILLON_TEST_CHILD_FOLDER"), folder);
+        env.insert(QStringLiteral("QUILLON_TEST_CHILD_ARGUMENT"), argument);
+        m_process.setProcessEnvironment(env);
+        m_process.setProcessChannelMode(QProcess::SeparateChannels);
+        m_process.start(QCoreApplication::applicationFilePath(), {});
+    }
+    ~ChildProgram()
+    {
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.kill();
+            m_process.waitForFinished(30000);
+        }
+    }
+
+    // In the child: the scenario to run (empty in the test itself), its app
+    // folder and its argument.
+    static QString Scenario() { return qEnvironmentVariable("QUILLON_TEST_CHILD"); }
+    static QString Folder() { return qEnvironmentVariable("QUILLON_TEST_CHILD_FOLDER"); }
+    static QString Argument() { return qEnvironmentVariable("QUILLON_TEST_CHILD_ARGUMENT"); }
+    // In the child: a line to the parent, and at the end every message shown.
+    static void Say(const QByteArray& line)
+    {
+        fprintf(stdout, "%s\n", line.constData());
+        fflush(stdout);
+    }
+    static void SayMessages()
+    {
+        for (const MsgBox::Message& message : MsgBox::recorded())
+            Say("MSG:" + message.text.toUtf8().replace('\n', "\\n"));
+    }
+
+    // Waits until the child said the line; false when it ended or the time ran
+    // out first.
+    bool waitForLine(const QByteArray& line, int msecs = 180000)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        while (!m_output.split('\n').contains(line)) {
+            if (clock.elapsed() > msecs || m_process.state() == QProcess::NotRunning) return false;
+            m_process.waitForReadyRead(200);
+            m_output += m_process.readAllStandardOutput();
+        }
+        return true;
+    }
+    // Ends the child at once, as a crash or a power cut would.
+    void kill()
+    {
+        m_process.kill();  // SIGKILL
+        m_process.waitForFinished(30000);
+    }
+    // Waits for the child to end by itself: its exit code, -1 when it crashed
+    // or did not end in time.
+    int finish(int msecs = 300000)
+    {
+        const bool ended = m_process.waitForFinished(msecs);
+        m_output += m_process.readAllStandardOutput();
+        if (!ended || m_process.exitStatus() != QProcess::NormalExit) return -1;
+        return m_process.exitCode();
+    }
+    bool crashed() const { return m_process.exitStatus() == QProcess::CrashExit; }
+    QString errors() { return QString::fromLocal8Bit(m_process.readAllStandardError()); }
+    // The messages the child showed.
+    QStringList messages() const
+    {
+        QStringList out;
+        for (const QByteArray& line : m_output.split('\n'))
+            if (line.startsWith("MSG:"))
+                out << QString::fromUtf8(line.mid(4))
+                           .replace(QStringLiteral("\\n"), QStringLiteral("\n"));
+        return out;
+    }
+    const QByteArray& output() const { return m_output; }
+
+private:
+    QProcess m_process;
+    QByteArray m_output;
+};
