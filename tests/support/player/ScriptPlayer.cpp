@@ -1,5 +1,7 @@
 #include "ScriptPlayer.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QInputMethodEvent>
 #include <QLineEdit>
@@ -185,14 +187,20 @@ bool ScriptPlayer::Covered(QPoint client) const
     return top->childAt(frame->mapTo(top, client)) != frame;
 }
 
-QPoint ScriptPlayer::PointIn(const Desc::Region& region, bool* found) const
+QPoint ScriptPlayer::PointIn(const Desc::Region& region, bool* found,
+                             const QList<Desc::Region>& avoid) const
 {
+    const auto free = [&](QPoint p) {
+        return !Covered(p) && std::none_of(avoid.begin(), avoid.end(), [&](const Desc::Region& r) {
+            return r.contains(p.x(), p.y());
+        });
+    };
     const QPoint c = centre(region);
     if (found) *found = true;
-    if (!Covered(c)) return c;
+    if (free(c)) return c;
     for (int y = region.y1; y <= region.y2; ++y)
         for (int x = region.x1; x <= region.x2; ++x)
-            if (!Covered(QPoint(x, y))) return QPoint(x, y);
+            if (free(QPoint(x, y))) return QPoint(x, y);
     if (found) *found = false;
     return c;
 }
@@ -485,8 +493,18 @@ bool ScriptPlayer::Play(int r, QString* why)
     case Kind::Mouse: {
         QPoint at(400, 300);
         bool found = true;
+        // On a frame that does not hold single clicks back, the first press of
+        // a double click is a left-down of its own: a double click is played
+        // where no left-down row of the frame would take that press.
+        QList<Desc::Region> avoid;
+        const Desc::Frame* setup = desc.frame(row.frame);
+        if (t.slot == Slot::DoubleClick && !(setup && setup->waitDoubleClick))
+            for (const Desc::Row& other : desc.rows)
+                if (other.frame == row.frame && other.trigger.kind == Kind::Mouse &&
+                    other.trigger.slot == Slot::LeftDown)
+                    avoid += other.trigger.regions;
         if (!t.regions.isEmpty()) {
-            at = PointIn(t.regions.first(), &found);
+            at = PointIn(t.regions.first(), &found, avoid);
         } else {
             at = PointIn({0, Desc::kFrameWidth - 1, 0, Desc::kFrameHeight - 1}, &found);
         }

@@ -102,9 +102,11 @@ public:
     };
     const QList<ShownMenu>& ShownMenus() const { return m_shown; }
 
-    // A point of the region that no window on the frame covers (the region's
-    // centre where it can); none when every point is covered.
-    QPoint PointIn(const Desc::Region& region, bool* found = nullptr) const;
+    // A point of the region that no window on the frame covers and none of
+    // the regions to avoid holds (the region's centre where it can); none when
+    // there is no such point.
+    QPoint PointIn(const Desc::Region& region, bool* found = nullptr,
+                   const QList<Desc::Region>& avoid = {}) const;
     CFrame* Frame() const;
     CQuestionScript* Run() const { return m_run; }
 
