@@ -14,6 +14,7 @@
     /* 1001-1008 */ \
     /* q1001-1008.txt */ X(1001) X(1002) X(1003) X(1004) X(1005) X(1006) X(1007) X(1008) \
     /* 1009-1105: basics, files and text editing */ \
+    /* q1009-1017.txt */ X(1009) X(1010) X(1011) X(1012) X(1013) X(1014) X(1015) X(1016) X(1017) \
     /* frame-only */ X(1086) \
     /* frame-only */ X(1089) \
     /* 1106-1200: slides, backgrounds and drawing */ \

@@ -85,7 +85,6 @@ void TestDescValidator::everyDescriptionIsSound()
         const CQuestionDesc* d = CDescLibrary::find(n);
         QVERIFY2(d && d->frameOnly && d->rows.isEmpty(), qPrintable(QString::number(n)));
     }
-    QVERIFY(!CDescLibrary::find(1009));  // not described yet
 }
 
 void TestDescValidator::soundExampleHasNoFault()
