@@ -2,13 +2,11 @@
 
 #include <QMutexLocker>
 
+#include "app/CAttemptRow.h"
 #include "app/CHtmlDlg.h"
 #include "app/CQuillonDlg.h"
-#include "data/CAppSession.h"
-#include "data/CProgressDb.h"
 #include "data/CProgressStore.h"
 #include "data/CTM.h"
-#include "data/CZSD.h"
 #include "data/Globals.h"
 #include "engine/CFrame.h"
 #include "engine/CFrameMgr.h"
@@ -87,25 +85,9 @@ void CExerPlayDlg::Notice(const QString& text)
 void CExerPlayDlg::WriteAttemptRow(const CFrameMgr& script, bool bTrace)
 {
     const CTM* tm = script.m_pTM;
-    const CAppSession* session = CAppSession::Current();
-    const QString start = Clock::localText(script.m_tStart);
-    const QString sql =
-        u"insert into tb_op_tm (f_userid,f_sessionid,f_opid,f_kmid,f_zjid,f_zsdid,f_id,f_start,"
-        "f_end,f_jifen,f_result) values(?,?,?,?,?,?,?,?,?,?,?)"_s;
-    // A record without knowledge point counts as knowledge point 0.
-    const QVariantList values = {CProgressStore::UserID(),
-                                 session ? session->m_strSessionID : QString(),
-                                 u"op"_s + start,
-                                 tm ? tm->m_nKmid : 0,
-                                 tm ? tm->m_nZjid : 0,
-                                 tm && tm->m_pZSD ? tm->m_pZSD->m_nID : 0,
-                                 script.m_nNumber,
-                                 start,
-                                 Clock::localText(script.m_tEnd),
-                                 1,
-                                 tm ? tm->m_nStatus : 0};
-    Globals::ExecuteSQL(sql, values);
-    if (bTrace) Globals::WriteLog(CProgressDb::Render(sql, values));
+    const QString sql = CAttemptRow::Write(script, u"op"_s + Clock::localText(script.m_tStart),
+                                           tm ? tm->m_nStatus : 0);
+    if (bTrace) Globals::WriteLog(sql);
 }
 
 void CExerPlayDlg::SaveState(const CFrameMgr& script)
