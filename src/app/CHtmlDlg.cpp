@@ -1,5 +1,7 @@
 #include "CHtmlDlg.h"
 
+#include <QPointer>
+
 #include "app/CExamDlg.h"
 #include "app/CExerDlg.h"
 #include "app/CQuillonDlg.h"
@@ -131,8 +133,11 @@ int CHtmlDlg::OnBtnAna(const QString& id)
 
 int CHtmlDlg::OnBtnSelTM(const QString& id)
 {
+    // The grid belongs to the toolbar, which a message box of the question
+    // change may see go (the clock ends the test meanwhile), the grid with it.
+    const QPointer<CHtmlDlg> self(this);
     if (Globals::m_pTestToolbar) Globals::m_pTestToolbar->GoToQuestion(IniFile::atoi(id));
-    OnOK();
+    if (self) OnOK();
     return 0;
 }
 
@@ -162,8 +167,13 @@ void CHtmlDlg::OnTimer(int nID)
     if (nID == IDT_LOGIN_COUNTDOWN) {
         ++m_nTicks;
         if (m_nTicks == 2) {
+            // The countdown has done its work; the login page goes once the
+            // test runs.
+            KillTimer(IDT_LOGIN_COUNTDOWN);
             CExamDlg::StartTestSequence(m_pTest);
             OnOK();
+            if (m_bLoginPane) deleteLater();
+            return;
         }
     }
     HtmlDialog::OnTimer(nID);
@@ -171,7 +181,12 @@ void CHtmlDlg::OnTimer(int nID)
 
 int CHtmlDlg::OnLoginCancel()
 {
+    KillTimer(IDT_LOGIN_COUNTDOWN);
     OnCancel();
+    if (m_bLoginPane) {
+        CExamDlg::m_bTestBusy = 0;
+        deleteLater();
+    }
     if (CQuillonDlg* main = CQuillonDlg::Main()) main->OnButtonTest();
     return 0;
 }

@@ -48,4 +48,7 @@ public:
     QString m_strSeat = QStringLiteral("12");
     QString m_strSfzid = QStringLiteral("123456789012345678");
     int m_nTicks = 0;
+    // The login page of one test start: it goes once the test has started
+    // or the login is cancelled.
+    int m_bLoginPane = 0;
 };

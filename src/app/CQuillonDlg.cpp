@@ -128,10 +128,15 @@ QString CQuillonDlg::CfgPath()
     return AppPaths::find(Globals::m_strAppDir, QStringLiteral("cfg.ini"));
 }
 
-QSize CQuillonDlg::ScreenSize()
+QRect CQuillonDlg::ScreenRect()
 {
     const QScreen* screen = QGuiApplication::primaryScreen();
-    return screen ? screen->geometry().size() : QSize(1024, 768);
+    return screen ? screen->geometry() : QRect(0, 0, 1024, 768);
+}
+
+QSize CQuillonDlg::ScreenSize()
+{
+    return ScreenRect().size();
 }
 
 bool CQuillonDlg::OnInitDialog()
@@ -239,21 +244,25 @@ void CQuillonDlg::ShowPage(QWidget* pPage)
 
 void CQuillonDlg::EnterTestPlayMode()
 {
-    m_rcSaved = QRect(pos(), size());
+    // Entered again, the layout keeps the normal rectangle it saved first.
+    if (!m_bTestPlayMode) m_rcSaved = QRect(pos(), size());
+    m_bTestPlayMode = true;
     View()->navigate(Globals::DataPath(QStringLiteral("TestPlay.htm")));
-    // The caption lies above the screen but for its lowest pixels; the client
-    // area covers the screen.
-    const QSize screen = ScreenSize();
+    // Window managers keep windows from lying above the screen, so the
+    // window takes the screen's geometry and drops its caption and frame:
+    // the client area covers the screen.
     hide();
-    setGeometry(-kFrame, -kFrame - 42, screen.width() + 2 * kFrame,
-                screen.height() + 2 * kFrame + 42);
+    SetClientMargins(QMargins());
+    setGeometry(ScreenRect());
     show();
     raise();
 }
 
 void CQuillonDlg::LeaveTestPlayMode()
 {
+    m_bTestPlayMode = false;
     Refresh();
+    SetClientMargins(QMargins(kFrame, kFrame + kCaption, kFrame, kFrame));
     setGeometry(m_rcSaved);
     show();
 }

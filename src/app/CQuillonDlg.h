@@ -41,13 +41,17 @@ public:
     static CQuillonDlg* Main();
     // The settings file cfg.ini of the app folder.
     static QString CfgPath();
+    // The screen's geometry.
+    static QRect ScreenRect();
 
     bool OnInitDialog() override;
 
     // Hides every child page but the left pane and the given one, then shows it.
     void ShowPage(QWidget* pPage);
+    // The full-screen player layout: the client area covers the screen.
     void EnterTestPlayMode();
     void LeaveTestPlayMode();
+    bool IsInTestPlayMode() const { return m_bTestPlayMode; }
     // Writes and shows the home page.
     void Refresh();
     // Writes the settings the learner can change back to cfg.ini, all in one
@@ -127,6 +131,7 @@ private:
     void SetCaptionHover(bool bQuit, bool bMin);
     static QSize ScreenSize();
 
+    bool m_bTestPlayMode = false;
     bool m_bQuitHover = false;
     bool m_bMinHover = false;
     bool m_bDragging = false;

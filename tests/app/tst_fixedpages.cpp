@@ -55,6 +55,7 @@ void TestFixedPages::boundElements_data()
                            << QStringList{"#seat", "#sfzid", "#Login", "#LoginCancel"};
     QTest::newRow("exam introduction from the help") << "help_2.htm" << QStringList{".btnKSJS#1"};
     QTest::newRow("exam outline from the help") << "help_3.htm" << QStringList{".btnKSDG#1"};
+    QTest::newRow("operation notes") << "czts.htm" << QStringList{"#CZTSCancel"};
     QTest::newRow("plan") << "plan.htm" << QStringList{"#ButtonCancel"};
     QTest::newRow("statistics") << "stat.htm" << QStringList{"#ButtonCancel"};
     QTest::newRow("exercise player")

@@ -467,14 +467,15 @@ void TestMainWindow::fullScreenPlayerLayout()
     const QRect normal(m_main->pos(), m_main->size());
     m_main->EnterTestPlayMode();
     QCOMPARE(m_main->m_rcSaved, normal);
-    // The caption lies above the screen; the client area covers it.
-    QCOMPARE(m_main->geometry(), QRect(-3, -45, 1286, 1072));
-    QCOMPARE(m_main->Client()->mapToGlobal(QPoint(0, 0)).y(), 5);
+    // The window takes the screen; its client area covers it, without caption.
+    QCOMPARE(m_main->geometry(), QRect(0, 0, 1280, 1024));
+    QCOMPARE(m_main->Client()->geometry(), QRect(0, 0, 1280, 1024));
     QVERIFY(m_main->View()->waitForLoaded());
     QCOMPARE(fileName(m_main->View()->url()).toLower(), "testplay.htm");
 
     m_main->LeaveTestPlayMode();
     QCOMPARE(QRect(m_main->pos(), m_main->size()), normal);
+    QCOMPARE(m_main->Client()->geometry(), QRect(3, 50, normal.width() - 6, normal.height() - 53));
     QVERIFY(m_main->isVisible());
     QVERIFY(m_main->View()->waitForLoaded());
     QCOMPARE(fileName(m_main->View()->url()), ".home.htm");

@@ -1,0 +1,835 @@
+#include <QDir>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QtTest>
+
+#include "AppFixture.h"
+#include "HtmlViewTester.h"
+#include "TestPaper.h"
+#include "app/CExamDlg.h"
+#include "app/CExerPlayDlg.h"
+#include "app/CHtmlDlg.h"
+#include "app/CQuillonApp.h"
+#include "app/CQuillonDlg.h"
+#include "app/CTest4Dlg.h"
+#include "app/CTest5Dlg.h"
+#include "app/CTestPlayDlg.h"
+#include "data/CDbRow.h"
+#include "data/CKM.h"
+#include "data/CTM.h"
+#include "data/CTest.h"
+#include "data/CTestTM.h"
+#include "data/Globals.h"
+#include "engine/CFinishDlg.h"
+#include "engine/CFrame.h"
+#include "engine/CHelpDlg.h"
+#include "platform/base/Clock.h"
+#include "platform/base/MsgBox.h"
+#include "platform/ui/HtmlView.h"
+#include "platform/ui/WindowMessages.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString kTimeQuestion = u"考试时间询问:考试时间未到,您确定要交卷吗"_s;
+const QString kUnfinishedQuestion = u"重要提示:您还有题目未完成,您确定要交卷吗"_s;
+const QString kTimeOut = u"重要提示:考试结束时间已到，您不能再答题!"_s;
+
+QStringList attemptRows()
+{
+    QStringList out;
+    Globals::ReadSQL(
+        u"select f_id, f_result from tb_op_tm order by rowid"_s, {},
+        [&](const CDbRow& row) { out << row.Text(u"f_id"_s) + u'|' + row.Text(u"f_result"_s); });
+    return out;
+}
+
+int testRows()
+{
+    int n = 0;
+    Globals::ReadSQL(u"select * from tb_op_test"_s, {}, [&](const CDbRow&) { ++n; });
+    return n;
+}
+
+QString labelText()
+{
+    return qobject_cast<QLabel*>(TestPaper::Toolbar()->GetDlgItem(CTest4Dlg::IDC_TIME))->text();
+}
+
+int barValue()
+{
+    return qobject_cast<QProgressBar*>(TestPaper::Toolbar()->GetDlgItem(CTest4Dlg::IDC_PROGRESS))
+        ->value();
+}
+
+// A clock that stands still at a moment the test moves.
+struct FixedClock {
+    qint64 now = 0;
+    FixedClock() : now(QDateTime::currentSecsSinceEpoch())
+    {
+        Clock::setNowForTest([this] { return now; });
+    }
+    ~FixedClock() { Clock::setNowForTest({}); }
+};
+
+}  // namespace
+
+// One main window on the app folder of the four-slot paper, with an open
+// database: the test page, the toolbar, the host page and the result page
+// driven one behaviour at a time.
+class TestTestFlow : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void cleanupTestCase();
+
+    void testPage_data();
+    void testPage();
+    void paperNumberRefused_data();
+    void paperNumberRefused();
+    void placement_data();
+    void placement();
+    void startSequence();
+    void clockTable_data();
+    void clockTable();
+    void timeOutOnARealTick();
+    void toolbarButtons_data();
+    void toolbarButtons();
+    void questionGrid();
+    void endQuestions_data();
+    void endQuestions();
+    void operationHint_data();
+    void operationHint();
+    void smallButtons();
+    void keysReachTheQuestion_data();
+    void keysReachTheQuestion();
+    void scoreTexts_data();
+    void scoreTexts();
+    void resultPage_data();
+    void resultPage();
+    void resultPageCannotBeWritten();
+
+private:
+    CTest* paper() const { return m_main->m_pKM->m_arrTest.first(); }
+    CTestPlayDlg* host() const { return m_main->m_pTestPlayDlg; }
+    // A quick test on the paper, question 1 running.
+    void start();
+    // Ends the running test with Yes to every question.
+    void end();
+
+    AppFixture* m_fixture = nullptr;
+    CQuillonDlg* m_main = nullptr;
+    QRect m_normal;
+};
+
+void TestTestFlow::initTestCase()
+{
+    m_fixture = new AppFixture;
+    m_main = TestPaper::OpenMainWindow(*m_fixture);
+    QVERIFY(m_main);
+    m_normal = m_main->m_rcSaved;
+    QCOMPARE(paper()->m_arrTestTM.size(), TestPaper::kSlots);
+}
+
+void TestTestFlow::init()
+{
+    MsgBox::clear();
+    TestClickScript::keys().clear();
+}
+
+void TestTestFlow::cleanup()
+{
+    Clock::setNowForTest({});
+    MsgBox::clear();
+    if (TestPaper::Toolbar()) end();
+    HtmlView::spinUntil([] { return false; }, 50);
+    for (CTest5Dlg* page : m_main->Client()->findChildren<CTest5Dlg*>()) delete page;
+    if (Globals::m_pCurrentFrameMgr) m_main->m_pExerPlayDlg->OnButtonStop();
+    m_main->m_pExamDlg->m_bShowHelp = 0;
+    m_main->m_pExamDlg->m_bQuickTest = 0;
+    QCOMPARE(CExamDlg::m_bTestBusy, 0);
+    for (CTestTM* slot : std::as_const(paper()->m_arrTestTM)) slot->m_nState = 0;
+    Globals::ExecuteSQL(u"delete from tb_op_tm"_s);
+    Globals::ExecuteSQL(u"delete from tb_op_test"_s);
+    MsgBox::clear();
+}
+
+void TestTestFlow::cleanupTestCase()
+{
+    delete m_main;
+    QVERIFY(!Globals::m_pTestToolbar);
+    Globals::CloseConnection();
+    delete m_fixture;
+}
+
+void TestTestFlow::start()
+{
+    MsgBox::clear();
+    m_main->m_pExamDlg->m_bTestBusy = 1;
+    CExamDlg::StartTestSequence(paper());
+    QVERIFY(TestPaper::Toolbar());
+    QVERIFY(HtmlView::spinUntil([] { return TestPaper::CurrentNumber() == 1001; }));
+}
+
+void TestTestFlow::end()
+{
+    for (int i = 0; i < 2; ++i) MsgBox::queueAnswer(MsgBox::IdYes);
+    TestPaper::Toolbar()->EndExam();
+    QVERIFY(!TestPaper::Toolbar());
+    QVERIFY(HtmlView::spinUntil([] { return !Globals::m_pCurrentFrameMgr; }));
+}
+
+void TestTestFlow::testPage_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<qint64>("lastChange");
+    QTest::addColumn<int>("score");
+    QTest::addColumn<int>("timeUsed");
+    QTest::addColumn<QString>("cells");  // "-" for the time of lastChange
+
+    const qint64 when = 1346288700;  // 2012-08-30 09:05:00 here
+    QTest::newRow("never taken") << 0 << qint64(0) << -1 << -1 << "|试卷1|||";
+    QTest::newRow("no time yet") << 0 << qint64(-5) << 80 << 200 << "|试卷1|||";
+    QTest::newRow("random paper") << 2 << qint64(0) << -1 << -1 << "|随机试卷1|||";
+    QTest::newRow("60 points, 119 seconds")
+        << 0 << when << 60 << 119 << "img/img_r.png|试卷1|60分|2012-08-30 09:05:00|1分钟";
+    QTest::newRow("59 points") << 0 << when << 59 << 3000
+                               << "img/img_w.png|试卷1|59分|2012-08-30 09:05:00|50分钟";
+}
+
+void TestTestFlow::testPage()
+{
+    QFETCH(int, kind);
+    QFETCH(qint64, lastChange);
+    QFETCH(int, score);
+    QFETCH(int, timeUsed);
+    QFETCH(QString, cells);
+
+    CTest saved = *paper();
+    const auto restore = qScopeGuard([&] { *paper() = saved; });
+    paper()->m_nKind = kind;
+    paper()->m_tLastChange = lastChange;
+    paper()->m_nStoredScore = score;
+    paper()->m_nTimeUsed = timeUsed;
+    m_main->OnButtonTest();
+    CExamDlg* exam = m_main->m_pExamDlg;
+    QVERIFY(exam->isVisible());
+    QVERIFY(exam->View()->waitForLoaded());
+    QCOMPARE(TestPaper::PaperRows(exam->View()), cells);
+    QCOMPARE(exam->View()->evaluate(u"document.getElementById('seq').value"_s).toString(), "1");
+}
+
+void TestTestFlow::paperNumberRefused_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("withoutPapers");
+    QTest::addColumn<bool>("started");
+
+    QTest::newRow("0") << "0" << false << false;
+    QTest::newRow("beyond the list") << "2" << false << false;
+    QTest::newRow("letters") << "x" << false << false;
+    QTest::newRow("1 typed by hand") << "1" << false << true;
+    QTest::newRow("a subject without papers") << "1" << true << false;
+}
+
+void TestTestFlow::paperNumberRefused()
+{
+    QFETCH(QString, typed);
+    QFETCH(bool, withoutPapers);
+    QFETCH(bool, started);
+
+    const QList<CTest*> papers = m_main->m_pKM->m_arrTest;
+    const auto restore = qScopeGuard([&] { m_main->m_pKM->m_arrTest = papers; });
+    if (withoutPapers) m_main->m_pKM->m_arrTest.clear();
+    m_main->m_pExamDlg->m_bQuickTest = 1;
+    m_main->OnButtonTest();
+    CExamDlg* exam = m_main->m_pExamDlg;
+    HtmlView* view = exam->View();
+    QVERIFY(view->waitForLoaded());
+    if (withoutPapers)
+        QCOMPARE(view->evaluate(u"document.getElementById('examtable').rows.length"_s).toInt(), 1);
+    QVERIFY(HtmlViewTester::type(*view, u"seq"_s, typed));
+    QVERIFY(HtmlViewTester::click(*view, u"btnStart"_s));
+    QVERIFY(
+        HtmlView::spinUntil([] { return TestPaper::Toolbar() || !MsgBox::recorded().isEmpty(); }));
+    QCOMPARE(bool(TestPaper::Toolbar()), started);
+    if (started) {
+        QVERIFY(MsgBox::recorded().isEmpty());
+        return;
+    }
+    QCOMPARE(TestPaper::Messages(), u"错误！您输入的试卷不存在！"_s);
+    // Nothing was hidden or started.
+    QVERIFY(exam->isVisible() && m_main->m_pLeftHtmlDlg->isVisible());
+    QCOMPARE(CExamDlg::m_bTestBusy, 0);
+    QCOMPARE(m_main->geometry(), m_normal);
+}
+
+void TestTestFlow::placement_data()
+{
+    QTest::addColumn<QSize>("screen");
+    QTest::addColumn<QSize>("toolbar");
+    QTest::addColumn<QPoint>("toolbarAt");
+    QTest::addColumn<QPoint>("stageAt");
+
+    QTest::newRow("1024x768, narrow and short")
+        << QSize(1024, 768) << QSize(100, 80) << QPoint(912, 684) << QPoint(112, 84);
+    QTest::newRow("1024x768, 111 wide: beside the stage")
+        << QSize(1024, 768) << QSize(111, 80) << QPoint(912, 684) << QPoint(112, 84);
+    QTest::newRow("1024x768, 112 wide: against the right edge")
+        << QSize(1024, 768) << QSize(112, 80) << QPoint(912, 684) << QPoint(112, 84);
+    QTest::newRow("1024x768, 150 wide and tall: the stage moves aside")
+        << QSize(1024, 768) << QSize(150, 160) << QPoint(874, 608) << QPoint(74, 8);
+    QTest::newRow("1280x1024, the toolbar as built")
+        << QSize(1280, 1024) << QSize(220, 178) << QPoint(1040, 812) << QPoint(240, 212);
+    QTest::newRow("no room beside the stage")
+        << QSize(1024, 600) << QSize(230, 200) << QPoint(794, 400) << QPoint(0, 0);
+}
+
+void TestTestFlow::placement()
+{
+    QFETCH(QSize, screen);
+    QFETCH(QSize, toolbar);
+    QFETCH(QPoint, toolbarAt);
+    QFETCH(QPoint, stageAt);
+    QCOMPARE(CExamDlg::ToolbarPlace(screen, toolbar), toolbarAt);
+    QCOMPARE(CExamDlg::StagePlace(screen, toolbar), stageAt);
+}
+
+void TestTestFlow::startSequence()
+{
+    for (CTestTM* slot : std::as_const(paper()->m_arrTestTM))
+        if (slot->m_pTM) slot->m_pTM->m_bDoneInTest = 1;
+    FixedClock clock;
+    start();
+    CTest4Dlg* toolbar = TestPaper::Toolbar();
+
+    // The main window covers the screen; its normal rectangle is kept, also
+    // when the layout is entered again.
+    QCOMPARE(m_main->geometry(), QRect(0, 0, 1280, 1024));
+    QVERIFY(m_main->IsInTestPlayMode());
+    m_main->EnterTestPlayMode();
+    QCOMPARE(m_main->m_rcSaved, m_normal);
+    QVERIFY(!m_main->m_pLeftHtmlDlg->isVisible());
+
+    // The toolbar is a tool window of the main window, right of and below the
+    // centred stage.
+    QVERIFY(toolbar->isVisible());
+    QCOMPARE(toolbar->parentWidget(), m_main);
+    QVERIFY(toolbar->windowFlags().testFlag(Qt::Tool));
+    const QSize size = toolbar->frameGeometry().size();
+    QCOMPARE(toolbar->frameGeometry().topLeft(), CExamDlg::ToolbarPlace({1280, 1024}, size));
+    QCOMPARE(host()->geometry(), QRect(CExamDlg::StagePlace({1280, 1024}, size), QSize(800, 600)));
+    QVERIFY(host()->isVisible());
+    QVERIFY(!host()->geometry().intersects(toolbar->frameGeometry()));
+
+    // Minutes left, an empty bar, the first question's text, no caption yet.
+    QCOMPARE(labelText(), u"剩余50分钟"_s);
+    QCOMPARE(barValue(), 0);
+    QCOMPARE(
+        qobject_cast<QPlainTextEdit*>(toolbar->GetDlgItem(CTest4Dlg::IDC_TMTEXT))->toPlainText(),
+        paper()->m_arrTestTM[0]->m_pTM->m_strNo + u"启动程序。"_s);
+    QCOMPARE(toolbar->windowTitle(), QString());
+    QCOMPARE(toolbar->m_tEnd, clock.now + 3000);
+    QVERIFY(toolbar->IsTimerRunning(IDT_EXAM_CLOCK));
+    QCOMPARE(paper()->m_tStart, clock.now);
+    for (const CTestTM* slot : std::as_const(paper()->m_arrTestTM))
+        if (slot->m_pTM) QCOMPARE(slot->m_pTM->m_bDoneInTest, 0);
+
+    // Question 1 runs on the stage in test mode, without help button.
+    CFrameMgr* run = Globals::m_pCurrentFrameMgr;
+    QCOMPARE(run->m_bTestMode, 1);
+    QCOMPARE(run->GetShowHelpButton(), 0);
+    QCOMPARE(run->m_pOwner.data(), host());
+    QCOMPARE(Globals::m_pCurrentFrame->parentWidget(), host());
+    QCOMPARE(Globals::m_pCurrentFrame->geometry(), QRect(0, 0, 800, 600));
+    QCOMPARE(paper()->m_arrTestTM[0]->m_nState, 1);
+
+    // Reaching the last frame only marks the record.
+    TestPaper::StepTo(3);
+    HtmlView::spinUntil([] { return false; }, 100);
+    QCOMPARE(TestPaper::CurrentNumber(), 1001);
+    QCOMPARE(paper()->m_arrTestTM[0]->m_pTM->m_bDoneInTest, 1);
+    QVERIFY(!Globals::m_pCurrentFrame->m_pFinishDlg ||
+            !Globals::m_pCurrentFrame->m_pFinishDlg->isVisible());
+
+    // The host page records nothing when nothing runs.
+    host()->RunQuestion(CTestPlayDlg::kStopPosition);
+    QCOMPARE(attemptRows(), QStringList{"1001|1"});
+    host()->RunQuestion(CTestPlayDlg::kStopPosition);
+    QCOMPARE(attemptRows(), QStringList{"1001|1"});
+}
+
+void TestTestFlow::clockTable_data()
+{
+    QTest::addColumn<int>("elapsed");
+    QTest::addColumn<QString>("label");
+    QTest::addColumn<int>("bar");
+
+    QTest::newRow("start") << 0 << "剩余50分钟" << 0;
+    QTest::newRow("a minute gone") << 60 << "剩余49分钟" << 1;
+    QTest::newRow("10 s before the end") << 2990 << "剩余1分钟" << 49;
+    QTest::newRow("the end itself") << 3000 << "剩余0分钟" << 50;
+    QTest::newRow("clock set back two minutes") << -120 << "剩余52分钟" << 0;
+}
+
+void TestTestFlow::clockTable()
+{
+    QFETCH(int, elapsed);
+    QFETCH(QString, label);
+    QFETCH(int, bar);
+
+    FixedClock clock;
+    start();
+    CTest4Dlg* toolbar = TestPaper::Toolbar();
+    clock.now += elapsed;
+    // The real clock timer, only faster.
+    toolbar->SetTimer(IDT_EXAM_CLOCK, 20);
+    QVERIFY(HtmlView::spinUntil([&] { return labelText() == label; }, 2000));
+    QCOMPARE(barValue(), bar);
+    QVERIFY(TestPaper::Toolbar());
+    QVERIFY(MsgBox::recorded().isEmpty());
+}
+
+void TestTestFlow::timeOutOnARealTick()
+{
+    FixedClock clock;
+    start();
+    QPointer<CTest4Dlg> toolbar = TestPaper::Toolbar();
+    TestPaper::StepTo(3);
+    clock.now += 3001;
+    // The first tick after the end ends the test, asking nothing.
+    QVERIFY(HtmlView::spinUntil([] { return TestPaper::ResultPage(); }, 7000));
+    QCOMPARE(TestPaper::Messages(), kTimeOut + u";题目1099不存在"_s);
+    QCOMPARE(MsgBox::recorded().first().icon, MsgBox::Information);
+    QVERIFY(!Globals::m_pTestToolbar);
+    QVERIFY(HtmlView::spinUntil([&] { return !toolbar; }));
+    QVERIFY(HtmlView::spinUntil([] { return !Globals::m_pCurrentFrameMgr; }));
+    QCOMPARE(m_main->geometry(), m_normal);
+    QVERIFY(!host()->isVisible());
+    QCOMPARE(paper()->m_nStoredScore, 2);
+    QCOMPARE(paper()->m_nTimeUsed, 3001);
+    QCOMPARE(testRows(), 1);
+    QCOMPARE(attemptRows(), QStringList{"1001|1"});
+    QCOMPARE(CExamDlg::m_bTestBusy, 0);
+}
+
+void TestTestFlow::toolbarButtons_data()
+{
+    QTest::addColumn<int>("position");
+    QTest::addColumn<int>("frame");  // stepped to before the press
+    QTest::addColumn<int>("button");
+    QTest::addColumn<int>("endPosition");
+    QTest::addColumn<int>("running");  // the question on the stage after it, 0 none
+    QTest::addColumn<int>("endFrame");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QStringList>("attempts");
+
+    QTest::newRow("previous on the first") << 1 << 1 << int(CTest4Dlg::IDC_PREV) << 1 << 1001 << 1
+                                           << "不能再向上一题:已经到第1题" << QStringList{};
+    QTest::newRow("next") << 1 << 2 << int(CTest4Dlg::IDC_NEXT) << 2 << 1002 << 1 << ""
+                          << QStringList{"1001|0"};
+    QTest::newRow("previous") << 2 << 1 << int(CTest4Dlg::IDC_PREV) << 1 << 1001 << 1 << ""
+                              << QStringList{"1002|0"};
+    QTest::newRow("next to a question without a script")
+        << 2 << 2 << int(CTest4Dlg::IDC_NEXT) << 3 << 0 << -1 << "" << QStringList{"1002|1"};
+    QTest::newRow("next to a slot without a record")
+        << 3 << 0 << int(CTest4Dlg::IDC_NEXT) << 4 << 0 << -1
+        << "题目1099不存在，请与技术支持联系！" << QStringList{};
+    // The missing record leaves question 1 on the stage.
+    QTest::newRow("next on the last") << 4 << 0 << int(CTest4Dlg::IDC_NEXT) << 4 << 1001 << 1
+                                      << "不能再向下一题:已经到最后一题" << QStringList{};
+    QTest::newRow("redo, unfinished")
+        << 1 << 2 << int(CTest4Dlg::IDC_REDO) << 1 << 1001 << 1 << "" << QStringList{"1001|0"};
+    QTest::newRow("redo, finished")
+        << 1 << 3 << int(CTest4Dlg::IDC_REDO) << 1 << 1001 << 1 << "" << QStringList{"1001|1"};
+    QTest::newRow("mark") << 2 << 1 << int(CTest4Dlg::IDC_MARK) << 2 << 1002 << 1 << ""
+                          << QStringList{};
+}
+
+void TestTestFlow::toolbarButtons()
+{
+    QFETCH(int, position);
+    QFETCH(int, frame);
+    QFETCH(int, button);
+    QFETCH(int, endPosition);
+    QFETCH(int, running);
+    QFETCH(int, endFrame);
+    QFETCH(QString, message);
+    QFETCH(QStringList, attempts);
+
+    start();
+    CTest4Dlg* toolbar = TestPaper::Toolbar();
+    if (position != 1) {
+        toolbar->GoToQuestion(position);
+        HtmlView::spinUntil([] { return false; }, 100);
+    }
+    if (frame > 0) TestPaper::StepTo(frame);
+    Globals::ExecuteSQL(u"delete from tb_op_tm"_s);
+    MsgBox::clear();
+
+    QVERIFY(TestPaper::ClickToolbar(button));
+    HtmlView::spinUntil([] { return false; }, 150);
+    QCOMPARE(TestPaper::Messages(), message);
+    if (!message.isEmpty())
+        QCOMPARE(MsgBox::recorded().first().icon,
+                 message.contains(u':') ? MsgBox::Error : MsgBox::NoIcon);
+    QCOMPARE(toolbar->m_nCurrent, endPosition);
+    QCOMPARE(TestPaper::CurrentNumber(), running);
+    QCOMPARE(TestPaper::CurrentFrame(), endFrame);
+    QCOMPARE(attemptRows(), attempts);
+    const int state = paper()->m_arrTestTM[endPosition - 1]->m_nState;
+    QCOMPARE(state, button == CTest4Dlg::IDC_MARK ? 2 : 1);
+    if (!message.contains(u':')) QCOMPARE(toolbar->windowTitle(), u"第%1题"_s.arg(endPosition));
+}
+
+void TestTestFlow::questionGrid()
+{
+    start();
+    CTest4Dlg* toolbar = TestPaper::Toolbar();
+    QVERIFY(TestPaper::ClickToolbar(CTest4Dlg::IDC_MARK));
+    paper()->m_arrTestTM[1]->m_nState = 1;
+    QVERIFY(TestPaper::ClickToolbar(CTest4Dlg::IDC_GRID));
+    QPointer<CHtmlDlg> grid = toolbar->m_pGrid;
+    QVERIFY(grid && grid->isVisible());
+    QCOMPARE(grid->parentWidget(), toolbar);
+    QCOMPARE(grid->size(), QSize(300, 167));
+    QVERIFY(CQuillonDlg::ScreenRect().contains(grid->geometry()));
+    HtmlView* view = grid->View();
+    QVERIFY(view->waitForLoaded());
+    const auto buttons = [view] {
+        return view
+            ->evaluate(
+                u"Array.from(document.getElementsByClassName('btnSelTM')).map(function(b){"
+                "return b.id+'='+b.value+':'+b.style.backgroundColor;}).join(' ')"_s)
+            .toString();
+    };
+    // A button per slot of the paper, coloured by its visit state.
+    QCOMPARE(buttons(), u"1=01:red 2=02:green 3=03:lightgray 4=04:lightgray"_s);
+
+    // A click on a position goes there and closes the grid.
+    QVERIFY(HtmlViewTester::click(*view, u"2"_s));
+    QVERIFY(HtmlView::spinUntil([&] { return !grid->isVisible(); }));
+    QCOMPARE(toolbar->m_nCurrent, 2);
+    QVERIFY(HtmlView::spinUntil([] { return TestPaper::CurrentNumber() == 1002; }));
+
+    // Shown again it is the same window; the marked question visited again is
+    // green, and its return button closes it.
+    QVERIFY(TestPaper::ClickToolbar(CTest4Dlg::IDC_PREV));
+    QVERIFY(TestPaper::ClickToolbar(CTest4Dlg::IDC_GRID));
+    QCOMPARE(toolbar->m_pGrid, grid);
+    QVERIFY(view->waitForLoaded());
+    QCOMPARE(buttons(), u"1=01:green 2=02:green 3=03:lightgray 4=04:lightgray"_s);
+    QVERIFY(HtmlViewTester::click(*view, u"btnSelectTM"_s));
+    QVERIFY(HtmlView::spinUntil([&] { return !grid->isVisible(); }));
+    QCOMPARE(toolbar->m_nCurrent, 1);
+
+    // It goes with the toolbar.
+    end();
+    QVERIFY(HtmlView::spinUntil([&] { return !grid; }));
+}
+
+void TestTestFlow::endQuestions_data()
+{
+    QTest::addColumn<QString>("states");  // visit states of the slots
+    QTest::addColumn<int>("elapsed");
+    QTest::addColumn<QList<int>>("answers");
+    QTest::addColumn<QString>("asked");
+    QTest::addColumn<bool>("ended");
+
+    const QList<int> yes = {MsgBox::IdYes, MsgBox::IdYes};
+    QTest::newRow("all visited, none marked") << "1111" << 10 << yes << kTimeQuestion << true;
+    QTest::newRow("no to the time")
+        << "1111" << 10 << QList<int>{MsgBox::IdNo} << kTimeQuestion << false;
+    QTest::newRow("one marked") << "1121" << 10 << yes << kTimeQuestion + u';' + kUnfinishedQuestion
+                                << true;
+    QTest::newRow("one never visited, no")
+        << "1110" << 10 << QList<int>{MsgBox::IdYes, MsgBox::IdNo}
+        << kTimeQuestion + u';' + kUnfinishedQuestion << false;
+    QTest::newRow("time up, no tick yet") << "1111" << 3001 << yes << "" << true;
+    QTest::newRow("time up, one marked") << "2111" << 3001 << yes << kUnfinishedQuestion << true;
+}
+
+void TestTestFlow::endQuestions()
+{
+    QFETCH(QString, states);
+    QFETCH(int, elapsed);
+    QFETCH(QList<int>, answers);
+    QFETCH(QString, asked);
+    QFETCH(bool, ended);
+
+    FixedClock clock;
+    start();
+    for (int i = 0; i < TestPaper::kSlots; ++i)
+        paper()->m_arrTestTM[i]->m_nState = states[i].digitValue();
+    clock.now += elapsed;
+    for (int a : answers) MsgBox::queueAnswer(a);
+    QVERIFY(TestPaper::ClickToolbar(CTest4Dlg::IDC_END));
+    HtmlView::spinUntil([] { return false; }, 100);
+    QStringList messages;
+    for (const MsgBox::Message& m : MsgBox::recorded())
+        if (!m.text.startsWith(u"题目1099"_s)) messages << m.caption + u':' + m.text;
+    QCOMPARE(messages.join(u';'), asked);
+    QCOMPARE(!TestPaper::Toolbar(), ended);
+    QCOMPARE(bool(TestPaper::ResultPage()), ended);
+    QCOMPARE(testRows(), ended ? 1 : 0);
+    if (!ended) {
+        // The test runs on unchanged.
+        QCOMPARE(TestPaper::CurrentNumber(), 1001);
+        QVERIFY(TestPaper::Toolbar()->IsTimerRunning(IDT_EXAM_CLOCK));
+        QVERIFY(m_main->IsInTestPlayMode());
+    }
+}
+
+void TestTestFlow::operationHint_data()
+{
+    QTest::addColumn<bool>("showHelp");
+    QTest::addColumn<int>("frame");
+    QTest::addColumn<int>("presses");
+    QTest::addColumn<bool>("blinking");
+
+    QTest::newRow("notes") << false << 1 << 2 << false;
+    QTest::newRow("step hint") << true << 1 << 1 << true;
+    QTest::newRow("step hint, twice") << true << 1 << 2 << false;
+    QTest::newRow("step hint on the last frame") << true << 3 << 1 << false;
+}
+
+void TestTestFlow::operationHint()
+{
+    QFETCH(bool, showHelp);
+    QFETCH(int, frame);
+    QFETCH(int, presses);
+    QFETCH(bool, blinking);
+
+    m_main->m_pExamDlg->m_bShowHelp = showHelp;
+    start();
+    TestPaper::StepTo(frame);
+    CTest4Dlg* toolbar = TestPaper::Toolbar();
+    for (int i = 0; i < presses; ++i) QVERIFY(TestPaper::ClickToolbar(CTest4Dlg::IDC_HINT));
+    CFrame* f = Globals::m_pCurrentFrame;
+    if (!showHelp) {
+        // One notes popup, at the screen's bottom-right corner.
+        QPointer<CHtmlDlg> notes = toolbar->m_pNotes;
+        QVERIFY(notes && notes->isVisible());
+        QCOMPARE(toolbar->findChildren<CHtmlDlg*>().size(), 1);
+        QCOMPARE(notes->geometry(), QRect(1280 - 350, 1024 - 420, 350, 420));
+        QVERIFY(notes->View()->waitForLoaded());
+        QCOMPARE(QFileInfo(notes->View()->url().toLocalFile()).fileName(), u"czts.htm"_s);
+        QVERIFY(HtmlViewTester::click(*notes->View(), u"CZTSCancel"_s));
+        QVERIFY(HtmlView::spinUntil([&] { return !notes->isVisible(); }));
+        QVERIFY(!f->IsTimerRunning(IDT_BLINK));
+        return;
+    }
+    QVERIFY(!toolbar->m_pNotes);
+    QCOMPARE(f->IsTimerRunning(IDT_BLINK), blinking);
+    // The hint blinks on the frame; its window stays hidden.
+    QVERIFY(!f->m_pHintDlg || !f->m_pHintDlg->isVisible());
+    QCOMPARE(f->m_bHintShown, blinking ? 1 : 0);
+    QCOMPARE(TestPaper::CurrentFrame(), frame);
+}
+
+void TestTestFlow::smallButtons()
+{
+    start();
+    CTest4Dlg* toolbar = TestPaper::Toolbar();
+    QVERIFY(TestPaper::ClickToolbar(CTest4Dlg::IDC_CANDIDATE));
+    QVERIFY(TestPaper::ClickToolbar(CTest4Dlg::IDC_INPUT_METHOD));
+    const QList<MsgBox::Message>& shown = MsgBox::recorded();
+    QCOMPARE(shown.size(), 2);
+    QCOMPARE(shown[0].text, u"考试时显示考生信息"_s);
+    QCOMPARE(shown[1].caption, u"输入法"_s);
+    QVERIFY(shown[1].text.contains(u"桌面的输入法切换"_s));
+    // A close request leaves the toolbar where it is.
+    toolbar->close();
+    QVERIFY(toolbar->isVisible());
+    QCOMPARE(TestPaper::Toolbar(), toolbar);
+}
+
+void TestTestFlow::keysReachTheQuestion_data()
+{
+    QTest::addColumn<QString>("where");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QList<int>>("forwarded");
+
+    QTest::newRow("F5 in the stage's page") << "page" << int(Qt::Key_F5) << QList<int>{116};
+    QTest::newRow("a letter on the frame") << "frame" << int(Qt::Key_A) << QList<int>{65};
+    QTest::newRow("Enter on the toolbar") << "toolbar" << int(Qt::Key_Return) << QList<int>{13};
+    QTest::newRow("Escape on the toolbar") << "toolbar" << int(Qt::Key_Escape) << QList<int>{27};
+    QTest::newRow("a letter on the toolbar") << "toolbar" << int(Qt::Key_B) << QList<int>{66};
+}
+
+void TestTestFlow::keysReachTheQuestion()
+{
+    QFETCH(QString, where);
+    QFETCH(int, key);
+    QFETCH(QList<int>, forwarded);
+
+    start();
+    QVERIFY(host()->View()->waitForLoaded());
+    QWidget* target = where == "page"    ? host()->View()->inputWidget()
+                      : where == "frame" ? static_cast<QWidget*>(Globals::m_pCurrentFrame)
+                                         : static_cast<QWidget*>(TestPaper::Toolbar());
+    QTest::keyClick(target, Qt::Key(key));
+    HtmlView::spinUntil([] { return false; }, 100);
+    QCOMPARE(TestClickScript::keys(), forwarded);
+    // Nothing reloaded the stage or ended anything.
+    QVERIFY(!host()->View()->isLoading());
+    QVERIFY(TestPaper::Toolbar() && TestPaper::Toolbar()->isVisible());
+    QCOMPARE(TestPaper::CurrentNumber(), 1001);
+}
+
+void TestTestFlow::scoreTexts_data()
+{
+    QTest::addColumn<int>("correct");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("none") << 0 << "本次考试得分为: 0 分";
+    QTest::newRow("one") << 1 << "本次考试得分为: 2.5 分";
+    QTest::newRow("17") << 17 << "本次考试得分为: 42.5 分";
+    QTest::newRow("all 40") << 40 << "本次考试得分为: 100 分";
+}
+
+void TestTestFlow::scoreTexts()
+{
+    QFETCH(int, correct);
+    QFETCH(QString, text);
+    QCOMPARE(CTest5Dlg::ScoreText(correct), text);
+    QCOMPARE(CTest5Dlg::TimeText(59), u"用时:59秒"_s);
+    QCOMPARE(CTest5Dlg::TimeText(60), u"用时:1分"_s);
+    QCOMPARE(CTest5Dlg::TimeText(61), u"用时:1分"_s);
+}
+
+void TestTestFlow::resultPage_data()
+{
+    QTest::addColumn<QString>("done");  // done flags of 1001, 1002, 1003
+    QTest::addColumn<int>("seconds");
+    QTest::addColumn<QString>("rows");
+    QTest::addColumn<QString>("score");
+    QTest::addColumn<int>("stored");
+    QTest::addColumn<QString>("time");
+    QTest::addColumn<QStringList>("review");  // the player's list; empty: no review button
+
+    const QString r = u"img/img_r.png"_s, w = u"img/img_w.png"_s;
+    QTest::newRow("none done, 59 seconds")
+        << "000" << 59 << u"%1 第01题;%1 第02题;%1 第03题"_s.arg(w) << "本次考试得分为: 0 分" << 0
+        << "用时:59秒" << QStringList{"1001", "1002", "1003"};
+    QTest::newRow("one done, 61 seconds")
+        << "010" << 61 << u"%1 第01题;%2 第02题;%1 第03题"_s.arg(w, r) << "本次考试得分为: 2.5 分"
+        << 2 << "用时:1分" << QStringList{"1001", "1003"};
+    QTest::newRow("every record done")
+        << "111" << 1200 << u"%1 第01题;%1 第02题;%1 第03题"_s.arg(r) << "本次考试得分为: 7.5 分"
+        << 7 << "用时:20分" << QStringList{};
+}
+
+void TestTestFlow::resultPage()
+{
+    QFETCH(QString, done);
+    QFETCH(int, seconds);
+    QFETCH(QString, rows);
+    QFETCH(QString, score);
+    QFETCH(int, stored);
+    QFETCH(QString, time);
+    QFETCH(QStringList, review);
+
+    FixedClock clock;
+    start();
+    for (int i = 0; i < 3; ++i) {
+        paper()->m_arrTestTM[i]->m_pTM->m_bDoneInTest = done[i] == u'1';
+        paper()->m_arrTestTM[i]->m_nState = 1;
+    }
+    paper()->m_arrTestTM[3]->m_nState = 1;
+    clock.now += seconds;
+    MsgBox::queueAnswer(MsgBox::IdYes);
+    QVERIFY(TestPaper::ClickToolbar(CTest4Dlg::IDC_END));
+    CTest5Dlg* page = TestPaper::ResultPage();
+    QVERIFY(page);
+    QCOMPARE(TestPaper::Messages(), kTimeQuestion + u";题目1099不存在"_s);
+    QCOMPARE(page->size(), QSize(1280, 1024));
+    HtmlView* view = page->View();
+    QVERIFY(view->waitForLoaded());
+    const QString shown =
+        view->evaluate(
+                u"Array.from(document.getElementById('tmtable').rows).slice(1).map("
+                "function(r){return r.querySelector('img').getAttribute('src')+' '+"
+                "r.cells[1].innerText;}).join(';')"_s)
+            .toString();
+    QCOMPARE(shown, rows);
+    QCOMPARE(view->evaluate(u"document.getElementById('score').innerText"_s).toString(), score);
+    QCOMPARE(view->evaluate(u"document.getElementById('timeused').innerText"_s).toString(), time);
+    QCOMPARE(view->evaluate(u"!!document.getElementById('ButtonReview')"_s).toBool(),
+             !review.isEmpty());
+
+    // Stored in the paper, the test row and the progress.
+    QCOMPARE(paper()->m_nScore, stored);
+    QCOMPARE(paper()->m_nStoredScore, stored);
+    QCOMPARE(paper()->m_nTimeUsed, seconds);
+    QCOMPARE(paper()->m_tLastChange, clock.now);
+    QStringList row;
+    Globals::ReadSQL(
+        u"select f_opid, f_kmid, f_id, f_score, f_jifen, f_start, f_end from "
+        "tb_op_test"_s,
+        {}, [&](const CDbRow& r) {
+            for (const char* c :
+                 {"f_opid", "f_kmid", "f_id", "f_score", "f_jifen", "f_start", "f_end"})
+                row << r.Text(QString::fromLatin1(c));
+        });
+    const QString start = Clock::localText(paper()->m_tStart);
+    QCOMPARE(row, (QStringList{u"test"_s + start, "1000", "1", QString::number(stored), "1", start,
+                               Clock::localText(clock.now)}));
+    QStringList progress;
+    Globals::ReadSQL(
+        u"select f_score, f_timeused, f_lastchange from tb_st_test"_s, {}, [&](const CDbRow& r) {
+            progress << u"%1|%2|%3"_s.arg(r.Text(u"f_score"_s), r.Text(u"f_timeused"_s),
+                                          r.Text(u"f_lastchange"_s));
+        });
+    QCOMPARE(progress, QStringList{u"%1|%2|%3"_s.arg(stored).arg(seconds).arg(clock.now)});
+
+    if (review.isEmpty()) {
+        QVERIFY(HtmlViewTester::click(*view, u"ButtonExit"_s));
+        QVERIFY(HtmlView::spinUntil([&] { return m_main->m_pExamDlg->isVisible(); }));
+        return;
+    }
+    QVERIFY(HtmlViewTester::click(*view, u"ButtonReview"_s));
+    CExerPlayDlg* player = m_main->m_pExerPlayDlg;
+    QVERIFY(HtmlView::spinUntil([&] { return player->isVisible() && player->m_nCurrent == 1; }));
+    QStringList listed;
+    for (const CTM* tm : std::as_const(player->m_arrPlayList)) listed << QString::number(tm->m_nID);
+    QCOMPARE(listed, review);
+    QCOMPARE(player->m_nReturnMode, int(CExerPlayDlg::ReturnToTests));
+    QVERIFY(!m_main->m_pLeftHtmlDlg->isVisible());
+    player->OnButtonStop();
+    QVERIFY(m_main->m_pExamDlg->isVisible());
+}
+
+void TestTestFlow::resultPageCannotBeWritten()
+{
+    // A folder where the page should be written: it cannot be.
+    QFile::remove(Globals::DataPath(u".testresult.htm"_s));
+    QVERIFY(QDir().mkpath(Globals::DataPath(u".testresult.htm"_s)));
+    const auto restore = qScopeGuard([] { QDir().rmdir(Globals::DataPath(u".testresult.htm"_s)); });
+    start();
+    TestPaper::StepTo(3);
+    end();
+    // The result is kept; the learner is told and is back on the test page.
+    QVERIFY2(TestPaper::Messages().endsWith(u"文件创建失败!"_s), qPrintable(TestPaper::Messages()));
+    QCOMPARE(TestPaper::ResultPages(), 0);
+    QCOMPARE(paper()->m_nStoredScore, 2);
+    QCOMPARE(testRows(), 1);
+    QVERIFY(m_main->m_pExamDlg->isVisible());
+    QCOMPARE(m_main->geometry(), m_normal);
+    QCOMPARE(CExamDlg::m_bTestBusy, 0);
+}
+
+int main(int argc, char** argv)
+{
+    AppFixture::UseScreen(1280, 1024);
+    CQuillonApp::PrepareProcess();
+    CQuillonApp app(argc, argv);
+    MsgBox::setPresenter({});
+    TestTestFlow test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_testflow.moc"
