@@ -1,0 +1,306 @@
+#include <QtTest>
+
+#include "AppFixture.h"
+#include "HtmlViewTester.h"
+#include "TestPaper.h"
+#include "app/CExamDlg.h"
+#include "app/CExerPlayDlg.h"
+#include "app/CHtmlDlg.h"
+#include "app/CQuillonApp.h"
+#include "app/CQuillonDlg.h"
+#include "app/CTest4Dlg.h"
+#include "app/CTest5Dlg.h"
+#include "app/CTestPlayDlg.h"
+#include "data/CDbRow.h"
+#include "data/CKM.h"
+#include "data/CTest.h"
+#include "data/Globals.h"
+#include "engine/CFrameMgr.h"
+#include "platform/base/Clock.h"
+#include "platform/base/MsgBox.h"
+#include "platform/ui/HtmlView.h"
+#include "platform/ui/WindowMessages.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+int rowsOf(const QString& sql)
+{
+    int n = 0;
+    Globals::ReadSQL(sql, {}, [&](const CDbRow&) { ++n; });
+    return n;
+}
+
+int toolbars()
+{
+    CQuillonDlg* main = CQuillonDlg::Main();
+    int n = 0;
+    for (CTest4Dlg* t : main->findChildren<CTest4Dlg*>(Qt::FindDirectChildrenOnly))
+        n += !t->IsEnded();
+    return n;
+}
+
+// Two real clicks in a row on an element, as a double click gives the page;
+// returns once the page has seen both (or has gone) and the handlers have run.
+bool doubleClick(HtmlView* pView, const QString& id)
+{
+    const QRect rect = pView->elementRect(id);
+    if (rect.isEmpty()) return false;
+    pView->evaluate(
+        u"window.seen=0;document.getElementById('%1').addEventListener('click',"
+        "function(){window.seen++;});"_s.arg(id));
+    const QPointer<HtmlView> view(pView);
+    QWidget* input = view->inputWidget();
+    QTest::mouseClick(input, Qt::LeftButton, {}, rect.center());
+    QTest::mouseClick(input, Qt::LeftButton, {}, rect.center());
+    const bool seen = HtmlView::spinUntil(
+        [&] { return !view || view->evaluate(u"window.seen"_s, 1000).toInt() == 2; });
+    HtmlView::spinUntil([] { return false; }, 300);
+    return seen;
+}
+
+}  // namespace
+
+// The test ends once, whatever the order of the clock, the confirmations,
+// the grid and double clicks; the toolbar and its popups go with the end and
+// nothing uses them afterwards. Also built with AddressSanitizer.
+class TestTestEnding : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void cleanupTestCase();
+
+    void clockEndsWhileAsked_data();
+    void clockEndsWhileAsked();
+    void clockEndsDuringAGridJump();
+    void doubleClickOnStart_data();
+    void doubleClickOnStart();
+    void doubleClickOnResultButtons_data();
+    void doubleClickOnResultButtons();
+    void mainWindowGoesMidTest();
+
+private:
+    CTest* paper() const { return m_main->m_pKM->m_arrTest.first(); }
+    void start();
+    // While the message box with that text is open, the clock passes the end
+    // and the toolbar's clock ticks until the test has ended.
+    void endByTheClockWhileShowing(const QString& text);
+
+    AppFixture* m_fixture = nullptr;
+    CQuillonDlg* m_main = nullptr;
+    qint64 m_now = 0;
+};
+
+void TestTestEnding::initTestCase()
+{
+    m_fixture = new AppFixture;
+    m_main = TestPaper::OpenMainWindow(*m_fixture);
+    QVERIFY(m_main);
+}
+
+void TestTestEnding::init()
+{
+    MsgBox::clear();
+    m_now = QDateTime::currentSecsSinceEpoch();
+    Clock::setNowForTest([this] { return m_now; });
+}
+
+void TestTestEnding::cleanup()
+{
+    MsgBox::setPresenter({});
+    Clock::setNowForTest({});
+    if (!m_main) return;
+    if (TestPaper::Toolbar()) {
+        MsgBox::queueAnswer(MsgBox::IdYes);
+        MsgBox::queueAnswer(MsgBox::IdYes);
+        TestPaper::Toolbar()->EndExam();
+    }
+    HtmlView::spinUntil([] { return false; }, 100);
+    for (CTest5Dlg* page : m_main->Client()->findChildren<CTest5Dlg*>()) delete page;
+    for (CHtmlDlg* pane : m_main->Client()->findChildren<CHtmlDlg*>())
+        if (pane->m_bLoginPane) delete pane;
+    if (Globals::m_pCurrentFrameMgr) m_main->m_pExerPlayDlg->OnButtonStop();
+    CExamDlg::m_bTestBusy = 0;
+    m_main->m_pExamDlg->m_bQuickTest = 0;
+    Globals::ExecuteSQL(u"delete from tb_op_tm"_s);
+    Globals::ExecuteSQL(u"delete from tb_op_test"_s);
+    MsgBox::clear();
+}
+
+void TestTestEnding::cleanupTestCase()
+{
+    delete m_main;
+    Globals::CloseConnection();
+    delete m_fixture;
+}
+
+void TestTestEnding::start()
+{
+    CExamDlg::m_bTestBusy = 1;
+    CExamDlg::StartTestSequence(paper());
+    QVERIFY(TestPaper::Toolbar());
+    QVERIFY(HtmlView::spinUntil([] { return TestPaper::CurrentNumber() == 1001; }));
+}
+
+void TestTestEnding::endByTheClockWhileShowing(const QString& text)
+{
+    MsgBox::setPresenter([this, text](const MsgBox::Message& m) {
+        MsgBox::recorded().append(m);
+        if (m.text == text) {
+            m_now += CTest4Dlg::kTestSeconds + 1;
+            // The clock's own timer, only faster; the box stays open meanwhile.
+            if (CTest4Dlg* toolbar = TestPaper::Toolbar()) toolbar->SetTimer(IDT_EXAM_CLOCK, 20);
+            HtmlView::spinUntil([] { return TestPaper::ResultPage(); }, 3000);
+            // Whatever the end let go has gone before the box answers.
+            HtmlView::spinUntil([] { return false; }, 100);
+        }
+        return MsgBox::defaultAnswer(m.buttons);
+    });
+}
+
+void TestTestEnding::clockEndsWhileAsked_data()
+{
+    QTest::addColumn<QString>("open");
+    QTest::addColumn<QStringList>("shown");  // every message, in order
+
+    const QString time = u"考试时间未到,您确定要交卷吗"_s;
+    const QString unfinished = u"您还有题目未完成,您确定要交卷吗"_s;
+    const QString timeOut = u"考试结束时间已到，您不能再答题!"_s;
+    const QString missing = u"题目1099不存在"_s;
+    QTest::newRow("the time question") << time << QStringList{time, timeOut, missing};
+    QTest::newRow("the unfinished question")
+        << unfinished << QStringList{time, unfinished, timeOut, missing};
+}
+
+void TestTestEnding::clockEndsWhileAsked()
+{
+    QFETCH(QString, open);
+    QFETCH(QStringList, shown);
+    start();
+    QPointer<CTest4Dlg> toolbar = TestPaper::Toolbar();
+    QPointer<CHtmlDlg> grid;
+    QVERIFY(TestPaper::ClickToolbar(CTest4Dlg::IDC_GRID));
+    grid = toolbar->m_pGrid;
+    QVERIFY(grid);
+    endByTheClockWhileShowing(open);
+
+    // Yes to the box that was open when the time ran out.
+    QVERIFY(TestPaper::ClickToolbar(CTest4Dlg::IDC_END));
+    HtmlView::spinUntil([] { return false; }, 200);
+    QVERIFY(!toolbar && !grid);
+    QVERIFY(!Globals::m_pTestToolbar);
+    QCOMPARE(TestPaper::ResultPages(), 1);
+    QCOMPARE(rowsOf(u"select * from tb_op_test"_s), 1);
+    QCOMPARE(rowsOf(u"select * from tb_op_tm"_s), 1);
+    QStringList texts;
+    for (const MsgBox::Message& m : MsgBox::recorded()) texts << m.text;
+    QCOMPARE(texts, shown);
+    QCOMPARE(CExamDlg::m_bTestBusy, 0);
+}
+
+void TestTestEnding::clockEndsDuringAGridJump()
+{
+    start();
+    QPointer<CTest4Dlg> toolbar = TestPaper::Toolbar();
+    QVERIFY(TestPaper::ClickToolbar(CTest4Dlg::IDC_GRID));
+    QPointer<CHtmlDlg> grid = toolbar->m_pGrid;
+    QVERIFY(grid->View()->waitForLoaded());
+    // The slot without a record shows its message; the test ends meanwhile,
+    // taking the grid with it.
+    endByTheClockWhileShowing(u"题目1099不存在，请与技术支持联系！"_s);
+    QVERIFY(HtmlViewTester::click(*grid->View(), u"4"_s));
+    QVERIFY(HtmlView::spinUntil([&] { return !grid && !toolbar; }, 5000));
+    QCOMPARE(TestPaper::ResultPages(), 1);
+    QCOMPARE(rowsOf(u"select * from tb_op_test"_s), 1);
+}
+
+void TestTestEnding::doubleClickOnStart_data()
+{
+    QTest::addColumn<bool>("quick");
+    QTest::newRow("quick test") << true;
+    QTest::newRow("with login") << false;
+}
+
+void TestTestEnding::doubleClickOnStart()
+{
+    QFETCH(bool, quick);
+    CExamDlg* exam = m_main->m_pExamDlg;
+    exam->m_bQuickTest = quick;
+    m_main->OnButtonTest();
+    QVERIFY(exam->View()->waitForLoaded());
+    QVERIFY(doubleClick(exam->View(), u"btnStart"_s));
+    // A start that arrives once more finds the test under way.
+    QCOMPARE(exam->StartExam(), 1);
+    int panes = 0;
+    for (CHtmlDlg* pane : m_main->Client()->findChildren<CHtmlDlg*>()) panes += pane->m_bLoginPane;
+    QCOMPARE(toolbars(), quick ? 1 : 0);
+    QCOMPARE(panes, quick ? 0 : 1);
+    QVERIFY(MsgBox::recorded().isEmpty());
+}
+
+void TestTestEnding::doubleClickOnResultButtons_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::newRow("review") << "ButtonReview";
+    QTest::newRow("exit") << "ButtonExit";
+}
+
+void TestTestEnding::doubleClickOnResultButtons()
+{
+    QFETCH(QString, button);
+    start();
+    MsgBox::queueAnswer(MsgBox::IdYes);
+    MsgBox::queueAnswer(MsgBox::IdYes);
+    QVERIFY(TestPaper::ClickToolbar(CTest4Dlg::IDC_END));
+    QPointer<CTest5Dlg> result = TestPaper::ResultPage();
+    QVERIFY(result);
+    QVERIFY(HtmlView::spinUntil([] { return !Globals::m_pCurrentFrameMgr; }));
+    Globals::ExecuteSQL(u"delete from tb_op_tm"_s);
+    QVERIFY(result->View()->waitForLoaded());
+    QVERIFY(doubleClick(result->View(), button));
+    QVERIFY(HtmlView::spinUntil([&] { return !result; }));
+    CExerPlayDlg* player = m_main->m_pExerPlayDlg;
+    if (button == u"ButtonReview"_s) {
+        // The player started its first question once: nothing was left yet.
+        QVERIFY(player->isVisible());
+        QCOMPARE(TestPaper::CurrentNumber(), 1001);
+        QCOMPARE(rowsOf(u"select * from tb_op_tm"_s), 0);
+    } else {
+        QVERIFY(m_main->m_pExamDlg->isVisible());
+        QVERIFY(!player->isVisible());
+    }
+}
+
+void TestTestEnding::mainWindowGoesMidTest()
+{
+    start();
+    QPointer<CTest4Dlg> toolbar = TestPaper::Toolbar();
+    QVERIFY(TestPaper::ClickToolbar(CTest4Dlg::IDC_GRID));
+    QVERIFY(TestPaper::ClickToolbar(CTest4Dlg::IDC_HINT));
+    QPointer<CHtmlDlg> grid = toolbar->m_pGrid, notes = toolbar->m_pNotes;
+    QVERIFY(grid && notes);
+    // As the program's end does: the window goes, then the running question.
+    delete m_main;
+    m_main = nullptr;
+    QVERIFY(!toolbar && !grid && !notes);
+    QVERIFY(!Globals::m_pTestToolbar);
+    delete Globals::m_pCurrentFrameMgr;
+    Globals::m_pCurrentFrameMgr = nullptr;
+    Globals::m_pCurrentFrame = nullptr;
+    HtmlView::spinUntil([] { return false; }, 200);
+}
+
+int main(int argc, char** argv)
+{
+    AppFixture::UseScreen(1280, 1024);
+    CQuillonApp::PrepareProcess();
+    CQuillonApp app(argc, argv);
+    MsgBox::setPresenter({});
+    TestTestEnding test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_testending.moc"
