@@ -32,6 +32,7 @@
     /* frame-only */ X(1138) \
     /* frame-only */ X(1140) \
     /* frame-only */ X(1150) \
+    /* q1152-1161.txt */ X(1152) X(1153) X(1154) X(1155) X(1156) X(1157) X(1158) X(1159) X(1160) X(1161) \
     /* frame-only */ X(1169) \
     /* frame-only */ X(1179) \
     /* frame-only */ X(1186) \
