@@ -419,7 +419,8 @@ void TestQuestionPlay::everyQuestionToItsEnd()
     QStringList expected;
     for (int r : path) {
         const Desc::Row& row = run->Description().rows[r];
-        expected << u"%1.%2"_s.arg(row.frame).arg(row.method);
+        // A row without a method advances and records nothing.
+        if (row.method) expected << u"%1.%2"_s.arg(row.frame).arg(row.method);
     }
     QCOMPARE(methods(number), expected);
     QCoreApplication::processEvents();
