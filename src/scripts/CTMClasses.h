@@ -44,7 +44,9 @@
     /* frame-only */ X(1186) \
     /* frame-only */ X(1187) \
     /* q1183-1193.txt */ X(1188) X(1189) X(1190) X(1191) X(1192) X(1193) \
+    /* q1194-1200.txt */ X(1194) X(1195) \
     /* frame-only */ X(1196) \
+    /* q1194-1200.txt */ X(1197) X(1198) X(1199) X(1200) \
     /* 1201-1272: objects, tables and insertion */ \
     /* frame-only */ X(1217) \
     /* frame-only */ X(1220) \
