@@ -25,6 +25,7 @@
 #include "demodata/CCourseWriter.h"
 #include "demodata/CDemoGenerator.h"
 #include "demodata/CDemoStyle.h"
+#include "demodata/CHintWriter.h"
 #include "demodata/CLessonVideo.h"
 #include "engine/CBkDialog.h"
 #include "engine/CButtonST.h"
@@ -45,6 +46,7 @@
 #include "platform/ui/WindowLayer.h"
 #include "scripts/CChromeCatalog.h"
 #include "scripts/CDescLibrary.h"
+#include "scripts/CDescParser.h"
 #include "scripts/CQuestionScript.h"
 #include "scripts/CScriptRegistry.h"
 
@@ -107,6 +109,7 @@ private slots:
     void generatedQuestionsPlayToTheirEnd();
     void commonPacksHoldEveryChromePicture();
     void descriptionsNameOnlyPackedPictures();
+    void widgetHintsNameTheOtherWidgetsFirst();
     void chromePicturesFitTheirTables();
     void buttonPicturesKeepTheExactKeyColour();
     void databaseTemplateIsAnSqliteDatabaseWithTheTables();
@@ -292,6 +295,7 @@ void TestDemoData::generatedQuestionsPlayToTheirEnd()
     QStringList expected;
     for (int r : path) {
         const CQuestionDesc::Row& row = run->Description().rows[r];
+        if (!row.method) continue;  // advances without a record
         expected << u"<fmindex:%1><method:%2>"_s.arg(row.recordFrame ? row.recordFrame : row.frame)
                         .arg(row.method);
     }
@@ -349,6 +353,26 @@ void TestDemoData::descriptionsNameOnlyPackedPictures()
             for (const CQuestionDesc::PictureSwap& s : w.pictures)
                 QVERIFY2(present(s.stem), qPrintable(s.stem));
     }
+}
+
+void TestDemoData::widgetHintsNameTheOtherWidgetsFirst()
+{
+    // A selection that also reads a box is tested only when the selection
+    // changes: the hint has the box filled in before the choice.
+    QList<CDescParser::Error> errors;
+    const QList<CQuestionDesc> descs = CDescParser::parse(
+        u"question 1999 a font and a text\n"
+        "steps 1\n"
+        "frame 1\n"
+        "    edit (10, 10, 200, 40) plain\n"
+        "    combo (10, 60, 200, 200) items \"宋体\", \"黑体\" initial 0\n"
+        "| 1 | 1 | select = 1 (\"黑体\") and edit = \"考试\" | |\n"_s,
+        u"hint"_s, &errors);
+    QVERIFY(errors.isEmpty());
+    QCOMPARE(descs.size(), 1);
+    const CHintWriter writer(descs.first(), {});
+    QCOMPARE(writer.Text(descs.first().rows.first()),
+             u"在编辑框中输入“考试”，然后在下拉列表中选择“黑体”"_s);
 }
 
 void TestDemoData::chromePicturesFitTheirTables()

@@ -243,16 +243,21 @@ QString CHintWriter::Text(const Desc::Row& row) const
     case Desc::Trigger::Kind::Change:
     case Desc::Trigger::Kind::Select:
     case Desc::Trigger::Kind::Scroll: {
-        // The widget's own value is what the step waits for.
-        QStringList parts;
-        for (const Desc::Condition& c : row.conditions) parts << Condition(c, row.frame);
+        // The widget's own value is what the step waits for. Only a change of
+        // that widget tests the others, so they are named first.
+        const int own = m_desc.findWidget(t.target, row.frame);
+        QStringList others, parts;
+        for (const Desc::Condition& c : row.conditions)
+            (m_desc.findWidget(c.widget, row.frame) == own ? parts : others)
+                << Condition(c, row.frame);
         if (parts.isEmpty()) {
             const QString name = WidgetName(t.target, row.frame);
             parts << (t.kind == Desc::Trigger::Kind::Change ? u"在"_s + name + u"中输入内容"_s
                       : t.kind == Desc::Trigger::Kind::Select ? u"在"_s + name + u"中选择一项"_s
                                                               : u"拖动"_s + name);
         }
-        return parts.join(u"，"_s);
+        if (others.isEmpty()) return parts.join(u"，"_s);
+        return others.join(u"，"_s) + u"，然后"_s + parts.join(u"，"_s);
     }
     case Desc::Trigger::Kind::Drag:
         action = u"将图片从闪烁框拖到目标框中"_s;

@@ -78,6 +78,10 @@ QList<QRect> chromeAreas(const Desc& d, int frame)
             }
         } else if (w.chromeClass == u"CTbXPSMenu"_s) {
             out << QRect(0, 98, 560, 472);
+        } else if (w.chromeClass == u"CTbRUVODraw"_s && w.at.y >= 300) {
+            // The drawing toolbar opens its panels upward along its whole
+            // length, the 3-D styles farthest right.
+            out << QRect(at.x(), at.y() - 280, 660, 310);
         } else {
             out << (w.at.y < 300 ? QRect(at, QSize(260, 300))
                                  : QRect(at.x(), at.y() - 280, 260, 310));
