@@ -451,9 +451,12 @@ void TestExerPlayer::navigation()
         button = u"ButtonGoto"_s;
     }
     QVERIFY(HtmlViewTester::click(*view, button));
+    // Where the player stays put, the position alone says nothing: wait for
+    // the message the click must bring.
     QVERIFY(HtmlView::spinUntil([&] {
-        return !MsgBox::recorded().isEmpty() ||
-               (player()->m_nCurrent == position && currentFrame() == endFrame);
+        if (!message.isEmpty())
+            return !MsgBox::recorded().isEmpty();
+        return player()->m_nCurrent == position && currentFrame() == endFrame;
     }));
     HtmlView::spinUntil([] { return false; }, 100);
     QCOMPARE(messages(), message);
