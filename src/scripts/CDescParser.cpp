@@ -109,9 +109,9 @@ const QHash<QString, int>& keyCodes()
 // Words that end an optional reference in a row.
 bool isRowKeyword(const QString& w)
 {
-    static const QSet<QString> words{"x",       "with",    "without", "if",   "and",    "or",
-                                     "jump",    "record",  "every",   "keep", "menu",   "context",
-                                     "command", "default", "at",      "not",  "ticked", "also"};
+    static const QSet<QString> words{
+        "x",    "with",    "without", "if",      "and", "or",  "jump",   "record", "every", "keep",
+        "menu", "context", "command", "default", "at",  "not", "ticked", "also",   "corner"};
     return words.contains(w);
 }
 
@@ -475,7 +475,9 @@ void parseRowClauses(Cursor& c, Desc::Row& row)
             }
         } else if (c.accept("default")) {
             row.trigger.defaultCommand = c.number("the default item's command");
-        } else if (c.accept("at")) {
+        } else if (c.isWord("at") || c.isWord("corner")) {
+            if (row.trigger.hasFixedPoint) fail(QStringLiteral("the menu's point is given twice"));
+            row.trigger.fixedPointIsCorner = c.next().text == QLatin1String("corner");
             row.trigger.hasFixedPoint = true;
             row.trigger.fixedPoint = c.point();
         } else if (c.accept("if") || c.accept("and")) {

@@ -375,7 +375,9 @@ private:
         using K = Desc::Trigger::Kind;
         const Desc::Trigger& t = r.trigger;
         for (const Desc::Region& g : t.regions) region(r.line, g);
-        if (t.hasFixedPoint) point(r.line, t.fixedPoint, "the menu's point");
+        if (t.hasFixedPoint)
+            point(r.line, t.fixedPoint,
+                  t.fixedPointIsCorner ? "the menu's corner" : "the menu's point");
         if (r.jumpTo && (r.jumpTo < 1 || r.jumpTo > m_d.frameCount() || r.jumpTo == r.frame))
             add(r.line, Fault::Jump,
                 QStringLiteral("jump to frame %1, but the question has frames 1-%2")

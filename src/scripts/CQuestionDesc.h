@@ -194,12 +194,14 @@ struct CQuestionDesc {
         int withoutModifiers = NoModifier;
         bool deferred = false;
         // Context menu popped up from the mouse slot: resource, expected command,
-        // an item made default first, a fixed client point in place of the cursor,
-        // and the caption text the row quotes.
+        // an item made default first, a fixed client point in place of the cursor
+        // (an anchor the corner drops one pixel below, as at the cursor, or the
+        // corner itself), and the caption text the row quotes.
         int menu = 0;
         int command = 0;
         int defaultCommand = 0;
         bool hasFixedPoint = false;
+        bool fixedPointIsCorner = false;
         Point fixedPoint;
         QString caption;
         // Key: virtual-key code and what the row compares: the code that

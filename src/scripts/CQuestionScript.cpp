@@ -542,8 +542,10 @@ void CQuestionScript::PopContextMenu(int first, const QPoint& at)
     PopupMenu menu = *items;
     if (t.defaultCommand) menu.SetDefaultItem(t.defaultCommand);
     const QPoint client = t.hasFixedPoint ? QPoint(t.fixedPoint.x, t.fixedPoint.y) : at;
+    // The corner drops one pixel below the cursor or an anchor, not below a given corner.
+    const int drop = t.fixedPointIsCorner ? 0 : 1;
     const std::weak_ptr<int> alive = m_alive;
-    const int command = menu.Track(frame->mapToGlobal(client) + QPoint(0, 1), frame);
+    const int command = menu.Track(frame->mapToGlobal(client) + QPoint(0, drop), frame);
     // The menu ran a loop of its own: the run may have ended or moved on.
     if (alive.expired() || m_nCurFrame != row.frame || command == 0) return;
     // Rows that share the menu and hold at the press compare the same choice.

@@ -64,7 +64,11 @@ QString summary(const Desc::Row& r)
     if (t.menu) s += QStringLiteral(" menu %1 command %2").arg(t.menu).arg(t.command);
     if (!t.caption.isEmpty()) s += QStringLiteral(" \"%1\"").arg(t.caption);
     if (t.defaultCommand) s += QStringLiteral(" default %1").arg(t.defaultCommand);
-    if (t.hasFixedPoint) s += QStringLiteral(" at %1,%2").arg(t.fixedPoint.x).arg(t.fixedPoint.y);
+    if (t.hasFixedPoint)
+        s += QStringLiteral(" %1 %2,%3")
+                 .arg(t.fixedPointIsCorner ? "corner" : "at")
+                 .arg(t.fixedPoint.x)
+                 .arg(t.fixedPoint.y);
     for (const Desc::Condition& c : r.conditions) {
         s += QStringLiteral(" if ") + ref(c.widget);
         switch (c.kind) {
@@ -245,6 +249,10 @@ void TestDescParser::rows_data()
         "| 1 | 2 | left-down, context menu 276, command 33713 (\"幻灯片设计\") at (583, 125) | x "
         "578–781, y 98–122 |",
         "f1 m2 left-down x578-781 y98-122 menu 276 command 33713 \"幻灯片设计\" at 583,125");
+    row("task-pane menu by its corner",
+        "| 1 | 2 | left-down, context menu 276, command 33713, corner (583, 125) | x 578–781, y "
+        "98–122 |",
+        "f1 m2 left-down x578-781 y98-122 menu 276 command 33713 corner 583,125");
     row("default item and a jump",
         "| 3 | 2 | right-down, context menu 277, command 32794, default 33651; jump 5 | x 221–316, "
         "y 156–179 |",
@@ -494,6 +502,10 @@ void TestDescParser::badInputs_data()
         "frame 1\ndraw from (1, 1) within 20, cross (1, 1), target (5, 5), release (5, 5) within "
         "10, circle, red",
         4, "expected a shape");
+    inQ("menu point given twice",
+        "| 1 | 1 | left-down, context menu 276, command 33742 at (583, 124) corner (583, 125) | "
+        "x 1-2, y 1-2 |",
+        3, "the menu's point is given twice");
     inQ("closing slot twice", "frame 1\nmain menu at (1, 1)\nleft-down closes\nleft-down closes", 6,
         "the slot already closes");
     inQ("unknown chrome class in a getter", "getter CTbNothing: frame 1 always", 3,

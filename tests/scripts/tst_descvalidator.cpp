@@ -107,6 +107,8 @@ void TestDescValidator::faults_data()
                                             << "(775, 165, 792, 601)" << Fault::Outside;
     QTest::newRow("fixed menu point outside") << "(\"关闭\")"
                                               << "(\"关闭\") at (583, 600)" << Fault::Outside;
+    QTest::newRow("fixed menu corner outside") << "(\"关闭\")"
+                                               << "(\"关闭\") corner (800, 125)" << Fault::Outside;
     QTest::newRow("a frame without a step") << "| 3 | 1 | scroll >= 3, record frame 3, jump 5 | |\n"
                                             << "" << Fault::StepGap;
     QTest::newRow("steps line too long") << "steps 1-4"

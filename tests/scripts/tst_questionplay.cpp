@@ -145,6 +145,11 @@ question 1300 a slide layout from the task pane's menu
 steps 1
 | 1 | 1 | left-down, context menu 276, command 33742 ("幻灯片版式") at (583, 124) | x 580–780, y 101–123 |
 )";
+const char* const kTaskPaneCorner = R"(
+question 1300 a slide layout from the task pane's menu, its corner given
+steps 1
+| 1 | 1 | left-down, context menu 276, command 33742, corner (583, 125) | x 580–780, y 99–120 |
+)";
 
 }  // namespace
 
@@ -588,7 +593,8 @@ void TestQuestionPlay::behaviours_data()
     add(kDialog,
         "| 1300 | 1.1 2.1 3.1 | scroll scroll up; wait 10; scroll scroll to 4 | "
         "1.1 2.1 3.1 4.1 | a bar scrolled up, then down to 4 |");
-    // A fixed-point menu has its corner one pixel below the point.
+    // An anchored menu has its corner one pixel below the anchor, as at the cursor;
+    // a menu given by its corner opens there, wherever the press fell.
     add(kTaskPaneMenu,
         "| 1300 | | left-down 580 101 answer 33742 | 1.1, menu at 583 125 | "
         "task-pane menu pressed at the region's left end |");
@@ -598,6 +604,12 @@ void TestQuestionPlay::behaviours_data()
     add(kTaskPaneMenu,
         "| 1300 | | left-down 579 101 answer 33742 | , no menu | "
         "no task-pane menu outside the region |");
+    add(kTaskPaneCorner,
+        "| 1300 | | left-down 580 99 answer 33742 | 1.1, menu at 583 125 | "
+        "menu by its corner pressed at the region's left end |");
+    add(kTaskPaneCorner,
+        "| 1300 | | left-down 780 120 answer 33742 | 1.1, menu at 583 125 | "
+        "menu by its corner pressed at the region's right end |");
 }
 
 void TestQuestionPlay::behaviours()
