@@ -48,6 +48,7 @@
     /* frame-only */ X(1196) \
     /* q1194-1200.txt */ X(1197) X(1198) X(1199) X(1200) \
     /* 1201-1272: objects, tables and insertion */ \
+    /* q1201-1203.txt */ X(1201) X(1202) X(1203) \
     /* frame-only */ X(1217) \
     /* frame-only */ X(1220) \
     /* frame-only */ X(1242) \
