@@ -28,6 +28,7 @@
     /* q1082-1091.txt */ X(1087) X(1088) \
     /* frame-only */ X(1089) \
     /* q1082-1091.txt */ X(1090) X(1091) \
+    /* q1092-1098.txt */ X(1092) X(1093) X(1094) X(1095) X(1096) X(1097) X(1098) \
     /* 1106-1200: slides, backgrounds and drawing */ \
     /* frame-only */ X(1115) \
     /* frame-only */ X(1117) \
