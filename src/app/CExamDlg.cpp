@@ -95,10 +95,7 @@ QString CExamDlg::Page() const
 void CExamDlg::BuildTestListPage()
 {
     const QString path = Globals::DataPath(u".test.htm"_s);
-    if (!HtmlPage::write(path, Page())) {
-        MsgBox::show(u"文件创建失败!"_s);
-        return;
-    }
+    if (!HtmlPage::writeOrTell(path, Page())) return;
     Navigate(path);
     // The new page shows the options as they are; its box starts at paper 1.
     m_strSeq = u"1"_s;

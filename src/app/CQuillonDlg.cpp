@@ -308,10 +308,7 @@ void CQuillonDlg::Refresh()
                 " </TR></table></BODY></HTML>")
                 .arg(HtmlPage::escapeText(FooterText()));
 
-    if (!HtmlPage::write(Globals::DataPath(QStringLiteral(".home.htm")), html)) {
-        MsgBox::show(QStringLiteral("文件创建失败!"));
-        return;
-    }
+    if (!HtmlPage::writeOrTell(Globals::DataPath(QStringLiteral(".home.htm")), html)) return;
     View()->navigate(Globals::DataPath(QStringLiteral(".home.htm")));
     UpdateData(false);
     Globals::WriteLog(QStringLiteral("CQuillonDlg::Refresh()!"));
@@ -344,10 +341,7 @@ bool CQuillonDlg::WriteLeftMenu(const QString& body, bool bWithStyleSheet)
             "<style type=\"text/css\" media=\"all\">@import \"css/css.css\";</style>");
     html += QStringLiteral("</head>") + body;
     const QString path = Globals::DataPath(QStringLiteral(".left.htm"));
-    if (!HtmlPage::write(path, html)) {
-        MsgBox::show(QStringLiteral("创建文件失败！"));
-        return false;
-    }
+    if (!HtmlPage::writeOrTell(path, html, QStringLiteral("创建文件失败！"))) return false;
     m_pLeftHtmlDlg->Navigate(path);
     m_pLeftHtmlDlg->repaint();
     return true;

@@ -32,10 +32,7 @@ QString CTMListPage::Page(const QString& strTopBar, const QString& strTableId, i
 bool CTMListPage::Show(HtmlDialog* pPage, const QString& strFile, const QString& strHtml)
 {
     const QString path = Globals::DataPath(strFile);
-    if (!HtmlPage::write(path, strHtml)) {
-        MsgBox::show(u"文件创建失败!"_s);
-        return false;
-    }
+    if (!HtmlPage::writeOrTell(path, strHtml)) return false;
     pPage->Navigate(path);
     return true;
 }

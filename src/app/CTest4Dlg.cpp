@@ -339,10 +339,7 @@ void CTest4Dlg::ShowQuestionGrid()
 {
     if (m_nState != Running || !m_pTest) return;
     const QString path = Globals::DataPath(u".SelectTM.htm"_s);
-    if (!HtmlPage::write(path, GridPage(*m_pTest))) {
-        MsgBox::show(u"文件创建失败!"_s);
-        return;
-    }
+    if (!HtmlPage::writeOrTell(path, GridPage(*m_pTest))) return;
     if (!m_pGrid) {
         m_pGrid = new CHtmlDlg(nullptr, 1);
         m_pGrid->Create(CHtmlDlg::IDD_POPUP, this);

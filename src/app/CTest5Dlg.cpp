@@ -77,10 +77,7 @@ bool CTest5Dlg::OnInitDialog()
     StoreResult(correct);
 
     const QString path = Globals::DataPath(u".testresult.htm"_s);
-    if (!HtmlPage::write(path, Page(rows, correct, review))) {
-        MsgBox::show(u"文件创建失败!"_s);
-        return false;
-    }
+    if (!HtmlPage::writeOrTell(path, Page(rows, correct, review))) return false;
     m_bPageWritten = true;
     Navigate(path);
     return true;

@@ -214,9 +214,15 @@ bool CExtractFiles::ExtractFrameFile(QFile& file, const FileInfo& entry)
         return false;
     }
     bytes = TextFile::toCrLf(bytes);
-    if (Globals::m_strAppDir.isEmpty() ||
-        !TextFile::writeAtomic(Globals::DataPath(QStringLiteral(".course.dat")), bytes)) {
-        MsgBox::show(QStringLiteral("创建course.dat失败，请与技术支持联系！"));
+    const QString text = QStringLiteral("创建course.dat失败，请与技术支持联系！");
+    if (Globals::m_strAppDir.isEmpty()) {
+        MsgBox::show(text);
+        return false;
+    }
+    const QString path = Globals::DataPath(QStringLiteral(".course.dat"));
+    QString reason;
+    if (!TextFile::writeAtomic(path, bytes, &reason)) {
+        MsgBox::show(TextFile::failureMessage(text, path, reason));
         return false;
     }
     m_baFrameFile = bytes;

@@ -135,6 +135,9 @@ bool setPending(const QString& name, bool pending, QString* pReason = nullptr)
 bool saveText(const QString& name, const QByteArray& text)
 {
     const QString path = Globals::DataPath(name);
+    // A file that holds the state already needs no writing.
+    QFile file(path);
+    if (file.open(QIODevice::ReadOnly) && file.readAll() == text) return true;
     QString reason;
     if (TextFile::writeAtomic(path, text, &reason)) return true;
     CSaveFailure::Report(kProgress, path, reason);

@@ -5,6 +5,7 @@
 
 #include "Globals.h"
 #include "platform/base/MsgBox.h"
+#include "platform/base/TextFile.h"
 
 using namespace Qt::StringLiterals;
 
@@ -63,7 +64,7 @@ QString CSaveFailure::MessageText(const QList<Failure>& failures)
         QString text = u"%1无法保存，本次的更改没有保留！"_s.arg(what);
         for (const Failure& failure : failures)
             if (failure.what == what)
-                text += u"\n文件：%1\n原因：%2"_s.arg(failure.path, failure.reason);
+                text = TextFile::failureMessage(text, failure.path, failure.reason);
         parts.append(text);
     }
     return parts.join(u"\n\n"_s);

@@ -15,6 +15,7 @@
 #include "engine/CHelpLine.h"
 #include "platform/base/Gbk.h"
 #include "platform/base/MsgBox.h"
+#include "platform/base/TextFile.h"
 #include "platform/ui/KeyRouter.h"
 
 namespace {
@@ -83,13 +84,16 @@ void CHelpDlg::BuildHintPage()
 
     const QString path = HintPagePath(m_pFrameInfo->m_nIndex);
     const QByteArray page = HintPage(info);
-    QFile file(path);
-    if (Globals::m_strAppDir.isEmpty() || !file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
-        file.write(page) != page.size() || !file.flush()) {
+    if (Globals::m_strAppDir.isEmpty()) {
         MsgBox::show(QStringLiteral("文件创建失败!"));
         return;
     }
-    file.close();
+    // Replaced whole: a failed write leaves the previous page, not a cut one.
+    QString reason;
+    if (!TextFile::writeAtomic(path, page, &reason)) {
+        MsgBox::show(TextFile::failureMessage(QStringLiteral("文件创建失败!"), path, reason));
+        return;
+    }
     Navigate(path);
 
     int width = MeasuredWidth();

@@ -109,10 +109,7 @@ int CVideoDlg::BuildVideoListPage(int nZjid)
     html += QStringLiteral("</body></html>");
 
     const QString path = Globals::DataPath(QStringLiteral(".video.htm"));
-    if (!HtmlPage::write(path, html)) {
-        MsgBox::show(QStringLiteral("文件创建失败!"));
-        return -1;
-    }
+    if (!HtmlPage::writeOrTell(path, html)) return -1;
     Navigate(path);
     // An empty text leaves the box its own "1".
     if (!m_strSeq.isEmpty()) UpdateData(false);

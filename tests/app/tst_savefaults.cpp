@@ -90,8 +90,9 @@ bool switchAutoNextOn(CQuillonDlg& main)
 // practice when the argument says "stop", then says READY and waits to be
 // killed.
 //
-// "fault": finishes 1001 (kept), then writes start failing (the argument is
-// the FaultFs kind), automatic advance is switched on and the program closed.
+// "fault": finishes 1001 and goes on to 1002 (both kept), then writes start
+// failing (the argument is the FaultFs kind): automatic advance is switched
+// on, 1002 finished and the program closed.
 int runChild()
 {
     const QString scenario = ChildProgram::Scenario();
@@ -109,21 +110,42 @@ int runChild()
             HtmlView::spinUntil([] { return false; }, 600000);
             return;
         }
-        step(FaultFs::FailingWrites::Apply(FaultFs::Kind(argument.toInt()), ChildProgram::Folder()),
-             "fault");
-        switchAutoNextOn(main);
+        CExerPlayDlg* player = main.m_pExerPlayDlg;
+        if (!step(player->View()->waitForLoaded() &&
+                      HtmlViewTester::click(*player->View(), "ButtonNext") &&
+                      HtmlView::spinUntil([] {
+                          return Globals::m_pCurrentFrameMgr &&
+                                 Globals::m_pCurrentFrameMgr->m_nNumber == 1002 &&
+                                 currentFrame() == 1;
+                      }),
+                  "next"))
+            return;
+        // The page is in before the fault: under a file-size limit the web
+        // engine does not finish loading one.
+        if (!step(player->View()->waitForLoaded(), "page")) return;
+        if (!step(FaultFs::FailingWrites::Apply(FaultFs::Kind(argument.toInt()),
+                                                ChildProgram::Folder()),
+                  "fault"))
+            return;
+        if (!switchAutoNextOn(main)) return;
+        QTest::mouseClick(Globals::m_pCurrentFrame, Qt::LeftButton, {},
+                          TestClickScript::kMethod1.center());
+        HtmlView::spinUntil([] { return false; }, 200);
+        step(player->m_pCurrentTM->m_nStatus >= 1, "second finish");
     });
     ChildProgram::SayMessages();
     return rc;
 }
 
-// The state of 1001 as the program stores it.
-QString storedState(const AppFixture& f, bool database)
+// The state of a question as the program stores it; empty when none is.
+QString storedState(const AppFixture& f, bool database, int id = 1001)
 {
-    if (database) return f.rows("select f_status from tb_st_tm where f_id = 1001").join(u',');
+    if (database)
+        return f.rows(u"select f_status from tb_st_tm where f_id = %1"_s.arg(id)).join(u',');
     const QString text = Gbk::decode(f.read("pf_blue/.tm.st"));
-    const qsizetype at = text.indexOf("<tmid:1001><status:");
-    return at < 0 ? QString() : text.mid(at + 19).section(u'>', 0, 0);
+    const QString key = u"<tmid:%1><status:"_s.arg(id);
+    const qsizetype at = text.indexOf(key);
+    return at < 0 ? QString() : text.mid(at + key.size()).section(u'>', 0, 0);
 }
 
 // Starts the program on the folder and checks what the learner sees of the
@@ -164,6 +186,8 @@ private slots:
     void killedRunKeepsWhatWasDone();
     void exitSaveUnderRealFaults_data();
     void exitSaveUnderRealFaults();
+    void readOnlyDatabaseMeansTextFiles();
+    void readOnlyAppFolderNamesFilesAndReasons();
 };
 
 void TestSaveFaults::initTestCase()
@@ -225,9 +249,10 @@ void TestSaveFaults::exitSaveUnderRealFaults_data()
 }
 
 // Writes fail after a question was finished and kept: the setting changed
-// then and the exit save cannot be kept. The stored progress and cfg.ini stay
-// whole, the learner is told once per file with the reason, the program ends
-// normally, and once the fault is gone it starts with the progress kept.
+// then, the next question finished then and the exit save cannot be kept. The
+// stored progress and cfg.ini stay whole, the learner is told once per file
+// with the reason, the program ends normally, and once the fault is gone it
+// starts with the progress kept.
 void TestSaveFaults::exitSaveUnderRealFaults()
 {
     QFETCH(int, fault);
@@ -243,8 +268,9 @@ void TestSaveFaults::exitSaveUnderRealFaults()
     QVERIFY2(!child.output().contains("FAILED"), child.output().constData());
     writes.Clear();
 
-    // What was kept before the fault is whole.
+    // What was kept before the fault is whole; what came after is not there.
     QCOMPARE(storedState(f, database), "1");
+    QCOMPARE(storedState(f, database, 1002), database ? "" : "0");
     QCOMPARE(f.read("cfg.ini"), kCfg);
 
     // Every file that could not be written is named once, with the reason.
@@ -269,6 +295,75 @@ void TestSaveFaults::exitSaveUnderRealFaults()
     QCOMPARE(told.count(u"文件："_s), files.size());
 
     checkProgramStillWorks(f, 0);
+}
+
+// A database on a read-only medium (bound read-only over itself; as root a
+// file's permissions would not stop the program): it is not used, nothing
+// English is shown, and the run's progress lands in the text files.
+void TestSaveFaults::readOnlyDatabaseMeansTextFiles()
+{
+    AppFixture f;
+    prepare(f, true);
+    // The database of an earlier start.
+    Globals::m_strAppDir = f.path();
+    Globals::OpenConnection();
+    QVERIFY(Globals::m_pConnection);
+    QVERIFY(
+        Globals::ExecuteSQL("insert into tb_st_tm(f_userid,f_kmid,f_zjid,f_zsdid,f_id,"
+                            "f_status) values('default',1,2,2,1002,2)"));
+    Globals::CloseConnection();
+    const QByteArray before = f.read("oprecord.db");
+    FaultFs::ReadOnlyFile readOnly(f.file("oprecord.db"));
+    if (!readOnly.ok()) QSKIP(qPrintable(readOnly.error()));
+
+    const int rc = ProgramRunner::Run(f, [&](CQuillonDlg& main) {
+        QVERIFY(!Globals::m_pConnection);
+        QVERIFY(finishFirstQuestion(main));
+    });
+    QCOMPARE(rc, 0);
+    for (const MsgBox::Message& message : MsgBox::recorded())
+        QVERIFY2(message.text.contains("默认语言不是中文"), qPrintable(message.text));
+    QCOMPARE(storedState(f, false), "1");
+    QCOMPARE(f.read("oprecord.db"), before);
+    QVERIFY(f.traceLines(CQuillonApp::Current()->m_strSessionID)
+                .contains(f.file("oprecord.db") + ": attempt to write a readonly database"));
+}
+
+// An app folder on a read-only disk: every message about a file that cannot be
+// written names the file and the reason, progress and settings are told
+// about once, and the program still ends normally.
+void TestSaveFaults::readOnlyAppFolderNamesFilesAndReasons()
+{
+    AppFixture f;
+    prepare(f, true);
+    FaultFs::FailingWrites writes(FaultFs::ReadOnlyDisk, f.path());
+    if (QString why; !writes.ready(&why)) QSKIP(qPrintable(why));
+    QVERIFY(FaultFs::FailingWrites::Apply(FaultFs::ReadOnlyDisk, f.path()));
+    const int rc =
+        ProgramRunner::Run(f, [&](CQuillonDlg& main) { QVERIFY(!Globals::m_pConnection); });
+    writes.Clear();
+    QCOMPARE(rc, 0);
+
+    const QString reason = FaultFs::FailingWrites::Reason(FaultFs::ReadOnlyDisk);
+    QStringList told;
+    for (const MsgBox::Message& message : MsgBox::recorded())
+        if (!message.text.contains("默认语言不是中文")) told << message.text;
+    QVERIFY2(told.contains(
+                 u"文件创建失败!\n文件：%1\n原因：%2"_s.arg(f.file("pf_blue/.home.htm"), reason)),
+             qPrintable(told.join("\n--\n")));
+    for (const QString& message : std::as_const(told)) {
+        const QStringList lines = message.split(u'\n');
+        QVERIFY2(lines.size() >= 3 && lines[1].startsWith(u"文件："_s + f.path()) &&
+                     lines[2] == u"原因："_s + reason,
+                 qPrintable(message));
+    }
+    // The progress files are new; cfg.ini already held the settings, so there
+    // was nothing to lose.
+    const QString all = told.join(u'\n');
+    for (const char* file : {"pf_blue/.tm.st", "pf_blue/.video.st", "pf_blue/.test.st"})
+        QVERIFY2(all.count(u"文件："_s + f.file(QString::fromLatin1(file)) + u'\n') == 1,
+                 qPrintable(all));
+    QVERIFY2(!all.contains(f.file("cfg.ini")), qPrintable(all));
 }
 
 int main(int argc, char** argv)

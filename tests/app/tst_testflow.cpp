@@ -813,7 +813,10 @@ void TestTestFlow::resultPageCannotBeWritten()
     TestPaper::StepTo(3);
     end();
     // The result is kept; the learner is told and is back on the test page.
-    QVERIFY2(TestPaper::Messages().endsWith(u"文件创建失败!"_s), qPrintable(TestPaper::Messages()));
+    QVERIFY2(
+        TestPaper::Messages().endsWith(u"文件创建失败!\n文件：%1\n原因：同名的文件夹已存在"_s.arg(
+            Globals::DataPath(u".testresult.htm"_s))),
+        qPrintable(TestPaper::Messages()));
     QCOMPARE(TestPaper::ResultPages(), 0);
     QCOMPARE(paper()->m_nStoredScore, 2);
     QCOMPARE(testRows(), 1);

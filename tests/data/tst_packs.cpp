@@ -304,7 +304,9 @@ void TestPacks::frameFileThatCannotBeWritten()
     Store store;
     QCOMPARE(extract(path, store), CExtractFiles::ExtractFailed);
     QCOMPARE(messages(),
-             QStringList({u"创建course.dat失败，请与技术支持联系！"_qs, kExtractFailed}));
+             QStringList({u"创建course.dat失败，请与技术支持联系！\n文件：%1\n"
+                          "原因：路径中有一项不是文件夹"_qs.arg(app.file("pf_blue/.course.dat")),
+                          kExtractFailed}));
 }
 
 void TestPacks::listFileLimits_data()

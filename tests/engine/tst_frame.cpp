@@ -343,7 +343,10 @@ void TestFrame::hintPageThatCannotBeWritten()
     CHelpDlg* hint = frame->CreateHintDlg();
     QVERIFY(hint);
     QCOMPARE(MsgBox::recorded().size(), 1);
-    QCOMPARE(MsgBox::recorded().first().text, u"文件创建失败!"_s);
+    // The message names the file and the reason.
+    QCOMPARE(MsgBox::recorded().first().text,
+             u"文件创建失败!\n文件：%1\n原因：路径中有一项不是文件夹"_s.arg(
+                 m_app->file(u"pf_blue/.help1.htm"_s)));
     QCOMPARE(hint->size(), QSize(374, 192));
     QVERIFY(frame->m_arrRelativePopups.isEmpty());
 }

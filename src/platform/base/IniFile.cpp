@@ -119,8 +119,11 @@ bool IniFile::write(const QString& path, const QList<Setting>& settings, QString
             content = file.readAll();
         }
     }
-    for (const Setting& setting : settings) content = withValue(content, setting);
-    return TextFile::writeAtomic(path, content, pError);
+    QByteArray changed = content;
+    for (const Setting& setting : settings) changed = withValue(changed, setting);
+    // Nothing to write is no failure, also where nothing could be written.
+    if (changed == content && QFile::exists(path)) return true;
+    return TextFile::writeAtomic(path, changed, pError);
 }
 
 bool IniFile::write(const QString& path, const QString& section, const QString& key,

@@ -26,8 +26,9 @@ public:
         QString value;
     };
     // Sets the keys in one rewrite of the file and keeps every other line as
-    // it was; creates a missing section or file. False when the file cannot be
-    // read or written (pError: the reason); the file then stays as it was.
+    // it was; creates a missing section or file; a file that already says so
+    // is left alone. False when the file cannot be read or written (pError:
+    // the reason); the file then stays as it was.
     static bool write(const QString& path, const QList<Setting>& settings,
                       QString* pError = nullptr);
     static bool write(const QString& path, const QString& section, const QString& key,

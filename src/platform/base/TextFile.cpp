@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 #include <cerrno>
 #include <cstring>
@@ -52,6 +53,8 @@ bool TextFile::writeAtomic(const QString& path, const QByteArray& bytes, QString
     // Fails the write: the temporary file goes, the old file stays. errno is
     // taken at once, before anything else can change it.
     const auto fail = [&](int errnum) {
+        // Qt finds a folder in the way itself, leaving errno alone.
+        if (errnum == 0 && QFileInfo(path).isDir()) errnum = EISDIR;
         if (pError) *pError = errnum != 0 ? reasonText(errnum) : file.errorString();
         file.cancelWriting();
         file.commit();
@@ -80,6 +83,11 @@ bool TextFile::writeAtomic(const QString& path, const QByteArray& bytes, QString
     return true;
 }
 
+QString TextFile::failureMessage(const QString& text, const QString& path, const QString& reason)
+{
+    return QStringLiteral("%1\n文件：%2\n原因：%3").arg(text, path, reason);
+}
+
 QString TextFile::reasonText(int errnum)
 {
     switch (errnum) {
@@ -96,6 +104,10 @@ QString TextFile::reasonText(int errnum)
         return QStringLiteral("没有写入权限");
     case ENOENT:
         return QStringLiteral("文件夹不存在");
+    case EISDIR:
+        return QStringLiteral("同名的文件夹已存在");
+    case ENOTDIR:
+        return QStringLiteral("路径中有一项不是文件夹");
     case EIO:
         return QStringLiteral("磁盘读写错误");
     default:

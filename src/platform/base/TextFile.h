@@ -27,6 +27,9 @@ public:
     // The learner's words for why a file could not be written (an errno
     // value); the system's text when we have none of our own.
     static QString reasonText(int errnum);
+    // A message that a file could not be written: the text, then the file and
+    // the reason on lines of their own.
+    static QString failureMessage(const QString& text, const QString& path, const QString& reason);
 
     // Test hook: the next atomic write fails after writing this many bytes, as on
     // a full disk (-1 = off).

@@ -3,6 +3,7 @@
 #include <QRegularExpression>
 
 #include "platform/base/Gbk.h"
+#include "platform/base/MsgBox.h"
 #include "platform/base/TextFile.h"
 
 namespace {
@@ -40,6 +41,14 @@ QString HtmlPage::charsetMeta()
 bool HtmlPage::write(const QString& path, const QString& html, QString* pError)
 {
     return TextFile::writeAtomic(path, Gbk::encode(html), pError);
+}
+
+bool HtmlPage::writeOrTell(const QString& path, const QString& html, const QString& text)
+{
+    QString reason;
+    if (write(path, html, &reason)) return true;
+    MsgBox::show(TextFile::failureMessage(text, path, reason));
+    return false;
 }
 
 QString HtmlPage::escapeText(const QString& text)

@@ -14,6 +14,10 @@ public:
     // written (pError: the reason); the file then keeps its previous content, so
     // the caller reports the failure and the view goes on showing the old page.
     static bool write(const QString& path, const QString& html, QString* pError = nullptr);
+    // write, and when the page cannot be written the message text with the
+    // file and the reason.
+    static bool writeOrTell(const QString& path, const QString& html,
+                            const QString& text = QStringLiteral("文件创建失败!"));
 
     // Text for element content: markup characters escaped, the line breaks of
     // course texts ("<BR>" in any case, CR LF, LF) kept as <br>.
