@@ -89,14 +89,23 @@ void CExerDlg::BuildExerPage(int nChapter)
     const CQuillonDlg* main = CQuillonDlg::Main();
     const bool small = main && main->IsSmallScreen();
     QString rows;
+    bool bLeftOut = false;
     for (CTM* tm : std::as_const(Globals::m_arrTM)) {
         if (!Passes(*tm, m_nChapter, match, m_nFilter)) continue;
         if (!tm->m_pZSD) {
-            MsgBox::show(u"知识点为空!"_s);
-            return;
+            // One faulty record must not hide every other question.
+            Globals::WriteLog(
+                u"题目%1的知识点%2不在课程文件中，未列入练习列表"_s.arg(tm->m_nID).arg(
+                    tm->m_nZsdid));
+            bLeftOut = true;
+            continue;
         }
         rows += CTMListPage::Row(*tm, 450);
         m_arrShown.append(tm);
+    }
+    if (bLeftOut && m_arrShown.isEmpty()) {
+        MsgBox::show(u"知识点为空!"_s);
+        return;
     }
     if (!CTMListPage::Show(
             this, u".exer.htm"_s,

@@ -712,10 +712,18 @@ void TestExerPlayer::recordWithoutKnowledgePoint()
     CZSD* zsd = std::exchange(tm->m_pZSD, nullptr);
     const auto restore = qScopeGuard([&] { tm->m_pZSD = zsd; });
 
-    // The list refuses it.
+    // The list leaves it out and lists the others; the trace says why.
     CExerDlg* exer = m_main->m_pExerDlg;
     exer->BuildExerPage(0);
+    QCOMPARE(messages(), QString());
+    QCOMPARE(exer->m_arrShown, QList<CTM*>{record(1001)});
+    QCOMPARE(listedRows(exer, u"tmtable"_s).section(u'=', 0, 0), u"1001"_s);
+    QVERIFY(m_fixture->traceLines(CQuillonApp::Current()->m_strSessionID)
+                .contains(u"题目1002的知识点2不在课程文件中，未列入练习列表"_s));
+    // Only where nothing else could be listed does the list refuse.
+    exer->BuildExerPage(2);
     QCOMPARE(messages(), u"知识点为空!"_s);
+    QCOMPARE(exer->m_arrShown, QList<CTM*>{});
 
     // Its attempt row gives knowledge point 0.
     play({1002, 1001}, 1);
