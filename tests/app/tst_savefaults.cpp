@@ -339,8 +339,7 @@ void TestSaveFaults::readOnlyAppFolderNamesFilesAndReasons()
     FaultFs::FailingWrites writes(FaultFs::ReadOnlyDisk, f.path());
     if (QString why; !writes.ready(&why)) QSKIP(qPrintable(why));
     QVERIFY(FaultFs::FailingWrites::Apply(FaultFs::ReadOnlyDisk, f.path()));
-    const int rc =
-        ProgramRunner::Run(f, [&](CQuillonDlg& main) { QVERIFY(!Globals::m_pConnection); });
+    const int rc = ProgramRunner::Run(f, [&](CQuillonDlg&) { QVERIFY(!Globals::m_pConnection); });
     writes.Clear();
     QCOMPARE(rc, 0);
 

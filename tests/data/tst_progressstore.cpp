@@ -1,6 +1,8 @@
+#include <QRandomGenerator>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QtTest>
+#include <csignal>
 #include <memory>
 
 #include "FaultFs.h"
@@ -466,6 +468,19 @@ void checkChangedProgress()
     QCOMPARE(Course::video(1, 0)->m_nPos, 20);
 }
 
+// One of two states of the progress of every kind: an earlier one or a later.
+void setProgress(bool later)
+{
+    Course::tm(1002)->m_nStatus = later ? 2 : 1;
+    Course::tm(1002)->m_bChanged = 1;
+    CTest* paper = Course::test(1, 1);
+    paper->m_nStoredScore = later ? 80 : 50;
+    paper->m_tLastChange = later ? 1700000000 : 1600000000;
+    paper->m_bChanged = 1;
+    Course::video(1, 0)->m_nPos = later ? 20 : 10;
+    Course::video(1, 0)->m_bChanged = 1;
+}
+
 // The exit save: what cannot be kept is told in one message.
 void exitSave()
 {
@@ -488,6 +503,8 @@ private slots:
     void unwritableDatabaseMeansTextFiles();
     void saveUnderRealFaults_data();
     void saveUnderRealFaults();
+    void killedDuringSave_data();
+    void killedDuringSave();
     void failedInsertIsRetriedAtTheNextSave();
     void oneFailingRowDoesNotHoldBackTheOthers();
     void videoRowIsReplacedWholeOrNotAtAll();
@@ -747,6 +764,80 @@ void TestProgressStore::saveUnderRealFaults()
     course = std::make_unique<Course>();
     Course::loadAll();
     checkChangedProgress();
+}
+
+void TestProgressStore::killedDuringSave_data()
+{
+    QTest::addColumn<bool>("database");
+    QTest::newRow("database") << true;
+    QTest::newRow("text files") << false;
+}
+
+// A process saving over and over, between two states of the progress, killed
+// by SIGKILL at moments spread over a save and the next: whatever the moment,
+// each stored question, paper and video holds the one state or the other
+// (never a cut file or a broken database), and the next run reads it and
+// saves again.
+void TestProgressStore::killedDuringSave()
+{
+    QFETCH(bool, database);
+    TempAppFolder app;
+    auto store = std::make_unique<Store>(database);
+    auto course = std::make_unique<Course>();
+    // Each state saved once: what it looks like stored, and how long a save
+    // takes here.
+    std::array<QStringList, 2> states;
+    QElapsedTimer clock;
+    clock.start();
+    for (const bool later : {true, false}) {
+        setProgress(later);
+        exitSave();
+        states[later] = storedRows(app, database);
+    }
+    const qint64 saveUsecs = qMax<qint64>(clock.nsecsElapsed() / 2000, 100);
+    QCOMPARE(MsgBox::recorded().size(), 0);
+    QVERIFY(states[0] != states[1]);
+    store.reset();
+
+    // Where saves are quick, more rounds for the same time.
+    clock.restart();
+    for (int round = 0; round < 24 || (round < 400 && clock.elapsed() < 2000); ++round) {
+        const qint64 delay =
+            saveUsecs * (round % 24) / 8 + QRandomGenerator::global()->bounded(saveUsecs / 8 + 1);
+        const FaultFs::Child child =
+            FaultFs::KillInChild(delay, [&](const std::function<void()>& started) -> int {
+                Store saving(database);
+                if (bool(Globals::m_pConnection) != database) return 1;
+                started();
+                for (bool later = true;; later = !later) {
+                    setProgress(later);
+                    exitSave();
+                }
+            });
+        QCOMPARE(child.signal, SIGKILL);
+
+        // Opened as the next run opens it (a broken save rolled back).
+        Store next(database);
+        QCOMPARE(bool(Globals::m_pConnection), database);
+        const QStringList stored = storedRows(app, database);
+        QCOMPARE(stored.size(), states[0].size());
+        for (qsizetype i = 0; i < stored.size(); ++i)
+            QVERIFY2(stored[i] == states[0][i] || stored[i] == states[1][i],
+                     qPrintable(u"after %1 us: %2"_s.arg(delay).arg(stored[i])));
+    }
+
+    // The next run reads what is stored and saves again.
+    store = std::make_unique<Store>(database);
+    course.reset();
+    course = std::make_unique<Course>();
+    Course::loadAll();
+    const bool later = Course::tm(1002)->m_nStatus == 2;
+    QCOMPARE(Course::tm(1002)->m_nStatus, later ? 2 : 1);
+    setProgress(!later);
+    exitSave();
+    QCOMPARE(MsgBox::recorded().size(), 0);
+    QCOMPARE(storedRows(app, database), states[!later]);
+    QVERIFY2(!log(app).contains(u"failed"_s), qPrintable(log(app)));
 }
 
 void TestProgressStore::failedInsertIsRetriedAtTheNextSave()

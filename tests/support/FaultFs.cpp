@@ -225,6 +225,46 @@ FaultFs::Child FaultFs::RunUnprivileged(const std::function<int(QByteArray&)>& f
         fn, 77);
 }
 
+FaultFs::Child FaultFs::KillInChild(
+    qint64 usecs, const std::function<int(const std::function<void()>& started)>& fn)
+{
+    Child result;
+    int fds[2];
+    if (pipe(fds) != 0) return result;
+    const pid_t pid = fork();
+    if (pid < 0) {
+        close(fds[0]);
+        close(fds[1]);
+        return result;
+    }
+    if (pid == 0) {
+        close(fds[0]);
+        const int rc = fn([fd = fds[1]] {
+            const char byte = 1;
+            while (write(fd, &byte, 1) < 0 && errno == EINTR) {
+            }
+        });
+        _exit(rc);
+    }
+    close(fds[1]);
+    char byte = 0;
+    ssize_t n;
+    while ((n = read(fds[0], &byte, 1)) < 0 && errno == EINTR) {
+    }
+    close(fds[0]);
+    // Started: killed after the delay. (Ended before it started: nothing to kill.)
+    if (n == 1) {
+        if (usecs > 0) usleep(useconds_t(usecs));
+        kill(pid, SIGKILL);
+    }
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
+    if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
+    return result;
+}
+
 void FaultFs::OpenToAll(const QString& dir)
 {
     const auto all = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup |

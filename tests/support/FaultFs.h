@@ -79,6 +79,12 @@ public:
     // Runs fn in a forked child as the user "nobody" when this process is
     // root, else as this user. Exit code 77: the user could not be taken.
     static Child RunUnprivileged(const std::function<int(QByteArray& report)>& fn);
+    // Runs fn in a forked child and ends it by SIGKILL `usecs` microseconds
+    // after fn called started(), as a crash or a power cut would end the
+    // program wherever it is; fn is meant to keep working until then. Only
+    // for a process with one thread.
+    static Child KillInChild(qint64 usecs,
+                             const std::function<int(const std::function<void()>& started)>& fn);
     // Limits the file size of this process (for a child started to be limited).
     static bool LimitFileSize(qint64 limit);
     // Makes a folder tree writable for every user, for an unprivileged child.
