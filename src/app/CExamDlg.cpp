@@ -52,6 +52,8 @@ CExamDlg::CExamDlg() : HtmlDialog(IDD, ChildPage)
     view->bindValue(u"seq"_s, &m_strSeq);
     view->onClick(u"btnStart"_s, [this](const HtmlView::Event&) { StartExam(); });
     view->onClick(u"btnHelp"_s, [this](const HtmlView::Event&) { OnBtnHelp(); });
+    view->onClick(u"login"_s, [this](const HtmlView::Event&) { OnOptionChange(); });
+    view->onClick(u"showhelp"_s, [this](const HtmlView::Event&) { OnOptionChange(); });
 }
 
 bool CExamDlg::OnInitDialog()
@@ -100,6 +102,15 @@ void CExamDlg::BuildTestListPage()
     // The new page shows the options as they are; its box starts at paper 1.
     m_strSeq = u"1"_s;
     UpdateData(false);
+}
+
+int CExamDlg::OnOptionChange()
+{
+    // A changed option is kept at once, not only when a test starts or the
+    // program closes.
+    UpdateData(true);
+    if (CQuillonDlg* main = CQuillonDlg::Main()) main->SaveSettings();
+    return 0;
 }
 
 int CExamDlg::StartExam()

@@ -30,6 +30,8 @@ public:
     // test. 1 when refused, else 0.
     int StartExam();
     int OnBtnHelp();
+    // A click on either option box: the options go to cfg.ini.
+    int OnOptionChange();
     // The operation notes czts.htm in a borderless 350 by 420 popup pane.
     // Nothing calls it; the test toolbar has its own.
     void ShowOperationNotes();

@@ -1,6 +1,7 @@
 #include "CTestPlayDlg.h"
 
 #include "app/CAttemptRow.h"
+#include "data/CProgressStore.h"
 #include "data/CTM.h"
 #include "data/CTest.h"
 #include "data/CTestTM.h"
@@ -39,6 +40,9 @@ void CTestPlayDlg::RunQuestion(int n)
         const QString start = Clock::localText(m_pTest ? m_pTest->m_tStart : 0);
         const QString opid = u"test_%1_%2_%3"_s.arg(paperID).arg(start).arg(running->m_nNumber);
         CAttemptRow::Write(*running, opid, running->m_pTM ? running->m_pTM->m_bDoneInTest : 0);
+        // The question's state is kept as it is left, so that a crash or a
+        // kill later in the test loses nothing.
+        if (running->m_pTM) CProgressStore::SaveTMState(*running->m_pTM);
         delete running;
     }
     Globals::m_pCurrentFrameMgr = nullptr;

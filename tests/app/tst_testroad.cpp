@@ -27,6 +27,7 @@
 #include "platform/base/AppPaths.h"
 #include "platform/base/Clock.h"
 #include "platform/base/Gbk.h"
+#include "platform/base/IniFile.h"
 #include "platform/base/MsgBox.h"
 #include "platform/ui/HtmlView.h"
 #include "platform/ui/WindowMessages.h"
@@ -69,8 +70,11 @@ bool stepTo(int n)
 bool sitATestAndLeaveAnother(CQuillonDlg& main)
 {
     CExamDlg* exam = main.m_pExamDlg;
-    exam->m_bQuickTest = 1;
     main.OnButtonTest();
+    // The quick test by its box.
+    if (!clickPage(exam, u"login"_s) ||
+        !HtmlView::spinUntil([&] { return exam->m_bQuickTest == 1; }))
+        return false;
     if (!clickPage(exam, u"btnStart"_s)) return false;
     if (!HtmlView::spinUntil([] { return TestPaper::CurrentNumber() == 1001; })) return false;
     if (!stepTo(3) || !TestPaper::ClickToolbar(CTest4Dlg::IDC_END)) return false;
@@ -394,6 +398,10 @@ void TestTestRoad::killedMidTestAndRestart()
     const QStringList stored = storedRows(f);
     QCOMPARE(stored.filter(u"test_"_s).size(), 2);
     QCOMPARE(f.rows(u"select f_score from tb_st_test"_s), QStringList{u"2"_s});
+    // Question 1001, left unfinished in the second test, was kept as it was
+    // left; the ticked quick-test box when it was ticked.
+    QCOMPARE(f.rows(u"select f_status from tb_st_tm where f_id = 1001"_s), QStringList{u"-1"_s});
+    QCOMPARE(IniFile(f.read(u"cfg.ini"_s)).value(u"Test"_s, u"NeedLogin"_s), u"1"_s);
 
     const int rc = ProgramRunner::Run(f, [&](CQuillonDlg& main) {
         QCOMPARE(f.rows(u"pragma integrity_check"_s), QStringList{u"ok"_s});
