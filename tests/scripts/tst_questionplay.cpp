@@ -422,12 +422,22 @@ void TestQuestionPlay::everyQuestionToItsEnd()
     QVERIFY2(player.PlayPath(path, &why), qPrintable(why));
     QCOMPARE(run->m_nCurFrame, run->Description().frameCount());
     QStringList expected;
+    QSet<QString> repeating;
     for (int r : path) {
         const Desc::Row& row = run->Description().rows[r];
         // A row without a method advances and records nothing.
-        if (row.method) expected << u"%1.%2"_s.arg(row.frame).arg(row.method);
+        if (!row.method) continue;
+        const QString record = u"%1.%2"_s.arg(row.frame).arg(row.method);
+        expected << record;
+        // A row that records every attempt (each typed character) or again on a
+        // late notification (the end of a scroll) records more than once; the
+        // edge rows count those records exactly.
+        if (row.everyAttempt || row.alsoAfterLeaving) repeating << record;
     }
-    QCOMPARE(methods(number), expected);
+    QStringList actual = methods(number);
+    for (int i = int(actual.size()) - 1; i > 0; --i)
+        if (actual[i] == actual[i - 1] && repeating.contains(actual[i])) actual.removeAt(i);
+    QCOMPARE(actual, expected);
     QCoreApplication::processEvents();
     QCOMPARE(m_host.finished, 1);
     QVERIFY(MsgBox::recorded().isEmpty());
