@@ -85,6 +85,7 @@
     /* frame-only */ X(1264) \
     /* 1273-1335: animation, links, slide show and output */ \
     /* q1273-1278.txt */ X(1273) X(1274) X(1275) X(1276) X(1277) X(1278) \
+    /* q1279-1283.txt */ X(1279) X(1280) X(1281) X(1282) X(1283) \
     /* frame-only */ X(1290) \
     /* frame-only */ X(1294) \
     /* 1336-1400: frame-only */ \
