@@ -114,6 +114,8 @@ CQuillonDlg::CQuillonDlg() : HtmlDialog(IDD, TopLevel)
 
 CQuillonDlg::~CQuillonDlg()
 {
+    // A check under way ends here: its answer never reaches a closed window.
+    CloseInternetSession();
     CQuillonApp::DeleteInstanceRecord();
     if (g_main == this) g_main = nullptr;
 }
@@ -211,8 +213,11 @@ bool CQuillonDlg::OnInitDialog()
             QStringLiteral("您的Windows默认语言不是中文，可能导致题目要求显示为乱码，请在"
                            "“控制面板”->“区域和语言”中设置语言和区域为“中文”！"));
 
-    // The version check would start once its session is open.
-    OpenInternetSession();
+    if (OpenInternetSession() != 0) return true;
+    if ((m_nCustomerID == 0 || m_nCustomerID == 1) && !m_bUpdateBusy) {
+        m_bUpdateBusy = 1;
+        CheckForUpdate();
+    }
     return true;
 }
 
@@ -474,12 +479,6 @@ void CQuillonDlg::OnCategoryChange()
     m_nKmID = IniFile::atoi(m_strCategory);
     m_pKM = subjectWithID(m_nKmID);
     if (!m_pKM) MsgBox::show(QStringLiteral("没有找到指定的科目"));
-}
-
-int CQuillonDlg::OpenInternetSession()
-{
-    // The version check is not built yet: no session, so no check is started.
-    return -1;
 }
 
 void CQuillonDlg::OnUpdateChecked(qintptr wParam, qintptr)

@@ -2,9 +2,12 @@
 
 #include <QIcon>
 #include <QImage>
+#include <QPointer>
 #include <QRect>
 #include <QString>
+#include <QUrl>
 #include <atomic>
+#include <functional>
 
 #include "platform/ui/HtmlDialog.h"
 
@@ -20,6 +23,8 @@ class CExamDlg;
 class CTestPlayDlg;
 class CStatDlg;
 class CErrorDlg;
+class QNetworkAccessManager;
+class QNetworkReply;
 
 // The main window: a frameless window with a caption of its own (title
 // picture, minimise and quit buttons, dragged by the caption) whose client
@@ -73,9 +78,27 @@ public:
     int OnButtonStat();
     void OnCategoryChange();
 
-    // The version check's session; not opened, since the check is not built.
+    // The version check (CQuillonDlgUpdate.cpp), once per start, on this
+    // thread without ever waiting for the network. The session is this
+    // window's network access; opening answers 0 once it is open.
     int OpenInternetSession();
+    int CloseInternetSession();
+    // Asks the update server (UpdateUrl) for the newest version; 0 when the
+    // request went out, -1 when there is no server or session. The answer is
+    // compared by ReadVersionFile when it has arrived.
+    int CheckForUpdate();
+    // One GET through the session into a local file; done receives 0, or -1
+    // when nothing could be fetched or written. The old file stays then.
+    void DownloadUrlToFile(const QUrl& url, const QString& path, std::function<void(int)> done);
+    // Reads the local copy of the version file and, for a newer version,
+    // makes the home page offer the upgrade; 0 when it was read and compared.
+    int ReadVersionFile();
     void OnUpdateChecked(qintptr wParam, qintptr lParam);
+    // The version file on the server of cfg.ini "Home" "UpdateServer" (a host,
+    // or host:port); empty when none is set, which means no check.
+    static QUrl UpdateUrl();
+    // The local copy of the version file, update/version.txt of the app folder.
+    static QString VersionFilePath();
 
     // Paints the frame and the caption (title, quit and minimise pictures).
     void DrawCaption(QPainter& dc);
@@ -106,6 +129,8 @@ public:
     QRect m_rcSaved;  // window rectangle at normal size
     QRect m_rcQuit;   // caption buttons, screen coordinates
     QRect m_rcMin;
+    QPointer<QNetworkAccessManager> m_hInternet;
+    QPointer<QNetworkReply> m_pUpdateReply;  // the check under way
     int m_bUpdateBusy = 0;
     QIcon m_hIcon;
 
