@@ -1,13 +1,230 @@
 #include "CVideoPlayDlg.h"
 
+#include <QCheckBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QPainter>
+#include <QRegularExpression>
+
+#include "app/CQuillonDlg.h"
+#include "data/CKM.h"
+#include "data/CVideo.h"
+#include "data/Globals.h"
+#include "engine/CButtonST.h"
+#include "engine/CStaticTrans.h"
+#include "platform/base/AppPaths.h"
+#include "platform/base/MsgBox.h"
+#include "platform/ui/FontMapper.h"
+#include "platform/ui/MediaGraph.h"
+#include "platform/ui/TrackBar.h"
+#include "platform/ui/WindowMessages.h"
+#include "platform/ui/WindowStyle.h"
+#include "video/CVideoDlg.h"
+#include "video/CViewingRecord.h"
+
+namespace {
+
+const QColor kPanelColor(16, 84, 157);
+constexpr int kPlayerWidth = 800;
+constexpr int kPlayerHeight = 600;
+
+// The page's layout is in dialog units of its 9-point font: 3 pixels for 2.
+QRect dialogUnits(int x, int y, int w, int h)
+{
+    return QRect(x * 3 / 2, y * 3 / 2, w * 3 / 2, h * 3 / 2);
+}
+
+// The controls' own background where they lie on the page's picture.
+void paintPanelBackground(QWidget* control)
+{
+    QPalette pal = control->palette();
+    pal.setColor(QPalette::Window, kPanelColor);
+    control->setPalette(pal);
+    control->setAutoFillBackground(true);
+}
+
+CVideoPlayDlg* playerOf(CButtonST* button)
+{
+    return qobject_cast<CVideoPlayDlg*>(button->parentWidget());
+}
+
+// A whole number as a number box takes it: blanks around it, an optional
+// sign, digits, nothing else.
+bool wholeNumber(const QString& text, int* pValue)
+{
+    static const QRegularExpression number(QStringLiteral("^\\s*[+-]?\\d+\\s*$"));
+    if (!number.match(text).hasMatch()) return false;
+    bool ok = false;
+    const int value = text.trimmed().toInt(&ok);
+    if (ok) *pValue = value;
+    return ok;
+}
+
+// The record is still part of the course model (which the exit frees).
+bool inCourseModel(const CVideo* pVideo)
+{
+    for (const CKM* km : std::as_const(Globals::m_arrKM))
+        if (km->m_arrVideo.contains(pVideo)) return true;
+    return false;
+}
+
+}  // namespace
+
+const int CVideoPlayDlg::kVolumeTable[101] = {
+    -10000, -6418, -6147, -6000, -5892, -4826, -4647, -4540, -4477, -4162,     // 0-9
+    -3876,  -3614, -3500, -3492, -3374, -3261, -3100, -3153, -3048, -2947,     // 10-19
+    -2849,  -2755, -2700, -2663, -2575, -2520, -2489, -2406, -2325, -2280,     // 20-29
+    -2246,  -2170, -2095, -2050, -2023, -1952, -1900, -1884, -1834, -1820,     // 30-39
+    -1800,  -1780, -1757, -1695, -1636, -1579, -1521, -1500, -1464, -1436,     // 40-49
+    -1420,  -1408, -1353, -1299, -1246, -1195, -1144, -1096, -1060, -1049,     // 50-59
+    -1020,  -1003, -957,  -912,  -868,  -800,  -774,  -784,  -760,  -744,      // 60-69
+    -705,   -667,  -630,  -610,  -594,  -570,  -558,  -525,  -493,  -462,      // 70-79
+    -432,   -403,  -375,  -348,  -322,  -297,  -285,  -273,  -250,  -228,      // 80-89
+    -207,   -187,  -176,  -168,  -150,  -102,  -75,   -19,   -10,   0,     0,  // 90-100
+};
 
 CVideoPlayDlg::CVideoPlayDlg(QWidget* pParent) : Window(pParent) {}
+
+CVideoPlayDlg::~CVideoPlayDlg()
+{
+    // A lesson still being watched when the program closes keeps its time.
+    KillTimer(IDT_PLAY_POSITION);
+    if (m_pCurVideo && m_pCurVideo->m_tStart > 0 && inCourseModel(m_pCurVideo))
+        CViewingRecord::EndStretch(m_pCurVideo);
+    delete m_pGraph;
+}
+
+CButtonST* CVideoPlayDlg::MakeButton(int x, int y, const char* stem, int (*onClick)(CButtonST*))
+{
+    const QString base = Globals::DataPath(QStringLiteral("img/") + QString::fromLatin1(stem));
+    auto* button = new CButtonST;
+    button->Create(QString(), WindowStyle::Child | WindowStyle::Visible | WindowStyle::ClipSiblings,
+                   QRect(x, y, 1, 1), this, 1001);
+    button->SetStateBitmaps(Globals::LoadPictureFile(base + QStringLiteral("_in.jpg")), 0,
+                            Globals::LoadPictureFile(base + QStringLiteral("_out.jpg")), 0);
+    button->FitToBitmap();
+    button->SetTipText(QString(), 1);
+    button->m_pfnOnClick = onClick;
+    return button;
+}
 
 bool CVideoPlayDlg::Create(QWidget* pParent)
 {
     setParent(pParent);
     hide();
+    const QFont dialogFont = FontMapper::FontFromPoints(QStringLiteral("宋体"), 9);
+    setFont(dialogFont);
+
+    m_sliderPosition = new TrackBar(this);
+    m_sliderPosition->setGeometry(dialogUnits(551, 263, 102, 16));
+    m_sliderVolume = new TrackBar(this);
+    m_sliderVolume->setGeometry(dialogUnits(593, 371, 65, 15));
+    m_staticPlayTime = new CStaticTrans(this);
+    m_staticPlayTime->setGeometry(dialogUnits(551, 286, 103, 10));
+    m_staticPlayTime->setText(QStringLiteral("正在播放"));
+    m_staticSection = new CStaticTrans(this);
+    m_staticSection->setGeometry(dialogUnits(540, 36, 121, 114));
+    m_staticSection->setText(QStringLiteral("内容"));
+    m_checkContinue = new QCheckBox(this);
+    m_checkContinue->setGeometry(dialogUnits(558, 239, 10, 10));
+    const auto edit = [this](const QRect& rect) {
+        auto* e = new QLineEdit(this);
+        e->setGeometry(rect);
+        e->setTextMargins(0, 0, 0, 0);
+        return e;
+    };
+    m_editSection = edit(dialogUnits(573, 9, 15, 14));
+    m_editCount = edit(dialogUnits(617, 9, 15, 14));
+    m_editJump = edit(dialogUnits(633, 207, 18, 14));
+    for (QWidget* control :
+         {static_cast<QWidget*>(m_sliderPosition), static_cast<QWidget*>(m_sliderVolume),
+          static_cast<QWidget*>(m_checkContinue)})
+        paintPanelBackground(control);
+    UpdateData(false);
+
+    m_pPlayer = new QWidget(this);
+    m_pPlayer->setGeometry(0, 0, kPlayerWidth, kPlayerHeight);
+    QPalette black = m_pPlayer->palette();
+    black.setColor(QPalette::Window, Qt::black);
+    m_pPlayer->setPalette(black);
+    m_pPlayer->setAutoFillBackground(true);
+    m_pPlayer->setFocusPolicy(Qt::StrongFocus);
+
+    m_sliderPosition->SetRange(0, 100);
+    m_sliderPosition->SetTicFreq(10);
+    m_sliderVolume->SetRange(0, 100);
+    m_sliderPosition->SetScrollHandler(
+        [this](int code, int pos) { OnHScroll(code, pos, m_sliderPosition); });
+    m_sliderVolume->SetScrollHandler(
+        [this](int code, int pos) { OnHScroll(code, pos, m_sliderVolume); });
+
+    m_bmpBackground =
+        Globals::LoadPictureFile(Globals::DataPath(QStringLiteral("img/bk_videoplay.jpg")));
+
+    m_pBtnPrev = MakeButton(825, 265, "btn_prevsec", [](CButtonST* b) {
+        if (CVideoPlayDlg* p = playerOf(b)) p->OnPrevSection();
+        return 0;
+    });
+    m_pBtnNext = MakeButton(915, 265, "btn_nextsec", [](CButtonST* b) {
+        if (CVideoPlayDlg* p = playerOf(b)) p->OnNextSection();
+        return 0;
+    });
+    m_pBtnJump = MakeButton(825, 305, "btn_turn", [](CButtonST* b) {
+        if (CVideoPlayDlg* p = playerOf(b)) p->OnGoToSection();
+        return 0;
+    });
+    m_pBtnPlay = MakeButton(825, 470, "btn_play", [](CButtonST* b) {
+        if (CVideoPlayDlg* p = playerOf(b)) p->Play();
+        return 0;
+    });
+    m_pBtnPause = MakeButton(915, 470, "btn_pause", [](CButtonST* b) {
+        if (CVideoPlayDlg* p = playerOf(b)) p->Pause();
+        return 0;
+    });
+    m_pBtnStop = MakeButton(825, 510, "btn_stop", [](CButtonST* b) {
+        if (CVideoPlayDlg* p = playerOf(b)) p->Stop();
+        return 0;
+    });
+    m_pBtnReturn = MakeButton(915, 510, "btn_return", [](CButtonST* b) {
+        if (CVideoPlayDlg* p = playerOf(b)) p->OnReturn();
+        return 0;
+    });
+
+    m_staticSection->setFont(FontMapper::Font(QStringLiteral("黑体"), 16, 300));
+    m_staticSection->SetBkColor(MakeColorRef(16, 84, 157));
+    m_staticSection->SetTextColor(MakeColorRef(255, 255, 255));
+    m_staticPlayTime->setFont(FontMapper::Font(QStringLiteral("宋体"), 12, 300));
+    m_staticPlayTime->SetBkColor(MakeColorRef(16, 84, 157));
+    m_staticPlayTime->SetTextColor(MakeColorRef(255, 255, 255));
+    return true;
+}
+
+bool CVideoPlayDlg::UpdateData(bool bSave)
+{
+    if (!m_editSection) return false;
+    if (!bSave) {
+        m_editSection->setText(QString::number(m_nCurSection));
+        m_editCount->setText(QString::number(m_nSectionCount));
+        m_editJump->setText(QString::number(m_nJumpSection));
+        m_checkContinue->setChecked(m_bContinue != 0);
+        return true;
+    }
+    const std::pair<QLineEdit*, int*> boxes[] = {
+        {m_editSection, &m_nCurSection},
+        {m_editCount, &m_nSectionCount},
+        {m_editJump, &m_nJumpSection},
+    };
+    for (const auto& [box, field] : boxes) {
+        if (!wholeNumber(box->text(), field)) {
+            MsgBox::show(QStringLiteral("请输入一个整数。"), {}, MsgBox::Ok, MsgBox::Warning);
+            box->setFocus();
+            box->selectAll();
+            return false;
+        }
+    }
+    m_bContinue = m_checkContinue->isChecked() ? 1 : 0;
     return true;
 }
 
@@ -21,16 +238,331 @@ void CVideoPlayDlg::AddToPlaylist(CVideo* pVideo)
     m_arrPlaylist.append(pVideo);
 }
 
+QString CVideoPlayDlg::SectionPath(const QString& strFileName)
+{
+    // Only a plain file name from the course file: never a way out of the
+    // video folder.
+    if (strFileName.contains(u'/') || strFileName.contains(u'\\') ||
+        strFileName.contains(QStringLiteral("..")))
+        return {};
+    return AppPaths::find(Globals::m_strAppDir, QStringLiteral("dat/video/") + strFileName);
+}
+
 void CVideoPlayDlg::GoToSection(int n)
 {
-    m_nSectionCount = PlaylistSize();
-    if (n < 1 || n > m_nSectionCount) return;
+    if (n < 1 || n > PlaylistSize()) return;
+    Globals::saveVideoStatus();
+    CViewingRecord::CloseStretch(m_pCurVideo);
+    UpdateData(true);
     m_nCurSection = n;
+    m_nSectionCount = PlaylistSize();
+    UpdateData(false);
+
     m_pCurVideo = m_arrPlaylist[n - 1];
+    if (m_staticSection) {
+        m_staticSection->setText(m_pCurVideo->m_strDesc);
+        m_staticSection->RedrawBehind();
+    }
+    if (OpenSectionFile(m_pCurVideo->m_strFileName) == 1) {
+        MsgBox::show(QStringLiteral("播放失败，请与技术支持人员联系"));
+        Stop();
+    }
+}
+
+int CVideoPlayDlg::OpenSectionFile(const QString& strFileName)
+{
+    if (strFileName.isEmpty()) return 1;
+    m_strCurFile = strFileName;
+    const QString path = SectionPath(strFileName);
+    if (path.isEmpty() || !QFileInfo(path).isFile()) {
+        const QString shown =
+            path.isEmpty() ? QDir::toNativeSeparators(Globals::m_strAppDir +
+                                                      QStringLiteral("/dat/video/") + strFileName)
+                           : QDir::toNativeSeparators(path);
+        MsgBox::show(shown + QStringLiteral(" 不存在，无法播放！"));
+        return 1;
+    }
+    CViewingRecord::StartStretch(m_pCurVideo);
+    FreeGraph();
+
+    m_pGraph = new MediaGraph(this);
+    if (!m_pGraph->RenderFile(path)) {
+        Globals::WriteLog(QStringLiteral("CVideoPlayDlg::OpenSectionFile: %1 cannot be rendered")
+                              .arg(strFileName));
+        return 0;
+    }
+    m_pGraph->SetNotifyWindow(this, WM_GRAPHNOTIFY);
+    m_pGraph->SetOwner(m_pPlayer);
+    m_pPlayer->show();
+    m_pPlayer->raise();
+    m_pPlayer->setFocus();
+    RunGraph();
+
+    m_pGraph->SetVisible(true);
+    const QRect area = m_pPlayer->rect();
+    m_pGraph->SetWindowPosition(area.left(), area.top(), area.width(), area.height());
+    m_pPlayer->show();
+    update();
+    // The length, the volume, the first tick and the position timer follow
+    // once the media has loaded (OnMediaLoaded).
+    return 0;
+}
+
+void CVideoPlayDlg::OnMediaLoaded()
+{
+    if (!m_pGraph) return;
+    m_pGraph->GetDuration(&m_llDuration);
+    CViewingRecord::SetLength(m_pCurVideo, m_llDuration);
+    int volume = 0;
+    if (m_pGraph->GetVolume(&volume) && m_sliderVolume) {
+        int index = 0;
+        while (index < 100 && kVolumeTable[index] < volume) ++index;
+        m_sliderVolume->SetPos(index);
+    }
+    UpdatePlayPosition();
+    m_bGraphBuilt = 1;
+    // A pause or a stop pressed while the media was loading holds.
+    if (m_nGraphState == MediaGraph::Running) {
+        m_bPlaying = 1;
+        SetTimer(IDT_PLAY_POSITION, 100);
+        m_nTimerID = IDT_PLAY_POSITION;
+    }
+    m_pPlayer->show();
+    m_pPlayer->setFocus();
+}
+
+void CVideoPlayDlg::FreeGraph()
+{
+    if (!m_pGraph) return;
+    StopGraph();
+    m_pGraph->SetNotifyWindow(nullptr, 0);
+    m_pGraph->SetVisible(false);
+    m_pGraph->SetOwner(nullptr);
+    delete m_pGraph;
+    m_pGraph = nullptr;
+}
+
+int CVideoPlayDlg::RunGraph()
+{
+    if (!m_pGraph) return -1;
+    if (!m_pGraph->Run()) return -1;
+    m_nGraphState = MediaGraph::Running;
+    return 0;
+}
+
+int CVideoPlayDlg::PauseGraph()
+{
+    if (!m_pGraph || m_nGraphState != MediaGraph::Running) return -1;
+    if (!m_pGraph->Pause()) return -1;
+    m_nGraphState = MediaGraph::Paused;
+    return 0;
+}
+
+int CVideoPlayDlg::StopGraph()
+{
+    if (!m_pGraph || m_nGraphState == MediaGraph::Stopped) return -1;
+    if (!m_pGraph->Stop()) return -1;
+    m_nGraphState = MediaGraph::Stopped;
+    return 0;
+}
+
+int CVideoPlayDlg::OnPrevSection()
+{
+    if (m_nCurSection > 1) {
+        GoToSection(m_nCurSection - 1);
+        return 0;
+    }
+    MsgBox::show(QStringLiteral("已到第一节!"), QStringLiteral("重要提示"), MsgBox::Ok,
+                 MsgBox::Information);
+    return 0;
+}
+
+int CVideoPlayDlg::OnNextSection()
+{
+    if (m_nCurSection < PlaylistSize()) {
+        GoToSection(m_nCurSection + 1);
+        return 0;
+    }
+    MsgBox::show(QStringLiteral("已到最后一节!"), QStringLiteral("重要提示"), MsgBox::Ok,
+                 MsgBox::Information);
+    return 0;
+}
+
+int CVideoPlayDlg::OnGoToSection()
+{
+    UpdateData(true);
+    if (m_nJumpSection >= 1 && m_nJumpSection <= PlaylistSize()) {
+        GoToSection(m_nJumpSection);
+        UpdateData(false);
+    }
+    return 0;
+}
+
+int CVideoPlayDlg::OnReturn()
+{
+    Globals::saveVideoStatus();
+    CViewingRecord::CloseStretch(m_pCurVideo);
+    Stop();
+    if (CQuillonDlg* main = CQuillonDlg::Main()) {
+        if (main->m_pVideoDlg)
+            main->m_pVideoDlg->BuildVideoListPage(main->m_pVideoDlg->m_nChapterFilter);
+        main->OnButtonVideo();
+    }
+    update();
+    return 0;
+}
+
+void CVideoPlayDlg::Play()
+{
+    if (m_nTimerID) {
+        KillTimer(m_nTimerID);
+        m_nTimerID = 0;
+    }
+    SetTimer(IDT_PLAY_POSITION, 100);
+    m_nTimerID = IDT_PLAY_POSITION;
+    CViewingRecord::StartStretch(m_pCurVideo);
+    RunGraph();
+    m_bPlaying = 1;
+}
+
+void CVideoPlayDlg::Pause()
+{
+    CViewingRecord::ExtendStretch(m_pCurVideo);
+    PauseGraph();
+    m_bPlaying = 0;
+}
+
+void CVideoPlayDlg::Stop()
+{
+    KillTimer(IDT_PLAY_POSITION);
+    m_nTimerID = 0;
+    StopGraph();
+    // Back to the start, its picture shown.
+    if (m_pGraph) m_pGraph->SetPositions(0);
+    m_bPlaying = 0;
+    CViewingRecord::EndStretch(m_pCurVideo);
+}
+
+void CVideoPlayDlg::OnTimer(int nID)
+{
+    if (nID == IDT_PLAY_POSITION && m_bGraphBuilt && m_bPlaying) UpdatePlayPosition();
+    Window::OnTimer(nID);
+}
+
+void CVideoPlayDlg::UpdatePlayPosition()
+{
+    qint64 position = 0;
+    if (!m_pGraph || !m_pGraph->GetCurrentPosition(&position)) return;
+    CViewingRecord::Tick(m_pCurVideo, position);
+    // The learner's drag of the thumb is not taken from under the mouse.
+    if (m_sliderPosition && !m_sliderPosition->isSliderDown())
+        m_sliderPosition->SetPos(m_llDuration > 0 ? int(position * 100 / m_llDuration) : 0);
+    ShowPlayTime(position);
+    CViewingRecord::ExtendStretch(m_pCurVideo);
+}
+
+void CVideoPlayDlg::ShowPlayTime(qint64 llPosition)
+{
+    if (llPosition == 0 && (!m_pGraph || !m_pGraph->GetCurrentPosition(&llPosition))) return;
+    const int seconds = int(llPosition / CViewingRecord::kUnitsPerSecond);
+    const int length = int(m_llDuration / CViewingRecord::kUnitsPerSecond);
+    const QString text = QString::asprintf("正在播放 %02d:%02d/%02d:%02d", seconds / 60,
+                                           seconds % 60, length / 60, length % 60);
+    if (m_staticPlayTime && m_staticPlayTime->text().left(23) != text) {
+        m_staticPlayTime->setText(text);
+        m_staticPlayTime->RedrawBehind();
+    }
+}
+
+void CVideoPlayDlg::OnHScroll(int nSBCode, int nPos, TrackBar* pSlider)
+{
+    if (pSlider == m_sliderVolume) {
+        const int index = qBound(0, nPos, 99);
+        if (m_pGraph) m_pGraph->PutVolume(kVolumeTable[index]);
+        return;
+    }
+    if (pSlider != m_sliderPosition || !m_pGraph) return;
+    if (m_bFirstScroll) {
+        m_nStateBeforeDrag = m_pGraph->GetState();
+        m_bFirstScroll = false;
+        m_pGraph->Pause();
+    }
+    const qint64 position = m_llDuration * nPos / 100;
+    m_pGraph->SetPositions(position);
+    if (nSBCode == ScrollCode::EndScroll) {
+        if (m_nStateBeforeDrag == MediaGraph::Stopped)
+            m_pGraph->Stop();
+        else if (m_nStateBeforeDrag == MediaGraph::Running)
+            m_pGraph->Run();
+        m_bFirstScroll = true;
+    }
+    ShowPlayTime(position);
+}
+
+qintptr CVideoPlayDlg::OnMessage(int nMsg, qintptr wParam, qintptr lParam)
+{
+    if (nMsg == WM_GRAPHNOTIFY) {
+        OnGraphNotify();
+        return 0;
+    }
+    return Window::OnMessage(nMsg, wParam, lParam);
+}
+
+void CVideoPlayDlg::OnGraphNotify()
+{
+    int code = 0;
+    // The graph may be replaced by a section change on the way.
+    while (m_pGraph && m_pGraph->GetEvent(&code)) {
+        switch (code) {
+        case MediaGraph::Loaded:
+            OnMediaLoaded();
+            break;
+        case MediaGraph::ErrorAbort:
+            // As with a file the platform cannot render: no picture, no sound,
+            // no message; the trace keeps why.
+            Globals::WriteLog(QStringLiteral("CVideoPlayDlg: %1 cannot be played: %2")
+                                  .arg(m_strCurFile, m_pGraph->ErrorText()));
+            break;
+        case MediaGraph::Complete:
+            StopGraph();
+            UpdateData(true);
+            CViewingRecord::ReachEnd(m_pCurVideo);
+            if (m_bContinue) {
+                const bool last = m_nCurSection >= PlaylistSize();
+                OnNextSection();
+                // Nothing plays any more: the ticks would stretch the record.
+                if (last) {
+                    KillTimer(IDT_PLAY_POSITION);
+                    m_nTimerID = 0;
+                    m_bPlaying = 0;
+                }
+            } else {
+                MsgBox::show(QStringLiteral("文件%1播放完毕！")
+                                 .arg(m_pCurVideo ? m_pCurVideo->m_strFileName : m_strCurFile));
+                Stop();
+            }
+            break;
+        default:
+            break;
+        }
+    }
+}
+
+void CVideoPlayDlg::keyPressEvent(QKeyEvent* e)
+{
+    // Neither closes nor hides the page.
+    if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter || e->key() == Qt::Key_Escape) {
+        e->accept();
+        return;
+    }
+    Window::keyPressEvent(e);
 }
 
 void CVideoPlayDlg::paintEvent(QPaintEvent*)
 {
-    QPainter p(this);
-    p.fillRect(rect(), QColor(16, 84, 157));
+    QPainter dc(this);
+    if (m_bmpBackground.isNull())
+        dc.fillRect(rect(), kPanelColor);
+    else
+        dc.drawImage(QPoint(0, 0), m_bmpBackground, QRect(0, 0, width(), height()));
 }

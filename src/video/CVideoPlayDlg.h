@@ -1,35 +1,132 @@
 #pragma once
 
+#include <QImage>
 #include <QList>
+#include <QPointer>
+#include <QString>
 
 #include "platform/ui/Window.h"
 
+class CButtonST;
+class CStaticTrans;
 class CVideo;
+class MediaGraph;
+class QCheckBox;
+class QLineEdit;
+class TrackBar;
 
-// The lesson video player page of the main window. Only what the lesson list
-// and the main window use of it is here yet: the page, its playlist and the
-// section it is asked to go to; playback follows with the player.
+// The lesson video player page of the main window: it plays the playlist that
+// the lesson list fills, section by section, each section's file from
+// dat/video of the app folder in the 800 by 600 video area at its top left.
+// Beside it: the section number and count, the section's description, the
+// previous, next and jump controls, play, pause and stop, the position slider
+// with the played time, the volume slider, the box that makes the end of a
+// section open the next, and the return to the list. What is watched is
+// recorded through CViewingRecord.
 class CVideoPlayDlg : public Window {
     Q_OBJECT
 public:
-    enum { IDD = 149 };
+    enum {
+        IDD = 149,
+        IDC_SLIDER_POSITION = 1067,
+        IDC_SLIDER_VOLUME = 1068,
+        IDC_PLAY_TIME = 1130,
+        IDC_SECTION_TEXT = 1131,
+        IDC_CONTINUE = 1132,
+        IDC_SECTION = 1133,
+        IDC_SECTION_COUNT = 1129,
+        IDC_JUMP_SECTION = 1135,
+    };
+    // Volumes of the volume slider's steps, hundredths of a decibel.
+    static const int kVolumeTable[101];
 
     explicit CVideoPlayDlg(QWidget* pParent = nullptr);
+    ~CVideoPlayDlg() override;
 
-    // Makes the page a hidden child of pParent.
+    // Makes the page's controls as a hidden child of pParent.
     bool Create(QWidget* pParent);
 
     void ClearPlaylist();
     void AddToPlaylist(CVideo* pVideo);
     int PlaylistSize() const { return int(m_arrPlaylist.size()); }
-    // Makes section n (1-based) of the playlist the current one.
+    // Saves the progress, closes the stretch of the section left and opens
+    // section n (1-based) of the playlist.
     void GoToSection(int n);
+    // 0 when the file was handed to a new graph (also when that fails
+    // silently), 1 on the failures that the caller reports.
+    int OpenSectionFile(const QString& strFileName);
+    // The file of a section: the name joined to dat/video of the app folder,
+    // or empty for a name that would lead out of it.
+    static QString SectionPath(const QString& strFileName);
 
+    int OnPrevSection();
+    int OnNextSection();
+    int OnGoToSection();
+    int OnReturn();
+    void Play();
+    void Pause();
+    void Stop();
+
+    int RunGraph();
+    int PauseGraph();
+    int StopGraph();
+    void FreeGraph();
+    void UpdatePlayPosition();
+    // The played time of a position (0: the graph's present one).
+    void ShowPlayTime(qint64 llPosition);
+    // Takes every event of the graph.
+    void OnGraphNotify();
+    // A scroll notification of one of the two sliders.
+    void OnHScroll(int nSBCode, int nPos, TrackBar* pSlider);
+    // Controls to fields (bSave) or fields to controls; false when a number
+    // box held no whole number (the fields from that box on keep theirs).
+    bool UpdateData(bool bSave);
+
+    void OnTimer(int nID) override;
+
+    TrackBar* m_sliderVolume = nullptr;
+    TrackBar* m_sliderPosition = nullptr;
+    CStaticTrans* m_staticPlayTime = nullptr;
+    CStaticTrans* m_staticSection = nullptr;
     int m_nCurSection = 1;
     int m_nSectionCount = 0;
+    int m_nJumpSection = 1;
+    CButtonST* m_pBtnPrev = nullptr;
+    CButtonST* m_pBtnNext = nullptr;
+    CButtonST* m_pBtnJump = nullptr;
+    CButtonST* m_pBtnReturn = nullptr;
+    CButtonST* m_pBtnPlay = nullptr;
+    CButtonST* m_pBtnPause = nullptr;
+    CButtonST* m_pBtnStop = nullptr;
+    QString m_strCurFile;
+    int m_bPlaying = 0;
+    int m_bGraphBuilt = 0;
+    int m_bContinue = 0;
+    int m_nTimerID = 0;
     CVideo* m_pCurVideo = nullptr;
     QList<CVideo*> m_arrPlaylist;  // not owned
+    QWidget* m_pPlayer = nullptr;  // the video area
+    MediaGraph* m_pGraph = nullptr;
+    qint64 m_llDuration = 0;  // 100-nanosecond units
+    QImage m_bmpBackground;
+    int m_nGraphState = 0;  // 0 stopped, 1 paused, 2 running, as last set here
+
+    QLineEdit* m_editSection = nullptr;
+    QLineEdit* m_editCount = nullptr;
+    QLineEdit* m_editJump = nullptr;
+    QCheckBox* m_checkContinue = nullptr;
 
 protected:
+    qintptr OnMessage(int nMsg, qintptr wParam, qintptr lParam) override;
     void paintEvent(QPaintEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
+
+private:
+    // The steps of an opening that need the loaded media: length, volume
+    // slider, first tick and position timer.
+    void OnMediaLoaded();
+    CButtonST* MakeButton(int x, int y, const char* stem, int (*onClick)(CButtonST*));
+
+    bool m_bFirstScroll = true;  // the next position scroll starts a drag
+    int m_nStateBeforeDrag = 0;
 };

@@ -7,6 +7,7 @@ inline constexpr int WM_UPDATE_FAILED = 1124;
 inline constexpr int WM_UPDATE_CHECKED = 1125;
 inline constexpr int WM_EXAM_GOTO_QUESTION = 2025;
 inline constexpr int WM_QUESTION_FINISHED = 2026;
+inline constexpr int WM_GRAPHNOTIFY = 34769;  // a media graph has events to take
 
 // Codes of a scroll notification: what the learner did to a scroll bar.
 namespace ScrollCode {
@@ -28,4 +29,5 @@ inline constexpr int IDT_STEP_TICK = 101;
 inline constexpr int IDT_DEFERRED_CLICK = 102;
 inline constexpr int IDT_LOGIN_COUNTDOWN = 1000;
 inline constexpr int IDT_SLIDE_DEMO = 1125;
+inline constexpr int IDT_PLAY_POSITION = 1234;
 inline constexpr int IDT_EXAM_CLOCK = 32790;

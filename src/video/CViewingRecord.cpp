@@ -1,0 +1,64 @@
+#include "CViewingRecord.h"
+
+#include "data/CAppSession.h"
+#include "data/CVideo.h"
+#include "data/Globals.h"
+#include "platform/base/Clock.h"
+
+void CViewingRecord::StartStretch(CVideo* pVideo)
+{
+    if (pVideo) pVideo->m_tStart = Clock::now();
+}
+
+void CViewingRecord::ExtendStretch(CVideo* pVideo)
+{
+    if (pVideo) pVideo->m_tEnd = Clock::now();
+}
+
+void CViewingRecord::SetLength(CVideo* pVideo, qint64 llDuration)
+{
+    if (pVideo) pVideo->m_nLength = int(llDuration / kUnitsPerSecond);
+}
+
+void CViewingRecord::Tick(CVideo* pVideo, qint64 llPosition)
+{
+    if (!pVideo) return;
+    pVideo->m_nPos = int(llPosition / kUnitsPerSecond);
+    pVideo->m_nStatus = pVideo->m_nPos >= pVideo->m_nLength - 3 ? 1 : -1;
+    pVideo->m_bChanged = 1;
+    pVideo->m_tEnd = Clock::now();
+}
+
+void CViewingRecord::ReachEnd(CVideo* pVideo)
+{
+    if (pVideo) pVideo->m_nPos = pVideo->m_nLength;
+}
+
+void CViewingRecord::CloseStretch(CVideo* pVideo)
+{
+    if (!pVideo || pVideo->m_tStart <= 0 || pVideo->m_tEnd <= 0) return;
+    const CAppSession* session = CAppSession::Current();
+    const QString start = Clock::localText(pVideo->m_tStart);
+    Globals::ExecuteSQL(
+        QStringLiteral("insert into tb_op_video(f_userid,f_sessionid,f_opid,f_kmid,f_zjid,"
+                       "f_zsdid,f_filename,f_startpos,f_endpos,f_start,f_end,f_jifen,f_result,"
+                       "f_desc) values(?,?,?,?,?,?,?,?,?,?,?,?,?,?)"),
+        {session ? session->m_strUserID : QString(), session ? session->m_strSessionID : QString(),
+         QStringLiteral("video") + start, pVideo->m_nKmid, pVideo->m_nZjid, pVideo->m_nZsdid,
+         pVideo->m_strFileName, pVideo->m_nStartPos, pVideo->m_nPos, start,
+         Clock::localText(pVideo->m_tEnd), 1, pVideo->m_nStatus, QStringLiteral("play video")});
+    pVideo->m_tStart = 0;
+    pVideo->m_tEnd = 0;
+}
+
+void CViewingRecord::EndStretch(CVideo* pVideo)
+{
+    if (!pVideo) return;
+    pVideo->m_tEnd = Clock::now();
+    if (pVideo->m_tStart > 0) {
+        pVideo->m_nTimeUsed += int(pVideo->m_tEnd - pVideo->m_tStart);
+        // The time counted is progress to keep, even when no tick marked it.
+        pVideo->m_bChanged = 1;
+    }
+    CloseStretch(pVideo);
+}

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QtGlobal>
+
+class CVideo;
+
+// What the video player records about a lesson while it is watched: the
+// listened position and status, the length read from the media, the time
+// used, and one tb_op_video row per viewing stretch. A stretch runs from an
+// opening or a play (its start) to the last tick, pause or stop (its end); it
+// is written when it is closed, and only a stop (or the program's exit) adds
+// it to the time used. Times in 100-nanosecond units, as the media reports
+// them. Every operation takes a null video as nothing to do.
+class CViewingRecord {
+public:
+    static constexpr qint64 kUnitsPerSecond = 10000000;
+
+    // A new stretch starts now (replacing the start of an open one).
+    static void StartStretch(CVideo* pVideo);
+    // The stretch reaches the present.
+    static void ExtendStretch(CVideo* pVideo);
+    // The length of the opened media, in whole seconds.
+    static void SetLength(CVideo* pVideo, qint64 llDuration);
+    // A position tick: the listened position, the status (1 within three
+    // seconds of the end, else -1), the changed mark and the stretch's end.
+    static void Tick(CVideo* pVideo, qint64 llPosition);
+    // The end of the media: the listened position is the length.
+    static void ReachEnd(CVideo* pVideo);
+    // Writes the open stretch (both ends set) as a tb_op_video row and clears
+    // it; nothing when no stretch is open.
+    static void CloseStretch(CVideo* pVideo);
+    // A stop: the stretch ends now, is added to the time used and closed.
+    static void EndStretch(CVideo* pVideo);
+};

@@ -1,0 +1,124 @@
+#include <QStyleOptionSlider>
+#include <QtTest>
+
+#include "platform/ui/TrackBar.h"
+#include "platform/ui/WindowMessages.h"
+
+namespace {
+
+using Note = std::pair<int, int>;  // scroll code, position
+
+QRect handleRect(TrackBar& bar)
+{
+    QStyleOptionSlider opt;
+    opt.initFrom(&bar);
+    opt.orientation = bar.orientation();
+    opt.minimum = bar.minimum();
+    opt.maximum = bar.maximum();
+    opt.sliderPosition = bar.sliderPosition();
+    opt.sliderValue = bar.value();
+    opt.subControls = QStyle::SC_All;
+    return bar.style()->subControlRect(QStyle::CC_Slider, &opt, QStyle::SC_SliderHandle, &bar);
+}
+
+}  // namespace
+
+// What a learner's mouse and keys tell the owner of a trackbar, in order.
+class TestTrackBar : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    void dragOfTheThumb();
+    void clickBesideTheThumb();
+    void keys_data();
+    void keys();
+    void programSetsWithoutNotes();
+
+private:
+    TrackBar* m_bar = nullptr;
+    QList<Note> m_notes;
+};
+
+void TestTrackBar::init()
+{
+    m_bar = new TrackBar;
+    m_bar->resize(220, 24);
+    m_bar->SetRange(0, 100);
+    m_bar->SetPos(50);
+    m_notes.clear();
+    m_bar->SetScrollHandler([this](int code, int pos) { m_notes << Note{code, pos}; });
+    m_bar->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_bar));
+}
+
+void TestTrackBar::cleanup()
+{
+    delete m_bar;
+}
+
+void TestTrackBar::dragOfTheThumb()
+{
+    const QPoint from = handleRect(*m_bar).center();
+    QTest::mousePress(m_bar, Qt::LeftButton, {}, from);
+    for (int dx = 10; dx <= 40; dx += 10) {
+        QMouseEvent move(QEvent::MouseMove, QPointF(from + QPoint(dx, 0)),
+                         m_bar->mapToGlobal(QPointF(from + QPoint(dx, 0))), Qt::NoButton,
+                         Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(m_bar, &move);
+    }
+    QTest::mouseRelease(m_bar, Qt::LeftButton, {}, from + QPoint(40, 0));
+
+    QVERIFY(m_notes.size() >= 3);
+    const int end = m_bar->GetPos();
+    QVERIFY(end > 50);
+    QCOMPARE(m_notes.last(), Note(ScrollCode::EndScroll, end));
+    QCOMPARE(m_notes[m_notes.size() - 2], Note(ScrollCode::ThumbPosition, end));
+    for (const Note& n : m_notes.mid(0, m_notes.size() - 2))
+        QCOMPARE(n.first, ScrollCode::ThumbTrack);
+    QCOMPARE(m_notes[m_notes.size() - 3].second, end);
+}
+
+void TestTrackBar::clickBesideTheThumb()
+{
+    const QRect handle = handleRect(*m_bar);
+    QTest::mouseClick(m_bar, Qt::LeftButton, {}, QPoint(m_bar->width() - 4, handle.center().y()));
+    // A page is a fifth of the range.
+    QCOMPARE(m_notes, (QList<Note>{{ScrollCode::PageDown, 70}, {ScrollCode::EndScroll, 70}}));
+    m_notes.clear();
+    QTest::mouseClick(m_bar, Qt::LeftButton, {}, QPoint(3, handle.center().y()));
+    QCOMPARE(m_notes, (QList<Note>{{ScrollCode::PageUp, 50}, {ScrollCode::EndScroll, 50}}));
+}
+
+void TestTrackBar::keys_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<int>("position");
+    QTest::newRow("right") << int(Qt::Key_Right) << ScrollCode::LineDown << 51;
+    QTest::newRow("left") << int(Qt::Key_Left) << ScrollCode::LineUp << 49;
+    QTest::newRow("home") << int(Qt::Key_Home) << ScrollCode::Top << 0;
+    QTest::newRow("end") << int(Qt::Key_End) << ScrollCode::Bottom << 100;
+}
+
+void TestTrackBar::keys()
+{
+    QFETCH(int, key);
+    QFETCH(int, code);
+    QFETCH(int, position);
+    m_bar->setFocus();
+    QTest::keyClick(m_bar, Qt::Key(key));
+    QCOMPARE(m_notes, (QList<Note>{{code, position}, {ScrollCode::EndScroll, position}}));
+}
+
+void TestTrackBar::programSetsWithoutNotes()
+{
+    m_bar->SetPos(10);
+    m_bar->SetRange(0, 50);
+    QVERIFY(m_notes.isEmpty());
+    QCOMPARE(m_bar->pageStep(), 10);
+}
+
+QTEST_MAIN(TestTrackBar)
+#include "tst_trackbar.moc"

@@ -1,0 +1,706 @@
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QStyleOptionSlider>
+#include <QtEndian>
+#include <QtTest>
+
+#include "AppFixture.h"
+#include "HtmlViewTester.h"
+#include "app/CHtmlDlg.h"
+#include "app/CQuillonApp.h"
+#include "app/CQuillonDlg.h"
+#include "data/CKM.h"
+#include "data/CProgressDb.h"
+#include "data/CVideo.h"
+#include "data/Globals.h"
+#include "demodata/CLessonVideo.h"
+#include "engine/CButtonST.h"
+#include "engine/CStaticTrans.h"
+#include "platform/base/Clock.h"
+#include "platform/base/Gbk.h"
+#include "platform/base/MsgBox.h"
+#include "platform/ui/HtmlView.h"
+#include "platform/ui/MediaGraph.h"
+#include "platform/ui/TrackBar.h"
+#include "platform/ui/VideoPane.h"
+#include "platform/ui/WindowMessages.h"
+#include "video/CVideoDlg.h"
+#include "video/CVideoPlayDlg.h"
+
+namespace {
+
+// Media play in real time on a shared machine: waits are generous.
+constexpr int kWait = 60000;
+constexpr qint64 kSecond = 10000000;
+
+// Four seconds of a 400 Hz tone, 8 kHz mono: a section with sound, which
+// must play although the machine has no sound device.
+QByteArray toneWav()
+{
+    const int rate = 8000, seconds = 4;
+    QByteArray pcm;
+    for (int i = 0; i < rate * seconds; ++i) {
+        const qint16 v = qint16(6000 * std::sin(2 * M_PI * 400 * i / rate));
+        char b[2];
+        qToLittleEndian(v, b);
+        pcm.append(b, 2);
+    }
+    QByteArray out;
+    const auto u32 = [&out](quint32 v) {
+        char b[4];
+        qToLittleEndian(v, b);
+        out.append(b, 4);
+    };
+    const auto u16 = [&out](quint16 v) {
+        char b[2];
+        qToLittleEndian(v, b);
+        out.append(b, 2);
+    };
+    out += "RIFF";
+    u32(36 + pcm.size());
+    out += "WAVEfmt ";
+    u32(16);
+    u16(1);
+    u16(1);
+    u32(rate);
+    u32(rate * 2);
+    u16(2);
+    u16(16);
+    out += "data";
+    u32(pcm.size());
+    return out + pcm;
+}
+
+QString courseText()
+{
+    return QStringLiteral(
+        "<type:km><id:1><name:演示文稿><version:1>\r\n"
+        "<type:zj><kmid:1><zjid:1><name:基本操作>\r\n"
+        "<type:zj><kmid:1><zjid:2><name:声音>\r\n"
+        "<type:video><kmid:1><zjid:1><filename:v.1-1.avi><length:75><jifen:1><desc:第一课>\r\n"
+        "<type:video><kmid:1><zjid:1><filename:v.1-2.avi><length:75><jifen:1><desc:第二课>\r\n"
+        "<type:video><kmid:1><zjid:2><filename:v.2-1's.wav><length:75><jifen:1>"
+        "<desc:有声的一课>\r\n");
+}
+
+QPoint handleCenter(TrackBar* bar)
+{
+    QStyleOptionSlider opt;
+    opt.initFrom(bar);
+    opt.orientation = bar->orientation();
+    opt.minimum = bar->minimum();
+    opt.maximum = bar->maximum();
+    opt.sliderPosition = bar->sliderPosition();
+    opt.sliderValue = bar->value();
+    opt.subControls = QStyle::SC_All;
+    return bar->style()
+        ->subControlRect(QStyle::CC_Slider, &opt, QStyle::SC_SliderHandle, bar)
+        .center();
+}
+
+void dragThumb(TrackBar* bar, int dx)
+{
+    const QPoint from = handleCenter(bar);
+    QTest::mousePress(bar, Qt::LeftButton, {}, from);
+    for (int step = 1; step <= 4; ++step) {
+        const QPointF at(from + QPoint(dx * step / 4, 0));
+        QMouseEvent move(QEvent::MouseMove, at, bar->mapToGlobal(at), Qt::NoButton, Qt::LeftButton,
+                         Qt::NoModifier);
+        QApplication::sendEvent(bar, &move);
+    }
+    QTest::mouseRelease(bar, Qt::LeftButton, {}, from + QPoint(dx, 0));
+}
+
+void clickButton(CButtonST* button)
+{
+    QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
+}
+
+qint64 g_now = 0;
+
+}  // namespace
+
+// The lesson player in a main window made as the program makes it, on short
+// demo-style videos and a sound file in the video folder.
+class TestVideoPlayer : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanupTestCase();
+
+    void sectionPath_data();
+    void sectionPath();
+    void opensAndPlays();
+    void timeLabel_data();
+    void timeLabel();
+    void endWithoutContinue();
+    void endWithContinue();
+    void previousAndNext();
+    void jump_data();
+    void jump();
+    void pausePlayStop();
+    void seek_data();
+    void seek();
+    void volume();
+    void progressWithoutDatabase();
+    void missingFile();
+    void returnToTheList();
+    void enterAndEscapeKeepThePage();
+    void stretchClosedAtExit();
+
+private:
+    CVideoDlg* page() const { return m_main->m_pVideoDlg; }
+    CVideoPlayDlg* player() const { return m_main->m_pVideoPlayDlg; }
+    QList<CVideo*> videos() const { return m_main->m_pKM->m_arrVideo; }
+    // Starts the list of a chapter at a section and waits until its media
+    // has loaded.
+    bool start(int chapter, int section);
+    bool waitLoaded();
+    qint64 position() const;
+    QStringList videoRows() const;
+
+    AppFixture* m_fixture = nullptr;
+    CQuillonDlg* m_main = nullptr;
+};
+
+bool TestVideoPlayer::waitLoaded()
+{
+    // The opening's first tick has ended the new stretch once.
+    return QTest::qWaitFor(
+        [this] {
+            const CVideo* v = player()->m_pCurVideo;
+            return player()->m_pGraph && player()->m_pGraph->GetDuration(nullptr) && v &&
+                   v->m_tStart > 0 && v->m_tEnd > 0;
+        },
+        kWait);
+}
+
+bool TestVideoPlayer::start(int chapter, int section)
+{
+    page()->BuildVideoListPage(chapter);
+    page()->m_strSeq = QString::number(section);
+    if (page()->StartPlaylist() != 0) return false;
+    return waitLoaded();
+}
+
+qint64 TestVideoPlayer::position() const
+{
+    qint64 p = -1;
+    if (player()->m_pGraph) player()->m_pGraph->GetCurrentPosition(&p);
+    return p;
+}
+
+QStringList TestVideoPlayer::videoRows() const
+{
+    return m_fixture->rows(
+        "select f_userid,f_sessionid,f_opid,f_kmid,f_zjid,f_zsdid,f_filename,f_startpos,"
+        "f_endpos,f_start,f_end,f_jifen,f_result,f_desc from tb_op_video order by rowid");
+}
+
+void TestVideoPlayer::initTestCase()
+{
+    m_fixture = new AppFixture;
+    m_fixture->put("dat/tmdb/0000.dat", Gbk::encode(courseText()));
+    m_fixture->put("dat/video/v.1-1.avi", CLessonVideo::Make(QStringLiteral("第一课"), 4));
+    m_fixture->put("dat/video/v.1-2.avi", CLessonVideo::Make(QStringLiteral("第二课"), 4));
+    m_fixture->put("dat/video/v.2-1's.wav", toneWav());
+    Globals::m_strAppDir = m_fixture->path();
+    CQuillonApp::Current()->m_strSessionID = QStringLiteral("qvm20260101-080000");
+    Globals::OpenConnection();
+    QVERIFY(Globals::m_pConnection);
+    m_main = new CQuillonDlg;
+    QVERIFY(m_main->Create(nullptr));
+    m_main->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_main));
+    QVERIFY(m_main->m_pKM);
+    QCOMPARE(videos().size(), 3);
+}
+
+void TestVideoPlayer::init()
+{
+    if (!m_main) return;
+    Clock::setNowForTest({});
+    if (player()->isVisible()) player()->Stop();
+    player()->m_bContinue = 0;
+    player()->UpdateData(false);
+    m_main->OnButtonVideo();
+    for (CVideo* v : videos()) {
+        v->m_tStart = v->m_tEnd = 0;
+        v->m_nTimeUsed = 0;
+        v->m_nStatus = 0;
+        v->m_nPos = 0;
+        v->m_bChanged = 0;
+    }
+    Globals::ExecuteSQL(QStringLiteral("delete from tb_op_video"));
+    Globals::ExecuteSQL(QStringLiteral("delete from tb_st_video"));
+    MsgBox::clear();
+}
+
+void TestVideoPlayer::cleanupTestCase()
+{
+    Clock::setNowForTest({});
+    delete m_main;
+    Globals::CloseConnection();
+    delete m_fixture;
+}
+
+void TestVideoPlayer::sectionPath_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("joined");
+    QTest::newRow("plain") << "v.1-1.avi" << true;
+    QTest::newRow("quote and blank") << "v.2-1's one.wav" << true;
+    QTest::newRow("dots inside") << "a..b.avi" << false;
+    QTest::newRow("parent") << "../oprecord.db" << false;
+    QTest::newRow("folder") << "sub/v.avi" << false;
+    QTest::newRow("backslash") << "..\\cfg.ini" << false;
+    QTest::newRow("absolute") << "/etc/passwd" << false;
+}
+
+void TestVideoPlayer::sectionPath()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, joined);
+    const QString path = CVideoPlayDlg::SectionPath(name);
+    QCOMPARE(path, joined ? m_fixture->file("dat/video/" + name) : QString());
+}
+
+void TestVideoPlayer::opensAndPlays()
+{
+    QVERIFY(start(0, 2));
+    CVideo* v = videos()[1];
+    QCOMPARE(player()->m_pCurVideo, v);
+    QVERIFY(player()->isVisible());
+    QCOMPARE(player()->m_editSection->text(), "2");
+    QCOMPARE(player()->m_editCount->text(), "3");
+    QCOMPARE(player()->m_staticSection->text(), "第二课");
+    // The media's length replaces the course file's.
+    QCOMPARE(v->m_nLength, 4);
+    QCOMPARE(player()->m_llDuration / kSecond, 4);
+    // A graph at full volume puts the slider on the first step of 0 dB.
+    QCOMPARE(player()->m_sliderVolume->GetPos(), 99);
+    QCOMPARE(player()->m_nGraphState, 2);
+    QVERIFY(player()->m_bPlaying);
+    QVERIFY(player()->IsTimerRunning(IDT_PLAY_POSITION));
+    QVERIFY(player()->m_pGraph->VideoWindow()->isVisible());
+    QCOMPARE(player()->m_pGraph->VideoWindow()->geometry(), QRect(0, 0, 800, 600));
+    QCOMPARE(player()->m_pGraph->VideoWindow()->parentWidget(), player()->m_pPlayer);
+
+    // It plays: the ticks move the position, the slider and the label.
+    QTRY_VERIFY_WITH_TIMEOUT(v->m_nPos >= 1, kWait);
+    QCOMPARE(player()->m_pGraph->VideoWindow()->CurrentImage().size(), QSize(480, 360));
+    QVERIFY(player()->m_sliderPosition->GetPos() >= 25);
+    QVERIFY(player()->m_staticPlayTime->text().startsWith("正在播放 00:0"));
+    QVERIFY(player()->m_staticPlayTime->text().endsWith("/00:04"));
+    QCOMPARE(v->m_nStatus, 1);  // within three seconds of the end
+    QCOMPARE(v->m_bChanged, 1);
+    QVERIFY(v->m_tStart > 0 && v->m_tEnd >= v->m_tStart);
+    QVERIFY(videoRows().isEmpty());
+    QVERIFY(MsgBox::recorded().isEmpty());
+}
+
+void TestVideoPlayer::timeLabel_data()
+{
+    QTest::addColumn<qint64>("duration");
+    QTest::addColumn<qint64>("position");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("65 s of 600") << 600 * kSecond << 65 * kSecond << "正在播放 01:05/10:00";
+    QTest::newRow("a part second")
+        << 4 * kSecond << 1 * kSecond + 9999999 << "正在播放 00:01/00:04";
+    QTest::newRow("an hour") << 3600 * kSecond << 3599 * kSecond << "正在播放 59:59/60:00";
+}
+
+void TestVideoPlayer::timeLabel()
+{
+    QFETCH(qint64, duration);
+    QFETCH(qint64, position);
+    QFETCH(QString, text);
+    const qint64 saved = player()->m_llDuration;
+    player()->m_llDuration = duration;
+    player()->ShowPlayTime(position);
+    player()->m_llDuration = saved;
+    QCOMPARE(player()->m_staticPlayTime->text(), text);
+}
+
+void TestVideoPlayer::endWithoutContinue()
+{
+    QVERIFY(start(1, 1));
+    CVideo* v = videos()[0];
+    QTRY_VERIFY_WITH_TIMEOUT(!MsgBox::recorded().isEmpty(), kWait);
+    QCOMPARE(MsgBox::recorded()[0].text, "文件v.1-1.avi播放完毕！");
+    // Then a stop: back to the start, the stretch counted and written.
+    QCOMPARE(player()->m_nGraphState, 0);
+    QVERIFY(!player()->m_bPlaying);
+    QVERIFY(!player()->IsTimerRunning(IDT_PLAY_POSITION));
+    QCOMPARE(v->m_nPos, 4);
+    QCOMPARE(v->m_nStatus, 1);
+    QVERIFY2(v->m_nTimeUsed >= 3, qPrintable(QString::number(v->m_nTimeUsed)));
+    QCOMPARE(v->m_tStart, 0);
+    const QStringList rows = videoRows();
+    QCOMPARE(rows.size(), 1);
+    const QStringList row = rows[0].split('|');
+    QCOMPARE(row.mid(3, 6), (QStringList{"1", "1", "0", "v.1-1.avi", "0", "4"}));
+    QCOMPARE(row.mid(11), (QStringList{"1", "1", "play video"}));
+    QTRY_VERIFY_WITH_TIMEOUT(position() == 0, kWait);
+}
+
+void TestVideoPlayer::endWithContinue()
+{
+    player()->m_checkContinue->setChecked(true);
+    QVERIFY(start(1, 1));
+    // The end of the first opens the second; the finished stretch is written
+    // without counting.
+    QTRY_VERIFY_WITH_TIMEOUT(player()->m_nCurSection == 2, kWait);
+    QVERIFY(waitLoaded());
+    QCOMPARE(player()->m_pCurVideo, videos()[1]);
+    QCOMPARE(videos()[0]->m_nPos, 4);
+    QCOMPARE(videos()[0]->m_nTimeUsed, 0);
+    QCOMPARE(videoRows().size(), 1);
+    QVERIFY(videoRows()[0].contains("|v.1-1.avi|0|4|"));
+    // tb_st_video got the first section's progress when the second opened.
+    QCOMPARE(m_fixture->rows("select f_filename,f_endpos,f_status from tb_st_video"),
+             QStringList{"v.1-1.avi|4|1"});
+
+    // The end of the last: the message, and the section stays stopped at its
+    // end with no ticks stretching its record.
+    QTRY_VERIFY_WITH_TIMEOUT(!MsgBox::recorded().isEmpty(), kWait);
+    QCOMPARE(MsgBox::recorded()[0].text, "已到最后一节!");
+    QCOMPARE(MsgBox::recorded()[0].caption, "重要提示");
+    QCOMPARE(player()->m_nCurSection, 2);
+    QCOMPARE(player()->m_nGraphState, 0);
+    QVERIFY(!player()->m_bPlaying);
+    QVERIFY(!player()->IsTimerRunning(IDT_PLAY_POSITION));
+    QCOMPARE(videos()[1]->m_nPos, 4);
+    const qint64 end = videos()[1]->m_tEnd;
+    QVERIFY(videos()[1]->m_tStart > 0);
+    QTest::qWait(1500);
+    QCOMPARE(videos()[1]->m_tEnd, end);
+    QCOMPARE(MsgBox::recorded().size(), 1);
+    QVERIFY(position() >= 3 * kSecond);
+}
+
+void TestVideoPlayer::previousAndNext()
+{
+    QVERIFY(start(0, 1));
+    clickButton(player()->m_pBtnPrev);
+    QCOMPARE(MsgBox::recorded().size(), 1);
+    QCOMPARE(MsgBox::recorded()[0].text, "已到第一节!");
+    QCOMPARE(MsgBox::recorded()[0].caption, "重要提示");
+    QCOMPARE(MsgBox::recorded()[0].icon, MsgBox::Information);
+    QCOMPARE(player()->m_nCurSection, 1);
+
+    // Leaving a section writes its stretch but does not count it.
+    clickButton(player()->m_pBtnNext);
+    QCOMPARE(player()->m_nCurSection, 2);
+    QVERIFY(waitLoaded());
+    QCOMPARE(player()->m_editSection->text(), "2");
+    QCOMPARE(videoRows().size(), 1);
+    QCOMPARE(videos()[0]->m_nTimeUsed, 0);
+    QCOMPARE(videos()[0]->m_tStart, 0);
+    clickButton(player()->m_pBtnNext);
+    QCOMPARE(player()->m_nCurSection, 3);
+    QVERIFY(waitLoaded());
+    MsgBox::clear();
+    clickButton(player()->m_pBtnNext);
+    QCOMPARE(MsgBox::recorded().size(), 1);
+    QCOMPARE(MsgBox::recorded()[0].text, "已到最后一节!");
+    QCOMPARE(player()->m_nCurSection, 3);
+    clickButton(player()->m_pBtnPrev);
+    QCOMPARE(player()->m_nCurSection, 2);
+    QCOMPARE(videoRows().size(), 3);
+    QCOMPARE(videos()[2]->m_nTimeUsed, 0);
+}
+
+void TestVideoPlayer::jump_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("section");
+    QTest::addColumn<QString>("messages");
+    QTest::newRow("third") << "3" << 3 << "";
+    QTest::newRow("with blanks") << " 1 " << 1 << "";
+    QTest::newRow("zero") << "0" << 2 << "";
+    QTest::newRow("negative") << "-2" << 2 << "";
+    QTest::newRow("beyond") << "4" << 2 << "";
+    // The box keeps its last number (1), so the jump goes on with it, and the
+    // section change reads the boxes once more.
+    QTest::newRow("not a number") << "3a" << 1 << "请输入一个整数。;请输入一个整数。";
+}
+
+void TestVideoPlayer::jump()
+{
+    QFETCH(QString, typed);
+    QFETCH(int, section);
+    QFETCH(QString, messages);
+    player()->m_nJumpSection = 1;
+    player()->UpdateData(false);
+    QVERIFY(start(0, 2));
+    QLineEdit* box = player()->m_editJump;
+    box->setFocus();
+    box->selectAll();
+    QTest::keyClicks(box, typed);
+    clickButton(player()->m_pBtnJump);
+    QCOMPARE(player()->m_nCurSection, section);
+    QCOMPARE(player()->m_pCurVideo, videos()[section - 1]);
+    QCOMPARE(player()->m_editSection->text(), QString::number(section));
+    QStringList shown;
+    for (const MsgBox::Message& m : MsgBox::recorded()) shown << m.text;
+    QCOMPARE(shown.join(u';'), messages);
+}
+
+void TestVideoPlayer::pausePlayStop()
+{
+    g_now = 1'800'000'000;
+    Clock::setNowForTest([] { return g_now; });
+    QVERIFY(start(1, 1));
+    CVideo* v = videos()[0];
+    QCOMPARE(v->m_tStart, g_now);
+    QTRY_VERIFY_WITH_TIMEOUT(position() > kSecond / 2, kWait);
+
+    g_now += 10;
+    clickButton(player()->m_pBtnPause);
+    QCOMPARE(player()->m_nGraphState, 1);
+    QVERIFY(!player()->m_bPlaying);
+    QCOMPARE(v->m_tEnd, g_now);
+    QTest::qWait(300);
+    const qint64 paused = position();
+    QTest::qWait(1000);
+    QVERIFY(qAbs(position() - paused) < kSecond / 5);
+
+    // Play starts a new stretch: the paused one is never written.
+    g_now += 20;
+    const qint64 playedFrom = g_now;
+    clickButton(player()->m_pBtnPlay);
+    QCOMPARE(player()->m_nGraphState, 2);
+    QVERIFY(player()->m_bPlaying);
+    QCOMPARE(v->m_tStart, playedFrom);
+    QTRY_VERIFY_WITH_TIMEOUT(position() > paused + kSecond / 2, kWait);
+
+    g_now += 30;
+    clickButton(player()->m_pBtnStop);
+    QCOMPARE(player()->m_nGraphState, 0);
+    QVERIFY(!player()->m_bPlaying);
+    QVERIFY(!player()->IsTimerRunning(IDT_PLAY_POSITION));
+    QCOMPARE(v->m_nTimeUsed, 30);
+    const QStringList rows = videoRows();
+    QCOMPARE(rows.size(), 1);
+    const QStringList row = rows[0].split('|');
+    QCOMPARE(row[0], "default");
+    QCOMPARE(row[1], "qvm20260101-080000");
+    QCOMPARE(row[2], "video" + Clock::localText(playedFrom));
+    QCOMPARE(row[9], Clock::localText(playedFrom));
+    QCOMPARE(row[10], Clock::localText(g_now));
+    QTRY_VERIFY_WITH_TIMEOUT(position() == 0, kWait);
+
+    // A second stop finds no stretch: no row, no time.
+    g_now += 5;
+    clickButton(player()->m_pBtnStop);
+    QCOMPARE(videoRows().size(), 1);
+    QCOMPARE(v->m_nTimeUsed, 30);
+    // Progress goes to the database at the next section change.
+    clickButton(player()->m_pBtnNext);
+    QCOMPARE(m_fixture->rows("select f_userid,f_kmid,f_zjid,f_filename,f_timeused from "
+                             "tb_st_video"),
+             QStringList{"default|1|1|v.1-1.avi|30"});
+}
+
+void TestVideoPlayer::seek_data()
+{
+    QTest::addColumn<int>("before");  // graph state
+    QTest::addColumn<bool>("drag");
+    for (const bool drag : {true, false}) {
+        const char* how = drag ? "drag" : "page click";
+        QTest::addRow("running, %s", how) << 2 << drag;
+        QTest::addRow("paused, %s", how) << 1 << drag;
+        QTest::addRow("stopped, %s", how) << 0 << drag;
+    }
+}
+
+void TestVideoPlayer::seek()
+{
+    QFETCH(int, before);
+    QFETCH(bool, drag);
+    QVERIFY(start(0, 3));  // the section with sound
+    if (before == 1) player()->Pause();
+    if (before == 0) player()->Stop();
+    TrackBar* slider = player()->m_sliderPosition;
+    slider->SetPos(0);
+    QTRY_VERIFY_WITH_TIMEOUT(position() < kSecond, kWait);
+
+    if (drag)
+        dragThumb(slider, slider->width() / 2);
+    else
+        QTest::mouseClick(slider, Qt::LeftButton, {},
+                          QPoint(slider->width() - 3, slider->height() / 2));
+    const int percent = slider->GetPos();
+    QVERIFY(percent >= (drag ? 25 : 20));
+    if (!drag) QCOMPARE(percent, 20);
+    const qint64 target = player()->m_llDuration * percent / 100;
+    QCOMPARE(player()->m_pGraph->GetState(), MediaGraph::State(before));
+    QCOMPARE(player()->m_nGraphState, before);
+    QTRY_VERIFY_WITH_TIMEOUT(qAbs(position() - target) < kSecond / 2, kWait);
+    const int shownSeconds = int(target / kSecond);
+    QVERIFY(player()->m_staticPlayTime->text().startsWith(
+        QString::asprintf("正在播放 00:%02d/", shownSeconds)));
+    if (before == 2) {
+        QTRY_VERIFY_WITH_TIMEOUT(position() > target + kSecond / 2, kWait);
+    } else {
+        // It stays where it was put.
+        QTest::qWait(800);
+        QVERIFY(qAbs(position() - target) < kSecond / 2);
+    }
+}
+
+void TestVideoPlayer::volume()
+{
+    QVERIFY(start(0, 3));
+    TrackBar* slider = player()->m_sliderVolume;
+    QCOMPARE(slider->GetPos(), 99);
+    int volume = 1;
+    slider->setFocus();
+    QTest::keyClick(slider, Qt::Key_Home);
+    QVERIFY(player()->m_pGraph->GetVolume(&volume));
+    QCOMPARE(volume, -10000);
+    // A click beside the thumb: a page of 20 steps.
+    QTest::mouseClick(slider, Qt::LeftButton, {},
+                      QPoint(slider->width() - 3, slider->height() / 2));
+    QCOMPARE(slider->GetPos(), 20);
+    QVERIFY(player()->m_pGraph->GetVolume(&volume));
+    QVERIFY2(qAbs(volume - CVideoPlayDlg::kVolumeTable[20]) <= 1,
+             qPrintable(QString::number(volume)));
+    // The last step uses the one before it.
+    QTest::keyClick(slider, Qt::Key_End);
+    QCOMPARE(slider->GetPos(), 100);
+    QVERIFY(player()->m_pGraph->GetVolume(&volume));
+    QCOMPARE(volume, 0);
+    QTest::keyClick(slider, Qt::Key_Left);
+    QVERIFY(player()->m_pGraph->GetVolume(&volume));
+    QCOMPARE(volume, 0);
+    QTest::keyClick(slider, Qt::Key_Left);
+    QVERIFY(player()->m_pGraph->GetVolume(&volume));
+    QCOMPARE(volume, -10);
+    // A new section's graph starts at full volume again.
+    clickButton(player()->m_pBtnPrev);
+    QVERIFY(waitLoaded());
+    QCOMPARE(slider->GetPos(), 99);
+}
+
+void TestVideoPlayer::progressWithoutDatabase()
+{
+    CProgressDb* db = Globals::m_pConnection;
+    Globals::m_pConnection = nullptr;
+    const auto restore = qScopeGuard([db] { Globals::m_pConnection = db; });
+    QVERIFY(start(0, 1));
+    QTRY_VERIFY_WITH_TIMEOUT(videos()[0]->m_nPos >= 1, kWait);
+    clickButton(player()->m_pBtnNext);
+    const QString text = Gbk::decode(m_fixture->read("pf_blue/.video.st"));
+    QVERIFY2(text.contains(QStringLiteral("<filename:v.1-1.avi><startpos:0><endpos:%1><status:1>")
+                               .arg(videos()[0]->m_nPos)),
+             qPrintable(text));
+    Globals::m_pConnection = db;
+    QVERIFY(videoRows().isEmpty());
+}
+
+void TestVideoPlayer::missingFile()
+{
+    QVERIFY(start(0, 1));
+    QVERIFY(QFile::rename(m_fixture->file("dat/video/v.1-2.avi"), m_fixture->file("moved.avi")));
+    const auto restore = qScopeGuard([this] {
+        QFile::rename(m_fixture->file("moved.avi"), m_fixture->file("dat/video/v.1-2.avi"));
+    });
+    clickButton(player()->m_pBtnNext);
+    QCOMPARE(MsgBox::recorded().size(), 2);
+    QCOMPARE(
+        MsgBox::recorded()[0].text,
+        QDir::toNativeSeparators(m_fixture->file("dat/video/v.1-2.avi")) + " 不存在，无法播放！");
+    QCOMPARE(MsgBox::recorded()[1].text, "播放失败，请与技术支持人员联系");
+    // The page shows the section; nothing plays.
+    QCOMPARE(player()->m_nCurSection, 2);
+    QCOMPARE(player()->m_nGraphState, 0);
+    QVERIFY(!player()->m_bPlaying);
+    QVERIFY(!player()->IsTimerRunning(IDT_PLAY_POSITION));
+    QCOMPARE(videos()[1]->m_tStart, 0);
+    QCOMPARE(videoRows().size(), 1);  // the first section's stretch
+}
+
+void TestVideoPlayer::returnToTheList()
+{
+    QVERIFY(start(1, 1));
+    QTRY_VERIFY_WITH_TIMEOUT(videos()[0]->m_nPos >= 1, kWait);
+    clickButton(player()->m_pBtnStop);
+    QCOMPARE(videoRows().size(), 1);
+    const int used = videos()[0]->m_nTimeUsed;
+    clickButton(player()->m_pBtnReturn);
+    // Right after a stop: no second row, no more time.
+    QCOMPARE(videoRows().size(), 1);
+    QCOMPARE(videos()[0]->m_nTimeUsed, used);
+    QVERIFY(!player()->isVisible());
+    QVERIFY(page()->isVisible());
+    QVERIFY(m_main->m_pLeftHtmlDlg->isVisible());
+    QCOMPARE(page()->m_nChapterFilter, 1);
+    // The list shows what was watched.
+    const QString html = Gbk::decode(m_fixture->read("pf_blue/.video.htm"));
+    QVERIFY(html.contains("<img src=\"img/img_r.png\"></th><td align=center width=\"64\">1-1"));
+    QVERIFY(html.contains(QStringLiteral("<td align=center width=\"64\">00:04</td>"
+                                         "<td  width=\"64\">00:%1</td>")
+                              .arg(videos()[0]->m_nPos, 2, 10, QLatin1Char('0'))));
+
+    // Returning while playing writes the stretch without counting it.
+    QVERIFY(start(1, 1));
+    QTRY_VERIFY_WITH_TIMEOUT(videos()[0]->m_nPos >= 1, kWait);
+    clickButton(player()->m_pBtnReturn);
+    QCOMPARE(videoRows().size(), 2);
+    QCOMPARE(videos()[0]->m_nTimeUsed, used);
+    QCOMPARE(player()->m_nGraphState, 0);
+    QVERIFY(!player()->IsTimerRunning(IDT_PLAY_POSITION));
+}
+
+void TestVideoPlayer::enterAndEscapeKeepThePage()
+{
+    QVERIFY(start(0, 1));
+    for (QWidget* w : {player()->m_pPlayer, static_cast<QWidget*>(player()),
+                       static_cast<QWidget*>(player()->m_editJump)}) {
+        w->setFocus();
+        QTest::keyClick(w, Qt::Key_Escape);
+        QTest::keyClick(w, Qt::Key_Return);
+    }
+    QVERIFY(player()->isVisible());
+    QVERIFY(m_main->isVisible());
+    QCOMPARE(player()->m_nCurSection, 1);
+}
+
+void TestVideoPlayer::stretchClosedAtExit()
+{
+    QVERIFY(start(0, 3));
+    QTRY_VERIFY_WITH_TIMEOUT(videos()[2]->m_nPos >= 1, kWait);
+    CVideo* v = videos()[2];
+    const qint64 started = v->m_tStart;
+    QVERIFY(started > 0);
+    QTest::qWait(1100);
+    v->m_bChanged = 0;
+    // The main window goes, and its player with it.
+    delete m_main;
+    m_main = nullptr;
+    QVERIFY(v->m_nTimeUsed >= 1);
+    QCOMPARE(v->m_tStart, 0);
+    QCOMPARE(v->m_bChanged, 1);
+    const QStringList rows = videoRows();
+    QCOMPARE(rows.size(), 1);
+    QVERIFY(rows[0].contains("|v.2-1's.wav|"));
+    // The exit's save stores the time counted.
+    Globals::saveVideoStatus();
+    QCOMPARE(m_fixture->rows("select f_filename,f_timeused from tb_st_video"),
+             QStringList{QStringLiteral("v.2-1's.wav|%1").arg(v->m_nTimeUsed)});
+}
+
+int main(int argc, char** argv)
+{
+    AppFixture::UseScreen(1280, 1024);
+    CQuillonApp::PrepareProcess();
+    CQuillonApp app(argc, argv);
+    MsgBox::setPresenter({});
+    TestVideoPlayer test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_videoplayer.moc"

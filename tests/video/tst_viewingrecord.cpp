@@ -1,0 +1,183 @@
+#include <QtTest>
+
+#include "AppFixture.h"
+#include "data/CAppSession.h"
+#include "data/CVideo.h"
+#include "data/Globals.h"
+#include "platform/base/Clock.h"
+#include "video/CViewingRecord.h"
+
+namespace {
+
+constexpr qint64 kSecond = CViewingRecord::kUnitsPerSecond;
+qint64 g_now = 0;
+
+}  // namespace
+
+// The rules by which a lesson's viewing becomes its progress and its
+// tb_op_video rows, on a real progress database.
+class TestViewingRecord : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanupTestCase();
+
+    void tick_data();
+    void tick();
+    void lengthAndEnd();
+    void stopCountsAndWrites();
+    void closeWritesWithoutCounting_data();
+    void closeWritesWithoutCounting();
+    void noDatabaseNoRow();
+
+private:
+    QStringList rows() const
+    {
+        return m_fixture->rows(
+            "select f_userid,f_sessionid,f_opid,f_kmid,f_zjid,f_zsdid,f_filename,f_startpos,"
+            "f_endpos,f_start,f_end,f_jifen,f_result,f_desc from tb_op_video order by rowid");
+    }
+
+    AppFixture* m_fixture = nullptr;
+    CAppSession m_session;
+    CVideo m_video;
+};
+
+void TestViewingRecord::initTestCase()
+{
+    m_fixture = new AppFixture;
+    Globals::m_strAppDir = m_fixture->path();
+    m_session.m_strSessionID = QStringLiteral("qvm20260101-080000");
+    Globals::OpenConnection();
+    QVERIFY(Globals::m_pConnection);
+    Clock::setNowForTest([] { return g_now; });
+}
+
+void TestViewingRecord::init()
+{
+    g_now = 1'800'000'000;
+    m_video = CVideo();
+    m_video.m_nKmid = 1;
+    m_video.m_nZjid = 2;
+    m_video.m_nZsdid = 3;
+    m_video.m_strFileName = QStringLiteral("第1课 it's.wmv");
+    m_video.m_nLength = 600;
+    m_video.m_nStartPos = 7;
+    Globals::ExecuteSQL(QStringLiteral("delete from tb_op_video"));
+}
+
+void TestViewingRecord::cleanupTestCase()
+{
+    Clock::setNowForTest({});
+    Globals::CloseConnection();
+    delete m_fixture;
+}
+
+void TestViewingRecord::tick_data()
+{
+    QTest::addColumn<int>("length");
+    QTest::addColumn<qint64>("position");
+    QTest::addColumn<int>("pos");
+    QTest::addColumn<int>("status");
+    QTest::newRow("597 of 600") << 600 << 597 * kSecond << 597 << 1;
+    QTest::newRow("596.99 of 600") << 600 << 597 * kSecond - 1 << 596 << -1;
+    QTest::newRow("the end") << 600 << 600 * kSecond << 600 << 1;
+    QTest::newRow("the start") << 600 << qint64(0) << 0 << -1;
+    QTest::newRow("a 2-second lesson at its start") << 2 << qint64(0) << 0 << 1;
+}
+
+void TestViewingRecord::tick()
+{
+    QFETCH(int, length);
+    QFETCH(qint64, position);
+    QFETCH(int, pos);
+    QFETCH(int, status);
+    m_video.m_nLength = length;
+    m_video.m_nStatus = 1;  // an earlier tick near the end counts for nothing
+    CViewingRecord::Tick(&m_video, position);
+    QCOMPARE(m_video.m_nPos, pos);
+    QCOMPARE(m_video.m_nStatus, status);
+    QCOMPARE(m_video.m_bChanged, 1);
+    QCOMPARE(m_video.m_tEnd, g_now);
+    QCOMPARE(m_video.m_tStart, 0);
+    QCOMPARE(m_video.m_nStartPos, 7);
+}
+
+void TestViewingRecord::lengthAndEnd()
+{
+    CViewingRecord::SetLength(&m_video, 5 * kSecond - 1);
+    QCOMPARE(m_video.m_nLength, 4);
+    m_video.m_nStatus = -1;
+    CViewingRecord::ReachEnd(&m_video);
+    QCOMPARE(m_video.m_nPos, 4);
+    QCOMPARE(m_video.m_nStatus, -1);  // the last tick's
+    // No video: nothing to do, nothing breaks.
+    CViewingRecord::Tick(nullptr, kSecond);
+    CViewingRecord::EndStretch(nullptr);
+    CViewingRecord::CloseStretch(nullptr);
+}
+
+void TestViewingRecord::stopCountsAndWrites()
+{
+    const qint64 start = g_now;
+    CViewingRecord::StartStretch(&m_video);
+    g_now += 25;
+    CViewingRecord::Tick(&m_video, 42 * kSecond + 5);
+    g_now += 5;
+    m_video.m_nTimeUsed = 100;
+    CViewingRecord::EndStretch(&m_video);
+    QCOMPARE(m_video.m_nTimeUsed, 130);
+    QCOMPARE(m_video.m_tStart, 0);
+    QCOMPARE(m_video.m_tEnd, 0);
+    const QString from = Clock::localText(start), to = Clock::localText(g_now);
+    QCOMPARE(rows(),
+             QStringList{"default|qvm20260101-080000|video" + from + "|1|2|3|第1课 it's.wmv|7|42|" +
+                         from + "|" + to + "|1|-1|play video"});
+
+    // A stop with no stretch open counts nothing and writes nothing.
+    g_now += 60;
+    CViewingRecord::EndStretch(&m_video);
+    QCOMPARE(m_video.m_nTimeUsed, 130);
+    QCOMPARE(rows().size(), 1);
+}
+
+void TestViewingRecord::closeWritesWithoutCounting_data()
+{
+    QTest::addColumn<bool>("started");
+    QTest::addColumn<bool>("ended");
+    QTest::addColumn<int>("rows");
+    QTest::newRow("open stretch") << true << true << 1;
+    QTest::newRow("started, never ticked") << true << false << 0;
+    QTest::newRow("no start") << false << true << 0;
+}
+
+void TestViewingRecord::closeWritesWithoutCounting()
+{
+    QFETCH(bool, started);
+    QFETCH(bool, ended);
+    QFETCH(int, rows);
+    if (started) CViewingRecord::StartStretch(&m_video);
+    g_now += 30;
+    if (ended) CViewingRecord::ExtendStretch(&m_video);
+    CViewingRecord::CloseStretch(&m_video);
+    QCOMPARE(this->rows().size(), rows);
+    QCOMPARE(m_video.m_nTimeUsed, 0);
+    if (rows) QCOMPARE(m_video.m_tStart, 0);
+}
+
+void TestViewingRecord::noDatabaseNoRow()
+{
+    CProgressDb* db = Globals::m_pConnection;
+    Globals::m_pConnection = nullptr;
+    CViewingRecord::StartStretch(&m_video);
+    g_now += 10;
+    CViewingRecord::EndStretch(&m_video);
+    Globals::m_pConnection = db;
+    QCOMPARE(m_video.m_nTimeUsed, 10);
+    QCOMPARE(m_video.m_tStart, 0);
+    QVERIFY(rows().isEmpty());
+}
+
+QTEST_GUILESS_MAIN(TestViewingRecord)
+#include "tst_viewingrecord.moc"
