@@ -33,11 +33,12 @@ namespace {
 constexpr int kWait = 60000;
 constexpr qint64 kSecond = 10000000;
 
-// Four seconds of a 400 Hz tone, 8 kHz mono: a section with sound, which
-// must play although the machine has no sound device.
+// Twelve seconds of a 400 Hz tone, 8 kHz mono: a section with sound, which
+// must play although the machine has no sound device, long enough to seek in
+// before it ends on a loaded machine.
 QByteArray toneWav()
 {
-    const int rate = 8000, seconds = 4;
+    const int rate = 8000, seconds = 12;
     QByteArray pcm;
     for (int i = 0; i < rate * seconds; ++i) {
         const qint16 v = qint16(6000 * std::sin(2 * M_PI * 400 * i / rate));
