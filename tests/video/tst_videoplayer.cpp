@@ -525,8 +525,11 @@ void TestVideoPlayer::seek()
     if (before == 1) player()->Pause();
     if (before == 0) player()->Stop();
     TrackBar* slider = player()->m_sliderPosition;
+    // From the start, with the thumb there too (setting it seeks nothing).
+    QVERIFY(player()->m_pGraph->SetPositions(0));
     slider->SetPos(0);
     QTRY_VERIFY_WITH_TIMEOUT(position() < kSecond, kWait);
+    QCOMPARE(player()->m_pGraph->GetState(), MediaGraph::State(before));
 
     if (drag)
         dragThumb(slider, slider->width() / 2);
