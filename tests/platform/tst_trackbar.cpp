@@ -34,6 +34,7 @@ private slots:
     void clickBesideTheThumb();
     void keys_data();
     void keys();
+    void wheel();
     void programSetsWithoutNotes();
 
 private:
@@ -93,23 +94,57 @@ void TestTrackBar::clickBesideTheThumb()
 
 void TestTrackBar::keys_data()
 {
+    QTest::addColumn<int>("from");
     QTest::addColumn<int>("key");
     QTest::addColumn<int>("code");
     QTest::addColumn<int>("position");
-    QTest::newRow("right") << int(Qt::Key_Right) << ScrollCode::LineDown << 51;
-    QTest::newRow("left") << int(Qt::Key_Left) << ScrollCode::LineUp << 49;
-    QTest::newRow("home") << int(Qt::Key_Home) << ScrollCode::Top << 0;
-    QTest::newRow("end") << int(Qt::Key_End) << ScrollCode::Bottom << 100;
+    QTest::newRow("right") << 50 << int(Qt::Key_Right) << ScrollCode::LineDown << 51;
+    QTest::newRow("left") << 50 << int(Qt::Key_Left) << ScrollCode::LineUp << 49;
+    QTest::newRow("home") << 50 << int(Qt::Key_Home) << ScrollCode::Top << 0;
+    QTest::newRow("end") << 50 << int(Qt::Key_End) << ScrollCode::Bottom << 100;
+    // Pressed against an end: nothing moves, and the scroll still ends.
+    QTest::newRow("right at the end") << 100 << int(Qt::Key_Right) << ScrollCode::LineDown << 100;
+    QTest::newRow("home at the start") << 0 << int(Qt::Key_Home) << ScrollCode::Top << 0;
 }
 
 void TestTrackBar::keys()
 {
+    QFETCH(int, from);
     QFETCH(int, key);
     QFETCH(int, code);
     QFETCH(int, position);
+    m_bar->SetPos(from);
     m_bar->setFocus();
     QTest::keyClick(m_bar, Qt::Key(key));
     QCOMPARE(m_notes, (QList<Note>{{code, position}, {ScrollCode::EndScroll, position}}));
+}
+
+void TestTrackBar::wheel()
+{
+    // Each turn of the wheel moves the thumb and ends there: the owner acts
+    // on it at once, as on a let-go thumb.
+    const QPointF at = handleRect(*m_bar).center();
+    for (const int delta : {120, -240}) {
+        m_notes.clear();
+        const int before = m_bar->GetPos();
+        QWheelEvent turn(at, m_bar->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton,
+                         Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(m_bar, &turn);
+        const int after = m_bar->GetPos();
+        QVERIFY(delta > 0 ? after > before : after < before);
+        QVERIFY(m_notes.size() >= 2);
+        QCOMPARE(m_notes.last(), Note(ScrollCode::EndScroll, after));
+        QCOMPARE(m_notes[m_notes.size() - 2].second, after);
+    }
+    // A turn past the end moves nothing, but what it began it ends.
+    m_bar->SetPos(100);
+    m_notes.clear();
+    QWheelEvent beyond(at, m_bar->mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton,
+                       Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(m_bar, &beyond);
+    QCOMPARE(m_bar->GetPos(), 100);
+    QVERIFY(!m_notes.isEmpty());
+    QCOMPARE(m_notes.last(), Note(ScrollCode::EndScroll, 100));
 }
 
 void TestTrackBar::programSetsWithoutNotes()

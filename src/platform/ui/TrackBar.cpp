@@ -44,6 +44,7 @@ void TrackBar::SetRange(int nMin, int nMax)
 
 void TrackBar::Report(int nSBCode)
 {
+    ++m_nReports;
     if (m_onScroll) m_onScroll(nSBCode, sliderPosition());
 }
 
@@ -64,9 +65,11 @@ void TrackBar::mouseReleaseEvent(QMouseEvent* e)
 
 void TrackBar::keyPressEvent(QKeyEvent* e)
 {
-    const int before = sliderPosition();
+    // Told also when the thumb stays at an end: the owner that began a scroll
+    // hears its end.
+    const int before = m_nReports;
     QSlider::keyPressEvent(e);
-    if (e->isAccepted() && sliderPosition() != before) m_bKeyDown = true;
+    if (m_nReports != before) m_bKeyDown = true;
 }
 
 void TrackBar::keyReleaseEvent(QKeyEvent* e)
@@ -80,7 +83,7 @@ void TrackBar::keyReleaseEvent(QKeyEvent* e)
 
 void TrackBar::wheelEvent(QWheelEvent* e)
 {
-    const int before = sliderPosition();
+    const int before = m_nReports;
     QSlider::wheelEvent(e);
-    if (sliderPosition() != before) Report(ScrollCode::EndScroll);
+    if (m_nReports != before) Report(ScrollCode::EndScroll);
 }

@@ -8,8 +8,9 @@
 // (ThumbTrack while it moves, ThumbPosition where it is let go), a click
 // beside the thumb (PageUp/PageDown, repeated while held), the arrow, page,
 // Home and End keys and the wheel; and EndScroll once the learner lets go of
-// the mouse or the key, and after each turn of the wheel. Setting the position
-// from the program tells nothing.
+// the mouse or the key, and after each turn of the wheel, also where the thumb
+// could not move past an end. Setting the position from the program tells
+// nothing.
 class TrackBar : public QSlider {
     Q_OBJECT
 public:
@@ -39,4 +40,5 @@ private:
     ScrollHandler m_onScroll;
     bool m_bMouseDown = false;
     bool m_bKeyDown = false;
+    int m_nReports = 0;  // notifications sent so far
 };
