@@ -271,7 +271,10 @@ void CVideoPlayDlg::GoToSection(int n)
 
 int CVideoPlayDlg::OpenSectionFile(const QString& strFileName)
 {
-    if (strFileName.isEmpty()) return 1;
+    if (strFileName.isEmpty()) {
+        FreeGraph();
+        return 1;
+    }
     m_strCurFile = strFileName;
     const QString path = SectionPath(strFileName);
     if (path.isEmpty() || !QFileInfo(path).isFile()) {
@@ -280,6 +283,9 @@ int CVideoPlayDlg::OpenSectionFile(const QString& strFileName)
                                                       QStringLiteral("/dat/video/") + strFileName)
                            : QDir::toNativeSeparators(path);
         MsgBox::show(shown + QStringLiteral(" 不存在，无法播放！"));
+        // The section left behind must not play on under this one's name, nor
+        // its position be taken for this one's.
+        FreeGraph();
         return 1;
     }
     CViewingRecord::StartStretch(m_pCurVideo);
@@ -420,7 +426,8 @@ void CVideoPlayDlg::Play()
     }
     SetTimer(IDT_PLAY_POSITION, 100);
     m_nTimerID = IDT_PLAY_POSITION;
-    CViewingRecord::StartStretch(m_pCurVideo);
+    // A section whose file could not be opened has no graph: no time watched.
+    if (m_pGraph) CViewingRecord::StartStretch(m_pCurVideo);
     RunGraph();
     m_bPlaying = 1;
 }

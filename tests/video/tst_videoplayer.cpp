@@ -1,6 +1,7 @@
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QStyleOptionSlider>
+#include <QThread>
 #include <QtEndian>
 #include <QtTest>
 
@@ -112,6 +113,13 @@ void dragThumb(TrackBar* bar, int dx)
     QTest::mouseRelease(bar, Qt::LeftButton, {}, from + QPoint(dx, 0));
 }
 
+// The session's trace holds the text.
+bool traced(const QByteArray& text)
+{
+    QFile log(Globals::LogPath());
+    return log.open(QIODevice::ReadOnly) && log.readAll().contains(text);
+}
+
 void clickButton(CButtonST* button)
 {
     QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
@@ -133,6 +141,7 @@ private slots:
     void sectionPath_data();
     void sectionPath();
     void opensAndPlays();
+    void busyWhileThePictureStarts();
     void timeLabel_data();
     void timeLabel();
     void endWithoutContinue();
@@ -143,9 +152,11 @@ private slots:
     void pausePlayStop();
     void seek_data();
     void seek();
+    void seekAgainstTheStart();
     void volume();
     void progressWithoutDatabase();
     void missingFile();
+    void unplayableFile();
     void returnToTheList();
     void enterAndEscapeKeepThePage();
     void stretchClosedAtExit();
@@ -168,13 +179,17 @@ private:
 bool TestVideoPlayer::waitLoaded()
 {
     // The opening's first tick has ended the new stretch once.
-    return QTest::qWaitFor(
+    const bool loaded = QTest::qWaitFor(
         [this] {
             const CVideo* v = player()->m_pCurVideo;
             return player()->m_pGraph && player()->m_pGraph->GetDuration(nullptr) && v &&
                    v->m_tStart > 0 && v->m_tEnd > 0;
         },
         kWait);
+    // The timer of the section left may have ticked on the new graph before
+    // its message that the media has loaded was taken.
+    QCoreApplication::sendPostedEvents();
+    return loaded;
 }
 
 bool TestVideoPlayer::start(int chapter, int section)
@@ -298,6 +313,20 @@ void TestVideoPlayer::opensAndPlays()
     QCOMPARE(v->m_bChanged, 1);
     QVERIFY(v->m_tStart > 0 && v->m_tEnd >= v->m_tStart);
     QVERIFY(videoRows().isEmpty());
+    QVERIFY(MsgBox::recorded().isEmpty());
+}
+
+void TestVideoPlayer::busyWhileThePictureStarts()
+{
+    // The picture's start waits a second for this thread; a first paint that
+    // takes longer on a loaded machine must not leave the section dead.
+    page()->BuildVideoListPage(0);
+    page()->m_strSeq = QStringLiteral("1");
+    QCOMPARE(page()->StartPlaylist(), 0);
+    QThread::msleep(2500);
+    QVERIFY(waitLoaded());
+    QTRY_VERIFY_WITH_TIMEOUT(videos()[0]->m_nPos >= 1, kWait);
+    QVERIFY(!traced("v.1-1.avi cannot be played"));
     QVERIFY(MsgBox::recorded().isEmpty());
 }
 
@@ -555,6 +584,24 @@ void TestVideoPlayer::seek()
     }
 }
 
+void TestVideoPlayer::seekAgainstTheStart()
+{
+    QVERIFY(start(0, 3));
+    player()->Pause();
+    QVERIFY(player()->m_pGraph->SetPositions(0));
+    TrackBar* slider = player()->m_sliderPosition;
+    slider->SetPos(0);
+    // Home where the thumb already is: nothing moves, and the scroll ends.
+    slider->setFocus();
+    QTest::keyClick(slider, Qt::Key_Home);
+    QCOMPARE(player()->m_pGraph->GetState(), MediaGraph::Paused);
+    // So the next drag reads the state afresh and resumes the running section.
+    clickButton(player()->m_pBtnPlay);
+    dragThumb(slider, slider->width() / 4);
+    QCOMPARE(player()->m_pGraph->GetState(), MediaGraph::Running);
+    QCOMPARE(player()->m_nGraphState, 2);
+}
+
 void TestVideoPlayer::volume()
 {
     QVERIFY(start(0, 3));
@@ -625,6 +672,41 @@ void TestVideoPlayer::missingFile()
     QVERIFY(!player()->IsTimerRunning(IDT_PLAY_POSITION));
     QCOMPARE(videos()[1]->m_tStart, 0);
     QCOMPARE(videoRows().size(), 1);  // the first section's stretch
+
+    // The first section went with its file: play finds nothing to play, and
+    // neither section is given time or a position.
+    QVERIFY(!player()->m_pGraph);
+    const int firstPosition = videos()[0]->m_nPos;
+    clickButton(player()->m_pBtnPlay);
+    QTest::qWait(1100);
+    clickButton(player()->m_pBtnStop);
+    QCOMPARE(videoRows().size(), 1);
+    QCOMPARE(videos()[1]->m_nTimeUsed, 0);
+    QCOMPARE(videos()[1]->m_nPos, 0);
+    QCOMPARE(videos()[0]->m_nPos, firstPosition);
+}
+
+void TestVideoPlayer::unplayableFile()
+{
+    QVERIFY(start(0, 1));
+    const QByteArray video = m_fixture->read("dat/video/v.1-2.avi");
+    m_fixture->put("dat/video/v.1-2.avi", QByteArray(8192, 'x'));
+    const auto restore = qScopeGuard([&] { m_fixture->put("dat/video/v.1-2.avi", video); });
+    const int length = videos()[1]->m_nLength;
+    clickButton(player()->m_pBtnNext);
+    QCOMPARE(player()->m_nCurSection, 2);
+    // No message: the trace says why the section shows and sounds nothing.
+    QTRY_VERIFY_WITH_TIMEOUT(traced("v.1-2.avi cannot be played"), kWait);
+    QTest::qWait(500);
+    QVERIFY(MsgBox::recorded().isEmpty());
+    QVERIFY(!player()->m_pGraph->GetDuration(nullptr));
+    QVERIFY(player()->m_pGraph->VideoWindow()->CurrentImage().isNull());
+    QCOMPARE(videos()[1]->m_nLength, length);  // no length read from it
+    QCOMPARE(videos()[1]->m_nPos, 0);
+    // The next section plays as ever.
+    clickButton(player()->m_pBtnNext);
+    QVERIFY(waitLoaded());
+    QCOMPARE(player()->m_pCurVideo, videos()[2]);
 }
 
 void TestVideoPlayer::returnToTheList()

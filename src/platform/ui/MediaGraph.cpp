@@ -21,6 +21,8 @@ MediaGraph::MediaGraph(QObject* parent) : QObject(parent)
 
     connect(m_pPlayer, &QMediaPlayer::mediaStatusChanged, this,
             [this](QMediaPlayer::MediaStatus status) {
+                // Taking the failed medium down says nothing of the new one.
+                if (m_bReloading) return;
                 switch (status) {
                 case QMediaPlayer::LoadedMedia:
                 case QMediaPlayer::BufferingMedia:
@@ -34,8 +36,7 @@ MediaGraph::MediaGraph(QObject* parent) : QObject(parent)
                     Notify(Complete);
                     break;
                 case QMediaPlayer::InvalidMedia:
-                    if (m_strError.isEmpty()) m_strError = m_pPlayer->errorString();
-                    Notify(ErrorAbort);
+                    OnError(m_pPlayer->errorString());
                     break;
                 default:
                     break;
@@ -43,14 +44,40 @@ MediaGraph::MediaGraph(QObject* parent) : QObject(parent)
             });
     connect(m_pPlayer, &QMediaPlayer::errorOccurred, this,
             [this](QMediaPlayer::Error error, const QString& text) {
-                if (error == QMediaPlayer::NoError) return;
-                // An invalid medium reports both; one event is enough.
-                const bool first = m_strError.isEmpty();
-                m_strError =
-                    text.isEmpty() ? QStringLiteral("media error %1").arg(int(error)) : text;
-                if (first && m_pPlayer->mediaStatus() != QMediaPlayer::InvalidMedia)
-                    Notify(ErrorAbort);
+                if (error == QMediaPlayer::NoError || m_bReloading) return;
+                OnError(text.isEmpty() ? QStringLiteral("media error %1").arg(int(error)) : text);
             });
+}
+
+void MediaGraph::OnError(const QString& text)
+{
+    // An invalid medium reports twice; one event is enough.
+    if (m_bFailed) return;
+    // The picture's start waits at most a second for this thread and fails
+    // the whole medium when the thread was busy (a page being drawn on a
+    // loaded machine): the medium is built once more before it counts as
+    // unplayable.
+    if (!m_bRetried && !m_url.isEmpty()) {
+        m_bRetried = true;
+        QMetaObject::invokeMethod(this, &MediaGraph::Reload, Qt::QueuedConnection);
+        return;
+    }
+    m_bFailed = true;
+    m_strError = text.isEmpty() ? m_pPlayer->errorString() : text;
+    Notify(ErrorAbort);
+}
+
+void MediaGraph::Reload()
+{
+    m_bReloading = true;
+    m_pPlayer->stop();
+    m_pPlayer->setSource(QUrl());
+    m_bReloading = false;
+    m_pPlayer->setSource(m_url);
+    if (m_state == Running)
+        m_pPlayer->play();
+    else
+        m_pPlayer->pause();
 }
 
 MediaGraph::~MediaGraph()
@@ -65,8 +92,11 @@ bool MediaGraph::RenderFile(const QString& path)
 {
     if (!QFileInfo(path).isFile()) return false;
     m_bLoaded = false;
+    m_bRetried = false;
+    m_bFailed = false;
     m_strError.clear();
-    m_pPlayer->setSource(QUrl::fromLocalFile(path));
+    m_url = QUrl::fromLocalFile(path);
+    m_pPlayer->setSource(m_url);
     return true;
 }
 

@@ -4,6 +4,7 @@
 #include <QPointer>
 #include <QQueue>
 #include <QString>
+#include <QUrl>
 
 class QAudioOutput;
 class QMediaPlayer;
@@ -17,8 +18,9 @@ class QWidget;
 // Loading takes a while: RenderFile returns at once, and the graph reports
 // through its owner's window message (SetNotifyWindow) when the media has
 // loaded (Loaded), has played to its end (Complete) or cannot be played
-// (ErrorAbort); the owner takes the events with GetEvent. A message that
-// arrives after the graph was released finds no event.
+// (ErrorAbort, when a second build of the medium has failed too); the owner
+// takes the events with GetEvent. A message that arrives after the graph was
+// released finds no event.
 //
 // States are those of a filter graph: Stopped keeps the picture and the
 // position where they are (Run goes on from there), unlike QMediaPlayer's
@@ -63,6 +65,8 @@ public:
 
 private:
     void Notify(int nEvent);
+    void OnError(const QString& text);
+    void Reload();
 
     QMediaPlayer* m_pPlayer = nullptr;
     QAudioOutput* m_pAudio = nullptr;
@@ -73,5 +77,9 @@ private:
     State m_state = Stopped;
     bool m_bLoaded = false;
     bool m_bVisible = false;
+    bool m_bRetried = false;  // built once more after a failure
+    bool m_bFailed = false;   // ErrorAbort told
+    bool m_bReloading = false;
+    QUrl m_url;
     QString m_strError;
 };
