@@ -15,17 +15,27 @@ void VideoPane::OnFrame(const QVideoFrame& frame)
 {
     // The last picture stays when the medium ends or stops, as on a screen.
     if (!frame.isValid()) return;
-    m_image = frame.toImage();
+    m_frame = frame;
     update();
+}
+
+QImage VideoPane::CurrentImage() const
+{
+    if (m_frame.isValid()) {
+        m_image = m_frame.toImage();
+        m_frame = QVideoFrame();
+    }
+    return m_image;
 }
 
 void VideoPane::paintEvent(QPaintEvent*)
 {
     QPainter dc(this);
     dc.fillRect(rect(), Qt::black);
-    if (m_image.isNull()) return;
-    const QSize size = m_image.size().scaled(this->size(), Qt::KeepAspectRatio);
+    const QImage image = CurrentImage();
+    if (image.isNull()) return;
+    const QSize size = image.size().scaled(this->size(), Qt::KeepAspectRatio);
     const QRect target(QPoint((width() - size.width()) / 2, (height() - size.height()) / 2), size);
     dc.setRenderHint(QPainter::SmoothPixmapTransform);
-    dc.drawImage(target, m_image);
+    dc.drawImage(target, image);
 }
