@@ -6,6 +6,8 @@
 #include "app/CExerDlg.h"
 #include "app/CQuillonDlg.h"
 #include "app/CTest4Dlg.h"
+#include "data/CKM.h"
+#include "data/CRandomPaper.h"
 #include "data/Globals.h"
 #include "platform/base/Gbk.h"
 #include "platform/base/IniFile.h"
@@ -205,8 +207,14 @@ int CHtmlDlg::OnBtnSelectTM()
 
 int CHtmlDlg::MakeRandomPaper()
 {
-    // The random paper is made with the test flow; until then the button does
-    // nothing.
+    CQuillonDlg* main = CQuillonDlg::Main();
+    if (!main || !main->m_pKM) return 0;
+    CRandomPaper::Make(main->m_pKM, Globals::m_arrTM);
+    // Nothing reads the generator files; the paper stands without them.
+    QString error;
+    if (!CRandomPaper::WriteGeneratorFiles(main->m_pKM->m_nID, Globals::m_arrTM, &error))
+        Globals::WriteLog(QStringLiteral("随机组卷文件无法保存：") + error);
+    if (main->m_pExamDlg) main->m_pExamDlg->BuildTestListPage();
     return 0;
 }
 

@@ -186,11 +186,15 @@ QByteArray testText()
 {
     QByteArray text;
     for (const CKM* km : std::as_const(Globals::m_arrKM))
-        for (const CTest* test : km->m_arrTest)
+        for (const CTest* test : km->m_arrTest) {
+            // A random paper is not kept, so its result is not either: the
+            // next run's random paper of the same id would take it up.
+            if (test->m_nKind != 0) continue;
             text += "<id:" + QByteArray::number(test->m_nID) +
                     "><lastchange:" + QByteArray::number(test->m_tLastChange) +
                     "><timeused:" + QByteArray::number(test->m_nTimeUsed) +
                     "><score:" + QByteArray::number(test->m_nStoredScore) + ">\r\n";
+        }
     return text;
 }
 
@@ -412,7 +416,7 @@ bool CProgressStore::SaveTestStatus()
     QList<Step> steps;
     for (CKM* km : std::as_const(Globals::m_arrKM)) {
         for (CTest* test : km->m_arrTest) {
-            if (!test->m_bChanged) continue;
+            if (!test->m_bChanged || test->m_nKind != 0) continue;
             if (test->m_bHasRow) {
                 steps.append({[=](CProgressDb& db) {
                                   return db.Execute(

@@ -49,7 +49,7 @@ public:
                                                        const QList<std::pair<int, int>>& unstored);
 
     // Papers and videos: only the current subject's are loaded, every subject's
-    // are saved.
+    // are saved. Random papers live for one run: their results are not saved.
     static void LoadTestStatus();
     static bool SaveTestStatus();
     static void LoadVideoStatus();

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+class CKM;
+class CTM;
+class CTest;
+
+// Random test papers. A random paper holds up to 40 questions drawn from the
+// whole question bank, questions not yet finished first; the generator files
+// `.mnkc.sql` and `.mnkc.txt` of the data folder split the whole bank into
+// papers of 40 (as statements for a tb_test table and as course-file test
+// lines), every question used once before any is used again. Nothing reads
+// either back.
+class CRandomPaper {
+public:
+    static constexpr int kSlots = 40;
+
+    // The pool a paper's questions are drawn from: every question never done or
+    // started and not finished; when those are fewer than 40, the finished ones
+    // too; when still fewer, the rest.
+    static QList<CTM*> Pool(const QList<CTM*>& questions);
+
+    // A new random paper of the subject, appended to its papers (which own it):
+    // id one above the largest paper id, up to 40 questions picked uniformly
+    // from the pool, one tb_randomtest row per slot when the database is open.
+    static CTest* Make(CKM* km, const QList<CTM*>& questions);
+
+    // Rewrites both generator files whole for the subject. A file that cannot
+    // be written keeps its old content; false then, and pError gets the path
+    // and the reason of the first such file.
+    static bool WriteGeneratorFiles(int nKmid, const QList<CTM*>& questions,
+                                    QString* pError = nullptr);
+};
