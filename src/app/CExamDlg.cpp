@@ -1,5 +1,7 @@
 #include "CExamDlg.h"
 
+#include <QDateTime>
+
 #include "app/CHtmlDlg.h"
 #include "app/CHtmlPopupDlg.h"
 #include "app/CQuillonDlg.h"
@@ -16,9 +18,7 @@
 
 using namespace Qt::StringLiterals;
 
-namespace {
-
-QString paperRow(const CTest& test)
+QString CExamDlg::PaperRow(const CTest& test, bool bShortTime)
 {
     const QString number =
         u"%1试卷%2"_s.arg(test.m_nKind != 0 ? u"随机"_s : QString()).arg(test.m_nID);
@@ -27,7 +27,9 @@ QString paperRow(const CTest& test)
         state = u"<img src=\"%1\">"_s.arg(test.m_nStoredScore < 60 ? u"img/img_w.png"_s
                                                                    : u"img/img_r.png"_s);
         score = u"%1分"_s.arg(test.m_nStoredScore);
-        when = Clock::localText(test.m_tLastChange);
+        when = bShortTime
+                   ? QDateTime::fromSecsSinceEpoch(test.m_tLastChange).toString(u"MM-dd HH:mm"_s)
+                   : Clock::localText(test.m_tLastChange);
         used = u"%1分钟"_s.arg(test.m_nTimeUsed / 60);
     }
     return u"<tr class=\"row\"><th align=\"center\" width=\"50\" class=\"numcell\">%1</th>"
@@ -35,8 +37,6 @@ QString paperRow(const CTest& test)
            "<td align=\"center\" width=\"200\">%4</td><td align=\"center\" width=\"100\">%5"
            "</td></tr>\r\n"_s.arg(state, number, score, when, used);
 }
-
-}  // namespace
 
 CExamDlg::CExamDlg() : HtmlDialog(IDD, ChildPage)
 {
@@ -76,7 +76,7 @@ QString CExamDlg::Page() const
         "<th align=\"center\" width=\"200\">上次考试时间</th>"
         "<th align=\"center\" width=\"100\">上次用时</th></tr>\r\n"_s.arg(small ? 412 : 500);
     if (main && main->m_pKM)
-        for (const CTest* test : std::as_const(main->m_pKM->m_arrTest)) html += paperRow(*test);
+        for (const CTest* test : std::as_const(main->m_pKM->m_arrTest)) html += PaperRow(*test);
     html +=
         u"</table></div>\r\n<table width=\"550\" cellpadding=\"0\" cellspacing=\"0\"><tr>"
         "<td align=\"right\" valign=\"center\" class=\"t2\">"

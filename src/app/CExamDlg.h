@@ -45,6 +45,9 @@ public:
     // a centred stage when there is room, else against the screen's edges.
     static QPoint ToolbarPlace(QSize screen, QSize toolbar);
     static QPoint StagePlace(QSize screen, QSize toolbar);
+    // A paper's row of the list with the result of its last test; the time
+    // of that test in full, or short as month-day hour:minute.
+    static QString PaperRow(const CTest& test, bool bShortTime = false);
 
     int m_bQuickTest = 0;  // "NeedLogin": set, a test starts without the login page
     int m_bShowHelp = 0;   // "ShowHelp": the toolbar's hint button shows the step hint

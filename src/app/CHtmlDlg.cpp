@@ -5,6 +5,7 @@
 #include "app/CExamDlg.h"
 #include "app/CExerDlg.h"
 #include "app/CQuillonDlg.h"
+#include "app/CStudyReport.h"
 #include "app/CTest4Dlg.h"
 #include "data/CKM.h"
 #include "data/CRandomPaper.h"
@@ -12,6 +13,7 @@
 #include "platform/base/Gbk.h"
 #include "platform/base/IniFile.h"
 #include "platform/base/MsgBox.h"
+#include "platform/ui/HtmlPage.h"
 #include "platform/ui/HtmlView.h"
 #include "platform/ui/WindowMessages.h"
 #include "video/CVideoDlg.h"
@@ -218,8 +220,28 @@ int CHtmlDlg::MakeRandomPaper()
     return 0;
 }
 
-// The study reports come with their own pages; until then the analysis menu
-// leaves the right pane as it is.
-void CHtmlDlg::BuildTimeReport() {}
-void CHtmlDlg::BuildActivityReport() {}
-void CHtmlDlg::BuildProgressReport() {}
+void CHtmlDlg::BuildTimeReport()
+{
+    ShowReport(CStudyReport::TimeReport());
+}
+
+void CHtmlDlg::BuildActivityReport()
+{
+    ShowReport(CStudyReport::ActivityReport());
+}
+
+void CHtmlDlg::BuildProgressReport()
+{
+    const CQuillonDlg* main = CQuillonDlg::Main();
+    ShowReport(CStudyReport::ProgressReport(main ? main->m_pKM : Globals::m_pCurrentKM));
+}
+
+void CHtmlDlg::ShowReport(const QString& html)
+{
+    const QString path = Globals::DataPath(QStringLiteral(".analysis.htm"));
+    if (!HtmlPage::write(path, html)) {
+        MsgBox::show(QStringLiteral("文件创建失败!"));
+        return;
+    }
+    if (CQuillonDlg* main = CQuillonDlg::Main()) main->m_pRightHtmlDlg->Navigate(path);
+}

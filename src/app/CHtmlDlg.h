@@ -42,6 +42,9 @@ public:
     void BuildTimeReport();
     void BuildActivityReport();
     void BuildProgressReport();
+    // Writes a report as `.analysis.htm` and shows it in the main window's
+    // right pane; "文件创建失败!" when it cannot be written.
+    static void ShowReport(const QString& html);
 
     int m_bFlatScroll;
     CTest* m_pTest = nullptr;  // the paper of the login page
