@@ -239,9 +239,6 @@ void CHtmlDlg::BuildProgressReport()
 void CHtmlDlg::ShowReport(const QString& html)
 {
     const QString path = Globals::DataPath(QStringLiteral(".analysis.htm"));
-    if (!HtmlPage::write(path, html)) {
-        MsgBox::show(QStringLiteral("文件创建失败!"));
-        return;
-    }
+    if (!HtmlPage::writeOrTell(path, html)) return;
     if (CQuillonDlg* main = CQuillonDlg::Main()) main->m_pRightHtmlDlg->Navigate(path);
 }

@@ -43,7 +43,8 @@ public:
     void BuildActivityReport();
     void BuildProgressReport();
     // Writes a report as `.analysis.htm` and shows it in the main window's
-    // right pane; "文件创建失败!" when it cannot be written.
+    // right pane; "文件创建失败!" with the file and the reason when it cannot
+    // be written.
     static void ShowReport(const QString& html);
 
     int m_bFlatScroll;
