@@ -152,6 +152,7 @@ bool CProgressDb::Open()
         QSqlQuery query(m_db);
         if (!query.exec(u"SELECT count(*) FROM sqlite_master"_s) || !query.next())
             failed = query.lastError();
+        if (!failed.isValid()) UseWriteAheadLog(query);
         for (const QString& create : Schema())
             if (!failed.isValid() && !query.exec(create)) failed = query.lastError();
         if (!failed.isValid() && query.exec(u"PRAGMA user_version"_s) && query.next())
@@ -160,6 +161,22 @@ bool CProgressDb::Open()
             failed = query.lastError();
     }
     return !failed.isValid() || Fail(failed);
+}
+
+void CProgressDb::UseWriteAheadLog(QSqlQuery& query)
+{
+    // A click's progress row must not wait for the disk. With a write-ahead
+    // log a commit appends to the log, and with synchronous=NORMAL the log is
+    // synced only when it is copied back into the database (a checkpoint):
+    // a power cut can lose the last commits since then, never corrupt the
+    // file, and a killed process loses nothing committed. A file that cannot
+    // take the log (read-only, a file system without shared memory) keeps
+    // its rollback journal with every commit synced; whether it can be
+    // written at all is the write check's to find.
+    const bool wal = query.exec(u"PRAGMA journal_mode = WAL"_s) && query.next() &&
+                     query.value(0).toString().compare(u"wal"_s, Qt::CaseInsensitive) == 0;
+    query.finish();
+    if (wal) query.exec(u"PRAGMA synchronous = NORMAL"_s);
 }
 
 bool CProgressDb::Fail(const QSqlError& error)
@@ -255,8 +272,15 @@ bool CProgressDb::Begin()
 
 bool CProgressDb::Commit()
 {
-    if (IsOpen() && m_db.commit()) return true;
-    SetError(m_db.lastError());
+    // Through a query of our own: the driver's commit drops the database's
+    // error code, and with the write-ahead log a full disk shows only here.
+    if (!IsOpen()) {
+        SetError(m_db.lastError());
+    } else {
+        QSqlQuery query(m_db);
+        if (query.exec(u"COMMIT"_s)) return true;
+        SetError(query.lastError());
+    }
     Globals::WriteLog(u"SQL commit failed: "_s + m_strError);
     return false;
 }

@@ -8,6 +8,7 @@
 #include <functional>
 
 class CDbRow;
+class QSqlQuery;
 
 // The progress database: one SQLite file, `oprecord.db` in the app folder.
 //
@@ -42,9 +43,11 @@ public:
 
     // Opens the file, checks with a first query that it is a database, makes
     // sure every progress table exists and that it can be written (a real
-    // write: a read-only file or folder and a full disk fail it). False (see
-    // LastError) when the file cannot be used; the connection is then closed
-    // again.
+    // write: a read-only file or folder and a full disk fail it). The file
+    // keeps a write-ahead log (`-wal` and `-shm` beside it while open), so a
+    // commit does not wait for the disk; a power cut may lose the commits
+    // since the last checkpoint, never the database. False (see LastError)
+    // when the file cannot be used; the connection is then closed again.
     bool Open();
     void Close();
     bool IsOpen() const { return m_db.isOpen(); }
@@ -86,6 +89,9 @@ private:
     bool Fail(const QString& error);
     bool Fail(const QSqlError& error);
     void SetError(const QSqlError& error);
+    // Switches the file to a write-ahead log synced at checkpoints, where it
+    // can take one.
+    void UseWriteAheadLog(QSqlQuery& query);
 
     QString m_strPath;
     QString m_strConnection;

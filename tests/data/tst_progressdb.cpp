@@ -70,6 +70,7 @@ private slots:
     void renderWritesValuesIn_data();
     void renderWritesValuesIn();
     void waitsForAnotherWriter();
+    void commitsGoToALogSyncedAtCheckpoints();
     void localVersionIsTheNewest();
 };
 
@@ -354,6 +355,41 @@ void TestProgressDb::waitsForAnotherWriter()
     int rows = 0;
     Globals::ReadSQL(u"SELECT * FROM tb_st_tm"_s, {}, [&](const CDbRow&) { ++rows; });
     QCOMPARE(rows, 2);
+}
+
+// A commit appends to the write-ahead log without a sync; closing copies the
+// log back, so the file alone holds every row for the next reader.
+void TestProgressDb::commitsGoToALogSyncedAtCheckpoints()
+{
+    TempAppFolder app;
+    const QString path = app.file(u"oprecord.db"_s);
+    {
+        OpenDb db;
+        QVERIFY(Globals::m_pConnection);
+        QString mode;
+        int synchronous = -1;
+        Globals::ReadSQL(u"PRAGMA journal_mode"_s, {},
+                         [&](const CDbRow& row) { mode = row.Text(u"journal_mode"_s); });
+        Globals::ReadSQL(u"PRAGMA synchronous"_s, {},
+                         [&](const CDbRow& row) { synchronous = row.Int(u"synchronous"_s); });
+        QCOMPARE(mode, u"wal"_s);
+        QCOMPARE(synchronous, 1);  // NORMAL
+        QVERIFY(Globals::ExecuteSQL(u"insert into tb_st_tm(f_id) values(7)"_s));
+        QVERIFY(QFileInfo(path + u"-wal"_s).size() > 0);
+    }
+    QVERIFY(!QFile::exists(path + u"-wal"_s));
+    QSqlDatabase reader = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"reader"_s);
+    reader.setDatabaseName(path);
+    reader.setConnectOptions(u"QSQLITE_OPEN_READONLY"_s);
+    QVERIFY(reader.open());
+    {
+        QSqlQuery query(u"SELECT f_id FROM tb_st_tm"_s, reader);
+        QVERIFY(query.next());
+        QCOMPARE(query.value(0).toInt(), 7);
+    }
+    reader.close();
+    reader = QSqlDatabase();
+    QSqlDatabase::removeDatabase(u"reader"_s);
 }
 
 void TestProgressDb::localVersionIsTheNewest()
