@@ -5,6 +5,7 @@
 
 #include "CKM.h"
 #include "Globals.h"
+#include "platform/base/AppPaths.h"
 #include "platform/base/Gbk.h"
 #include "platform/base/MsgBox.h"
 #include "platform/base/TextFile.h"
@@ -219,14 +220,23 @@ bool CExtractFiles::ExtractFrameFile(QFile& file, const FileInfo& entry)
         MsgBox::show(text);
         return false;
     }
-    const QString path = Globals::DataPath(QStringLiteral(".course.dat"));
+    const QString path = FrameFilePath();
     QString reason;
-    if (!TextFile::writeAtomic(path, bytes, &reason)) {
+    // Nothing reads the frame file after a restart, so a load does not wait
+    // for the disk; the write is still checked and replaces the old file
+    // whole.
+    if (!TextFile::writeAtomic(path, bytes, &reason, TextFile::NotSynced)) {
         MsgBox::show(TextFile::failureMessage(text, path, reason));
         return false;
     }
     m_baFrameFile = bytes;
     return true;
+}
+
+QString CExtractFiles::FrameFilePath()
+{
+    return AppPaths::find(Globals::m_strAppDir, Globals::m_strDataFolder) +
+           QStringLiteral("/.course.dat");
 }
 
 bool CExtractFiles::ExtractPicture(QFile& file, const FileInfo& entry, const QString& strLowerName)

@@ -45,6 +45,11 @@ public:
     // their entries' target folder: nothing is created on disk for them.
     bool ExtractAll(const QList<FileInfo>& list, const QString& strFolder);
 
+    // The frame file .course.dat of the data folder, by its exact name: the
+    // program alone writes it, so no other spelling is looked for (which
+    // would list the whole folder).
+    static QString FrameFilePath();
+
     static QString ListFailedText();
     static QString ExtractFailedText();
 

@@ -110,8 +110,9 @@ void TestText::rewriteUnderRealFaults_data()
     QTest::newRow("read-only disk") << int(FaultFs::ReadOnlyDisk);
 }
 
-// A progress file and the settings file rewritten where writes really fail:
-// each rewrite says so with the reason, and both files stay whole.
+// A progress file, the settings file and a scratch file written without a
+// sync rewritten where writes really fail: each rewrite says so with the
+// reason, and every file stays whole.
 void TestText::rewriteUnderRealFaults()
 {
     QFETCH(int, fault);
@@ -119,12 +120,14 @@ void TestText::rewriteUnderRealFaults()
     QTemporaryDir dir;
     const QString progress = dir.filePath(".tm.st");
     const QString cfg = dir.filePath("cfg.ini");
+    const QString scratch = dir.filePath(".course.dat");
     const QByteArray oldProgress = "<tmid:1001><status:1>\r\n<tmid:1002><status:2>\r\n";
     const QByteArray oldCfg =
         "[Home]\r\nCustomerID=2\r\n[ExerPlay]\r\nAutoNext=1\r\nSlideInterval=7\r\n"
         "[Test]\r\nShowHelp=0\r\n";
     QVERIFY(TextFile::writeAtomic(progress, oldProgress));
     QVERIFY(TextFile::writeAtomic(cfg, oldCfg));
+    QVERIFY(TextFile::writeAtomic(scratch, oldCfg, nullptr, TextFile::NotSynced));
 
     FaultFs::FailingWrites writes(kind, dir.path());
     if (QString why; !writes.ready(&why)) QSKIP(qPrintable(why));
@@ -135,23 +138,27 @@ void TestText::rewriteUnderRealFaults()
     // Larger than the room a full disk has left in its last page.
     const QByteArray newProgress = QByteArray("<tmid:1001><status:2>\r\n").repeated(500);
     const FaultFs::Child child = writes.Run([&](QByteArray& report) {
-        QString progressError, cfgError;
+        QString progressError, cfgError, scratchError;
         const bool progressSaved = TextFile::writeAtomic(progress, newProgress, &progressError);
         const bool cfgSaved = IniFile::write(cfg, settings, &cfgError);
-        report = (progressError + u'\n' + cfgError).toUtf8();
-        return progressSaved || cfgSaved ? 1 : 0;
+        const bool scratchSaved =
+            TextFile::writeAtomic(scratch, newProgress, &scratchError, TextFile::NotSynced);
+        report = (progressError + u'\n' + cfgError + u'\n' + scratchError).toUtf8();
+        return progressSaved || cfgSaved || scratchSaved ? 1 : 0;
     });
     QCOMPARE(child.exitCode, 0);
     const QString reason = FaultFs::FailingWrites::Reason(kind);
-    QCOMPARE(QString::fromUtf8(child.report), reason + u'\n' + reason);
+    QCOMPARE(QString::fromUtf8(child.report), reason + u'\n' + reason + u'\n' + reason);
 
-    QFile p(progress), c(cfg);
-    QVERIFY(p.open(QIODevice::ReadOnly) && c.open(QIODevice::ReadOnly));
+    QFile p(progress), c(cfg), s(scratch);
+    QVERIFY(p.open(QIODevice::ReadOnly) && c.open(QIODevice::ReadOnly) &&
+            s.open(QIODevice::ReadOnly));
     QCOMPARE(p.readAll(), oldProgress);
     QCOMPARE(c.readAll(), oldCfg);
+    QCOMPARE(s.readAll(), oldCfg);
     // No half-written file is left beside them.
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
-             QStringList({".tm.st", "cfg.ini"}));
+             QStringList({".course.dat", ".tm.st", "cfg.ini"}));
 
     // Once the fault is gone the same rewrites land, all four keys in one.
     writes.Clear();

@@ -47,7 +47,7 @@ QByteArray TextFile::toCrLf(const QByteArray& text)
     return out;
 }
 
-bool TextFile::writeAtomic(const QString& path, const QByteArray& bytes, QString* pError)
+bool TextFile::writeAtomic(const QString& path, const QByteArray& bytes, QString* pError, Sync sync)
 {
     QSaveFile file(path);
     // Fails the write: the temporary file goes, the old file stays. errno is
@@ -73,7 +73,7 @@ bool TextFile::writeAtomic(const QString& path, const QByteArray& bytes, QString
     if (file.write(bytes) != bytes.size()) return fail(errno);
     if (!file.flush() || file.error() != QFileDevice::NoError) return fail(errno);
     // Some file systems report a full disk only when the data reaches it.
-    if (::fsync(file.handle()) != 0) return fail(errno);
+    if (sync == Synced && ::fsync(file.handle()) != 0) return fail(errno);
     errno = 0;
     if (!file.commit()) {
         const int errnum = errno;

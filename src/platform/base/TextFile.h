@@ -15,12 +15,16 @@ public:
     // Every LF not already preceded by CR becomes CR LF.
     static QByteArray toCrLf(const QByteArray& text);
 
-    // Writes beside the target, checks every write, flushes and syncs, then
-    // renames over it; on any failure the new bytes are thrown away, the old
-    // file stays as it was and pError (when given) gets the reason in the
-    // learner's words.
-    static bool writeAtomic(const QString& path, const QByteArray& bytes,
-                            QString* pError = nullptr);
+    // Whether a write waits until its bytes are on the disk. A scratch file
+    // that nothing reads after a restart need not.
+    enum Sync { Synced, NotSynced };
+
+    // Writes beside the target, checks every write, flushes and syncs (unless
+    // NotSynced), then renames over it; on any failure the new bytes are
+    // thrown away, the old file stays as it was and pError (when given) gets
+    // the reason in the learner's words.
+    static bool writeAtomic(const QString& path, const QByteArray& bytes, QString* pError = nullptr,
+                            Sync sync = Synced);
     // Appends, creating the file when missing.
     static bool append(const QString& path, const QByteArray& bytes);
 
