@@ -401,6 +401,10 @@ void TestMainWindow::testLogin()
     QVERIFY(HtmlViewTester::click(*view, "Login"));
     if (message.isEmpty()) {
         QVERIFY(HtmlView::spinUntil([&] { return login.IsTimerRunning(IDT_LOGIN_COUNTDOWN); }));
+        // The ticks below are played by hand: on a busy machine the real
+        // one-second timer could tick while the page loads.
+        login.KillTimer(IDT_LOGIN_COUNTDOWN);
+        login.m_nTicks = 0;
         QVERIFY(view->waitForLoaded());
         QCOMPARE(fileName(view->url()), "TestProgress.htm");
         QVERIFY(MsgBox::recorded().isEmpty());
