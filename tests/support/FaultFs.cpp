@@ -55,20 +55,38 @@ qint64 treeSize(const QString& dir)
     return total;
 }
 
+// A child with a pipe to its parent: the child keeps the write end fds[1],
+// the parent the read end fds[0]. Returns fork's pid, or -1 with no pipe left.
+pid_t forkWithPipe(int fds[2])
+{
+    if (pipe(fds) != 0) return -1;
+    const pid_t pid = fork();
+    if (pid < 0) {
+        close(fds[0]);
+        close(fds[1]);
+        return -1;
+    }
+    close(pid == 0 ? fds[0] : fds[1]);
+    return pid;
+}
+
+void reap(pid_t pid, FaultFs::Child& result)
+{
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
+    if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
+}
+
 FaultFs::Child runChild(const std::function<bool()>& setUp,
                         const std::function<int(QByteArray&)>& fn, int failedSetUp)
 {
     FaultFs::Child result;
     int fds[2];
-    if (pipe(fds) != 0) return result;
-    const pid_t pid = fork();
-    if (pid < 0) {
-        close(fds[0]);
-        close(fds[1]);
-        return result;
-    }
+    const pid_t pid = forkWithPipe(fds);
+    if (pid < 0) return result;
     if (pid == 0) {
-        close(fds[0]);
         QByteArray report;
         const int rc = setUp() ? fn(report) : failedSetUp;
         for (qsizetype done = 0; done < report.size();) {
@@ -79,7 +97,6 @@ FaultFs::Child runChild(const std::function<bool()>& setUp,
         close(fds[1]);
         _exit(rc);
     }
-    close(fds[1]);
     char buffer[4096];
     for (ssize_t n; (n = read(fds[0], buffer, sizeof buffer)) != 0;) {
         if (n < 0 && errno == EINTR) continue;
@@ -87,11 +104,7 @@ FaultFs::Child runChild(const std::function<bool()>& setUp,
         result.report.append(buffer, n);
     }
     close(fds[0]);
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    if (WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
-    if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
+    reap(pid, result);
     return result;
 }
 
@@ -230,15 +243,9 @@ FaultFs::Child FaultFs::KillInChild(
 {
     Child result;
     int fds[2];
-    if (pipe(fds) != 0) return result;
-    const pid_t pid = fork();
-    if (pid < 0) {
-        close(fds[0]);
-        close(fds[1]);
-        return result;
-    }
+    const pid_t pid = forkWithPipe(fds);
+    if (pid < 0) return result;
     if (pid == 0) {
-        close(fds[0]);
         const int rc = fn([fd = fds[1]] {
             const char byte = 1;
             while (write(fd, &byte, 1) < 0 && errno == EINTR) {
@@ -246,7 +253,6 @@ FaultFs::Child FaultFs::KillInChild(
         });
         _exit(rc);
     }
-    close(fds[1]);
     char byte = 0;
     ssize_t n;
     while ((n = read(fds[0], &byte, 1)) < 0 && errno == EINTR) {
@@ -257,11 +263,7 @@ FaultFs::Child FaultFs::KillInChild(
         if (usecs > 0) usleep(useconds_t(usecs));
         kill(pid, SIGKILL);
     }
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    if (WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
-    if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
+    reap(pid, result);
     return result;
 }
 
