@@ -1,3 +1,4 @@
+#include <QAbstractEventDispatcher>
 #include <QDir>
 #include <QProcess>
 #include <QScopeGuard>
@@ -339,6 +340,12 @@ void TestApp::splashHidesOnFirstPressOrTick()
     QElapsedTimer clock;
     clock.start();
     CSplashWnd::ShowSplash(nullptr);
+    // Its tick is the one it scheduled, not what a loaded machine took.
+    QList<int> periods;
+    for (const auto& timer :
+         QAbstractEventDispatcher::instance()->registeredTimers(CSplashWnd::Current()))
+        periods << timer.interval;
+    QVERIFY(periods.contains(750));
     QVERIFY(HtmlView::spinUntil([] { return !CSplashWnd::Current(); }, 5000));
     QVERIFY(clock.elapsed() >= 700);
 

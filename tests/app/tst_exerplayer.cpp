@@ -1,3 +1,4 @@
+#include <QAbstractEventDispatcher>
 #include <QElapsedTimer>
 #include <QtTest>
 
@@ -342,7 +343,8 @@ void TestExerPlayer::start_data()
     QTest::newRow("small screen") << "1" << 0 << true << false << 1 << "";
     QTest::newRow("nothing to practise, small screen")
         << "1" << 2 << true << false << 0 << "当前习题集为空，请重新选择！";
-    QTest::newRow("a run is active") << "1" << 0 << false << true << 0 << "";
+    // A position no other row uses shows that the click was handled.
+    QTest::newRow("a run is active") << "7" << 0 << false << true << 0 << "";
 }
 
 void TestExerPlayer::start()
@@ -371,9 +373,11 @@ void TestExerPlayer::start()
     Globals::m_bExerRunning = busy;
 
     QVERIFY(HtmlViewTester::click(*exer->View(), u"btnStart"_s));
-    QVERIFY(HtmlView::spinUntil(
-                [&] { return player()->isVisible() || !MsgBox::recorded().isEmpty(); }, 2000) ||
-            busy);
+    if (busy)
+        QVERIFY(HtmlView::spinUntil([&] { return exer->m_strSeq == seq; }));
+    else
+        QVERIFY(HtmlView::spinUntil(
+            [&] { return player()->isVisible() || !MsgBox::recorded().isEmpty(); }));
     QCOMPARE(messages(), message);
     if (position == 0) {
         QVERIFY(!player()->isVisible());
@@ -545,7 +549,9 @@ void TestExerPlayer::demonstration()
     struct Recorder : QObject {
         QStringList seen;
         QList<qint64> at;
+        QList<QList<int>> periods;  // of the player's timers, at each frame
         QElapsedTimer clock;
+        QObject* player = nullptr;
         bool eventFilter(QObject* o, QEvent* e) override
         {
             if (e->type() != QEvent::Show) return false;
@@ -553,12 +559,18 @@ void TestExerPlayer::demonstration()
                 seen << u"%1.%2"_s.arg(frame->m_pFrameMgr->m_nNumber)
                             .arg(frame->m_pFrameInfo->m_nIndex);
                 at << clock.elapsed();
+                QList<int> running;
+                for (const auto& timer :
+                     QAbstractEventDispatcher::instance()->registeredTimers(player))
+                    running << timer.interval;
+                periods << running;
             } else if (qobject_cast<CHelpDlg*>(o) && !seen.isEmpty()) {
                 seen.last() += u'h';
             }
             return false;
         }
     } recorder;
+    recorder.player = player();
     recorder.clock.start();
     qApp->installEventFilter(&recorder);
     QVERIFY(clickPlayer(u"ButtonSlide"_s));
@@ -570,6 +582,15 @@ void TestExerPlayer::demonstration()
     QCOMPARE(recorder.seen, shown);
     QCOMPARE(messages(), kDemoOver);
     QVERIFY(!player()->IsTimerRunning(IDT_SLIDE_DEMO));
+    // Each step was a tick of the interval asked for (0: the shortest timer,
+    // 10 ms). What the program scheduled is checked, not how long a loaded
+    // machine took to get there.
+    const int period = qMax(interval * 1000, 10);
+    for (int k = 0; k < 3; ++k) {
+        QStringList running;
+        for (int ms : recorder.periods[k]) running << QString::number(ms);
+        QVERIFY2(recorder.periods[k].contains(period), qPrintable(running.join(u',')));
+    }
     // Each later step waited for its tick (timers may fire a little early);
     // the message came a tick after the last frame.
     for (int k = 1; k < 3; ++k)

@@ -81,6 +81,12 @@ QByteArray basePack()
     return pack.ToBytes();
 }
 
+// One list entry, its fields in file order.
+QByteArray entry(quint32 offset, quint32 size, quint8 flags, const QByteArray& name)
+{
+    return u32(offset) + u32(size) + char(flags) + name + u32(name.size());
+}
+
 }  // namespace
 
 class TestPacks : public QObject {
@@ -103,6 +109,8 @@ private slots:
     void corruptPacks_data();
     void corruptPacks();
     void folderHoldingItselfEnds();
+    void handWrittenPacks_data();
+    void handWrittenPacks();
 };
 
 void TestPacks::flatPackRoundTrips()
@@ -491,6 +499,63 @@ void TestPacks::folderHoldingItselfEnds()
         !pack.ExtractAll({FileInfo("past", 100, bytes.size() - 50, FileInfo::kFolder)}, "notused"));
     QVERIFY(!pack.ExtractAll({FileInfo("a.jpg", 10, -1, 0)}, "notused"));
     QVERIFY(!pack.ExtractAll({FileInfo("a.jpg", 1, 0, 0)}, ""));
+}
+
+
+// Packs laid out by hand from the format, independent of CPackWriter and of the
+// reader's constants: data, the entries last to first, base, count, the
+// trailer text and its length.
+void TestPacks::handWrittenPacks_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QStringList>("keys");
+    QTest::addColumn<QList<QByteArray>>("pictures");
+    QTest::addColumn<QByteArray>("frameFile");  // .course.dat as written; null: none
+
+    const QByteArray trailer = QByteArray("This is a file list .") + u32(21);
+
+    // 0: "AAAA", 4: "BB"
+    QTest::newRow("flat") << QByteArray("AAAA" "BB") + entry(4, 2, 0x00, "b.jpg") +
+                                 entry(0, 4, 0x00, "a.jpg") + u32(0) + u32(2) + trailer
+                          << QStringList{"1001\\a.jpg", "1001\\b.jpg"}
+                          << QList<QByteArray>{"AAAA", "BB"} << QByteArray();
+
+    // 0: "A"; 1: folder "sub", 27 bytes: "B", its entry (18 bytes), base 1,
+    // count 1; the nested offset is relative to the nested base.
+    const QByteArray sub = QByteArray("B") + entry(0, 1, 0x00, "b.jpg") + u32(1) + u32(1);
+    QTest::newRow("nested") << QByteArray("A") + sub + entry(1, 27, 0x80, "sub") +
+                                   entry(0, 1, 0x00, "a.jpg") + u32(0) + u32(2) + trailer
+                            << QStringList{"1001\\a.jpg", "1001\\b.jpg"}
+                            << QList<QByteArray>{"A", "B"} << QByteArray();
+
+    // Data starts after 3 bytes of padding the base skips: 0: the frame
+    // file, 22: a picture.
+    QTest::newRow("with a frame file")
+        << QByteArray("xyz" "[Course]\nbackG_1=a\nx=\n" "JPG") + entry(22, 3, 0x00, "01.JPG") +
+               entry(0, 22, 0x00, "Frame.ini") + u32(3) + u32(2) + trailer
+        << QStringList{"1001\\01.jpg"} << QList<QByteArray>{"JPG"}
+        << QByteArray("[Course]\r\nbackG_1=a\r\nx=\r\n");
+}
+
+void TestPacks::handWrittenPacks()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QStringList, keys);
+    QFETCH(QList<QByteArray>, pictures);
+    QFETCH(QByteArray, frameFile);
+    TempAppFolder app;
+    app.put("dat/tmdb/1001.dat", bytes);
+
+    Store store;
+    QCOMPARE(extract(app.file("dat/tmdb/1001.dat"), store), CExtractFiles::Extracted);
+    QVERIFY(MsgBox::recorded().isEmpty());
+    QCOMPARE(store.keys(), keys);
+    for (int i = 0; i < keys.size(); ++i)
+        QCOMPARE(store.map.value(keys[i])->m_hData, pictures[i]);
+    if (frameFile.isNull())
+        QVERIFY(!QFile::exists(app.file("pf_blue/.course.dat")));
+    else
+        QCOMPARE(app.read("pf_blue/.course.dat"), frameFile);
 }
 
 QTEST_GUILESS_MAIN(TestPacks)

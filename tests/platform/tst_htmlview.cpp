@@ -378,6 +378,7 @@ void TestHtmlView::keyHook_data()
     QTest::addColumn<QString>("pageKey");
     QTest::newRow("F5") << int(Qt::Key_F5) << 0 << QList<int>{116} << "F5";
     QTest::newRow("F1") << int(Qt::Key_F1) << 0 << QList<int>{112} << "F1";
+    QTest::newRow("F12") << int(Qt::Key_F12) << 0 << QList<int>{123} << "F12";
     // The Ctrl key's own press is a key pressed with Ctrl too.
     QTest::newRow("Ctrl+S") << int(Qt::Key_S) << int(Qt::ControlModifier) << QList<int>{17, 'S'}
                             << "s";
