@@ -1,9 +1,11 @@
 # Shared by ./run and ./test: install what is missing, then configure and build.
 # Sourced, not run; expects QUILLON_ROOT to be set.
 
+# Installs the packages of a list (default setup/packages.txt) that are missing.
 quillon_install_packages() {
+    local list=${1:-$QUILLON_ROOT/setup/packages.txt}
     local wanted missing=()
-    wanted=$(grep -v -E '^\s*(#|$)' "$QUILLON_ROOT/setup/packages.txt")
+    wanted=$(grep -v -E '^\s*(#|$)' "$list")
     for pkg in $wanted; do
         if ! dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed'; then
             missing+=("$pkg")

@@ -1,0 +1,22 @@
+// cfg.ini and every other INI text: parsed from memory and from a file, read
+// back by the program's own accessors, and rewritten with a changed value.
+#include "FuzzSupport.h"
+#include "platform/base/IniFile.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    const QByteArray bytes = Fuzz::Bytes(data, size);
+    const IniFile ini(bytes);
+    ini.contains(QStringLiteral("Setting"), QStringLiteral("SlideInterval"));
+    ini.value(QStringLiteral("Course"), QStringLiteral("backG_1"));
+    ini.intValue(QStringLiteral("Setting"), QStringLiteral("AutoNext"), 0);
+    IniFile::withValue(bytes, {QStringLiteral("Setting"), QStringLiteral("AutoNext"),
+                               QStringLiteral("1")});
+
+    const QString path = Fuzz::Put(QStringLiteral("pf_blue/cfg.ini"), bytes);
+    IniFile::readString(path, QStringLiteral("Setting"), QStringLiteral("UserID"), {});
+    IniFile::readInt(path, QStringLiteral("Setting"), QStringLiteral("SlideInterval"), 5);
+    IniFile::load(path);
+    IniFile::atoi(QString::fromLatin1(bytes.left(64)));
+    return 0;
+}
