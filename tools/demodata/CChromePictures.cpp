@@ -418,12 +418,12 @@ void CChromePictures::Build()
         {110, 40});
     bar(u"CTbRUVOMuban"_s, u"gjl_ruvo"_s, u"bk_01.jpg"_s, {160, 26}, {}, u"btn_01_%1"_s,
         caps(u"插入新幻灯片母版|插入新标题母版|删除母版|保留母版|重命名母版|关闭母版视图"_s));
-    // The border style and width lists are wide, so that the border button
+    // The border style and width lists are wide, so that the table button
     // stands over its panel.
     bar(u"CTbRUVOTable"_s, u"gjl_table"_s, u"bk_table.jpg"_s, {456, 47}, u"表格和边框"_s,
         u"btn_table_%1"_s,
-        caps(u"绘制表格|擦除|边框样式|边框宽度|边框颜色|边框|填充颜色|表格|合并单元格|拆分单元格|"
-             u"顶端对齐|垂直居中|底端对齐|平均分布各行"_s),
+        caps(u"绘制表格|擦除|边框样式|边框宽度|边框颜色|表格|合并单元格|拆分单元格|顶端对齐|"
+             u"垂直居中|底端对齐|平均分布各行|平均分布各列|填充颜色"_s),
         {23, 23, 88, 44});
     bar(u"CTbRUVOSwsz"_s, u"gjl_swsz"_s, u"bk_swsz.jpg"_s, {253, 48}, u"三维设置"_s, u"btn_%1"_s,
         caps(u"设置/取消三维|下俯|上翘|左偏|右偏|深度|方向|照明角度|表面效果|三维颜色"_s));
@@ -650,8 +650,8 @@ void CChromePictures::Build()
     // Panels of the table, 3-D, word-art and effect bars.
     list(u"CTbRUVOTable"_s, u"gjl_table"_s, u"bk_table_06.jpg"_s, u"btn_table_06_%1"_s,
          u"btn_table_06"_s, 124, 22, {0, 0, 0, 5, 5, 0, 0, 0, 0, 5, 4, 0, 0},
-         caps(u"所有框线|外侧框线|内部框线|上框线|下框线|左框线|右框线|内部横框线|内部竖框线|"
-              u"斜下框线|斜上框线|无框线|边框和底纹..."_s));
+         caps(u"插入表格...|在左侧插入列|在右侧插入列|在上方插入行|在下方插入行|删除列|删除行|"
+              u"合并单元格|拆分单元格...|边框和填充...|选择表格|选择列|选择行"_s));
     const QList<std::pair<int, QString>> swsz = {
         {6, u"0 磅|36 磅|72 磅|144 磅|288 磅|无限长|自定义"_s},
         {7, u"透视|平行|左上|上|右上|左|正中|右|左下|下|右下"_s},
