@@ -21,6 +21,9 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     CFrameMgr mgr;
+    // As when a question starts: what the run makes registers with it and is
+    // freed with it.
+    Globals::m_pCurrentFrameMgr = &mgr;
     mgr.m_nNumber = 1001;
     QImage picture(2, 2, QImage::Format_RGB32);
     picture.fill(Qt::white);
@@ -32,6 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     CBkDialog dialog;
     for (const CFrameInfo* info : std::as_const(mgr.m_arrFrames))
         CFrameFile::ParseFocus(info->m_strFocus, &dialog);
+    Globals::m_pCurrentFrameMgr = nullptr;
     MsgBox::clear();
     return 0;
 }
