@@ -219,8 +219,9 @@ QByteArray CQuestionPack::Screenshot(int f, const QList<Desc::Row>& rows)
             const Desc::Ref& target = row.trigger.target;
             if (target.isChrome() || target.widget.isEmpty()) continue;
             const int i = m_desc->findWidget(target, row.frame);
+            // A combo box's list may reach below the frame; the outline stays on it.
             if (i >= 0 && isControl(m_desc->widgets[i].kind))
-                addFocus(widgetRect(m_desc->widgets[i]));
+                addFocus(widgetRect(m_desc->widgets[i]).intersected(QRect(0, 0, 800, 600)));
         }
         if (const Desc::Frame* frame = m_desc->frame(f)) {
             if (frame->hasDrag) {
