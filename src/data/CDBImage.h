@@ -13,10 +13,11 @@ class CDBImage;
 using CImageMap = QHash<QString, CDBImage*>;
 using CImageList = QList<CDBImage*>;
 
-// One named image: the raw bytes of a picture file (a subject's store) or the
-// picture decoded from them (a script's store, and the pictures CKM::GetImage
-// hands out). Pictures are implicitly shared values: a caller's copy stays
-// valid on its own, and nobody changes a picture a store holds.
+// One named image: the raw bytes of a picture file (a subject's store, which
+// adds the picture decoded from them once CKM::GetImage asks for it) or the
+// decoded picture alone (a script's store). Pictures are implicitly shared
+// values: a caller's copy stays valid on its own, and nobody changes a picture
+// a store holds.
 class CDBImage {
 public:
     CDBImage() = default;

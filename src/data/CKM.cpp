@@ -14,7 +14,6 @@
 CKM::~CKM()
 {
     DeleteImages();
-    ClearLoadedPictures();
 }
 
 void CKM::LoadFiles()
@@ -38,12 +37,12 @@ void CKM::LoadFiles()
 
 QImage CKM::GetImage(const QString& strName)
 {
-    const CDBImage* image = m_mapImages.value(strName.toLower());
+    CDBImage* image = m_mapImages.value(strName.toLower());
     if (!image) return {};
-    const QImage picture = CDBImage::Decode(image->m_hData);
-    if (picture.isNull()) return {};
-    m_arrPictures.append(new CDBImage(image->m_strKey, picture));
-    return picture;
+    // Frames set up the same chrome again and again; a picture is decoded
+    // once and shared (a QImage copy shares its data).
+    if (image->m_hBitmap.isNull()) image->m_hBitmap = CDBImage::Decode(image->m_hData);
+    return image->m_hBitmap;
 }
 
 QImage CKM::CurrentImage(const QString& strName)
@@ -53,8 +52,13 @@ QImage CKM::CurrentImage(const QString& strName)
 
 void CKM::ClearLoadedPictures()
 {
-    qDeleteAll(m_arrPictures);
-    m_arrPictures.clear();
+    for (CDBImage* image : std::as_const(m_arrImages)) image->m_hBitmap = QImage();
+}
+
+int CKM::LoadedPictureCount() const
+{
+    return int(std::count_if(m_arrImages.cbegin(), m_arrImages.cend(),
+                             [](const CDBImage* image) { return !image->m_hBitmap.isNull(); }));
 }
 
 void CKM::DeleteImages()

@@ -15,7 +15,7 @@ class CTest;
 class CKM {
 public:
     CKM() = default;
-    // Frees the image store and the decoded pictures; chapters, videos and
+    // Frees the image store with its decoded pictures; chapters, videos and
     // papers are freed by whoever frees the course model.
     virtual ~CKM();
     CKM(const CKM&) = delete;
@@ -23,17 +23,22 @@ public:
 
     // Fills this subject's store from dat/common/*.dat, packs taken in name
     // order regardless of case. A pack whose list cannot be read stops the
-    // loading; one that fails to extract is passed over. Both say so.
+    // loading; one that fails to extract is passed over. Both say so. An
+    // image a pack replaces takes its decoded picture with it.
     void LoadFiles();
 
-    // A freshly decoded picture of a store image (name in any case), or a null
-    // image. The store keeps a reference to it until ClearLoadedPictures.
+    // The picture of a store image (name in any case), or a null image. It is
+    // decoded on the first request and kept with the raw image, so every later
+    // request shares it, until ClearLoadedPictures or until the image leaves
+    // the store.
     QImage GetImage(const QString& strName);
     // GetImage of the current subject; a null image without one.
     static QImage CurrentImage(const QString& strName);
-    // Releases every picture GetImage decoded.
+    // Releases every picture GetImage decoded; the raw images stay.
     void ClearLoadedPictures();
-    // Frees the raw images of the store.
+    // Number of store images whose picture is decoded.
+    int LoadedPictureCount() const;
+    // Frees the raw images of the store and their pictures.
     void DeleteImages();
 
     // Fill the store from table tb_image and the videos from tb_video of the
@@ -47,7 +52,6 @@ public:
     QList<CZhangjie*> m_arrZhangjie;
     QList<CVideo*> m_arrVideo;
     QList<CTest*> m_arrTest;
-    CImageMap m_mapImages;     // lower-case key to raw image
-    CImageList m_arrImages;    // the same images in extraction order; owns them
-    CImageList m_arrPictures;  // pictures decoded by GetImage; owns them
+    CImageMap m_mapImages;   // lower-case key to raw image (and its picture once decoded)
+    CImageList m_arrImages;  // the same images in extraction order; owns them
 };

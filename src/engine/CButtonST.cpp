@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QDesktopServices>
 #include <QEnterEvent>
+#include <QHash>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyle>
@@ -19,20 +20,39 @@
 namespace {
 
 // A copy of a picture in which every pixel of the key colour is transparent.
-CButtonST::Picture transparentCopy(const QImage& picture)
+CButtonST::Picture makeTransparentCopy(const QImage& picture)
 {
     CButtonST::Picture p;
     p.image = picture.convertToFormat(QImage::Format_ARGB32);
-    const QRgb key = qRgb(255, 238, 255);
-    for (int y = 0; y < p.image.height(); ++y) {
-        auto* line = reinterpret_cast<QRgb*>(p.image.scanLine(y));
-        for (int x = 0; x < p.image.width(); ++x) {
-            if ((line[x] | 0xFF000000u) == key) line[x] = 0;
-        }
-    }
     p.width = p.image.width();
     p.height = p.image.height();
+    const QRgb key = qRgb(255, 238, 255);
+    for (int y = 0; y < p.height; ++y) {
+        auto* line = reinterpret_cast<QRgb*>(p.image.scanLine(y));
+        for (QRgb* px = line; px != line + p.width; ++px) {
+            if ((*px | 0xFF000000u) == key) *px = 0;
+        }
+    }
     return p;
+}
+
+// Buttons of every frame show the same chrome pictures, shared by the subject
+// that decoded them; their transparent copies are made once per picture. An
+// entry keeps its source, so a cache key is never reused by another picture;
+// an entry whose source nobody else holds any more is dropped.
+CButtonST::Picture transparentCopy(const QImage& picture)
+{
+    struct Entry {
+        QImage source;
+        CButtonST::Picture copy;
+    };
+    static QHash<qint64, Entry> cache;
+    const auto hit = cache.constFind(picture.cacheKey());
+    if (hit != cache.cend()) return hit->copy;
+    cache.removeIf([](QHash<qint64, Entry>::iterator it) { return it->source.isDetached(); });
+    const CButtonST::Picture copy = makeTransparentCopy(picture);
+    cache.insert(picture.cacheKey(), Entry{picture, copy});
+    return copy;
 }
 
 CButtonST::Picture iconPicture(const QImage& icon)

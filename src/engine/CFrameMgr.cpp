@@ -236,11 +236,9 @@ QImage CFrameMgr::GetImage(const QString& strKey) const
 
 void CFrameMgr::FreeImages()
 {
+    // The chrome and the finish panel took theirs from the subject, which
+    // keeps them decoded for the next question.
     CDBImage::FreeStore(m_mapImages, m_arrImages);
-    // The chrome and the finish panel took theirs from the subject; without a
-    // record (or a record without subject) that is the current subject.
-    CKM* km = m_pTM && m_pTM->m_pKM ? m_pTM->m_pKM : Globals::m_pCurrentKM;
-    if (km) km->ClearLoadedPictures();
 }
 
 void CFrameMgr::ExtractQuestionPack()

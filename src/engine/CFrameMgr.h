@@ -95,7 +95,7 @@ public:
     // Always true, whatever the text; nothing in the program relies on it.
     bool AcceptText(const QString&) { return true; }
 
-    // Frees the pack's pictures and those the subject decoded for the run.
+    // Frees the pack's pictures (the subject keeps the ones it decoded).
     void FreeImages();
     // Extracts the pack dat/tmdb/<number>.dat: pictures into the store, the
     // frame file into m_baFrameFile (and .course.dat, which is removed first).

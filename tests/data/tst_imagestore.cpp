@@ -45,8 +45,9 @@ class TestImageStore : public QObject {
 private slots:
     void init() { MsgBox::clear(); }
 
-    void getImageFindsAnyCaseAndDecodesAfresh();
+    void getImageFindsAnyCaseAndDecodesOnce();
     void picturesAreReleasedByClearLoadedPictures();
+    void replacedImageOrOtherSubjectGivesItsOwnPicture();
     void missingOrUndecodableNameGivesNothing();
     void packsLoadInCaseInsensitiveOrder();
     void failingPacks();
@@ -57,7 +58,7 @@ private slots:
     void storeAndVideosFromACourseDatabase();
 };
 
-void TestImageStore::getImageFindsAnyCaseAndDecodesAfresh()
+void TestImageStore::getImageFindsAnyCaseAndDecodesOnce()
 {
     TempAppFolder app;
     writePack(app, "Gjl_Art.dat",
@@ -66,17 +67,18 @@ void TestImageStore::getImageFindsAnyCaseAndDecodesAfresh()
     CKM km;
     km.LoadFiles();
     QCOMPARE(keys(km), QStringList({"gjl_art\\bk_art.jpg", "gjl_art\\icon.jpg"}));
+    QCOMPARE(km.LoadedPictureCount(), 0);
 
     const QImage first = km.GetImage("GJL_ART\\Bk_Art.JPG");
     QCOMPARE(first.size(), QSize(16, 12));
     const QImage second = km.GetImage("gjl_art\\bk_art.jpg");
-    QCOMPARE(second.size(), QSize(16, 12));
-    // Each request decodes a picture of its own.
-    QVERIFY(first.cacheKey() != second.cacheKey());
+    // The second request shares the picture the first one decoded.
+    QCOMPARE(second.cacheKey(), first.cacheKey());
+    QCOMPARE(second.constBits(), first.constBits());
     const QImage bmp = km.GetImage("gjl_art\\ICON.jpg");
     QCOMPARE(bmp.pixel(1, 1), QColor(Qt::blue).rgb());
-    QCOMPARE(km.m_arrPictures.size(), 3);
-    QCOMPARE(km.m_arrPictures[0]->m_strKey, "gjl_art\\bk_art.jpg");
+    QCOMPARE(km.LoadedPictureCount(), 2);
+    QCOMPARE(km.m_mapImages.value("gjl_art\\bk_art.jpg")->m_hBitmap.cacheKey(), first.cacheKey());
     QVERIFY(messages().isEmpty());
 }
 
@@ -88,17 +90,41 @@ void TestImageStore::picturesAreReleasedByClearLoadedPictures()
     km.LoadFiles();
     QList<QImage> handedOut;
     for (int i = 0; i < 3; ++i) handedOut << km.GetImage("menu\\a.jpg");
-    // The store holds every picture it handed out ...
+    // The store holds the picture it handed out ...
     for (const QImage& picture : handedOut) QVERIFY(!picture.isDetached());
     km.ClearLoadedPictures();
-    QVERIFY(km.m_arrPictures.isEmpty());
-    // ... until it lets them all go; the caller's copies stay usable.
-    for (const QImage& picture : handedOut) {
-        QVERIFY(picture.isDetached());
-        QCOMPARE(picture.pixel(0, 0), QColor(Qt::green).rgb());
-    }
+    QCOMPARE(km.LoadedPictureCount(), 0);
+    // ... until it lets it go; the caller's copies stay usable.
+    handedOut.resize(1);
+    QVERIFY(handedOut[0].isDetached());
+    QCOMPARE(handedOut[0].pixel(0, 0), QColor(Qt::green).rgb());
     // The raw images are untouched and decode again.
-    QVERIFY(!km.GetImage("menu\\a.jpg").isNull());
+    const QImage again = km.GetImage("menu\\a.jpg");
+    QVERIFY(!again.isNull());
+    QVERIFY(again.cacheKey() != handedOut[0].cacheKey());
+}
+
+void TestImageStore::replacedImageOrOtherSubjectGivesItsOwnPicture()
+{
+    TempAppFolder app;
+    writePack(app, "menu.dat", {{"a.jpg", TestCourse::Picture("BMP", 4, 4, Qt::green)}});
+    CKM one;
+    one.LoadFiles();
+    writePack(app, "menu.dat", {{"a.jpg", TestCourse::Picture("BMP", 4, 4, Qt::red)}});
+    CKM two;
+    Globals::m_pCurrentKM = &two;
+    two.LoadFiles();
+    const QImage green = one.GetImage("menu\\a.jpg");
+    QCOMPARE(green.pixel(0, 0), QColor(Qt::green).rgb());
+    // Switching the subject switches the pictures.
+    QCOMPARE(CKM::CurrentImage("menu\\a.jpg").pixel(0, 0), QColor(Qt::red).rgb());
+    Globals::m_pCurrentKM = &one;
+    QCOMPARE(CKM::CurrentImage("menu\\a.jpg").cacheKey(), green.cacheKey());
+    Globals::m_pCurrentKM = nullptr;
+    // A pack loaded again replaces the image and its decoded picture.
+    one.LoadFiles();
+    QCOMPARE(one.GetImage("menu\\a.jpg").pixel(0, 0), QColor(Qt::red).rgb());
+    QCOMPARE(green.pixel(0, 0), QColor(Qt::green).rgb());
 }
 
 void TestImageStore::missingOrUndecodableNameGivesNothing()
@@ -111,7 +137,7 @@ void TestImageStore::missingOrUndecodableNameGivesNothing()
     QVERIFY(km.GetImage("menu\\missing.jpg").isNull());
     QVERIFY(km.GetImage("menu\\broken.jpg").isNull());
     QVERIFY(km.GetImage("").isNull());
-    QVERIFY(km.m_arrPictures.isEmpty());
+    QCOMPARE(km.LoadedPictureCount(), 0);
     QVERIFY(messages().isEmpty());
 }
 

@@ -152,6 +152,16 @@ void TestButtonST::keyColourIsTransparentOnEveryButton()
     // The pictures handed in keep their key-coloured pixels.
     QCOMPARE(in.pixel(8, 8), kKey);
     QCOMPARE(out.pixel(8, 8), kKey);
+    // The same picture is made transparent once and shared by its buttons; a
+    // picture changed since is a picture of its own.
+    QCOMPARE(second->m_images[0].image.constBits(), first->m_images[0].image.constBits());
+    QImage changed = in;
+    changed.setPixel(30, 2, kKey);
+    CButtonST* third = panel.add(changed, out, {100, 60});
+    QVERIFY(third->m_images[0].image.constBits() != first->m_images[0].image.constBits());
+    QCOMPARE(third->m_images[1].image.constBits(), first->m_images[1].image.constBits());
+    QCOMPARE(third->m_images[0].image.pixel(30, 2), 0u);
+    QCOMPARE(first->m_images[0].image.pixel(30, 2), kBlue);
 
     // Without an out-picture the in-picture shows at all times.
     CButtonST* single = panel.add(in, QImage(), {200, 10});

@@ -51,8 +51,8 @@ private slots:
     void transitions();
     void nextFrameOfCurrentAsButtonCallback();
     void popupsFollowTheirDialog();
-    void picturesFreedWithoutRecordOrSubject_data();
-    void picturesFreedWithoutRecordOrSubject();
+    void picturesKeptWithoutRecordOrSubject_data();
+    void picturesKeptWithoutRecordOrSubject();
 
 private:
     CTM1010* create()
@@ -186,7 +186,7 @@ void TestFrameMgr::popupsFollowTheirDialog()
     QCOMPARE(relative.pos(), QPoint(500, 402));
 }
 
-void TestFrameMgr::picturesFreedWithoutRecordOrSubject_data()
+void TestFrameMgr::picturesKeptWithoutRecordOrSubject_data()
 {
     QTest::addColumn<QString>("record");
     QTest::newRow("record with subject") << u"full"_s;
@@ -194,7 +194,7 @@ void TestFrameMgr::picturesFreedWithoutRecordOrSubject_data()
     QTest::newRow("record without subject") << u"no subject"_s;
 }
 
-void TestFrameMgr::picturesFreedWithoutRecordOrSubject()
+void TestFrameMgr::picturesKeptWithoutRecordOrSubject()
 {
     QFETCH(QString, record);
     CTM* tm = Globals::m_arrTM.first();
@@ -203,7 +203,7 @@ void TestFrameMgr::picturesFreedWithoutRecordOrSubject()
     CTM1010* mgr = create();
     QCOMPARE(mgr->m_pTM != nullptr, record != u"none");
     CKM* km = Globals::m_pCurrentKM;
-    QCOMPARE(km->m_arrPictures.size(), 1);  // the finish panel's
+    QCOMPARE(km->LoadedPictureCount(), 1);  // the finish panel's
     QCOMPARE(mgr->m_arrImages.size(), 3);
     mgr->StartQuestion();
     mgr->SaveMethod(1, 1);
@@ -211,7 +211,8 @@ void TestFrameMgr::picturesFreedWithoutRecordOrSubject()
     mgr->NextFrame();
     if (record != u"none") QCOMPARE(tm->m_nStatus, 1);
     m_mgr.reset();
-    QVERIFY(km->m_arrPictures.isEmpty());
+    // The subject keeps its pictures decoded for the next question.
+    QCOMPARE(km->LoadedPictureCount(), 1);
     QVERIFY(MsgBox::recorded().isEmpty());
 }
 

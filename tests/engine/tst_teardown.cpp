@@ -128,14 +128,16 @@ void TestTeardown::deletingAScriptDestroysWhatItMade()
         for (CPopupInfo* popup : info->m_pFrame->m_arrRelativePopups)
             QVERIFY(mgr->m_arrObjects.contains(popup));
     }
+    // The subject keeps the chrome's pictures decoded for the next question.
     CKM* km = Globals::m_pCurrentKM;
-    QVERIFY(!km->m_arrPictures.isEmpty());
+    const int decoded = km->LoadedPictureCount();
+    QVERIFY(decoded > 0);
 
     delete mgr;
     for (const QPointer<QWidget>& w : windows) QVERIFY(!w);
     QCOMPARE(Counted::deleted, 3);
     QVERIFY(!Globals::m_pFont);
-    QVERIFY(km->m_arrPictures.isEmpty());
+    QCOMPARE(km->LoadedPictureCount(), decoded);
     QVERIFY(host.findChildren<CBkDialog*>().isEmpty());
 }
 
