@@ -12,18 +12,18 @@
 
 namespace {
 
-bool readAt(QFile& file, qint64 pos, qint64 size, QByteArray& bytes)
+bool readAt(const QByteArray& pack, qint64 pos, qint64 size, QByteArray& bytes)
 {
-    if (pos < 0 || size < 0 || pos + size > file.size() || !file.seek(pos)) return false;
-    bytes = file.read(size);
-    return bytes.size() == size;
+    if (pos < 0 || size < 0 || pos + size > pack.size()) return false;
+    // A copy of its own: the pack may be a mapping that goes with the reader.
+    bytes = QByteArray(pack.constData() + pos, size);
+    return true;
 }
 
-bool readU32(QFile& file, qint64 pos, quint32& value)
+bool readU32(const QByteArray& pack, qint64 pos, quint32& value)
 {
-    QByteArray bytes;
-    if (!readAt(file, pos, 4, bytes)) return false;
-    value = qFromLittleEndian<quint32>(bytes.constData());
+    if (pos < 0 || pos + 4 > pack.size()) return false;
+    value = qFromLittleEndian<quint32>(pack.constData() + pos);
     return true;
 }
 
@@ -37,6 +37,8 @@ QByteArray cutAtZero(const QByteArray& bytes)
 }  // namespace
 
 CExtractFiles::CExtractFiles(const QString& strPackPath) : m_strPackPath(strPackPath) {}
+
+CExtractFiles::~CExtractFiles() = default;
 
 void CExtractFiles::SetImageStore(CImageMap* pMap, CImageList* pList)
 {
@@ -85,41 +87,61 @@ bool CExtractFiles::ReadListFile(QList<FileInfo>& list)
     return ReadListWith(list, {100, 201});
 }
 
+// The whole pack, mapped (or read) once: its lists are read backwards in
+// small pieces, which straight from the file cost a read and a seek each.
+bool CExtractFiles::LoadPack()
+{
+    if (m_pPackFile) return true;
+    auto file = std::make_unique<QFile>(m_strPackPath);
+    if (m_strPackPath.isEmpty() || !file->open(QIODevice::ReadOnly)) return false;
+    const qint64 size = file->size();
+    if (uchar* mapped = size > 0 ? file->map(0, size) : nullptr) {
+        m_baPack = QByteArray::fromRawData(reinterpret_cast<const char*>(mapped), size);
+    } else {
+        QByteArray bytes = file->readAll();
+        if (bytes.size() != size) return false;
+        m_baPack = std::move(bytes);
+    }
+    m_pPackFile = std::move(file);
+    return true;
+}
+
 bool CExtractFiles::ReadListWith(QList<FileInfo>& list, const Limits& limits)
 {
     list.clear();
-    QFile file(m_strPackPath);
-    if (m_strPackPath.isEmpty() || !file.open(QIODevice::ReadOnly)) return false;
-    qint64 pos = file.size();
+    if (!LoadPack()) return false;
+    const QByteArray& pack = m_baPack;
+    qint64 pos = pack.size();
     QByteArray trailer;
-    if (!ReadString(file, pos, 0, limits.nMaxName, trailer) || cutAtZero(trailer) != kTrailer)
+    if (!ReadString(pack, pos, 0, limits.nMaxName, trailer) || cutAtZero(trailer) != kTrailer)
         return false;
     QList<FileInfo> entries;
     qint64 nEntriesStart = 0;
-    if (!ReadEntries(file, pos, 0, limits, entries, nEntriesStart)) return false;
+    if (!ReadEntries(pack, pos, 0, limits, entries, nEntriesStart)) return false;
     list = entries;
     return true;
 }
 
-bool CExtractFiles::ReadString(QFile& file, qint64& pos, qint64 floor, int nMaxLen,
+bool CExtractFiles::ReadString(const QByteArray& pack, qint64& pos, qint64 floor, int nMaxLen,
                                QByteArray& text)
 {
     quint32 length = 0;
-    if (pos - 4 < floor || !readU32(file, pos - 4, length)) return false;
+    if (pos - 4 < floor || !readU32(pack, pos - 4, length)) return false;
     if (length >= quint32(nMaxLen)) return false;
     const qint64 start = pos - 4 - qint64(length);
-    if (start < floor || !readAt(file, start, length, text)) return false;
+    if (start < floor || !readAt(pack, start, length, text)) return false;
     text = cutAtZero(text);
     pos = start;
     return true;
 }
 
-bool CExtractFiles::ReadEntry(QFile& file, qint64& pos, qint64 floor, int nMaxName, FileInfo& entry)
+bool CExtractFiles::ReadEntry(const QByteArray& pack, qint64& pos, qint64 floor, int nMaxName,
+                              FileInfo& entry)
 {
     QByteArray name;
-    if (!ReadString(file, pos, floor, nMaxName, name)) return false;
+    if (!ReadString(pack, pos, floor, nMaxName, name)) return false;
     QByteArray fixed;
-    if (pos - 9 < floor || !readAt(file, pos - 9, 9, fixed)) return false;
+    if (pos - 9 < floor || !readAt(pack, pos - 9, 9, fixed)) return false;
     entry.m_nOffset = qFromLittleEndian<quint32>(fixed.constData());
     entry.m_nSize = qFromLittleEndian<quint32>(fixed.constData() + 4);
     entry.m_byFlags = quint8(fixed.at(8));
@@ -128,12 +150,12 @@ bool CExtractFiles::ReadEntry(QFile& file, qint64& pos, qint64 floor, int nMaxNa
     return IsEntryName(entry.m_strName, nMaxName);
 }
 
-bool CExtractFiles::ReadEntries(QFile& file, qint64 end, qint64 floor, const Limits& limits,
-                                QList<FileInfo>& list, qint64& nEntriesStart)
+bool CExtractFiles::ReadEntries(const QByteArray& pack, qint64 end, qint64 floor,
+                                const Limits& limits, QList<FileInfo>& list, qint64& nEntriesStart)
 {
     quint32 count = 0;
     quint32 base = 0;
-    if (end - 8 < floor || !readU32(file, end - 4, count) || !readU32(file, end - 8, base))
+    if (end - 8 < floor || !readU32(pack, end - 4, count) || !readU32(pack, end - 8, base))
         return false;
     qint64 pos = end - 8;
     // Every entry takes at least kMinEntry bytes, which bounds the count by the
@@ -143,7 +165,7 @@ bool CExtractFiles::ReadEntries(QFile& file, qint64 end, qint64 floor, const Lim
     list.clear();
     for (quint32 i = 0; i < count; ++i) {
         FileInfo entry;
-        if (!ReadEntry(file, pos, floor, limits.nMaxName, entry)) return false;
+        if (!ReadEntry(pack, pos, floor, limits.nMaxName, entry)) return false;
         entry.m_nOffset += base;
         list.append(entry);
     }
@@ -155,7 +177,7 @@ bool CExtractFiles::ReadEntries(QFile& file, qint64 end, qint64 floor, const Lim
         // so each level is smaller than the one above and a folder cannot hold
         // itself.
         if (entry.IsFolder() ? entry.m_nOffset < floor || entryEnd > nEntriesStart
-                             : entryEnd > file.size())
+                             : entryEnd > pack.size())
             return false;
     }
     return true;
@@ -164,29 +186,28 @@ bool CExtractFiles::ReadEntries(QFile& file, qint64 end, qint64 floor, const Lim
 bool CExtractFiles::ExtractAll(const QList<FileInfo>& list, const QString& strFolder)
 {
     if (m_strPackPath.isEmpty() || !QFile::exists(m_strPackPath)) return false;
-    QFile file(m_strPackPath);
-    if (!file.open(QIODevice::ReadOnly)) return false;
-    return ExtractList(file, list, strFolder, 0);
+    if (!LoadPack()) return false;
+    return ExtractList(m_baPack, list, strFolder, 0);
 }
 
-bool CExtractFiles::ExtractList(QFile& file, const QList<FileInfo>& list, const QString& strFolder,
-                                int nDepth)
+bool CExtractFiles::ExtractList(const QByteArray& pack, const QList<FileInfo>& list,
+                                const QString& strFolder, int nDepth)
 {
     for (const FileInfo& entry : list) {
-        const bool ok = entry.IsFolder() ? ExtractFolder(file, entry, strFolder, nDepth)
-                                         : ExtractEntry(file, entry, strFolder);
+        const bool ok = entry.IsFolder() ? ExtractFolder(pack, entry, strFolder, nDepth)
+                                         : ExtractEntry(pack, entry, strFolder);
         if (!ok) return false;
     }
     return true;
 }
 
-bool CExtractFiles::ExtractFolder(QFile& file, const FileInfo& entry, const QString& strFolder,
-                                  int nDepth)
+bool CExtractFiles::ExtractFolder(const QByteArray& pack, const FileInfo& entry,
+                                  const QString& strFolder, int nDepth)
 {
     if (nDepth >= kMaxDepth || !IsEntryName(entry.m_strName)) return false;
     const qint64 start = entry.m_nOffset;
     const qint64 end = start + entry.m_nSize;
-    if (start < 0 || entry.m_nSize < 0 || end > file.size()) return false;
+    if (start < 0 || entry.m_nSize < 0 || end > pack.size()) return false;
     QString folder = strFolder;
     if (!folder.endsWith(u'\\')) folder += u'\\';
     folder += entry.m_strName;
@@ -194,23 +215,24 @@ bool CExtractFiles::ExtractFolder(QFile& file, const FileInfo& entry, const QStr
     QList<FileInfo> nested;
     qint64 nEntriesStart = 0;
     const Limits limits{kMaxCount, kMaxName};
-    if (!ReadEntries(file, end, start, limits, nested, nEntriesStart)) return false;
-    return ExtractList(file, nested, folder, nDepth + 1);
+    if (!ReadEntries(pack, end, start, limits, nested, nEntriesStart)) return false;
+    return ExtractList(pack, nested, folder, nDepth + 1);
 }
 
-bool CExtractFiles::ExtractEntry(QFile& file, const FileInfo& entry, const QString& strFolder)
+bool CExtractFiles::ExtractEntry(const QByteArray& pack, const FileInfo& entry,
+                                 const QString& strFolder)
 {
     if (strFolder.isEmpty() || entry.IsFolder()) return false;
     const QString name = entry.m_strName.toLower();
-    if (name.contains(u".ini")) return ExtractFrameFile(file, entry);
-    if (name.contains(u".jpg")) return ExtractPicture(file, entry, name);
+    if (name.contains(u".ini")) return ExtractFrameFile(pack, entry);
+    if (name.contains(u".jpg")) return ExtractPicture(pack, entry, name);
     return true;
 }
 
-bool CExtractFiles::ExtractFrameFile(QFile& file, const FileInfo& entry)
+bool CExtractFiles::ExtractFrameFile(const QByteArray& pack, const FileInfo& entry)
 {
     QByteArray bytes;
-    if (!readAt(file, entry.m_nOffset, entry.m_nSize, bytes)) {
+    if (!readAt(pack, entry.m_nOffset, entry.m_nSize, bytes)) {
         MsgBox::show(QStringLiteral("读取course.ini失败，请与技术支持联系！"));
         return false;
     }
@@ -239,15 +261,16 @@ QString CExtractFiles::FrameFilePath()
            QStringLiteral("/.course.dat");
 }
 
-bool CExtractFiles::ExtractPicture(QFile& file, const FileInfo& entry, const QString& strLowerName)
+bool CExtractFiles::ExtractPicture(const QByteArray& pack, const FileInfo& entry,
+                                   const QString& strLowerName)
 {
     QByteArray bytes;
-    if (!readAt(file, entry.m_nOffset, entry.m_nSize, bytes)) return false;
+    if (!readAt(pack, entry.m_nOffset, entry.m_nSize, bytes)) return false;
 
-    QString pack = m_strPackPath;
-    pack = pack.mid(qMax(pack.lastIndexOf(u'/'), pack.lastIndexOf(u'\\')) + 1);
-    pack.chop(4);
-    const QString key = (pack + u'\\' + strLowerName).toLower();
+    QString packName = m_strPackPath;
+    packName = packName.mid(qMax(packName.lastIndexOf(u'/'), packName.lastIndexOf(u'\\')) + 1);
+    packName.chop(4);
+    const QString key = (packName + u'\\' + strLowerName).toLower();
 
     CImageMap* map = m_pMap;
     CImageList* list = m_pList;

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <memory>
 
 #include "CDBImage.h"
 #include "FileInfo.h"
@@ -15,7 +16,8 @@ class QFile;
 // the data folder, pictures (".jpg") into an image store: raw for a subject's
 // store, decoded for a script's. Packs are outside input: every count, name,
 // offset and size is checked against the file before it is used, so a corrupt
-// pack fails instead of reaching outside it.
+// pack fails instead of reaching outside it. The pack is mapped (or read
+// whole) once, on the first list or extraction, and parsed from memory.
 //
 //     CExtractFiles pack(path);
 //     pack.SetImageStore(&m_mapImages, &m_arrImages);
@@ -23,7 +25,7 @@ class QFile;
 class CExtractFiles {
 public:
     explicit CExtractFiles(const QString& strPackPath);
-    virtual ~CExtractFiles() = default;
+    virtual ~CExtractFiles();
 
     enum Result { Extracted, ListFailed, ExtractFailed };
 
@@ -73,20 +75,26 @@ private:
         qint64 nMaxCount;
         int nMaxName;
     };
+    bool LoadPack();
     bool ReadListWith(QList<FileInfo>& list, const Limits& limits);
     // A list ending at end, inside [floor, end); fills the entries' start.
-    bool ReadEntries(QFile& file, qint64 end, qint64 floor, const Limits& limits,
+    bool ReadEntries(const QByteArray& pack, qint64 end, qint64 floor, const Limits& limits,
                      QList<FileInfo>& list, qint64& nEntriesStart);
     // One entry ending at pos, its offset still relative to the list's base.
-    bool ReadEntry(QFile& file, qint64& pos, qint64 floor, int nMaxName, FileInfo& entry);
-    bool ReadString(QFile& file, qint64& pos, qint64 floor, int nMaxLen, QByteArray& text);
-    bool ExtractList(QFile& file, const QList<FileInfo>& list, const QString& strFolder,
+    bool ReadEntry(const QByteArray& pack, qint64& pos, qint64 floor, int nMaxName,
+                   FileInfo& entry);
+    bool ReadString(const QByteArray& pack, qint64& pos, qint64 floor, int nMaxLen,
+                    QByteArray& text);
+    bool ExtractList(const QByteArray& pack, const QList<FileInfo>& list, const QString& strFolder,
                      int nDepth);
-    bool ExtractFolder(QFile& file, const FileInfo& entry, const QString& strFolder, int nDepth);
-    bool ExtractEntry(QFile& file, const FileInfo& entry, const QString& strFolder);
-    bool ExtractFrameFile(QFile& file, const FileInfo& entry);
-    bool ExtractPicture(QFile& file, const FileInfo& entry, const QString& strLowerName);
+    bool ExtractFolder(const QByteArray& pack, const FileInfo& entry, const QString& strFolder,
+                       int nDepth);
+    bool ExtractEntry(const QByteArray& pack, const FileInfo& entry, const QString& strFolder);
+    bool ExtractFrameFile(const QByteArray& pack, const FileInfo& entry);
+    bool ExtractPicture(const QByteArray& pack, const FileInfo& entry, const QString& strLowerName);
 
     CImageMap* m_pMap = nullptr;
     CImageList* m_pList = nullptr;
+    std::unique_ptr<QFile> m_pPackFile;  // open once the pack is loaded
+    QByteArray m_baPack;                 // the whole pack, often mapped from m_pPackFile
 };
