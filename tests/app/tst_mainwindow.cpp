@@ -1,6 +1,7 @@
 #include <QDesktopServices>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QWebEngineView>
 #include <QtTest>
 
 #include "AppFixture.h"
@@ -83,6 +84,7 @@ private slots:
     void init();
     void cleanupTestCase();
 
+    void webViewsOnlyForPagesShown();
     void homePage_data();
     void homePage();
     void menuButtons_data();
@@ -131,6 +133,20 @@ void TestMainWindow::cleanupTestCase()
     delete m_main;
     Globals::CloseConnection();
     delete m_fixture;
+}
+
+void TestMainWindow::webViewsOnlyForPagesShown()
+{
+    // Pages not shown since the start have neither a web view nor a load.
+    const QList<HtmlDialog*> pages = m_main->findChildren<HtmlDialog*>();
+    QVERIFY2(pages.size() >= 10, qPrintable(QString::number(pages.size())));
+    int hidden = 0;
+    for (const HtmlDialog* page : pages) {
+        const bool web = !page->View()->findChildren<QWebEngineView*>().isEmpty();
+        QVERIFY2(web == page->isVisible(), page->metaObject()->className());
+        if (!page->isVisible()) ++hidden;
+    }
+    QVERIFY2(hidden >= 8, qPrintable(QString::number(hidden)));
 }
 
 void TestMainWindow::homePage_data()

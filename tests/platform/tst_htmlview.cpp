@@ -2,6 +2,7 @@
 #include <QApplication>
 #include <QMenu>
 #include <QTemporaryDir>
+#include <QWebEngineView>
 #include <QtTest>
 
 #include "HtmlViewTester.h"
@@ -73,6 +74,7 @@ private slots:
     void plainKeysGoToThePage();
     void noContextMenu();
     void flatScrollBars();
+    void hiddenViewLoadsWhenFirstShown();
 
 private:
     QString pagePath(const QString& name, const QString& html);
@@ -462,4 +464,38 @@ void TestHtmlView::flatScrollBars()
 }
 
 QTEST_MAIN(TestHtmlView)
+void TestHtmlView::hiddenViewLoadsWhenFirstShown()
+{
+    QWidget window;
+    window.resize(320, 200);
+    auto* view = new HtmlView(&window);
+    view->setGeometry(0, 0, 320, 200);
+    view->bindValue("seq");
+    view->setKeyHook([](int) {});
+    int clicks = 0;
+    view->onClick("btnStart", [&](const HtmlView::Event&) { ++clicks; });
+    // Made hidden and asked for a page: no web view and no load yet, and
+    // what is written waits with the navigation.
+    view->navigate(m_listPath);
+    view->setValue("seq", "5");
+    settle();
+    QVERIFY(window.findChildren<QWebEngineView*>().isEmpty());
+    QVERIFY(view->isLoading());
+    QCOMPARE(view->value("seq"), "5");
+    QCOMPARE(QFileInfo(view->url().toLocalFile()).fileName(), "list.htm");
+    auto* frame = new QWidget(view);  // as a question's frame lies on its page
+    frame->setGeometry(270, 150, 50, 50);
+    // Shown, it loads the page with the values, bindings and key hook.
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QCOMPARE(window.findChildren<QWebEngineView*>().size(), 1);
+    QVERIFY(view->webView()->isVisible());
+    QVERIFY(view->waitForLoaded());
+    QCOMPARE(view->evaluate("document.getElementById('seq').value").toString(), "5");
+    QVERIFY(HtmlViewTester::click(*view, "btnStart"));
+    QVERIFY(HtmlView::spinUntil([&] { return clicks == 1; }));
+    // The child placed on the view before then still lies above the page.
+    QCOMPARE(view->childAt(280, 160), frame);
+}
+
 #include "tst_htmlview.moc"

@@ -42,6 +42,9 @@ bool HtmlDialog::Create(QWidget* pParent)
     }
     hide();
     m_bCreated = true;
+    // A window of its own is shown soon after it is made and may wait for its
+    // page to show; only child pages wait until they are shown to load.
+    if (m_kind != ChildPage) m_pView->webView();
     OnInitDialog();
     return true;
 }

@@ -10,6 +10,7 @@
 #include <QJsonObject>
 #include <QKeyEvent>
 #include <QPointer>
+#include <QShowEvent>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWebChannel>
@@ -79,31 +80,11 @@ static void initResources()
 HtmlView::HtmlView(QWidget* parent) : QWidget(parent)
 {
     initResources();
-
-    m_web = new QWebEngineView(this);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(m_web);
-    setFocusProxy(m_web);
-
-    m_web->setContextMenuPolicy(Qt::NoContextMenu);
-    QWebEnginePage* page = m_web->page();
-    page->settings()->setDefaultTextEncoding(QStringLiteral("GBK"));
-
     m_bridge = new HtmlViewBridge(this);
-    auto* channel = new QWebChannel(this);
-    channel->registerObject(QStringLiteral("htmlView"), m_bridge);
-    page->setWebChannel(channel, QWebEngineScript::ApplicationWorld);
-
-    connect(page, &QWebEnginePage::loadStarted, this, &HtmlView::onLoadStarted);
-    connect(page, &QWebEnginePage::loadFinished, this, &HtmlView::onLoadFinished);
-
-    // The widget that takes the view's input is made with the view's first
-    // page and may be replaced later; every child of the view gets the hook.
-    m_web->installEventFilter(this);
-    for (QObject* child : m_web->children()) hookInput(child);
-
-    installScript();
+    m_channel = new QWebChannel(this);
+    m_channel->registerObject(QStringLiteral("htmlView"), m_bridge);
 }
 
 HtmlView::~HtmlView()
@@ -112,6 +93,42 @@ HtmlView::~HtmlView()
     m_destroying = true;
     delete m_web;
     m_web = nullptr;
+}
+
+// Every web view costs a renderer process, memory and idle work, so a view
+// gets its web view when it is first shown (or a test reaches into its page);
+// a navigation asked for before then loads at that moment.
+void HtmlView::createWeb()
+{
+    if (m_web || m_destroying) return;
+    m_web = new QWebEngineView(this);
+    layout()->addWidget(m_web);
+    m_web->lower();  // children placed on the view stay above the page
+    setFocusProxy(m_web);
+
+    m_web->setContextMenuPolicy(Qt::NoContextMenu);
+    QWebEnginePage* page = m_web->page();
+    page->settings()->setDefaultTextEncoding(QStringLiteral("GBK"));
+    page->setWebChannel(m_channel, QWebEngineScript::ApplicationWorld);
+
+    connect(page, &QWebEnginePage::loadStarted, this, &HtmlView::onLoadStarted);
+    connect(page, &QWebEnginePage::loadFinished, this, &HtmlView::onLoadFinished);
+
+    // The widget that takes the view's input is made with the view's first
+    // page and may be replaced later; every child of the view gets the hook.
+    m_web->installEventFilter(this);
+    for (QObject* child : m_web->children()) hookInput(child);
+    if (m_keyHook) KeyRouter::SetRoute(m_web, KeyRouter::BrowserHook);
+
+    installScript();
+    if (isVisible()) m_web->show();
+    if (std::exchange(m_pendingLoad, false)) page->load(m_url);
+}
+
+void HtmlView::showEvent(QShowEvent* event)
+{
+    createWeb();
+    QWidget::showEvent(event);
 }
 
 // ---- navigation
@@ -134,16 +151,21 @@ void HtmlView::navigate(const QString& target)
 
 void HtmlView::navigateUrl(const QUrl& url)
 {
-    if (m_configDirty) installScript();
     ++m_navSerial;
     m_documentWaits = 0;
     m_loading = true;
+    m_url = url;
+    if (!m_web) {
+        m_pendingLoad = true;
+        return;
+    }
+    if (m_configDirty) installScript();
     m_web->page()->load(url);
 }
 
 QUrl HtmlView::url() const
 {
-    return m_web->url();
+    return m_url;
 }
 
 void HtmlView::onLoadStarted()
@@ -157,6 +179,7 @@ void HtmlView::onLoadStarted()
 
 void HtmlView::onLoadFinished(bool ok)
 {
+    if (!m_web->url().isEmpty()) m_url = m_web->url();
     if (ok) {
         sendWrites(m_navSerial, true);
         return;
@@ -397,7 +420,8 @@ void HtmlView::configChanged()
     m_configPosted = true;
     QTimer::singleShot(0, this, [this] {
         m_configPosted = false;
-        if (!m_configDirty) return;
+        // A view without its web view yet installs the set when it gets it.
+        if (!m_configDirty || !m_web) return;
         installScript();
         m_web->page()->runJavaScript(
             QStringLiteral("window.__quillonView && window.__quillonView.configure(%1)")
@@ -489,7 +513,7 @@ void HtmlView::setKeyHook(KeyHook hook)
 {
     m_keyHook = std::move(hook);
     // The program's key routing leaves the hooked keys to this hook.
-    KeyRouter::SetRoute(m_web, m_keyHook ? KeyRouter::BrowserHook : KeyRouter::None);
+    if (m_web) KeyRouter::SetRoute(m_web, m_keyHook ? KeyRouter::BrowserHook : KeyRouter::None);
 }
 
 void HtmlView::hookInput(QObject* object)
@@ -556,11 +580,15 @@ bool HtmlView::spinUntil(const std::function<bool()>& done, int timeoutMs)
 
 bool HtmlView::waitForLoaded(int timeoutMs)
 {
-    return spinUntil([this] { return !m_loading; }, timeoutMs) && m_lastLoadOk;
+    createWeb();
+    return spinUntil([this] { return !m_loading && (!m_lastLoadOk || m_inFlight.isEmpty()); },
+                     timeoutMs) &&
+           m_lastLoadOk;
 }
 
 QVariant HtmlView::evaluate(const QString& script, int timeoutMs)
 {
+    createWeb();
     auto result = std::make_shared<std::pair<bool, QVariant>>(false, QVariant());
     m_web->page()->runJavaScript(script, QWebEngineScript::MainWorld, [result](const QVariant& v) {
         *result = {true, v};
@@ -589,6 +617,7 @@ QRect HtmlView::elementRect(const QString& id)
 
 QWidget* HtmlView::inputWidget() const
 {
+    const_cast<HtmlView*>(this)->createWeb();
     QWidget* proxy = m_web->focusProxy();
     return proxy ? proxy : m_web;
 }

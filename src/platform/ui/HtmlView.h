@@ -11,6 +11,7 @@
 #include <QWidget>
 #include <functional>
 
+class QWebChannel;
 class QWebEngineView;
 class HtmlViewBridge;
 
@@ -24,7 +25,9 @@ class HtmlViewBridge;
 // before or during a navigation reaches the page that navigation loads.
 //
 // Pages are GBK unless they declare otherwise; the view shows no context menu.
-// Children placed on the view (a question's frames) lie above the page.
+// Children placed on the view (a question's frames) lie above the page. The web
+// view itself is made when the view is first shown: until then a navigation
+// waits (isLoading() holds) and writes go to the copy and wait with it.
 class HtmlView : public QWidget {
     Q_OBJECT
 public:
@@ -46,6 +49,8 @@ public:
     // scheme ("about:blank", "http://...").
     void navigate(const QString& target);
     void navigateUrl(const QUrl& url);
+    // The page shown, or the one the last navigation asked for until it has
+    // loaded.
     QUrl url() const;
     // True from a navigation until its page has loaded and received the values
     // written for it.
@@ -88,10 +93,17 @@ public:
     // every key.
     void setKeyHook(KeyHook hook);
 
-    QWebEngineView* webView() const { return m_web; }
+    // The web view; it is made now if the view has not been shown yet.
+    QWebEngineView* webView() const
+    {
+        const_cast<HtmlView*>(this)->createWeb();
+        return m_web;
+    }
 
-    // Test hooks. They run the event loop until done; the program never calls them.
-    // Waits until the last navigation has loaded; false on a failed load or timeout.
+    // Test hooks. They make the web view of a view not shown yet and run the
+    // event loop until done; the program never calls them.
+    // Waits until the last navigation has loaded and the values written have
+    // reached the page; false on a failed load or timeout.
     bool waitForLoaded(int timeoutMs = 20000);
     // Runs a script in the page's own world and returns its result.
     QVariant evaluate(const QString& script, int timeoutMs = 10000);
@@ -109,6 +121,7 @@ signals:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     friend class HtmlViewBridge;
@@ -125,6 +138,7 @@ private:
         QVariant value;
     };
 
+    void createWeb();
     static QString keyOf(Kind kind, const QString& name);
     void bind(Kind kind, const QString& name, QString* text, int* number);
     void write(Kind kind, const QString& name, const QVariant& value);
@@ -148,8 +162,10 @@ private:
 
     void hookInput(QObject* object);
 
-    QWebEngineView* m_web = nullptr;
+    QWebEngineView* m_web = nullptr;  // made when first shown
     HtmlViewBridge* m_bridge = nullptr;
+    QWebChannel* m_channel = nullptr;
+    bool m_pendingLoad = false;  // m_url waits for the web view
 
     QHash<QString, Handler> m_clickIds, m_clickClasses, m_changeIds;
     QList<QString> m_bindingOrder;       // keys, in binding order
@@ -162,6 +178,7 @@ private:
     QHash<QString, quint64> m_inFlight;
     quint64 m_writeSeq = 0;
 
+    QUrl m_url;       // see url()
     QString m_token;  // the document whose reports count
     bool m_loading = false;
     bool m_lastLoadOk = false;
