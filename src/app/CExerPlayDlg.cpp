@@ -126,8 +126,11 @@ void CExerPlayDlg::LoadQuestion(int n)
         script->StartQuestion();
     }
 
-    // The reloaded page receives the values pushed here once it has loaded.
-    Navigate(pageUrl());
+    // The page stays; the question's values are pushed into it (as page
+    // values, never as markup or script). Only a page not shown yet, or one
+    // that a link replaced, is loaded, and receives them once it has.
+    if (View()->url() != QUrl::fromLocalFile(Globals::DataPath(u"exerplay.htm"_s)))
+        Navigate(pageUrl());
     QString desc = m_pCurrentTM->m_strTmDesc;
     desc.replace(u"<BR>"_s, u"\r\n"_s).replace(u"<br>"_s, u"\r\n"_s);
     m_strTmDesc = m_pCurrentTM->m_strNo + u'.' + desc;

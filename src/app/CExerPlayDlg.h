@@ -35,7 +35,8 @@ public:
     static CExerPlayDlg* FillPlayList(const QList<CTM*>& arrTM);
 
     // Records and deletes the running question, then starts the question at
-    // position n (1 to the play list's size) and shows its values in the page.
+    // position n (1 to the play list's size) and pushes its values into the
+    // page, which stays loaded.
     void LoadQuestion(int n);
     // The position a list's start asks for when it lies in the play list,
     // else 1.

@@ -125,6 +125,7 @@ private slots:
     void reviewList();
     void recordWithoutKnowledgePoint();
     void requirementLines();
+    void pageKeptFromQuestionToQuestion();
 
 private:
     CExerPlayDlg* player() const { return m_main->m_pExerPlayDlg; }
@@ -458,8 +459,7 @@ void TestExerPlayer::navigation()
     // Where the player stays put, the position alone says nothing: wait for
     // the message the click must bring.
     QVERIFY(HtmlView::spinUntil([&] {
-        if (!message.isEmpty())
-            return !MsgBox::recorded().isEmpty();
+        if (!message.isEmpty()) return !MsgBox::recorded().isEmpty();
         return player()->m_nCurrent == position && currentFrame() == endFrame;
     }));
     HtmlView::spinUntil([] { return false; }, 100);
@@ -468,7 +468,7 @@ void TestExerPlayer::navigation()
     QCOMPARE(currentNumber(), 1000 + position);
     QCOMPARE(currentFrame(), endFrame);
     QCOMPARE(attemptRows().join(u' '), attempt);
-    // The reloaded page shows the question's place in the list.
+    // The page shows the question's place in the list.
     QVERIFY(view->waitForLoaded());
     QCOMPARE(view->evaluate(u"document.getElementById('tmno').value"_s).toString(),
              QString::number(position));
@@ -761,6 +761,33 @@ void TestExerPlayer::requirementLines()
     QCOMPARE(player()->m_strTmDesc, tm->m_strNo + u".第一行\r\n第二行\r\n第三行 <b>"_s);
     QCOMPARE(player()->View()->evaluate(u"document.getElementById('tmdesc').innerText"_s),
              tm->m_strNo + u".第一行\n第二行\n第三行 <b>"_s);
+}
+
+void TestExerPlayer::pageKeptFromQuestionToQuestion()
+{
+    CTM* tm = record(1002);
+    const QString markup = u"<img src=x onerror=\"window.__ran=1\">');window.__ran=2;('\"`${1}`"_s;
+    const QString desc = std::exchange(tm->m_strTmDesc, markup);
+    const auto restore = qScopeGuard([&] { tm->m_strTmDesc = desc; });
+    play({1001, 1002}, 1);
+    HtmlView* view = player()->View();
+    QVERIFY(view->evaluate(u"window.__kept = 'same document'; true"_s).toBool());
+    player()->OnButtonNext();
+    // The next question's values reach the page it already shows, as text.
+    QVERIFY(!view->isLoading());
+    QVERIFY(view->waitForLoaded());
+    QCOMPARE(view->evaluate(u"window.__kept"_s).toString(), u"same document"_s);
+    QCOMPARE(view->evaluate(u"document.getElementById('tmno').value"_s).toString(), u"2"_s);
+    QCOMPARE(view->evaluate(u"document.getElementById('tmdesc').innerText"_s).toString(),
+             tm->m_strNo + u'.' + markup);
+    QCOMPARE(view->evaluate(u"document.getElementById('tmdesc').children.length"_s).toInt(), 0);
+    QVERIFY(!view->evaluate(u"window.__ran"_s).isValid());
+    // Another document in the view (a link followed) is replaced by the player's.
+    view->navigate(u"about:blank"_s);
+    QVERIFY(view->waitForLoaded());
+    player()->OnButtonPrev();
+    QVERIFY(view->waitForLoaded());
+    QCOMPARE(view->evaluate(u"document.getElementById('tmno').value"_s).toString(), u"1"_s);
 }
 
 int main(int argc, char** argv)
