@@ -641,6 +641,15 @@ private:
                 int to = from;
                 if (c.acceptPunct("-")) to = c.number("the last question number");
                 if (to < from) fail(QStringLiteral("empty range %1-%2").arg(from).arg(to));
+                // A range is spelt out question by question: one past the
+                // course's numbers would make a description per number.
+                if (to > from &&
+                    (from < CQuestionDesc::kFirstNumber || to > CQuestionDesc::kLastNumber))
+                    fail(QStringLiteral("range %1-%2 leaves the question numbers %3-%4")
+                             .arg(from)
+                             .arg(to)
+                             .arg(CQuestionDesc::kFirstNumber)
+                             .arg(CQuestionDesc::kLastNumber));
                 for (int n = from; n <= to; ++n) {
                     Desc d;
                     d.number = n;

@@ -23,8 +23,11 @@ public:
 
     QList<CDescValidator::Problem> run()
     {
-        if (m_d.number < 1001 || m_d.number > 1400)
-            add(m_d.line, Fault::Number, QStringLiteral("question numbers run from 1001 to 1400"));
+        if (m_d.number < CQuestionDesc::kFirstNumber || m_d.number > CQuestionDesc::kLastNumber)
+            add(m_d.line, Fault::Number,
+                QStringLiteral("question numbers run from %1 to %2")
+                    .arg(CQuestionDesc::kFirstNumber)
+                    .arg(CQuestionDesc::kLastNumber));
         if (m_d.frameOnly) {
             if (!m_d.rows.isEmpty() || !m_d.frames.isEmpty() || !m_d.widgets.isEmpty())
                 add(m_d.line, Fault::Mismatch,

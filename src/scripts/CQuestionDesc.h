@@ -12,6 +12,9 @@
 // The interpreter on top of the question engine plays it; the text form is read
 // by CDescParser and checked by CDescValidator.
 struct CQuestionDesc {
+    // The course's question numbers.
+    static constexpr int kFirstNumber = 1001;
+    static constexpr int kLastNumber = 1400;
     static constexpr int kFrameWidth = 800;
     static constexpr int kFrameHeight = 600;
     // A combo box's closed box: one line of the 12-pixel control font and its

@@ -535,6 +535,8 @@ void TestDescParser::badInputs_data()
         "unexpected 'twice' in a row");
     inQ("unterminated string", "| 1 | 1 | change = \"abc |", 3, "unterminated string");
     inQ("stray character", "| 1 | 1 | key F1 § |", 3, "unexpected character '§'");
+    bad("frame-only range past the course", "frame-only 1086, 1136-1131242", 1,
+        "range 1136-1131242 leaves the question numbers 1001-1400");
     bad("rows without a steps line", "\nquestion 1001 t\n| 1 | 1 | key F1 |", 2,
         "has rows but no 'steps' line");
 }
