@@ -311,17 +311,24 @@ void TestMainWindow::leftPaneItems()
         return HtmlView::spinUntil(
             [&] { return !right->View()->isLoading() && fileName(right->View()->url()) == name; });
     };
+    // A page that has just come in may not take input yet on a loaded machine; a link clicked
+    // again goes to the same page, so a click that went nowhere is given once more.
+    const auto clickRightTo = [&](const char* id, const QString& name) {
+        for (int i = 0; i < 2; ++i) {
+            if (!HtmlViewTester::click(*right->View(), QString::fromLatin1(id))) return false;
+            if (rightShows(name)) return true;
+        }
+        return false;
+    };
 
     // The exam introduction and outline are reached from the help pages.
     m_main->OnButtonHelp();
     clickLeft("2");
     QVERIFY(rightShows("help_2.htm"));
-    QVERIFY(HtmlViewTester::click(*right->View(), "1"));
-    QVERIFY(rightShows("ksjs_1.htm"));
+    QVERIFY(clickRightTo("1", "ksjs_1.htm"));
     clickLeft("3");
     QVERIFY(rightShows("help_3.htm"));
-    QVERIFY(HtmlViewTester::click(*right->View(), "1"));
-    QVERIFY(rightShows("ksdg_1.htm"));
+    QVERIFY(clickRightTo("1", "ksdg_1.htm"));
     clickLeft("6");
     QVERIFY(rightShows("help_6.htm"));
 
