@@ -27,6 +27,10 @@ quillon_install_packages() {
     $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -q "${missing[@]}" || return 1
 }
 
+# What ./run builds: the program and its demo app folder, none of the tests.
+QUILLON_RUN_TARGETS=(quillon appfolder demodata)
+
+# Builds the given targets (everything when none is given).
 quillon_build() {
     local build="$QUILLON_ROOT/build"
     local launcher=()
@@ -34,5 +38,7 @@ quillon_build() {
     if [ ! -f "$build/build.ninja" ]; then
         cmake -S "$QUILLON_ROOT" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${launcher[@]}" || return 1
     fi
-    cmake --build "$build" || return 1
+    local targets=()
+    [ $# -gt 0 ] && targets=(--target "$@")
+    cmake --build "$build" "${targets[@]}" || return 1
 }

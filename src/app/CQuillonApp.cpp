@@ -32,10 +32,11 @@ void CQuillonApp::PrepareProcess()
 
 CQuillonApp::CQuillonApp(int& argc, char** argv) : QApplication(argc, argv)
 {
-    setApplicationDisplayName(Globals::m_strProductName);
     // The main window's close ends the program, not the last window's.
     setQuitOnLastWindowClosed(false);
-    WidgetMsgBox::install();
+    // No application display name: the window system would append it to
+    // every title, and the program's titles stand alone.
+    WidgetMsgBox::install(Globals::m_strProductName);
     WindowLayer::Install();
     CScriptRegistry::RegisterAll();
 }

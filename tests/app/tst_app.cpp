@@ -88,6 +88,9 @@ void TestApp::startUpAndExit()
     QString record;
     const int rc = ProgramRunner::Run(f, [&](CQuillonDlg& main) {
         QCOMPARE(main.windowTitle(), QStringLiteral("砺学舟"));
+        // A display name of its own would be appended to every window's title
+        // by the window system ("帮助 — 砺学舟").
+        QCOMPARE(QGuiApplication::applicationDisplayName(), QCoreApplication::applicationName());
         QCOMPARE(main.size(), QSize(1017, 688));
         QVERIFY(main.windowFlags() & Qt::FramelessWindowHint);
         // The settings as read.

@@ -7,12 +7,17 @@
 
 namespace {
 
+QString& defaultCaption()
+{
+    static QString caption;
+    return caption;
+}
+
 int present(const MsgBox::Message& m)
 {
     QMessageBox box(QApplication::activeWindow());
     box.setText(m.text);
-    // A message without a caption of its own carries the program's name.
-    box.setWindowTitle(m.caption.isEmpty() ? QApplication::applicationDisplayName() : m.caption);
+    box.setWindowTitle(m.caption.isEmpty() ? defaultCaption() : m.caption);
     switch (m.icon) {
     case MsgBox::Information:
         box.setIcon(QMessageBox::Information);
@@ -66,7 +71,8 @@ int present(const MsgBox::Message& m)
 
 }  // namespace
 
-void WidgetMsgBox::install()
+void WidgetMsgBox::install(const QString& caption)
 {
+    defaultCaption() = caption;
     MsgBox::setPresenter(present);
 }

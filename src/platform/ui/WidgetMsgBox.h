@@ -1,7 +1,10 @@
 #pragma once
 
-// Shows the program's messages in real message boxes.
+#include <QString>
+
+// Shows the program's messages in real message boxes; a message without a
+// caption of its own carries `caption`.
 class WidgetMsgBox {
 public:
-    static void install();
+    static void install(const QString& caption);
 };
