@@ -3,7 +3,6 @@
 #include <QCloseEvent>
 #include <QDesktopServices>
 #include <QGuiApplication>
-#include <QLocale>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
@@ -29,9 +28,12 @@
 #include "platform/base/AppPaths.h"
 #include "platform/base/IniFile.h"
 #include "platform/base/MsgBox.h"
+#include "platform/ui/FontMapper.h"
 #include "platform/ui/HtmlPage.h"
 #include "platform/ui/HtmlView.h"
+#include "platform/ui/InputState.h"
 #include "platform/ui/KeyRouter.h"
+#include "platform/ui/VirtualKey.h"
 #include "platform/ui/WindowMessages.h"
 #include "video/CVideoDlg.h"
 #include "video/CVideoPlayDlg.h"
@@ -41,6 +43,9 @@ namespace {
 CQuillonDlg* g_main = nullptr;
 
 const QColor kFrameColor(8, 90, 192);
+const QString kNoChineseFont = QStringLiteral(
+    "系统中没有能显示中文的字体，题目要求可能显示为乱码。请安装中文字体"
+    "（Debian/Ubuntu：sudo apt install fonts-noto-cjk）后重新启动程序！");
 
 QString dataUrl(const QString& name)
 {
@@ -202,16 +207,16 @@ bool CQuillonDlg::OnInitDialog()
     m_pExerDlg = MakePage(new CExerDlg, 250, 42, 763, 562, "m_pExerDlg");
     m_pExamDlg = MakePage(new CExamDlg, 250, 42, 763, 562, "m_pExamDlg");
     m_pTestPlayDlg = MakePage(new CTestPlayDlg, 4, 2, 1013, 602, "m_pTestPlayDlg");
-    m_pExerPlayDlg = MakePage(new CExerPlayDlg, 4, 0, 1013, 600, "m_pExerPlayDlg");
+    // Two rows higher than the frame below its top margin needs, so that the
+    // frame's last rows are not cut off.
+    m_pExerPlayDlg = MakePage(new CExerPlayDlg, 4, 0, 1013, kPlayerHeight, "m_pExerPlayDlg");
     m_pStatDlg = MakePage(new CStatDlg, 4, 42, 1013, 562, "m_pStatDlg");
     m_pErrorDlg = MakePage(new CErrorDlg, 4, 42, 1013, 562, "m_pErrorDlg");
 
-    // The system's language and the user's locale must both be Simplified
-    // Chinese, or course texts may show garbled.
-    if (QLocale::system().name() != QLatin1String("zh_CN"))
-        MsgBox::show(
-            QStringLiteral("您的Windows默认语言不是中文，可能导致题目要求显示为乱码，请在"
-                           "“控制面板”->“区域和语言”中设置语言和区域为“中文”！"));
+    // Quillon decodes the course's GBK text itself, so the locale changes
+    // nothing it shows; what garbles Chinese text here is a missing CJK font.
+    if (!FontMapper::CanDraw(QStringLiteral("题目要求显示为乱码")))
+        MsgBox::show(kNoChineseFont);
 
     if (OpenInternetSession() != 0) return true;
     if ((m_nCustomerID == 0 || m_nCustomerID == 1) && !m_bUpdateBusy) {
@@ -259,6 +264,10 @@ void CQuillonDlg::EnterTestPlayMode()
     hide();
     SetClientMargins(QMargins());
     setGeometry(ScreenRect());
+    // On a screen too short for the player, the player moves up so that the
+    // whole frame shows.
+    if (m_pExerPlayDlg)
+        m_pExerPlayDlg->move(4, qMin(0, Client()->height() - kPlayerHeight));
     show();
     raise();
 }
@@ -269,6 +278,7 @@ void CQuillonDlg::LeaveTestPlayMode()
     Refresh();
     SetClientMargins(QMargins(kFrame, kFrame + kCaption, kFrame, kFrame));
     setGeometry(m_rcSaved);
+    if (m_pExerPlayDlg) m_pExerPlayDlg->move(4, 0);
     show();
 }
 
@@ -525,6 +535,17 @@ bool CQuillonDlg::SaveSettings()
 
 void CQuillonDlg::closeEvent(QCloseEvent* e)
 {
+    // A window manager that takes Alt+F4 for itself turns the key into a close
+    // request. While a question runs in a player, that request is the
+    // question's Alt+F4, as it is without a window manager.
+    CFrameMgr* run = Globals::m_pCurrentFrameMgr;
+    const bool inPlayer = run && run->m_pOwner &&
+                          (run->m_pOwner == m_pExerPlayDlg || run->m_pOwner == m_pTestPlayDlg);
+    if (inPlayer && run->m_pfnOnKeyDown && InputState::IsKeyDown(VirtualKey::Alt)) {
+        e->ignore();
+        CFrameMgr::ForwardKey(VirtualKey::F1 + 3);
+        return;
+    }
     SaveSettings();
     HtmlDialog::closeEvent(e);
 }

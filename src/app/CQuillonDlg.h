@@ -38,6 +38,8 @@ public:
     // Frame width and caption height; the caption's pictures are drawn in it.
     static constexpr int kFrame = 3;
     static constexpr int kCaption = 47;
+    // The exercise player holds an 800 by 600 frame two pixels below its top.
+    static constexpr int kPlayerHeight = 602;
 
     CQuillonDlg();
     ~CQuillonDlg() override;

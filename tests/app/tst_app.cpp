@@ -196,9 +196,9 @@ void TestApp::startUpAndExit()
         QVERIFY2(text.contains(QString::fromUtf8(kept)), kept);
     QVERIFY(!text.contains("DownloadUrl"));
 
-    // The screen was large enough; the locale of the tests is not Chinese.
-    QCOMPARE(MsgBox::recorded().size(), 1);
-    QVERIFY(MsgBox::recorded().first().text.contains("默认语言不是中文"));
+    // The screen was large enough and a Chinese font is installed; the locale
+    // of the tests, which is not Chinese, gets no warning.
+    QVERIFY(MsgBox::recorded().isEmpty());
 }
 
 void TestApp::startUpWithoutDatabase()

@@ -9,6 +9,8 @@
 #include "app/CErrorDlg.h"
 #include "app/CExamDlg.h"
 #include "app/CExerDlg.h"
+#include "app/CExerPlayDlg.h"
+#include "app/CTestPlayDlg.h"
 #include "app/CHtmlDlg.h"
 #include "app/CHtmlPopupDlg.h"
 #include "app/CPlanDlg.h"
@@ -98,12 +100,19 @@ private slots:
     void fullScreenPlayerLayout();
     void keysReachTheRunningQuestion_data();
     void keysReachTheRunningQuestion();
+    void closeRequestWithAltHeld_data();
+    void closeRequestWithAltHeld();
     void captionButtonsAndDragging();
     void helpPopup();
     void windowSizes_data();
     void windowSizes();
+    void chineseFontCheck_data();
+    void chineseFontCheck();
 
 private:
+    // Runs this test program as a probe of the main window on a screen of
+    // that size; its output lines.
+    static QString probe(const QSize& screen, const QProcessEnvironment& extra = {});
     AppFixture* m_fixture = nullptr;
     CQuillonDlg* m_main = nullptr;
 };
@@ -551,6 +560,50 @@ void TestMainWindow::keysReachTheRunningQuestion()
     QVERIFY(m_main->isVisible());
 }
 
+void TestMainWindow::closeRequestWithAltHeld_data()
+{
+    QTest::addColumn<QString>("running");  // where a question runs: none, exercise, test, elsewhere
+    QTest::addColumn<bool>("alt");
+    QTest::addColumn<bool>("closes");
+
+    QTest::newRow("exercise, Alt held") << "exercise" << true << false;
+    QTest::newRow("test, Alt held") << "test" << true << false;
+    QTest::newRow("exercise, no Alt") << "exercise" << false << true;
+    QTest::newRow("no question, Alt held") << "none" << true << true;
+    QTest::newRow("question outside the players, Alt held") << "elsewhere" << true << true;
+}
+
+void TestMainWindow::closeRequestWithAltHeld()
+{
+    QFETCH(QString, running);
+    QFETCH(bool, alt);
+    QFETCH(bool, closes);
+
+    CFrameMgr run;
+    run.m_pfnOnKeyDown = onKey;
+    QWidget elsewhere;
+    run.SetOwner(running == "exercise" ? static_cast<QWidget*>(m_main->m_pExerPlayDlg)
+                 : running == "test"   ? static_cast<QWidget*>(m_main->m_pTestPlayDlg)
+                                       : &elsewhere);
+    if (running != "none") Globals::m_pCurrentFrameMgr = &run;
+    const auto stop = qScopeGuard([] { Globals::m_pCurrentFrameMgr = nullptr; });
+    QWidget* input = m_main->View()->inputWidget();
+    if (alt) QTest::keyPress(input, Qt::Key_Alt);
+    const auto release = qScopeGuard([&] {
+        if (alt) QTest::keyRelease(input, Qt::Key_Alt, Qt::AltModifier);
+    });
+    g_keys.clear();
+
+    // A window manager that keeps Alt+F4 sends the window a close request.
+    m_main->windowHandle()->close();
+    QCOMPARE(m_main->isVisible(), !closes);
+    QCOMPARE(g_keys, closes ? QList<int>{} : QList<int>{115});
+    if (closes) {
+        m_main->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_main));
+    }
+}
+
 void TestMainWindow::captionButtonsAndDragging()
 {
     const QPoint start = m_main->pos();
@@ -610,19 +663,52 @@ void TestMainWindow::windowSizes_data()
     QTest::newRow("1280 by 1024") << QSize(1280, 1024) << "688 no-warning 556 500";
 }
 
-void TestMainWindow::windowSizes()
+QString TestMainWindow::probe(const QSize& screen, const QProcessEnvironment& extra)
 {
-    QFETCH(QSize, screen);
-    QFETCH(QString, result);
     // A screen size is fixed for a process: each runs in one of its own.
     QProcess probe;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(kScreenProbe, QStringLiteral("%1x%2").arg(screen.width()).arg(screen.height()));
+    env.insert(extra);
     probe.setProcessEnvironment(env);
     probe.start(QCoreApplication::applicationFilePath(), {});
-    QVERIFY(probe.waitForFinished(120000));
-    const QList<QByteArray> lines = probe.readAllStandardOutput().split('\n');
-    QCOMPARE(QString::fromUtf8(lines.value(0)), result);
+    if (!probe.waitForFinished(120000)) return {};
+    return QString::fromUtf8(probe.readAllStandardOutput());
+}
+
+void TestMainWindow::windowSizes()
+{
+    QFETCH(QSize, screen);
+    QFETCH(QString, result);
+    const QStringList lines = probe(screen).split(u'\n');
+    QCOMPARE(lines.value(0), result);
+    // The exercise player shows the whole frame at both window heights.
+    QCOMPARE(lines.value(1), "frame visible");
+}
+
+void TestMainWindow::chineseFontCheck_data()
+{
+    QTest::addColumn<bool>("fonts");
+    QTest::newRow("the machine's fonts") << true;
+    QTest::newRow("no font at all") << false;
+}
+
+void TestMainWindow::chineseFontCheck()
+{
+    QFETCH(bool, fonts);
+    // The locale of the tests is not Chinese: that alone never warns.
+    QProcessEnvironment env;
+    env.insert("LANG", "C.UTF-8");
+    env.insert("LC_ALL", "C.UTF-8");
+    TempFolder folder;
+    if (!fonts) {
+        folder.put("fonts.conf", "<?xml version=\"1.0\"?><fontconfig><dir>" +
+                                     QFile::encodeName(folder.path()) + "</dir></fontconfig>");
+        env.insert("FONTCONFIG_FILE", folder.path() + "/fonts.conf");
+    }
+    const QString messages = probe(QSize(1280, 1024), env).split(u'\n').value(2);
+    QVERIFY2(!messages.contains("Windows"), qPrintable(messages));
+    QCOMPARE(messages.contains("fonts-noto-cjk"), !fonts);
 }
 
 namespace {
@@ -648,6 +734,17 @@ int screenProbe(int& argc, char** argv, const QByteArray& size)
     const QString video = Gbk::decode(f.read("pf_blue/.video.htm"));
     printf("%d %s %s %s\n", main.height(), warned ? "warning" : "no-warning",
            qPrintable(spacer.match(home).captured(1)), qPrintable(list.match(video).captured(1)));
+    // Where the exercise player's frame (800 by 600 at (0, 2) on the player)
+    // lies in the layout the player uses here, from top to bottom.
+    main.show();
+    if (main.IsSmallScreen()) main.EnterTestPlayMode();
+    const QWidget* player = main.m_pExerPlayDlg;
+    const int top = player->y() + 2;
+    const bool visible = player->height() >= 602 && top >= 0 && top + 600 <= main.Client()->height();
+    printf("frame %s\n", visible ? "visible" : "cut off");
+    QStringList texts;
+    for (const MsgBox::Message& m : MsgBox::recorded()) texts << m.text;
+    printf("%s\n", qPrintable(texts.join(u'|')));
     return 0;
 }
 

@@ -1,6 +1,8 @@
 #include "FontMapper.h"
 
 #include <QFontDatabase>
+#include <QFontMetrics>
+#include <QList>
 
 namespace {
 
@@ -57,4 +59,12 @@ void FontMapper::InstallSubstitutions()
         if (!QFontDatabase::hasFamily(face))
             QFont::insertSubstitution(face, QString::fromLatin1(m.family));
     }
+}
+
+bool FontMapper::CanDraw(const QString& text)
+{
+    const QFontMetrics metrics(Font(QStringLiteral("宋体"), 12));
+    for (const uint c : text.toUcs4())
+        if (!metrics.inFontUcs4(c)) return false;
+    return true;
 }

@@ -19,4 +19,7 @@ public:
     // Lets Qt resolve the mapped faces wherever a widget or a rich text names
     // them.
     static void InstallSubstitutions();
+    // Whether the installed fonts can draw every character of the text (any
+    // family, as Qt falls back from one to the next).
+    static bool CanDraw(const QString& text);
 };
