@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QRegularExpression>
 #include <QResizeEvent>
 #include <QTextBrowser>
 #include <QTextDocument>
@@ -116,7 +117,18 @@ void CHelpDlg::Navigate(const QString& path)
         return;
     }
     m_browser->setSearchPaths({QFileInfo(path).absolutePath()});
-    m_browser->setHtml(Gbk::decode(file.readAll()));
+    m_browser->setHtml(LenientSizes(Gbk::decode(file.readAll())));
+}
+
+QString CHelpDlg::LenientSizes(QString html)
+{
+    // A browser reads a picture's width or height from the digits it starts
+    // with ("16px" is 16); the text view takes only a plain number and would
+    // lay out the mark of a used method with no size, below its line.
+    static const QRegularExpression size(
+        QStringLiteral(R"((<img\b[^>]*?\b(?:width|height))\s*=\s*"?(\d+)(?:px)?"?)"),
+        QRegularExpression::CaseInsensitiveOption);
+    return html.replace(size, QStringLiteral(R"(\1="\2")"));
 }
 
 void CHelpDlg::DrawHintLines(QPainter& dc) const

@@ -49,6 +49,8 @@ protected:
     void keyPressEvent(QKeyEvent* e) override;
 
 private:
+    // The page's picture sizes as a browser reads them, for the text view.
+    static QString LenientSizes(QString html);
     // Width that shows the longest line without wrapping, border included.
     int MeasuredWidth() const;
 };

@@ -1,6 +1,9 @@
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QAbstractTextDocumentLayout>
+#include <QTextBlock>
 #include <QTextBrowser>
+#include <QTextLayout>
 #include <QtTest>
 
 #include "QuestionHost.h"
@@ -86,6 +89,7 @@ private slots:
     void hintWindowSize_data();
     void hintWindowSize();
     void hintPageThatCannotBeWritten();
+    void usedMethodTickInItsBrackets();
     void automaticHint();
     void helpButton();
 
@@ -349,6 +353,66 @@ void TestFrame::hintPageThatCannotBeWritten()
                  m_app->file(u"pf_blue/.help1.htm"_s)));
     QCOMPARE(hint->size(), QSize(374, 192));
     QVERIFY(frame->m_arrRelativePopups.isEmpty());
+}
+
+void TestFrame::usedMethodTickInItsBrackets()
+{
+    QDir(m_app->file(u"pf_blue/img"_s)).mkpath(u"."_s);
+    QFile::remove(m_app->file(u"pf_blue/img/img_r.png"_s));
+    QVERIFY(QFile::copy(QStringLiteral(QUILLON_SOURCE_DIR "/resources/img/img_r.png"),
+                        m_app->file(u"pf_blue/img/img_r.png"_s)));
+    CFrameMgr* mgr = create({3, 1});
+    mgr->StartQuestion();
+    // The second line and the last one were used.
+    const QList<CHelpLine*>& lines = mgr->m_arrFrames[0]->m_helpInfo.m_arrLines;
+    lines[1]->m_bUsed = 1;
+    lines[2]->m_bUsed = 1;
+    CHelpDlg* hint = mgr->GetCurrentFrameWnd()->CreateHintDlg();
+    hint->show();
+    QVERIFY(QTest::qWaitForWindowExposed(hint));
+
+    // Where each tick is laid out: between the brackets of its own line.
+    const QTextDocument* doc = hint->m_browser->document();
+    QList<QRect> expected;
+    for (QTextBlock block = doc->begin(); block.isValid(); block = block.next()) {
+        const QPointF origin = doc->documentLayout()->blockBoundingRect(block).topLeft();
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            if (!fragment.charFormat().isImageFormat()) continue;
+            const int at = fragment.position() - block.position();
+            QCOMPARE(block.text().mid(at - 1, 3), u"(\uFFFC)"_s);
+            const QTextLine line = block.layout()->lineForTextPosition(at);
+            const QRectF box(origin.x() + line.cursorToX(at), origin.y() + line.y(),
+                             line.cursorToX(at + 1) - line.cursorToX(at), line.height());
+            expected << box.toAlignedRect();
+        }
+    }
+    QCOMPARE(expected.size(), 2);
+    // The picture drawn: its green pixels, within the box of each tick.
+    const QImage shot = hint->m_browser->viewport()->grab().toImage();
+    QList<QRect> drawn;
+    for (int y = 0; y < shot.height(); ++y) {
+        for (int x = 0; x < shot.width(); ++x) {
+            const QColor c = shot.pixelColor(x, y);
+            if (c.green() < c.red() + 60 || c.green() < c.blue() + 30) continue;
+            const auto near = std::find_if(drawn.begin(), drawn.end(), [&](const QRect& r) {
+                return r.adjusted(-3, -3, 3, 3).contains(x, y);
+            });
+            if (near == drawn.end())
+                drawn << QRect(x, y, 1, 1);
+            else
+                *near |= QRect(x, y, 1, 1);
+        }
+    }
+    QCOMPARE(drawn.size(), 2);
+    // The last line's tick stays inside the window.
+    QVERIFY(expected[1].bottom() < shot.height());
+    for (int i = 0; i < 2; ++i)
+        QVERIFY2(expected[i].adjusted(-1, -1, 1, 1).contains(drawn[i]),
+                 qPrintable(u"tick %1 drawn at %2,%3 %4x%5, its place %6,%7 %8x%9"_s.arg(i)
+                                .arg(drawn[i].x()).arg(drawn[i].y()).arg(drawn[i].width())
+                                .arg(drawn[i].height()).arg(expected[i].x()).arg(expected[i].y())
+                                .arg(expected[i].width()).arg(expected[i].height())));
 }
 
 void TestFrame::automaticHint()
