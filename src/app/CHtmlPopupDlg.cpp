@@ -1,7 +1,16 @@
 #include "CHtmlPopupDlg.h"
 
+#include <QToolButton>
+
 #include "data/Globals.h"
 #include "platform/ui/HtmlView.h"
+
+namespace {
+constexpr int kCloseSize = 22;
+// Clear of a vertical scroll bar along the right edge.
+constexpr int kCloseRight = 22;
+constexpr int kCloseTop = 4;
+}  // namespace
 
 CHtmlPopupDlg::CHtmlPopupDlg() : CHtmlPopupDlg(QStringLiteral("about:blank"), 0, 0, nullptr, 1) {}
 
@@ -14,6 +23,26 @@ CHtmlPopupDlg::CHtmlPopupDlg(const QString& strUrl, int x, int y, QWidget* pPare
 {
     if (pParent) setParent(pParent);
     setWindowTitle(QStringLiteral("帮助"));
+    auto* close = new QToolButton(this);
+    close->setText(QStringLiteral("×"));
+    close->setToolTip(QStringLiteral("关闭"));
+    close->setCursor(Qt::PointingHandCursor);
+    close->setFocusPolicy(Qt::NoFocus);
+    close->setFixedSize(kCloseSize, kCloseSize);
+    close->setStyleSheet(QStringLiteral(
+        "QToolButton { color: white; background: rgba(20, 60, 120, 200); border: none;"
+        " border-radius: 3px; font-size: 16px; font-weight: bold; }"
+        "QToolButton:hover { background: rgb(200, 40, 40); }"));
+    connect(close, &QToolButton::clicked, this, [this] { OnCancel(); });
+    m_pCloseControl = close;
+}
+
+void CHtmlPopupDlg::resizeEvent(QResizeEvent* e)
+{
+    HtmlDialog::resizeEvent(e);
+    // Left of the page's vertical scroll bar, above the page.
+    m_pCloseControl->move(width() - kCloseSize - kCloseRight, kCloseTop);
+    m_pCloseControl->raise();
 }
 
 int CHtmlPopupDlg::ShowForPage(const QWidget* pPage, const QString& strFile)

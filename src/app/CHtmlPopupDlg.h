@@ -2,6 +2,8 @@
 
 #include <QString>
 
+class QAbstractButton;
+
 #include "platform/ui/HtmlDialog.h"
 
 // The help popup: a captioned window "帮助" on a fixed page of the data
@@ -25,6 +27,10 @@ public:
     bool OnInitDialog() override;
     void OnTimer(int nID) override;
 
+    // The popup's own close button in its top-right corner, for desktops
+    // without a window manager, where the window has no caption.
+    QAbstractButton* CloseControl() const { return m_pCloseControl; }
+
     int m_bFlatScroll;
     int m_nTicks = 0;
     QString m_strUrl;
@@ -34,9 +40,11 @@ public:
 protected:
     qintptr OnMessage(int nMsg, qintptr wParam, qintptr lParam) override;
     void showEvent(QShowEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
 
 private:
     // Gives the window, frame included, its size at its place.
     void PlaceFrame(const QRect& frame);
     QRect m_rcFrame;
+    QAbstractButton* m_pCloseControl = nullptr;
 };

@@ -1,3 +1,4 @@
+#include <QAbstractButton>
 #include <QDesktopServices>
 #include <QProcess>
 #include <QRegularExpression>
@@ -103,6 +104,7 @@ private slots:
     void closeRequestWithAltHeld_data();
     void closeRequestWithAltHeld();
     void captionButtonsAndDragging();
+    void helpPopup_data();
     void helpPopup();
     void windowSizes_data();
     void windowSizes();
@@ -625,8 +627,18 @@ void TestMainWindow::captionButtonsAndDragging()
     m_main->move(start);
 }
 
+void TestMainWindow::helpPopup_data()
+{
+    QTest::addColumn<QString>("end");
+    QTest::newRow("Escape in the page") << "page";
+    QTest::newRow("Escape on the window") << "window";
+    QTest::newRow("its close control") << "control";
+}
+
 void TestMainWindow::helpPopup()
 {
+    QFETCH(QString, end);
+    const QString how = end;
     const QString path = Globals::DataPath("help_video.htm");
     CHtmlPopupDlg popup(path, 100, 80, nullptr, 1);
     bool checked = false;
@@ -642,9 +654,21 @@ void TestMainWindow::helpPopup()
         // Moved by its message.
         Window::SendMessage(&popup, CHtmlPopupDlg::WM_POPUP_SHOW_AT, 20, 30);
         QCOMPARE(popup.frameGeometry(), QRect(20, 30, 800, 600));
-        // Escape ends it.
-        QTest::keyClick(&popup, Qt::Key_Escape);
-        QVERIFY(!popup.isVisible());
+        // Escape ends it, wherever the focus is, and so does its own close
+        // control, which needs no window manager.
+        if (how == "control") {
+            QAbstractButton* control = popup.CloseControl();
+            QVERIFY(control && control->isVisible());
+            QVERIFY(popup.rect().contains(control->mapTo(&popup, control->rect().center())));
+            QTest::mouseClick(control, Qt::LeftButton);
+        } else if (how == "page") {
+            QWidget* input = popup.View()->inputWidget();
+            QTest::mouseClick(input, Qt::LeftButton, {}, QPoint(200, 200));
+            QTest::keyClick(input, Qt::Key_Escape);
+        } else {
+            QTest::keyClick(&popup, Qt::Key_Escape);
+        }
+        QVERIFY(HtmlView::spinUntil([&] { return !popup.isVisible(); }, 2000));
         checked = true;
     });
     QCOMPARE(popup.DoModal(), int(HtmlDialog::IDCANCEL));

@@ -3,6 +3,7 @@
 #include <QCloseEvent>
 #include <QEventLoop>
 #include <QKeyEvent>
+#include <QShortcut>
 #include <QTimer>
 
 #include "HtmlPage.h"
@@ -32,10 +33,18 @@ bool HtmlDialog::Create(QWidget* pParent)
     case Popup:
         setParent(pParent, Qt::Window | Qt::FramelessWindowHint);
         break;
-    case CaptionedPopup:
+    case CaptionedPopup: {
         setParent(pParent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                                Qt::WindowCloseButtonHint);
+        // The page keeps the keys it is given, Escape among them; a shortcut
+        // is seen before the page, wherever the focus is in the window.
+        auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+        escape->setContext(Qt::WindowShortcut);
+        connect(escape, &QShortcut::activated, this, [this] {
+            if (m_pLoop) OnCancel();
+        });
         break;
+    }
     case TopLevel:
         setParent(pParent, windowFlags() | Qt::Window);
         break;
