@@ -1,7 +1,10 @@
 #include "CQuillonApp.h"
 
 #include <unistd.h>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QLoggingCategory>
 #include <QtEndian>
 
 #include "app/CQuillonDlg.h"
@@ -28,6 +31,38 @@ void CQuillonApp::PrepareProcess()
     // to start; the pages it shows are our own local files.
     if (geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    QuietWebEngine();
+}
+
+void CQuillonApp::QuietWebEngine()
+{
+    // The engine's start-up report (its GL settings, the sandbox, told as
+    // plain information) is for its own developers; warnings stay.
+    QLoggingCategory::setFilterRules(QStringLiteral("qt.webenginecontext.info=false\n"
+                                                    "qt.webenginecontext.debug=false\n"
+                                                    "default.info=false"));
+    // Chromium's own log lines (a GPU channel that retries, ...) say nothing a
+    // learner or we can act on; fatal ones still show.
+    QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+    if (!flags.contains("--log-level")) {
+        flags += flags.isEmpty() ? "--log-level=3" : " --log-level=3";
+        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags);
+    }
+    // Without a session's runtime folder Qt warns and uses a private one in
+    // the temporary folder; that folder, made up front, says the same quietly.
+    if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {
+        QByteArray user = qgetenv("USER");
+        if (user.isEmpty()) user = QByteArray::number(geteuid());
+        const QString dir =
+            QDir::tempPath() + QStringLiteral("/runtime-") + QString::fromLocal8Bit(user);
+        QDir().mkpath(dir);
+        QFile::setPermissions(dir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        const QFileInfo info(dir);
+        if (info.isDir() && info.ownerId() == geteuid() &&
+            info.permissions() == (QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                   QFile::ReadUser | QFile::WriteUser | QFile::ExeUser))
+            qputenv("XDG_RUNTIME_DIR", QFile::encodeName(dir));
+    }
 }
 
 CQuillonApp::CQuillonApp(int& argc, char** argv) : QApplication(argc, argv)

@@ -15,6 +15,8 @@ public:
     // Process-wide settings that must be made before the application object
     // exists.
     static void PrepareProcess();
+    // Keeps the web engine's logging to the warnings that matter.
+    static void QuietWebEngine();
 
     CQuillonApp(int& argc, char** argv);
     ~CQuillonApp() override;

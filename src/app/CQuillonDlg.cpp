@@ -6,6 +6,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
+#include <QTimer>
 #include <QUrl>
 #include <QWindow>
 
@@ -43,6 +44,8 @@ namespace {
 CQuillonDlg* g_main = nullptr;
 
 const QColor kFrameColor(8, 90, 192);
+// The longest the window waits for its home page before it shows.
+constexpr int kShowAtLatestMs = 10000;
 const QString kNoChineseFont = QStringLiteral(
     "系统中没有能显示中文的字体，题目要求可能显示为乱码。请安装中文字体"
     "（Debian/Ubuntu：sudo apt install fonts-noto-cjk）后重新启动程序！");
@@ -215,8 +218,7 @@ bool CQuillonDlg::OnInitDialog()
 
     // Quillon decodes the course's GBK text itself, so the locale changes
     // nothing it shows; what garbles Chinese text here is a missing CJK font.
-    if (!FontMapper::CanDraw(QStringLiteral("题目要求显示为乱码")))
-        MsgBox::show(kNoChineseFont);
+    if (!FontMapper::CanDraw(QStringLiteral("题目要求显示为乱码"))) MsgBox::show(kNoChineseFont);
 
     if (OpenInternetSession() != 0) return true;
     if ((m_nCustomerID == 0 || m_nCustomerID == 1) && !m_bUpdateBusy) {
@@ -266,8 +268,7 @@ void CQuillonDlg::EnterTestPlayMode()
     setGeometry(ScreenRect());
     // On a screen too short for the player, the player moves up so that the
     // whole frame shows.
-    if (m_pExerPlayDlg)
-        m_pExerPlayDlg->move(4, qMin(0, Client()->height() - kPlayerHeight));
+    if (m_pExerPlayDlg) m_pExerPlayDlg->move(4, qMin(0, Client()->height() - kPlayerHeight));
     show();
     raise();
 }
@@ -531,6 +532,25 @@ bool CQuillonDlg::SaveSettings()
     if (IniFile::write(path, settings, &reason)) return true;
     CSaveFailure::Report(QStringLiteral("设置"), path, reason);
     return false;
+}
+
+void CQuillonDlg::ShowModal()
+{
+    HtmlView* view = View();
+    if (!view->isLoading()) {
+        show();
+        return;
+    }
+    // A page that never finishes does not keep the window hidden for good.
+    auto* guard = new QTimer(this);
+    guard->setSingleShot(true);
+    const auto showOnce = [this, guard] {
+        guard->deleteLater();
+        if (!isVisible()) show();
+    };
+    connect(view, &HtmlView::loadFinished, guard, showOnce, Qt::SingleShotConnection);
+    connect(guard, &QTimer::timeout, this, showOnce);
+    guard->start(kShowAtLatestMs);
 }
 
 void CQuillonDlg::closeEvent(QCloseEvent* e)

@@ -141,6 +141,9 @@ protected:
     void OnTimer(int nID) override;
     void moveEvent(QMoveEvent* e) override;
     void paintEvent(QPaintEvent* e) override;
+    // Shows the window once its home page is in, so that it never shows
+    // half drawn.
+    void ShowModal() override;
     void closeEvent(QCloseEvent* e) override;
     void mousePressEvent(QMouseEvent* e) override;
     void mouseMoveEvent(QMouseEvent* e) override;

@@ -50,6 +50,7 @@ private slots:
 
     void startUpAndExit();
     void startUpWithoutDatabase();
+    void mainWindowShowsWithItsHomePage();
     void secondStartRaisesTheFirst();
     void instanceRecord_data();
     void instanceRecord();
@@ -199,6 +200,29 @@ void TestApp::startUpAndExit()
     // The screen was large enough and a Chinese font is installed; the locale
     // of the tests, which is not Chinese, gets no warning.
     QVERIFY(MsgBox::recorded().isEmpty());
+}
+
+void TestApp::mainWindowShowsWithItsHomePage()
+{
+    // What the window holds at the moment it first shows.
+    struct ShowWatch : QObject {
+        QString seen;
+        bool eventFilter(QObject* o, QEvent* e) override
+        {
+            CQuillonDlg* main = CQuillonDlg::Main();
+            if (seen.isEmpty() && main && o == main && e->type() == QEvent::Show)
+                seen = main->View()->isLoading()
+                           ? QStringLiteral("loading")
+                           : QFileInfo(main->View()->url().toLocalFile()).fileName();
+            return false;
+        }
+    } watch;
+    qApp->installEventFilter(&watch);
+    AppFixture f;
+    const int rc = ProgramRunner::Run(f, [](CQuillonDlg&) {});
+    qApp->removeEventFilter(&watch);
+    QCOMPARE(rc, 0);
+    QCOMPARE(watch.seen, QStringLiteral(".home.htm"));
 }
 
 void TestApp::startUpWithoutDatabase()

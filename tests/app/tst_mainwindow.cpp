@@ -11,13 +11,13 @@
 #include "app/CExamDlg.h"
 #include "app/CExerDlg.h"
 #include "app/CExerPlayDlg.h"
-#include "app/CTestPlayDlg.h"
 #include "app/CHtmlDlg.h"
 #include "app/CHtmlPopupDlg.h"
 #include "app/CPlanDlg.h"
 #include "app/CQuillonApp.h"
 #include "app/CQuillonDlg.h"
 #include "app/CStatDlg.h"
+#include "app/CTestPlayDlg.h"
 #include "data/CProgressDb.h"
 #include "data/Globals.h"
 #include "engine/CFrameMgr.h"
@@ -115,6 +115,8 @@ private:
     // Runs this test program as a probe of the main window on a screen of
     // that size; its output lines.
     static QString probe(const QSize& screen, const QProcessEnvironment& extra = {});
+    // What the last probe wrote on its error output.
+    static inline QString m_probeErrors;
     AppFixture* m_fixture = nullptr;
     CQuillonDlg* m_main = nullptr;
 };
@@ -693,10 +695,13 @@ QString TestMainWindow::probe(const QSize& screen, const QProcessEnvironment& ex
     QProcess probe;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(kScreenProbe, QStringLiteral("%1x%2").arg(screen.width()).arg(screen.height()));
+    // As a fresh login without a session's runtime folder starts it.
+    env.remove("XDG_RUNTIME_DIR");
     env.insert(extra);
     probe.setProcessEnvironment(env);
     probe.start(QCoreApplication::applicationFilePath(), {});
     if (!probe.waitForFinished(120000)) return {};
+    m_probeErrors = QString::fromUtf8(probe.readAllStandardError());
     return QString::fromUtf8(probe.readAllStandardOutput());
 }
 
@@ -708,6 +713,10 @@ void TestMainWindow::windowSizes()
     QCOMPARE(lines.value(0), result);
     // The exercise player shows the whole frame at both window heights.
     QCOMPARE(lines.value(1), "frame visible");
+    // The web engine's start-up report and the missing runtime folder are
+    // not the learner's business.
+    for (const char* noise : {"XDG_RUNTIME_DIR", "GL Type", "Init Parameters", "Sandboxing"})
+        QVERIFY2(!m_probeErrors.contains(QLatin1String(noise)), qPrintable(m_probeErrors));
 }
 
 void TestMainWindow::chineseFontCheck_data()
@@ -764,7 +773,8 @@ int screenProbe(int& argc, char** argv, const QByteArray& size)
     if (main.IsSmallScreen()) main.EnterTestPlayMode();
     const QWidget* player = main.m_pExerPlayDlg;
     const int top = player->y() + 2;
-    const bool visible = player->height() >= 602 && top >= 0 && top + 600 <= main.Client()->height();
+    const bool visible =
+        player->height() >= 602 && top >= 0 && top + 600 <= main.Client()->height();
     printf("frame %s\n", visible ? "visible" : "cut off");
     QStringList texts;
     for (const MsgBox::Message& m : MsgBox::recorded()) texts << m.text;

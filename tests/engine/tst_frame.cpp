@@ -1,6 +1,6 @@
+#include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QAbstractTextDocumentLayout>
 #include <QTextBlock>
 #include <QTextBrowser>
 #include <QTextLayout>
@@ -410,9 +410,14 @@ void TestFrame::usedMethodTickInItsBrackets()
     for (int i = 0; i < 2; ++i)
         QVERIFY2(expected[i].adjusted(-1, -1, 1, 1).contains(drawn[i]),
                  qPrintable(u"tick %1 drawn at %2,%3 %4x%5, its place %6,%7 %8x%9"_s.arg(i)
-                                .arg(drawn[i].x()).arg(drawn[i].y()).arg(drawn[i].width())
-                                .arg(drawn[i].height()).arg(expected[i].x()).arg(expected[i].y())
-                                .arg(expected[i].width()).arg(expected[i].height())));
+                                .arg(drawn[i].x())
+                                .arg(drawn[i].y())
+                                .arg(drawn[i].width())
+                                .arg(drawn[i].height())
+                                .arg(expected[i].x())
+                                .arg(expected[i].y())
+                                .arg(expected[i].width())
+                                .arg(expected[i].height())));
 }
 
 void TestFrame::automaticHint()

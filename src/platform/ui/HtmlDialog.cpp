@@ -66,7 +66,7 @@ int HtmlDialog::DoModal()
     m_pLoop = &loop;
     m_nResult = IDCANCEL;
     // Shown when the loop first runs, as a dialog shows at its first idle moment.
-    QTimer::singleShot(0, this, [this] { show(); });
+    QTimer::singleShot(0, this, [this] { ShowModal(); });
     loop.exec(QEventLoop::DialogExec);
     return m_nResult;
 }

@@ -45,6 +45,8 @@ public:
     int DoModal();
     void EndDialog(int nResult);
     virtual void OnOK() { EndDialog(IDOK); }
+    // Shows the window when its modal run starts.
+    virtual void ShowModal() { show(); }
     virtual void OnCancel() { EndDialog(IDCANCEL); }
 
     HtmlView* View() const { return m_pView; }
