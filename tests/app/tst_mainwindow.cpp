@@ -101,8 +101,6 @@ private slots:
     void fullScreenPlayerLayout();
     void keysReachTheRunningQuestion_data();
     void keysReachTheRunningQuestion();
-    void closeRequestWithAltHeld_data();
-    void closeRequestWithAltHeld();
     void captionButtonsAndDragging();
     void helpPopup_data();
     void helpPopup();
@@ -110,6 +108,9 @@ private slots:
     void windowSizes();
     void chineseFontCheck_data();
     void chineseFontCheck();
+    // Last: a close request that is not the question's hides the window.
+    void closeRequestWithAltHeld_data();
+    void closeRequestWithAltHeld();
 
 private:
     // Runs this test program as a probe of the main window on a screen of
