@@ -46,6 +46,7 @@ CQuillonDlg* g_main = nullptr;
 const QColor kFrameColor(8, 90, 192);
 // The longest the window waits for its home page before it shows.
 constexpr int kShowAtLatestMs = 10000;
+int g_showAtLatestMs = kShowAtLatestMs;
 const QString kNoChineseFont = QStringLiteral(
     "系统中没有能显示中文的字体，题目要求可能显示为乱码。请安装中文字体"
     "（Debian/Ubuntu：sudo apt install fonts-noto-cjk）后重新启动程序！");
@@ -534,6 +535,11 @@ bool CQuillonDlg::SaveSettings()
     return false;
 }
 
+void CQuillonDlg::SetShowAtLatestForTest(int ms)
+{
+    g_showAtLatestMs = ms < 0 ? kShowAtLatestMs : ms;
+}
+
 void CQuillonDlg::ShowModal()
 {
     HtmlView* view = View();
@@ -550,20 +556,25 @@ void CQuillonDlg::ShowModal()
     };
     connect(view, &HtmlView::loadFinished, guard, showOnce, Qt::SingleShotConnection);
     connect(guard, &QTimer::timeout, this, showOnce);
-    guard->start(kShowAtLatestMs);
+    guard->start(g_showAtLatestMs);
+}
+
+bool CQuillonDlg::ForwardCloseAsAltF4()
+{
+    CFrameMgr* run = Globals::m_pCurrentFrameMgr;
+    const bool inPlayer = run && run->m_pOwner &&
+                          (run->m_pOwner == m_pExerPlayDlg || run->m_pOwner == m_pTestPlayDlg);
+    if (!inPlayer || !run->m_pfnOnKeyDown || !InputState::IsKeyDown(VirtualKey::Alt)) return false;
+    CFrameMgr::ForwardKey(VirtualKey::F1 + 3);
+    return true;
 }
 
 void CQuillonDlg::closeEvent(QCloseEvent* e)
 {
-    // A window manager that takes Alt+F4 for itself turns the key into a close
-    // request. While a question runs in a player, that request is the
-    // question's Alt+F4, as it is without a window manager.
-    CFrameMgr* run = Globals::m_pCurrentFrameMgr;
-    const bool inPlayer = run && run->m_pOwner &&
-                          (run->m_pOwner == m_pExerPlayDlg || run->m_pOwner == m_pTestPlayDlg);
-    if (inPlayer && run->m_pfnOnKeyDown && InputState::IsKeyDown(VirtualKey::Alt)) {
+    // Without a window manager Alt+F4 reaches the question as a key; with
+    // one, it may come as this close request.
+    if (ForwardCloseAsAltF4()) {
         e->ignore();
-        CFrameMgr::ForwardKey(VirtualKey::F1 + 3);
         return;
     }
     SaveSettings();

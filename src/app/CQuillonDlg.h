@@ -50,6 +50,10 @@ public:
     static QString CfgPath();
     // The screen's geometry.
     static QRect ScreenRect();
+    // How long a window waits for its home page before it shows all the same
+    // (a negative time: the program's own); a loaded test machine may need
+    // longer than a learner's.
+    static void SetShowAtLatestForTest(int ms);
 
     bool OnInitDialog() override;
 
@@ -67,6 +71,11 @@ public:
     // The main window's height at normal size is below 688: the players use
     // the full-screen layout and the lists their smaller heights.
     bool IsSmallScreen() const { return m_rcSaved.height() < 688; }
+    // A window manager that takes Alt+F4 for itself turns the key into a close
+    // request of the active window. While a question runs in a player and Alt
+    // is held, that request is the question's Alt+F4: it goes to the question
+    // and true is answered; otherwise false and the close is the window's own.
+    bool ForwardCloseAsAltF4();
 
     // Home-page buttons; 0, or 1 when the left menu cannot be written.
     int OnButtonVideo();

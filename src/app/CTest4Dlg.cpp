@@ -400,6 +400,9 @@ void CTest4Dlg::ChooseInputMethod()
 
 void CTest4Dlg::closeEvent(QCloseEvent* e)
 {
-    // The toolbar goes only with the end of the test.
+    // The toolbar goes only with the end of the test. When it is the active
+    // window, the window manager's Alt+F4 comes here as a close request: it is
+    // the running question's key, as on the main window.
     e->ignore();
+    if (CQuillonDlg* main = CQuillonDlg::Main()) main->ForwardCloseAsAltF4();
 }

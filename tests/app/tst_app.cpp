@@ -50,6 +50,7 @@ private slots:
 
     void startUpAndExit();
     void startUpWithoutDatabase();
+    void mainWindowShowsWithItsHomePage_data();
     void mainWindowShowsWithItsHomePage();
     void secondStartRaisesTheFirst();
     void instanceRecord_data();
@@ -202,8 +203,23 @@ void TestApp::startUpAndExit()
     QVERIFY(MsgBox::recorded().isEmpty());
 }
 
+void TestApp::mainWindowShowsWithItsHomePage_data()
+{
+    QTest::addColumn<int>("showAtLatestMs");
+    QTest::addColumn<QString>("seen");
+
+    // Longer than any start-up on a loaded machine: only the loaded page shows it.
+    QTest::newRow("home page in") << 300000 << ".home.htm";
+    // A page that never finishes does not keep the window hidden.
+    QTest::newRow("no time to wait") << 0 << "loading";
+}
+
 void TestApp::mainWindowShowsWithItsHomePage()
 {
+    QFETCH(int, showAtLatestMs);
+    QFETCH(QString, seen);
+    CQuillonDlg::SetShowAtLatestForTest(showAtLatestMs);
+    const auto restore = qScopeGuard([] { CQuillonDlg::SetShowAtLatestForTest(-1); });
     // What the window holds at the moment it first shows.
     struct ShowWatch : QObject {
         QString seen;
@@ -222,7 +238,7 @@ void TestApp::mainWindowShowsWithItsHomePage()
     const int rc = ProgramRunner::Run(f, [](CQuillonDlg&) {});
     qApp->removeEventFilter(&watch);
     QCOMPARE(rc, 0);
-    QCOMPARE(watch.seen, QStringLiteral(".home.htm"));
+    QCOMPARE(watch.seen, seen);
 }
 
 void TestApp::startUpWithoutDatabase()

@@ -17,6 +17,7 @@
 #include "app/CQuillonApp.h"
 #include "app/CQuillonDlg.h"
 #include "app/CStatDlg.h"
+#include "app/CTest4Dlg.h"
 #include "app/CTestPlayDlg.h"
 #include "data/CProgressDb.h"
 #include "data/Globals.h"
@@ -568,19 +569,23 @@ void TestMainWindow::keysReachTheRunningQuestion()
 void TestMainWindow::closeRequestWithAltHeld_data()
 {
     QTest::addColumn<QString>("running");  // where a question runs: none, exercise, test, elsewhere
+    QTest::addColumn<bool>("toolbar");  // the request goes to the test toolbar, not the main window
     QTest::addColumn<bool>("alt");
     QTest::addColumn<bool>("closes");
 
-    QTest::newRow("exercise, Alt held") << "exercise" << true << false;
-    QTest::newRow("test, Alt held") << "test" << true << false;
-    QTest::newRow("exercise, no Alt") << "exercise" << false << true;
-    QTest::newRow("no question, Alt held") << "none" << true << true;
-    QTest::newRow("question outside the players, Alt held") << "elsewhere" << true << true;
+    QTest::newRow("exercise, Alt held") << "exercise" << false << true << false;
+    QTest::newRow("test, Alt held") << "test" << false << true << false;
+    QTest::newRow("test toolbar, Alt held") << "test" << true << true << false;
+    QTest::newRow("test toolbar, no Alt") << "test" << true << false << false;
+    QTest::newRow("exercise, no Alt") << "exercise" << false << false << true;
+    QTest::newRow("no question, Alt held") << "none" << false << true << true;
+    QTest::newRow("question outside the players, Alt held") << "elsewhere" << false << true << true;
 }
 
 void TestMainWindow::closeRequestWithAltHeld()
 {
     QFETCH(QString, running);
+    QFETCH(bool, toolbar);
     QFETCH(bool, alt);
     QFETCH(bool, closes);
 
@@ -599,10 +604,19 @@ void TestMainWindow::closeRequestWithAltHeld()
     });
     g_keys.clear();
 
-    // A window manager that keeps Alt+F4 sends the window a close request.
-    m_main->windowHandle()->close();
+    // A window manager that keeps Alt+F4 sends the active window a close
+    // request; during a test that may be the toolbar, which never closes.
+    if (toolbar) {
+        CTest4Dlg bar(m_main);
+        bar.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&bar));
+        bar.windowHandle()->close();
+        QVERIFY(bar.isVisible());
+    } else {
+        m_main->windowHandle()->close();
+    }
     QCOMPARE(m_main->isVisible(), !closes);
-    QCOMPARE(g_keys, closes ? QList<int>{} : QList<int>{115});
+    QCOMPARE(g_keys, closes || !alt ? QList<int>{} : QList<int>{115});
     if (closes) {
         m_main->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_main));
