@@ -7,6 +7,9 @@
 
 #include "AppFixture.h"
 #include "HtmlViewTester.h"
+#include "app/CErrorDlg.h"
+#include "app/CExamDlg.h"
+#include "app/CExerDlg.h"
 #include "app/CHtmlDlg.h"
 #include "app/CQuillonApp.h"
 #include "app/CQuillonDlg.h"
@@ -158,6 +161,8 @@ private slots:
     void missingFile();
     void unplayableFile();
     void returnToTheList();
+    void noDeadEnd_data();
+    void noDeadEnd();
     void enterAndEscapeKeepThePage();
     void stretchClosedAtExit();
 
@@ -739,6 +744,85 @@ void TestVideoPlayer::returnToTheList()
     QCOMPARE(videos()[0]->m_nTimeUsed, used);
     QCOMPARE(player()->m_nGraphState, 0);
     QVERIFY(!player()->IsTimerRunning(IDT_PLAY_POSITION));
+}
+
+void TestVideoPlayer::noDeadEnd_data()
+{
+    QTest::addColumn<bool>("fileThere");
+    QTest::addColumn<QString>("area");  // the area button clicked after the return
+    QTest::addColumn<QString>("page");  // the page it shows, hidden until the click is taken
+
+    QTest::newRow("played, then exercises") << true << "ButtonExer"
+                                            << "m_pExerDlg";
+    QTest::newRow("played, then tests") << true << "ButtonTest"
+                                        << "m_pExamDlg";
+    QTest::newRow("played, then review") << true << "ButtonErrors"
+                                         << "m_pErrorDlg";
+    QTest::newRow("missing file, then analysis") << false << "ButtonKSDG"
+                                                 << "m_pRightHtmlDlg";
+    QTest::newRow("missing file, then help") << false << "ButtonHelp"
+                                             << "m_pRightHtmlDlg";
+    QTest::newRow("missing file, then exercises") << false << "ButtonExer"
+                                                  << "m_pExerDlg";
+}
+
+void TestVideoPlayer::noDeadEnd()
+{
+    QFETCH(bool, fileThere);
+    QFETCH(QString, area);
+    QFETCH(QString, page);
+
+    // What the learner does: the list of all chapters, section 2, the start
+    // button of the page.
+    HtmlView* list = this->page()->View();
+    this->page()->BuildVideoListPage(0);
+    QVERIFY(list->waitForLoaded());
+    const QString file = m_fixture->file("dat/video/v.1-2.avi");
+    if (!fileThere) QVERIFY(QFile::rename(file, m_fixture->file("moved.avi")));
+    const auto restore = qScopeGuard([&] {
+        if (!fileThere) QFile::rename(m_fixture->file("moved.avi"), file);
+    });
+    QVERIFY(HtmlViewTester::type(*list, "seq", "2"));
+    QVERIFY(HtmlView::spinUntil([&] { return list->value("seq") == "2"; }));
+    QVERIFY(HtmlViewTester::click(*list, "btnStart"));
+    QVERIFY(HtmlView::spinUntil([&] { return player()->isVisible(); }));
+    QCOMPARE(player()->m_nCurSection, 2);
+    if (fileThere) {
+        QVERIFY(waitLoaded());
+        QVERIFY(MsgBox::recorded().isEmpty());
+    } else {
+        // The learner is told, and the player shows with its way back.
+        QVERIFY(!MsgBox::recorded().isEmpty());
+        QVERIFY(MsgBox::recorded()[0].text.endsWith(" 不存在，无法播放！"));
+    }
+    // The player covers the area buttons while it shows: its return button is
+    // the way back, and it is there.
+    QVERIFY(player()->m_pBtnReturn->isVisible());
+    const QRect bar = m_main->View()->elementRect(area);
+    QVERIFY(!bar.isEmpty());
+    const QPoint onBar = m_main->View()->inputWidget()->mapTo(m_main, bar.center());
+    QWidget* under = m_main->childAt(onBar);
+    QVERIFY(under == player() || player()->isAncestorOf(under));
+
+    clickButton(player()->m_pBtnReturn);
+    QVERIFY(!player()->isVisible());
+    QVERIFY(this->page()->isVisible());
+    QCOMPARE(player()->m_nGraphState, 0);
+    QVERIFY(!player()->IsTimerRunning(IDT_PLAY_POSITION));
+
+    // Back on the list, every area button leads to its page.
+    QVERIFY(HtmlViewTester::click(*m_main->View(), area));
+    const QHash<QString, QWidget*> pages = {
+        {"m_pExerDlg", m_main->m_pExerDlg},
+        {"m_pExamDlg", m_main->m_pExamDlg},
+        {"m_pErrorDlg", m_main->m_pErrorDlg},
+        {"m_pRightHtmlDlg", m_main->m_pRightHtmlDlg},
+    };
+    QWidget* shown = pages.value(page);
+    QVERIFY(shown);
+    QVERIFY(HtmlView::spinUntil([&] { return shown->isVisible(); }));
+    QVERIFY(!player()->isVisible());
+    QVERIFY(!this->page()->isVisible());
 }
 
 void TestVideoPlayer::enterAndEscapeKeepThePage()
