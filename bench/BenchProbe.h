@@ -1,0 +1,65 @@
+#pragma once
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+#include <functional>
+
+// What the benchmarks and their floors share: a monotonic clock, a probe that
+// notes when widgets finish painting, the process tree's size and CPU, and the
+// "key value" lines bench/run reads.
+namespace BenchProbe {
+
+// Milliseconds on the monotonic clock, with sub-millisecond resolution.
+double NowMs();
+// Nanoseconds on the wall clock (bench/run passes its start time as T0).
+qint64 WallNs();
+
+// Paints as they end. Install once; Reset before an action, then spin until
+// the widget (or a descendant of it) has painted.
+class PaintProbe : public QObject {
+public:
+    PaintProbe();
+    void Reset();
+    // Runs the event loop until w, or the widget target() names once the
+    // action has run, has painted; returns the end of the last paint of it or
+    // of its descendants in that pass, or -1 on timeout.
+    double WaitPainted(const std::function<QWidget*()>& target, int timeoutMs = 10000);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    struct Paint {
+        QPointer<QWidget> widget;
+        double endMs;
+    };
+    QList<Paint> m_paints;
+    bool m_inPaint = false;
+};
+
+// Runs the event loop until done() holds; false on timeout.
+bool SpinUntil(const std::function<bool()>& done, int timeoutMs = 10000);
+// Runs the event loop for ms milliseconds.
+void Spin(int ms);
+
+struct Tree {
+    int processes = 0;
+    double pssMb = 0;
+    double cpuS = 0;  // user + system of the living processes
+};
+// This process and all its descendants, read from /proc.
+Tree ReadTree();
+// This process's resident set in MB.
+double RssMb();
+
+// One "key value" line on stdout.
+void Emit(const QString& key, double value);
+
+// After the program is ready: the time from T0, the tree's CPU so far, its
+// size after settleMs, and its CPU over idleMs more (none when idleMs is 0).
+void ReportStart(const QString& prefix, int settleMs, int idleMs);
+
+}  // namespace BenchProbe

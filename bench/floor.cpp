@@ -1,0 +1,121 @@
+// The floors: bare Qt doing the least each measured step needs.
+//   click PACK NAME N   a QLabel showing the pack's next picture, decoded beforehand
+//   load PACK NAME N    reading the pack and decoding its pictures with QImage
+//   web PAGE IDLE_S     one web view loading the page (the start's floor)
+#include <QApplication>
+#include <QFile>
+#include <QImage>
+#include <QLabel>
+#include <QPixmap>
+#include <QTimer>
+#include <QWebEngineView>
+
+#include "BenchProbe.h"
+#include "data/CExtractFiles.h"
+
+using namespace Qt::StringLiterals;
+using namespace BenchProbe;
+
+namespace {
+
+// The pictures' places in the pack, read before anything is timed.
+QList<FileInfo> Pictures(const QString& pack)
+{
+    QList<FileInfo> list, out;
+    CExtractFiles(pack).ReadList(list);
+    for (const FileInfo& f : std::as_const(list))
+        if (!f.IsFolder() && f.m_strName.endsWith(u".jpg"_s, Qt::CaseInsensitive)) out << f;
+    return out;
+}
+
+int Load(const QString& pack, const QString& name, int reps)
+{
+    const QList<FileInfo> pictures = Pictures(pack);
+    if (pictures.isEmpty()) return 1;
+    for (int rep = 0; rep <= reps; ++rep) {
+        Spin(20);
+        const double t0 = NowMs();
+        QFile file(pack);
+        if (!file.open(QIODevice::ReadOnly)) return 1;
+        const QByteArray all = file.readAll();
+        QList<QImage> images;
+        for (const FileInfo& f : pictures)
+            images << QImage::fromData(all.mid(f.m_nOffset, f.m_nSize), "JPG");
+        const double t = NowMs() - t0;
+        if (images.last().isNull()) return 1;
+        if (rep > 0) Emit(u"floor.load."_s + name, t);
+    }
+    return 0;
+}
+
+int Click(const QString& pack, const QString& name, int reps)
+{
+    QList<QPixmap> pixmaps;
+    {
+        QFile file(pack);
+        if (!file.open(QIODevice::ReadOnly)) return 1;
+        const QByteArray all = file.readAll();
+        for (const FileInfo& f : Pictures(pack))
+            pixmaps << QPixmap::fromImage(QImage::fromData(all.mid(f.m_nOffset, f.m_nSize), "JPG"));
+    }
+    if (pixmaps.size() < 2) return 1;
+    PaintProbe probe;
+    QWidget host;
+    host.resize(1013, 604);
+    QLabel label(&host);
+    label.setGeometry(0, 2, 800, 600);
+    label.setPixmap(pixmaps[0]);
+    host.show();
+    if (probe.WaitPainted([&] { return &label; }) < 0) return 1;
+    for (int rep = 0; rep <= reps; ++rep) {
+        for (int i = 1; i < pixmaps.size(); ++i) {
+            Spin(10);
+            probe.Reset();
+            const double t0 = NowMs();
+            label.setPixmap(pixmaps[(rep + i) % pixmaps.size()]);
+            const double painted = probe.WaitPainted([&] { return &label; });
+            if (painted < 0) return 1;
+            if (rep > 0) Emit(u"floor.click."_s + name, painted - t0);
+        }
+    }
+    return 0;
+}
+
+int Web(int argc, char** argv, const QString& page, int idleMs)
+{
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QApplication app(argc, argv);
+    QWebEngineView view;
+    view.resize(1017, 688);
+    bool reported = false;
+    QObject::connect(&view, &QWebEngineView::loadFinished, &view, [&](bool ok) {
+        if (!ok || reported) return;
+        reported = true;
+        ReportStart(u"floorstart"_s, 2000, idleMs);
+        app.quit();
+    });
+    view.show();
+    view.load(QUrl::fromLocalFile(page));
+    app.exec();
+    return reported ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    const QString mode = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
+    if (mode == u"web"_s && argc > 3)
+        return Web(argc, argv, QString::fromLocal8Bit(argv[2]), atoi(argv[3]) * 1000);
+    if (argc < 5) {
+        qWarning("usage: quillon-bench-floor click|load PACK NAME N | web PAGE IDLE_S");
+        return 2;
+    }
+    QApplication app(argc, argv);
+    const QString pack = QString::fromLocal8Bit(argv[2]);
+    const QString name = QString::fromLocal8Bit(argv[3]);
+    const int reps = atoi(argv[4]);
+    if (mode == u"load"_s) return Load(pack, name, reps);
+    if (mode == u"click"_s) return Click(pack, name, reps);
+    return 2;
+}

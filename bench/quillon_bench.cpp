@@ -1,0 +1,291 @@
+// Quillon's side of the benchmarks. Modes (the app folder is the folder of
+// this program, as for the program itself):
+//   prepare       writes the photo question's pack (10 photographs)
+//   start         starts as the program does; reports when the home page has loaded
+//   engine N      N question loads and clicks straight on the engine
+//   player N      N question loads through the exercise player
+//   memory N      N question loads through the player, resident memory after 100 and N
+#include <QBuffer>
+#include <QImage>
+#include <QRandomGenerator>
+#include <QTimer>
+#include <QtTest>
+#include <algorithm>
+
+#include "BenchProbe.h"
+#include "QuestionHost.h"
+#include "TestClickScript.h"
+#include "TestQuestion.h"
+#include "app/CExerPlayDlg.h"
+#include "app/CQuillonApp.h"
+#include "app/CQuillonDlg.h"
+#include "data/CPackWriter.h"
+#include "data/CTM.h"
+#include "data/Globals.h"
+#include "engine/CFrame.h"
+#include "engine/CFrameMgr.h"
+#include "engine/CreateTM.h"
+#include "platform/base/AppPaths.h"
+#include "platform/base/MsgBox.h"
+#include "platform/ui/HtmlView.h"
+#include "scripts/CQuestionDesc.h"
+
+using namespace Qt::StringLiterals;
+using namespace BenchProbe;
+
+namespace {
+
+// The photo question takes the place of a question near the end of the bank,
+// played by the test click script: a press in its method-1 region steps on.
+constexpr int kPhoto = 1399;
+constexpr int kPhotoFrames = 10;
+// 1003 closes the application with a click on the close button of its one step.
+constexpr int kPlain = 1003;
+const QPoint kPlainClose(787, 12);
+
+struct Question {
+    int number;
+    QString name;
+};
+const QList<Question> kQuestions = {{kPlain, u"1003"_s}, {kPhoto, u"photo"_s}};
+
+// A photograph as a camera would give it: smooth light with fine grain, so
+// the JPEG is as large and as slow to decode as a real screenshot of a photo.
+QByteArray Photo(int seed)
+{
+    QImage img(CQuestionDesc::kFrameWidth, CQuestionDesc::kFrameHeight, QImage::Format_RGB32);
+    QRandomGenerator rng(seed);
+    for (int y = 0; y < img.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(img.scanLine(y));
+        for (int x = 0; x < img.width(); ++x) {
+            const int n = int(rng.bounded(48));
+            line[x] = qRgb((x * 255 / img.width() + n + seed * 20) & 255,
+                           (y * 255 / img.height() + n) & 255, ((x + y) / 6 + n) & 255);
+        }
+    }
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    img.save(&buffer, "JPG", 92);
+    return bytes;
+}
+
+int Prepare()
+{
+    QList<int> hints(kPhotoFrames, 1);
+    CPackWriter pack;
+    pack.AddFile(u"course.ini"_s, TestQuestion::FrameFile(hints));
+    const QStringList names = TestQuestion::Pictures(kPhotoFrames);
+    for (int i = 0; i < names.size(); ++i) pack.AddFile(names[i], Photo(i));
+    const QString path = AppPaths::executableDir() + u"/dat/tmdb/%1.dat"_s.arg(kPhoto);
+    if (!pack.WriteToFile(path)) {
+        qWarning("cannot write %s", qPrintable(path));
+        return 1;
+    }
+    std::printf("%s\n", qPrintable(path));
+    return 0;
+}
+
+CTM* Record(int number)
+{
+    for (CTM* tm : std::as_const(Globals::m_arrTM))
+        if (tm->m_nID == number) return tm;
+    return nullptr;
+}
+
+// The main window on the app folder, as the program shows it.
+CQuillonDlg* OpenMain()
+{
+    Globals::m_strAppDir = AppPaths::executableDir();
+    CQuillonApp::Current()->m_strSessionID = u"qvm20260101-080000"_s;
+    Globals::OpenConnection();
+    auto* main = new CQuillonDlg;
+    if (!main->Create(nullptr)) return nullptr;
+    main->show();
+    if (!QTest::qWaitForWindowExposed(main) || !main->View()->waitForLoaded()) return nullptr;
+    TestClickScript::Register(kPhoto);
+    if (!Record(kPlain) || !Record(kPhoto)) {
+        qWarning("the course has no question %d or %d", kPlain, kPhoto);
+        return nullptr;
+    }
+    return main;
+}
+
+// Ends the running question as the player does.
+void EndRun()
+{
+    delete Globals::m_pCurrentFrameMgr;
+    Globals::m_pCurrentFrameMgr = nullptr;
+    Globals::m_pCurrentFrame = nullptr;
+}
+
+QWidget* CurrentFrame()
+{
+    return Globals::m_pCurrentFrame;
+}
+
+// The frame shown after a click on from, once one is.
+std::function<QWidget*()> NextAfter(QWidget* from)
+{
+    return [from]() -> QWidget* {
+        return Globals::m_pCurrentFrame != from ? Globals::m_pCurrentFrame : nullptr;
+    };
+}
+
+int Engine(int reps)
+{
+    if (!OpenMain()) return 1;
+    PaintProbe probe;
+    QuestionHost host;
+    if (!host.Open()) return 1;
+    for (int rep = 0; rep < reps; ++rep) {
+        for (const Question& q : kQuestions) {
+            EndRun();
+            Spin(20);
+            probe.Reset();
+            const double t0 = NowMs();
+            CFrameMgr* script = CreateTM(&host, 0, 2, 1, q.number);
+            Globals::m_pCurrentFrameMgr = script;
+            if (!script) return 1;
+            script->SetOwner(&host);
+            script->StartQuestion();
+            const double painted = probe.WaitPainted(CurrentFrame);
+            if (painted < 0) return 1;
+            if (rep > 0) Emit(u"engine.load."_s + q.name, painted - t0);
+
+            // Every step of the question by a real click.
+            const QPoint at = q.number == kPlain ? kPlainClose : TestClickScript::kMethod1.center();
+            const int frames = script->m_nFrameCount;
+            for (int step = 1; step < frames; ++step) {
+                Spin(10);
+                QWidget* from = Globals::m_pCurrentFrame;
+                probe.Reset();
+                const double c0 = NowMs();
+                QTest::mouseClick(from, Qt::LeftButton, {}, at);
+                const double shown = probe.WaitPainted(NextAfter(from));
+                if (shown < 0) {
+                    qWarning("question %d: frame %d did not step on", q.number, step);
+                    return 1;
+                }
+                if (rep > 0) Emit(u"engine.click."_s + q.name, shown - c0);
+            }
+        }
+    }
+    EndRun();
+    return 0;
+}
+
+// Whether the player's page shows the requirement of the question n.
+bool PageShows(CExerPlayDlg* player, const QString& prefix)
+{
+    const QVariant text = player->View()->evaluate(
+        u"(function(){var e=document.getElementById('tmdesc');return e?e.innerText:'';})()"_s, 300);
+    return text.toString().startsWith(prefix);
+}
+
+// Loads position n of the play list; the times to its first frame and to its
+// requirement in the page, or false.
+bool PlayerLoad(CExerPlayDlg* player, PaintProbe& probe, int n, double& frame, double& page)
+{
+    const QString prefix = player->m_arrPlayList[n - 1]->m_strNo + u'.';
+    probe.Reset();
+    const double t0 = NowMs();
+    player->LoadQuestion(n);
+    const double painted = probe.WaitPainted(CurrentFrame);
+    if (painted < 0 || !SpinUntil([&] { return PageShows(player, prefix); }, 10000)) return false;
+    frame = painted - t0;
+    page = NowMs() - t0;
+    return true;
+}
+
+int Player(int reps)
+{
+    CQuillonDlg* main = OpenMain();
+    if (!main) return 1;
+    PaintProbe probe;
+    CExerPlayDlg* player = main->m_pExerPlayDlg;
+    player->ClearPlayList();
+    for (const Question& q : kQuestions) player->AddToPlayList(Record(q.number));
+    Globals::m_bExerRunning = 1;
+    player->ShowStarted(0);
+    for (int rep = 0; rep < reps; ++rep) {
+        for (int i = 0; i < kQuestions.size(); ++i) {
+            Spin(20);
+            double frame = 0, page = 0;
+            if (!PlayerLoad(player, probe, i + 1, frame, page)) return 1;
+            if (rep == 0) continue;
+            Emit(u"player.frame."_s + kQuestions[i].name, frame);
+            Emit(u"player.page."_s + kQuestions[i].name, page);
+        }
+    }
+    return 0;
+}
+
+int Memory(int loads)
+{
+    CQuillonDlg* main = OpenMain();
+    if (!main) return 1;
+    PaintProbe probe;
+    CExerPlayDlg* player = main->m_pExerPlayDlg;
+    player->ClearPlayList();
+    // The first twenty questions of the bank, as a learner goes through them.
+    for (CTM* tm : std::as_const(Globals::m_arrTM))
+        if (tm->m_nID != kPhoto && player->m_arrPlayList.size() < 20) player->AddToPlayList(tm);
+    Globals::m_bExerRunning = 1;
+    player->ShowStarted(0);
+    Emit(u"memory.rss_start_mb"_s, RssMb());
+    for (int i = 1; i <= loads; ++i) {
+        double frame = 0, page = 0;
+        if (!PlayerLoad(player, probe, (i - 1) % player->m_arrPlayList.size() + 1, frame, page))
+            return 1;
+        if (i == 100) Emit(u"memory.rss_100_mb"_s, RssMb());
+    }
+    Emit(u"memory.rss_%1_mb"_s.arg(loads), RssMb());
+    return 0;
+}
+
+// The program's own start; once the home page has loaded, the report, then
+// the window closes and the program ends as it does on a close.
+int Start(int argc, char** argv, int idleMs)
+{
+    CQuillonApp::PrepareProcess();
+    CQuillonApp app(argc, argv);
+    MsgBox::setPresenter({});
+    bool reported = false;
+    std::function<void()> watch = [&] {
+        CQuillonDlg* main = app.m_pMainWnd;
+        if (!main || !main->View()) {
+            QTimer::singleShot(1, watch);
+            return;
+        }
+        QObject::connect(main->View(), &HtmlView::loadFinished, main, [&, main](bool ok) {
+            if (!ok || reported || !main->isVisible()) return;
+            reported = true;
+            ReportStart(u"start"_s, 2000, idleMs);
+            main->EndDialog(0);
+        });
+    };
+    QTimer::singleShot(0, watch);
+    const int code = app.Run();
+    for (const MsgBox::Message& m : MsgBox::recorded()) qWarning("message: %s", qPrintable(m.text));
+    return reported ? code : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    const QString mode = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
+    const int count = argc > 2 ? QString::fromLocal8Bit(argv[2]).toInt() : 0;
+    if (mode == u"start"_s) return Start(argc, argv, count * 1000);
+
+    CQuillonApp::PrepareProcess();
+    CQuillonApp app(argc, argv);
+    MsgBox::setPresenter({});
+    if (mode == u"prepare"_s) return Prepare();
+    if (mode == u"engine"_s) return Engine(count + 1);
+    if (mode == u"player"_s) return Player(count + 1);
+    if (mode == u"memory"_s) return Memory(count);
+    qWarning("usage: quillon-bench prepare | start IDLE_S | engine N | player N | memory N");
+    return 2;
+}
