@@ -2,12 +2,13 @@
 #include <QRegularExpression>
 #include <QtTest>
 
+#include "AppFixture.h"
 #include "platform/base/Gbk.h"
 #include "platform/ui/HtmlPage.h"
 
 namespace {
 
-const QString kResources = QStringLiteral(QUILLON_SOURCE_DIR "/resources");
+const QString kResources = AppFixture::SourceDir() + QStringLiteral("/resources");
 
 QString page(const QString& name)
 {

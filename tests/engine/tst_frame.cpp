@@ -6,6 +6,7 @@
 #include <QTextLayout>
 #include <QtTest>
 
+#include "AppFixture.h"
 #include "QuestionHost.h"
 #include "TempAppFolder.h"
 #include "TestQuestion.h"
@@ -359,7 +360,7 @@ void TestFrame::usedMethodTickInItsBrackets()
 {
     QDir(m_app->file(u"pf_blue/img"_s)).mkpath(u"."_s);
     QFile::remove(m_app->file(u"pf_blue/img/img_r.png"_s));
-    QVERIFY(QFile::copy(QStringLiteral(QUILLON_SOURCE_DIR "/resources/img/img_r.png"),
+    QVERIFY(QFile::copy(AppFixture::SourceDir() + u"/resources/img/img_r.png"_s,
                         m_app->file(u"pf_blue/img/img_r.png"_s)));
     CFrameMgr* mgr = create({3, 1});
     mgr->StartQuestion();

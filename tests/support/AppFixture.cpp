@@ -14,7 +14,7 @@
 
 AppFixture::AppFixture()
 {
-    const QString resources = QStringLiteral(QUILLON_SOURCE_DIR "/resources");
+    const QString resources = SourceDir() + QStringLiteral("/resources");
     QDirIterator it(resources, QDir::Files, QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString from = it.next();
@@ -101,4 +101,9 @@ QStringList AppFixture::traceLines(const QString& sessionID) const
     QStringList out;
     for (const QByteArray& line : lines) out << Gbk::decode(line);
     return out;
+}
+
+QString AppFixture::SourceDir()
+{
+    return QStringLiteral(QUILLON_SOURCE_DIR);
 }

@@ -24,4 +24,6 @@ public:
     static void UseScreen(int width, int height);
     // The course file's text (GBK on disk).
     static QString CourseText();
+    // The source tree, for tests that read its fixed files.
+    static QString SourceDir();
 };

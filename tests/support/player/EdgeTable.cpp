@@ -5,6 +5,8 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include "AppFixture.h"
+
 namespace {
 
 // "1.2": frame 1, method 2.
@@ -100,7 +102,7 @@ QString EdgeTable::Row::tag() const
 
 QStringList EdgeTable::files()
 {
-    const QDir dir(QStringLiteral(QUILLON_SOURCE_DIR "/tests/scripts/edges"));
+    const QDir dir(AppFixture::SourceDir() + QStringLiteral("/tests/scripts/edges"));
     QStringList out;
     for (const QString& name : dir.entryList({QStringLiteral("*.txt")}, QDir::Files, QDir::Name))
         out << dir.filePath(name);
