@@ -1,5 +1,6 @@
 #include "WidgetMsgBox.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QMessageBox>
 
@@ -53,6 +54,15 @@ int present(const MsgBox::Message& m)
         break;
     }
     box.setStandardButtons(buttons);
+    // The learner reads Chinese everywhere else; the toolkit's own button texts
+    // follow the desktop's language, so they are named here.
+    static const std::pair<QMessageBox::StandardButton, const char16_t*> texts[] = {
+        {QMessageBox::Ok, u"确定"},        {QMessageBox::Cancel, u"取消"},
+        {QMessageBox::Yes, u"是(&Y)"},     {QMessageBox::No, u"否(&N)"},
+        {QMessageBox::Retry, u"重试(&R)"},
+    };
+    for (const auto& [which, text] : texts)
+        if (QAbstractButton* b = box.button(which)) b->setText(QString::fromUtf16(text));
     switch (box.exec()) {
     case QMessageBox::Cancel:
         return MsgBox::IdCancel;
