@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "app/CExamDlg.h"
+#include "app/CTMListPage.h"
 #include "data/CDbRow.h"
 #include "data/CKM.h"
 #include "data/CSession.h"
@@ -202,19 +203,12 @@ struct SessionRow {
 
 const QString kPageEnd = u"</body></html>\r\n"_s;
 
-// State pictures of the question list: started, finished, mastered.
+// A question's state as the question lists show it; an empty cell for one
+// never done.
 QString questionPicture(int status)
 {
-    switch (status) {
-    case -1:
-        return u"<img src=\"img/img_w.png\">"_s;
-    case 1:
-        return u"<img src=\"img/img_hr.png\">"_s;
-    case 2:
-        return u"<img src=\"img/img_r.png\">"_s;
-    default:
-        return {};
-    }
+    const QString picture = CTMListPage::StatePicture(status);
+    return picture.isEmpty() ? QString() : u"<img src=\"%1\">"_s.arg(picture);
 }
 
 QString videoPicture(int status)

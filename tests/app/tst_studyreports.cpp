@@ -109,6 +109,8 @@ private slots:
     void timeReport();
     void activityReport();
     void progressReport();
+    void questionStates_data();
+    void questionStates();
     void databaseError();
     void withoutDatabase();
 
@@ -336,6 +338,34 @@ void TestStudyReports::progressReport()
     // The practice details open by a real click.
     QVERIFY(HtmlViewTester::click(*report(), u"link_exer2"_s));
     QVERIFY(HtmlView::spinUntil([&] { return !report()->elementRect(u"exer2"_s).isEmpty(); }));
+}
+
+void TestStudyReports::questionStates_data()
+{
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("cell");  // the state cell's markup
+
+    // The pictures of the question lists; a question never done (or of a
+    // state the lists do not know) leaves the cell empty.
+    QTest::newRow("-1") << -1 << u"<img src=\"img/img_w.png\">"_s;
+    QTest::newRow("0") << 0 << u""_s;
+    QTest::newRow("1") << 1 << u"<img src=\"img/img_hr.png\">"_s;
+    QTest::newRow("2") << 2 << u"<img src=\"img/img_r.png\">"_s;
+    QTest::newRow("3") << 3 << u""_s;
+}
+
+void TestStudyReports::questionStates()
+{
+    QFETCH(int, status);
+    QFETCH(QString, cell);
+    CTM* tm = Globals::m_arrTM[0];
+    const int kept = tm->m_nStatus;
+    tm->m_nStatus = status;
+    const bool opened = openReport(u"3"_s, u"学习进度分析"_s);
+    tm->m_nStatus = kept;
+    QVERIFY(opened);
+    QCOMPARE(report()->evaluate(u"document.querySelector('#exer2 td').innerHTML"_s).toString(),
+             cell);
 }
 
 void TestStudyReports::databaseError()
