@@ -3,6 +3,7 @@
 #include <QtTest>
 
 #include "AppFixture.h"
+#include "AppMainWindow.h"
 #include "HtmlViewTester.h"
 #include "TestClickScript.h"
 #include "TestQuestion.h"
@@ -147,15 +148,8 @@ void TestExerPlayer::initTestCase()
                                     TestQuestion::Pictures(3)));
     TestClickScript::Register(1001);
     TestClickScript::Register(1002);
-    Globals::m_strAppDir = m_fixture->path();
-    CQuillonApp::Current()->m_strSessionID = u"qvm20260101-080000"_s;
-    Globals::OpenConnection();
-    QVERIFY(Globals::m_pConnection);
-    m_main = new CQuillonDlg;
-    QVERIFY(m_main->Create(nullptr));
-    m_main->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_main));
-    QVERIFY(m_main->View()->waitForLoaded());
+    m_main = AppMainWindow::Open(*m_fixture);
+    QVERIFY(m_main);
     m_normal = m_main->m_rcSaved;
 }
 

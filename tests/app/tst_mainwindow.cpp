@@ -6,6 +6,7 @@
 #include <QtTest>
 
 #include "AppFixture.h"
+#include "AppMainWindow.h"
 #include "HtmlViewTester.h"
 #include "app/CErrorDlg.h"
 #include "app/CExamDlg.h"
@@ -127,15 +128,8 @@ void TestMainWindow::initTestCase()
 {
     m_fixture = new AppFixture;
     m_fixture->addVideoFolder();
-    Globals::m_strAppDir = m_fixture->path();
-    CQuillonApp::Current()->m_strSessionID = QStringLiteral("qvm20260101-080000");
-    Globals::OpenConnection();
-    QVERIFY(Globals::m_pConnection);
-    m_main = new CQuillonDlg;
-    QVERIFY(m_main->Create(nullptr));
-    m_main->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_main));
-    QVERIFY(m_main->View()->waitForLoaded());
+    m_main = AppMainWindow::Open(*m_fixture);
+    QVERIFY(m_main);
 }
 
 void TestMainWindow::init()

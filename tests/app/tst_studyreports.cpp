@@ -1,6 +1,7 @@
 #include <QtTest>
 
 #include "AppFixture.h"
+#include "AppMainWindow.h"
 #include "HtmlViewTester.h"
 #include "app/CHtmlDlg.h"
 #include "app/CQuillonApp.h"
@@ -133,16 +134,9 @@ void TestStudyReports::initTestCase()
         QVERIFY(db.Open());
         for (const char* row : kRows) QVERIFY2(db.Execute(QString::fromUtf8(row)), row);
     }
-    Globals::m_strAppDir = m_fixture->path();
     Globals::m_bNoVideo = 0;
-    CQuillonApp::Current()->m_strSessionID = u"qvm20260201-080000"_s;
-    Globals::OpenConnection();
-    QVERIFY(Globals::m_pConnection);
-    m_main = new CQuillonDlg;
-    QVERIFY(m_main->Create(nullptr));
-    m_main->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_main));
-    QVERIFY(m_main->View()->waitForLoaded());
+    m_main = AppMainWindow::Open(*m_fixture, u"qvm20260201-080000"_s);
+    QVERIFY(m_main);
 }
 
 void TestStudyReports::init()

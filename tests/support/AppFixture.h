@@ -8,7 +8,8 @@
 // A small app folder for starting the program: the fixed pages of resources/
 // in the data folder, a course file of one subject with two chapters, two
 // questions, three lesson videos and a paper, and on request the video folder
-// and a cfg.ini. It does not make itself the program's app folder.
+// and a cfg.ini. It does not make itself the program's app folder; the main
+// window on it is opened by AppMainWindow (header only, since it needs the app).
 class AppFixture : public TempFolder {
 public:
     AppFixture();

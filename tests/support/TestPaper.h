@@ -5,6 +5,7 @@
 #include <QPushButton>
 
 #include "AppFixture.h"
+#include "AppMainWindow.h"
 #include "TestClickScript.h"
 #include "TestQuestion.h"
 #include "app/CQuillonApp.h"
@@ -64,18 +65,7 @@ public:
     {
         Write(f);
         RegisterScripts();
-        Globals::m_strAppDir = f.path();
-        CQuillonApp::Current()->m_strSessionID = QStringLiteral("qvm20260101-080000");
-        Globals::OpenConnection();
-        if (!Globals::m_pConnection) return nullptr;
-        auto* main = new CQuillonDlg;
-        main->Create(nullptr);
-        main->show();
-        if (!QTest::qWaitForWindowExposed(main) || !main->View()->waitForLoaded()) {
-            delete main;
-            return nullptr;
-        }
-        return main;
+        return AppMainWindow::Open(f);
     }
 
     // The paper rows of the test page, cells joined by '|' (pictures by their
