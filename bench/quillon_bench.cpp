@@ -258,12 +258,16 @@ int Start(int argc, char** argv, int idleMs)
             QTimer::singleShot(1, watch);
             return;
         }
-        QObject::connect(main->View(), &HtmlView::loadFinished, main, [&, main](bool ok) {
-            if (!ok || reported || !main->isVisible()) return;
-            reported = true;
-            ReportStart(u"start"_s, 2000, idleMs);
-            main->EndDialog(0);
-        });
+        // Queued: the window shows on the same signal, once its home page is in.
+        QObject::connect(
+            main->View(), &HtmlView::loadFinished, main,
+            [&, main](bool ok) {
+                if (!ok || reported || !main->isVisible()) return;
+                reported = true;
+                ReportStart(u"start"_s, 2000, idleMs);
+                main->EndDialog(0);
+            },
+            Qt::QueuedConnection);
     };
     QTimer::singleShot(0, watch);
     const int code = app.Run();
