@@ -118,7 +118,7 @@ double PssMb(const QString& pid)
 
 }  // namespace
 
-Tree ReadTree()
+Tree ReadTree(bool withPss)
 {
     // Parent of every process, then the descendants of this one.
     QHash<QString, QString> parent;
@@ -141,8 +141,9 @@ Tree ReadTree()
         for (int depth = 0; depth < 64 && !p.isEmpty() && p != u"0"_s; ++depth) {
             if (p == self) {
                 ++tree.processes;
-                tree.pssMb += PssMb(it.key());
+                if (withPss) tree.pssMb += PssMb(it.key());
                 tree.cpuS += cpu.value(it.key());
+                if (it.key() == self) tree.mainCpuS = cpu.value(it.key());
                 break;
             }
             p = parent.value(p);
@@ -178,8 +179,20 @@ void ReportStart(const QString& prefix, int settleMs, int idleMs)
         Emit(prefix + u".processes"_s, settled.processes);
         Emit(prefix + u".pss_mb"_s, settled.pssMb);
         if (idleMs > 0) {
+            // Quiet: under 20 ms of CPU in a second; at most 10 s of waiting,
+            // so that steady work is measured rather than waited out.
+            Tree from = ReadTree(false);
+            for (int i = 0; i < 10; ++i) {
+                Spin(1000);
+                const Tree now = ReadTree(false);
+                const bool quiet = now.cpuS - from.cpuS < 0.02;
+                from = now;
+                if (quiet) break;
+            }
             Spin(idleMs);
-            Emit(prefix + u".idle_cpu_s"_s, ReadTree().cpuS - settled.cpuS);
+            const Tree idle = ReadTree(false);
+            Emit(prefix + u".idle_cpu_s"_s, idle.cpuS - from.cpuS);
+            Emit(prefix + u".idle_main_cpu_s"_s, idle.mainCpuS - from.mainCpuS);
         }
     }
 }

@@ -48,10 +48,12 @@ void Spin(int ms);
 struct Tree {
     int processes = 0;
     double pssMb = 0;
-    double cpuS = 0;  // user + system of the living processes
+    double cpuS = 0;      // user + system of the living processes
+    double mainCpuS = 0;  // of this process alone
 };
-// This process and all its descendants, read from /proc.
-Tree ReadTree();
+// This process and all its descendants, read from /proc; their memory only
+// when asked, since reading it costs CPU of its own.
+Tree ReadTree(bool withPss = true);
 // This process's resident set in MB.
 double RssMb();
 
@@ -59,7 +61,9 @@ double RssMb();
 void Emit(const QString& key, double value);
 
 // After the program is ready: the time from T0, the tree's CPU so far, its
-// size after settleMs, and its CPU over idleMs more (none when idleMs is 0).
+// size after settleMs, and its CPU over idleMs more (none when idleMs is 0),
+// counted from the first quiet second after settleMs, so that start-up work
+// still running (a first paint on a loaded machine) is not taken for idling.
 void ReportStart(const QString& prefix, int settleMs, int idleMs);
 
 }  // namespace BenchProbe

@@ -28,6 +28,13 @@ QList<FileInfo> Pictures(const QString& pack)
     return out;
 }
 
+// Some packs' ".jpg" pictures are of another format, found by their content.
+QImage Decode(const QByteArray& bytes)
+{
+    QImage img = QImage::fromData(bytes, "JPG");
+    return img.isNull() ? QImage::fromData(bytes) : img;
+}
+
 int Load(const QString& pack, const QString& name, int reps)
 {
     const QList<FileInfo> pictures = Pictures(pack);
@@ -39,8 +46,7 @@ int Load(const QString& pack, const QString& name, int reps)
         if (!file.open(QIODevice::ReadOnly)) return 1;
         const QByteArray all = file.readAll();
         QList<QImage> images;
-        for (const FileInfo& f : pictures)
-            images << QImage::fromData(all.mid(f.m_nOffset, f.m_nSize), "JPG");
+        for (const FileInfo& f : pictures) images << Decode(all.mid(f.m_nOffset, f.m_nSize));
         const double t = NowMs() - t0;
         if (images.last().isNull()) return 1;
         if (rep > 0) Emit(u"floor.load."_s + name, t);
@@ -56,7 +62,7 @@ int Click(const QString& pack, const QString& name, int reps)
         if (!file.open(QIODevice::ReadOnly)) return 1;
         const QByteArray all = file.readAll();
         for (const FileInfo& f : Pictures(pack))
-            pixmaps << QPixmap::fromImage(QImage::fromData(all.mid(f.m_nOffset, f.m_nSize), "JPG"));
+            pixmaps << QPixmap::fromImage(Decode(all.mid(f.m_nOffset, f.m_nSize)));
     }
     if (pixmaps.size() < 2) return 1;
     PaintProbe probe;

@@ -43,11 +43,16 @@ constexpr int kPhotoFrames = 10;
 constexpr int kPlain = 1003;
 const QPoint kPlainClose(787, 12);
 
+// 1040 has the demo bank's largest pictures; it is loaded, not clicked through.
+constexpr int kLarge = 1040;
+
 struct Question {
     int number;
     QString name;
+    bool clicked;
 };
-const QList<Question> kQuestions = {{kPlain, u"1003"_s}, {kPhoto, u"photo"_s}};
+const QList<Question> kQuestions = {
+    {kPlain, u"1003"_s, true}, {kPhoto, u"photo"_s, true}, {kLarge, u"1040"_s, false}};
 
 // A photograph as a camera would give it: smooth light with fine grain, so
 // the JPEG is as large and as slow to decode as a real screenshot of a photo.
@@ -104,9 +109,11 @@ CQuillonDlg* OpenMain()
     main->show();
     if (!QTest::qWaitForWindowExposed(main) || !main->View()->waitForLoaded()) return nullptr;
     TestClickScript::Register(kPhoto);
-    if (!Record(kPlain) || !Record(kPhoto)) {
-        qWarning("the course has no question %d or %d", kPlain, kPhoto);
-        return nullptr;
+    for (const Question& q : kQuestions) {
+        if (!Record(q.number)) {
+            qWarning("the course has no question %d", q.number);
+            return nullptr;
+        }
     }
     return main;
 }
@@ -152,6 +159,7 @@ int Engine(int reps)
             const double painted = probe.WaitPainted(CurrentFrame);
             if (painted < 0) return 1;
             if (rep > 0) Emit(u"engine.load."_s + q.name, painted - t0);
+            if (!q.clicked) continue;
 
             // Every step of the question by a real click.
             const QPoint at = q.number == kPlain ? kPlainClose : TestClickScript::kMethod1.center();
