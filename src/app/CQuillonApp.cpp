@@ -1,5 +1,6 @@
 #include "CQuillonApp.h"
 
+#include <malloc.h>
 #include <unistd.h>
 #include <QDir>
 #include <QFile>
@@ -25,6 +26,13 @@
 
 void CQuillonApp::PrepareProcess()
 {
+    // A question's pictures are megabytes each. By default the allocator gives
+    // such blocks back to the system when they are freed and maps fresh pages
+    // for the next question, which then fault in one by one (a question with
+    // large pictures loaded 1.7x slower). Kept in the heap they are reused;
+    // resident memory stays flat over hundreds of loads all the same.
+    mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
+    mallopt(M_TRIM_THRESHOLD, 256 * 1024 * 1024);
     WindowLayer::PrepareProcess();
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     // The web engine's sandbox cannot run as root and the engine then refuses
