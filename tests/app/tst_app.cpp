@@ -56,6 +56,7 @@ private slots:
     void instanceRecord_data();
     void instanceRecord();
     void splashHidesOnFirstPressOrTick();
+    void restsWithoutRepeatingTimers();
 };
 
 void TestApp::init()
@@ -396,6 +397,33 @@ void TestApp::splashHidesOnFirstPressOrTick()
     CSplashWnd::EnableSplashScreen(false);
     CSplashWnd::ShowSplash(nullptr);
     QVERIFY(!CSplashWnd::Current());
+}
+
+void TestApp::restsWithoutRepeatingTimers()
+{
+    // At rest on its home page the program waits for input: no timer repeats,
+    // so the idle process costs nothing. A single shot still pending (a wait's
+    // time limit) fires once and is left out.
+    AppFixture f;
+    QStringList running;
+    const int rc = ProgramRunner::Run(f, [&](CQuillonDlg&) {
+        // One-off start-up timers (the splash window's tick) run out first.
+        QTest::qWait(1500);
+        QList<QObject*> objects = {qApp};
+        objects << qApp->findChildren<QObject*>();
+        for (QWidget* w : QApplication::topLevelWidgets())
+            objects << w << w->findChildren<QObject*>();
+        for (QObject* o : std::as_const(objects)) {
+            const auto* qtimer = qobject_cast<QTimer*>(o);
+            if ((qtimer && qtimer->isSingleShot()) || o->inherits("QSingleShotTimer")) continue;
+            for (const auto& timer : QAbstractEventDispatcher::instance()->registeredTimers(o))
+                running << QStringLiteral("%1 %2 every %3 ms")
+                               .arg(QLatin1String(o->metaObject()->className()), o->objectName())
+                               .arg(timer.interval);
+        }
+    });
+    QCOMPARE(rc, 0);
+    QCOMPARE(running.join(u';'), QString());
 }
 
 // The program object is the application; a second start of the program is
