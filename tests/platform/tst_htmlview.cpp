@@ -2,6 +2,7 @@
 #include <QApplication>
 #include <QMenu>
 #include <QTemporaryDir>
+#include <QWebEnginePage>
 #include <QWebEngineView>
 #include <QtTest>
 
@@ -75,6 +76,7 @@ private slots:
     void noContextMenu();
     void flatScrollBars();
     void hiddenViewLoadsWhenFirstShown();
+    void droppedViewStopsDrawingBeforeItGoes();
 
 private:
     QString pagePath(const QString& name, const QString& html);
@@ -496,6 +498,32 @@ void TestHtmlView::hiddenViewLoadsWhenFirstShown()
     QVERIFY(HtmlView::spinUntil([&] { return clicks == 1; }));
     // The child placed on the view before then still lies above the page.
     QCOMPARE(view->childAt(280, 160), frame);
+}
+
+// The engine may hand a frame to a web view that is being destroyed; a view
+// dropped while its page loads and draws therefore hides its web view at once
+// and destroys it only a moment later, with nothing of the page reaching the
+// dropped view meanwhile.
+void TestHtmlView::droppedViewStopsDrawingBeforeItGoes()
+{
+    QWidget window;
+    window.resize(320, 200);
+    auto* view = new HtmlView(&window);
+    view->setGeometry(0, 0, 320, 200);
+    view->bindValue("seq");
+    view->setKeyHook([](int) {});
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    view->navigate(m_listPath);
+    view->setValue("seq", "5");
+    const QPointer<QWebEngineView> web = view->webView();
+    const QPointer<QWebEnginePage> page = web->page();
+    HtmlView::spinUntil([] { return false; }, 30);  // the load under way
+    delete view;
+    QVERIFY(web);
+    QVERIFY(!web->isVisible());
+    QVERIFY(HtmlView::spinUntil([&] { return !web; }, 5000));
+    QVERIFY(!page);
 }
 
 #include "tst_htmlview.moc"

@@ -64,6 +64,20 @@ QString toJson(const QJsonValue& value)
     return QString::fromUtf8(text.mid(1, text.size() - 2));
 }
 
+// The engine's compositor thread may hand a frame to a web view while that view
+// is being destroyed, and then calls into a half-destroyed object. A web view
+// whose page goes is therefore hidden first, so that its renderer stops
+// drawing, and destroyed a moment later, once its last frames have come in. It
+// waits hidden in its window; one that goes with its window goes at once.
+constexpr int kRetireMs = 1000;
+
+void retire(QWebEngineView* web)
+{
+    web->hide();
+    web->setParent(web->window());
+    QTimer::singleShot(kRetireMs, web, &QObject::deleteLater);
+}
+
 }  // namespace
 
 // The runtime lives in this static library's resources, which nothing else
@@ -91,8 +105,26 @@ HtmlView::~HtmlView()
 {
     // Before the members go: the page may still answer pending scripts.
     m_destroying = true;
-    delete m_web;
-    m_web = nullptr;
+    QWebEngineView* web = std::exchange(m_web, nullptr);
+    if (!web) return;
+    // The page outlives the view for a moment: its load stops and nothing of
+    // it reaches the view any more. It keeps its channel until it goes (the
+    // engine crashes on a page that goes after losing its channel).
+    QWebEnginePage* page = web->page();
+    disconnect(page, nullptr, this, nullptr);
+    web->removeEventFilter(this);
+    for (QObject* input : std::as_const(m_hookedInputs)) {
+        input->removeEventFilter(this);
+        disconnect(input, nullptr, this, nullptr);
+    }
+    m_hookedInputs.clear();
+    m_channel->deregisterObject(m_bridge);
+    m_channel->setParent(web);
+    page->triggerAction(QWebEnginePage::Stop);
+    if (isWindow())
+        delete web;  // no window of its own to wait in
+    else
+        retire(web);
 }
 
 // Every web view costs a renderer process, memory and idle work, so a view

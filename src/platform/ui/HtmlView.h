@@ -27,7 +27,9 @@ class HtmlViewBridge;
 // Pages are GBK unless they declare otherwise; the view shows no context menu.
 // Children placed on the view (a question's frames) lie above the page. The web
 // view itself is made when the view is first shown: until then a navigation
-// waits (isLoading() holds) and writes go to the copy and wait with it.
+// waits (isLoading() holds) and writes go to the copy and wait with it. When
+// the view goes, its web view is hidden at once and destroyed a moment later,
+// once its renderer has stopped drawing.
 class HtmlView : public QWidget {
     Q_OBJECT
 public:
