@@ -5,7 +5,7 @@ namespace {
 using L = CChromeLayout;
 using A = CChromeLayout::Act;
 
-L build()
+L buildArt()
 {
     const QString dir = QStringLiteral("gjl_art\\");
     const L::Action click{A::CloseLeave};
@@ -38,6 +38,6 @@ L build()
 
 const CChromeLayout& CChromeTables::Art()
 {
-    static const CChromeLayout layout = build();
+    static const CChromeLayout layout = buildArt();
     return layout;
 }

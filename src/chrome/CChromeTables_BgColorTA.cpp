@@ -5,7 +5,7 @@ namespace {
 using L = CChromeLayout;
 using A = CChromeLayout::Act;
 
-L build()
+L buildBgColorTA()
 {
     const QString dir = QStringLiteral("gjl_ruvo\\");
     const L::Action click{A::CloseLeave}, hover{A::HideFrom, 2};
@@ -24,6 +24,6 @@ L build()
 
 const CChromeLayout& CChromeTables::BgColorTA()
 {
-    static const CChromeLayout layout = build();
+    static const CChromeLayout layout = buildBgColorTA();
     return layout;
 }

@@ -74,7 +74,7 @@ QList<L::Button> styles(int n)
     return items;
 }
 
-L build()
+L buildDraw()
 {
     L l;
     l.className = QStringLiteral("CTbRUVODraw");
@@ -189,6 +189,6 @@ L build()
 
 const CChromeLayout& CChromeTables::Draw()
 {
-    static const CChromeLayout layout = build();
+    static const CChromeLayout layout = buildDraw();
     return layout;
 }

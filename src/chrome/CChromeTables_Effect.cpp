@@ -6,7 +6,7 @@ using L = CChromeLayout;
 using A = CChromeLayout::Act;
 
 // The two effect bars are twins: only their button's pictures differ.
-L build(const QString& className, const QString& buttonStem)
+L buildEffect(const QString& className, const QString& buttonStem)
 {
     const QString dir = QStringLiteral("gjl_xiaoguo\\");
     const L::Action hideSubMenus{A::HideFrom, 2};
@@ -37,13 +37,13 @@ L build(const QString& className, const QString& buttonStem)
 const CChromeLayout& CChromeTables::Effect()
 {
     static const CChromeLayout layout =
-        build(QStringLiteral("CTbRUVOEffect"), QStringLiteral("btn_xiaoguo"));
+        buildEffect(QStringLiteral("CTbRUVOEffect"), QStringLiteral("btn_xiaoguo"));
     return layout;
 }
 
 const CChromeLayout& CChromeTables::Effect1()
 {
     static const CChromeLayout layout =
-        build(QStringLiteral("CTbRUVOEffect1"), QStringLiteral("btn_xiaoguo1"));
+        buildEffect(QStringLiteral("CTbRUVOEffect1"), QStringLiteral("btn_xiaoguo1"));
     return layout;
 }

@@ -5,7 +5,7 @@ namespace {
 using L = CChromeLayout;
 using A = CChromeLayout::Act;
 
-L build()
+L buildLine()
 {
     const QString dir = QStringLiteral("gjl_ruvotiantong\\");
     L::Panel p{"line", "Panel", dir + "bk_line.jpg", 1, -1, {L::Place::Down, 0, 17}, {}};
@@ -19,6 +19,6 @@ L build()
 
 const CChromeLayout& CChromeTables::Line()
 {
-    static const CChromeLayout layout = build();
+    static const CChromeLayout layout = buildLine();
     return layout;
 }

@@ -19,7 +19,7 @@ struct SubMenu {
     QList<int> gaps;
 };
 
-L build()
+L buildMainMenu()
 {
     L l;
     l.className = QStringLiteral("CMenu_RuvoMain");
@@ -101,6 +101,6 @@ L build()
 
 const CChromeLayout& CChromeTables::MainMenu()
 {
-    static const CChromeLayout layout = build();
+    static const CChromeLayout layout = buildMainMenu();
     return layout;
 }

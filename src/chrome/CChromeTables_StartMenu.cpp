@@ -18,7 +18,7 @@ struct ProgramMenu {
     QList<int> gaps;
 };
 
-L build()
+L buildStartMenu()
 {
     L l;
     l.className = QStringLiteral("CTbXPSMenu");
@@ -111,6 +111,6 @@ L build()
 
 const CChromeLayout& CChromeTables::StartMenu()
 {
-    static const CChromeLayout layout = build();
+    static const CChromeLayout layout = buildStartMenu();
     return layout;
 }

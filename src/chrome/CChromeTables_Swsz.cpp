@@ -5,7 +5,7 @@ namespace {
 using L = CChromeLayout;
 using A = CChromeLayout::Act;
 
-L build()
+L buildSwsz()
 {
     const QString dir = QStringLiteral("gjl_swsz\\");
     L l;
@@ -37,6 +37,6 @@ L build()
 
 const CChromeLayout& CChromeTables::Swsz()
 {
-    static const CChromeLayout layout = build();
+    static const CChromeLayout layout = buildSwsz();
     return layout;
 }

@@ -5,7 +5,7 @@ namespace {
 using L = CChromeLayout;
 using A = CChromeLayout::Act;
 
-L build()
+L buildTable()
 {
     const QString dir = QStringLiteral("gjl_table\\");
     L l;
@@ -32,6 +32,6 @@ L build()
 
 const CChromeLayout& CChromeTables::Table()
 {
-    static const CChromeLayout layout = build();
+    static const CChromeLayout layout = buildTable();
     return layout;
 }

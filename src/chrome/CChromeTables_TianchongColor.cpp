@@ -5,7 +5,7 @@ namespace {
 using L = CChromeLayout;
 using A = CChromeLayout::Act;
 
-L build()
+L buildTianchongColor()
 {
     const QString dir = QStringLiteral("gjl_ruvotiantong\\");
     const L::Action click{A::CloseLeave}, hover{A::HideFrom, 2};
@@ -23,6 +23,6 @@ L build()
 
 const CChromeLayout& CChromeTables::TianchongColor()
 {
-    static const CChromeLayout layout = build();
+    static const CChromeLayout layout = buildTianchongColor();
     return layout;
 }
