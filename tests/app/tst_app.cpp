@@ -9,6 +9,7 @@
 #include "AppFixture.h"
 #include "HtmlViewTester.h"
 #include "ProgramRunner.h"
+#include "TestMain.h"
 #include "app/CExamDlg.h"
 #include "app/CExerDlg.h"
 #include "app/CExerPlayDlg.h"
@@ -428,7 +429,7 @@ void TestApp::restsWithoutRepeatingTimers()
 
 // The program object is the application; a second start of the program is
 // this executable started again with the folder in the environment.
-int main(int argc, char** argv)
+QUILLON_TEST_ENTRY(TestApp, argc, argv)
 {
     AppFixture::UseScreen(1280, 1024);
     CQuillonApp::PrepareProcess();

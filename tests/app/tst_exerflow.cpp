@@ -4,7 +4,9 @@
 #include "AppFixture.h"
 #include "HtmlViewTester.h"
 #include "ProgramRunner.h"
+#include "RunningQuestion.h"
 #include "TestClickScript.h"
+#include "TestMain.h"
 #include "TestQuestion.h"
 #include "app/CExerDlg.h"
 #include "app/CExerPlayDlg.h"
@@ -44,16 +46,6 @@ void clickFrame(const QPoint& at)
 {
     QVERIFY(Globals::m_pCurrentFrame);
     QTest::mouseClick(Globals::m_pCurrentFrame, Qt::LeftButton, {}, at);
-}
-
-int currentFrame()
-{
-    return Globals::m_pCurrentFrameMgr ? Globals::m_pCurrentFrameMgr->m_nCurFrame : -1;
-}
-
-int currentNumber()
-{
-    return Globals::m_pCurrentFrameMgr ? Globals::m_pCurrentFrameMgr->m_nNumber : 0;
 }
 
 }  // namespace
@@ -224,7 +216,7 @@ void TestExerFlow::practiseTwoQuestions()
              (QStringList{"1001|1|1", "1001|2|1", "1001|1|2", "1001|2|1"}));
 }
 
-int main(int argc, char** argv)
+QUILLON_TEST_ENTRY(TestExerFlow, argc, argv)
 {
     AppFixture::UseScreen(1280, 1024);
     CQuillonApp::PrepareProcess();

@@ -5,7 +5,9 @@
 #include "AppFixture.h"
 #include "AppMainWindow.h"
 #include "HtmlViewTester.h"
+#include "RunningQuestion.h"
 #include "TestClickScript.h"
+#include "TestMain.h"
 #include "TestQuestion.h"
 #include "app/CErrorDlg.h"
 #include "app/CExerDlg.h"
@@ -36,16 +38,6 @@ CTM* record(int id)
     for (CTM* tm : std::as_const(Globals::m_arrTM))
         if (tm->m_nID == id) return tm;
     return nullptr;
-}
-
-int currentFrame()
-{
-    return Globals::m_pCurrentFrameMgr ? Globals::m_pCurrentFrameMgr->m_nCurFrame : -1;
-}
-
-int currentNumber()
-{
-    return Globals::m_pCurrentFrameMgr ? Globals::m_pCurrentFrameMgr->m_nNumber : 0;
 }
 
 // The frames a real press on method 1 steps through until frame n shows.
@@ -784,7 +776,7 @@ void TestExerPlayer::pageKeptFromQuestionToQuestion()
     QCOMPARE(view->evaluate(u"document.getElementById('tmno').value"_s).toString(), u"1"_s);
 }
 
-int main(int argc, char** argv)
+QUILLON_TEST_ENTRY(TestExerPlayer, argc, argv)
 {
     AppFixture::UseScreen(1280, 1024);
     CQuillonApp::PrepareProcess();

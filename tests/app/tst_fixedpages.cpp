@@ -3,6 +3,7 @@
 #include <QtTest>
 
 #include "AppFixture.h"
+#include "TestMain.h"
 #include "platform/base/Gbk.h"
 #include "platform/ui/HtmlPage.h"
 
@@ -93,5 +94,5 @@ void TestFixedPages::boundElements()
     }
 }
 
-QTEST_GUILESS_MAIN(TestFixedPages)
+QUILLON_TEST_GUILESS_MAIN(TestFixedPages)
 #include "tst_fixedpages.moc"

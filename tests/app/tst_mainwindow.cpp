@@ -8,6 +8,7 @@
 #include "AppFixture.h"
 #include "AppMainWindow.h"
 #include "HtmlViewTester.h"
+#include "TestMain.h"
 #include "app/CErrorDlg.h"
 #include "app/CExamDlg.h"
 #include "app/CExerDlg.h"
@@ -793,7 +794,7 @@ int screenProbe(int& argc, char** argv, const QByteArray& size)
 
 }  // namespace
 
-int main(int argc, char** argv)
+QUILLON_TEST_ENTRY(TestMainWindow, argc, argv)
 {
     const QByteArray probe = qgetenv(kScreenProbe);
     if (!probe.isEmpty()) return screenProbe(argc, argv, probe);

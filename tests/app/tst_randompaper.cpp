@@ -5,6 +5,7 @@
 #include "AppFixture.h"
 #include "HtmlViewTester.h"
 #include "ProgramRunner.h"
+#include "TestMain.h"
 #include "TestPaper.h"
 #include "app/CExamDlg.h"
 #include "app/CHtmlDlg.h"
@@ -157,7 +158,7 @@ void TestRandomPaperRoad::makeAndSit()
     QCOMPARE(f.rows(u"select count(*) from tb_st_test"_s), QStringList{u"0"_s});
 }
 
-int main(int argc, char** argv)
+QUILLON_TEST_ENTRY(TestRandomPaperRoad, argc, argv)
 {
     AppFixture::UseScreen(1280, 1024);
     CQuillonApp::PrepareProcess();

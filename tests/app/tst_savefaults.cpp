@@ -6,7 +6,9 @@
 #include "FaultFs.h"
 #include "HtmlViewTester.h"
 #include "ProgramRunner.h"
+#include "RunningQuestion.h"
 #include "TestClickScript.h"
+#include "TestMain.h"
 #include "TestQuestion.h"
 #include "app/CExerDlg.h"
 #include "app/CExerPlayDlg.h"
@@ -38,11 +40,6 @@ void prepare(const AppFixture& f, bool database)
     f.put("cfg.ini", kCfg);
     // A folder where the database file should be: it cannot be opened.
     if (!database) QDir(f.path()).mkpath("oprecord.db");
-}
-
-int currentFrame()
-{
-    return Globals::m_pCurrentFrameMgr ? Globals::m_pCurrentFrameMgr->m_nCurFrame : -1;
 }
 
 // The child's steps: each says what went wrong and answers false.
@@ -365,7 +362,7 @@ void TestSaveFaults::readOnlyAppFolderNamesFilesAndReasons()
     QVERIFY2(!all.contains(f.file("cfg.ini")), qPrintable(all));
 }
 
-int main(int argc, char** argv)
+QUILLON_TEST_ENTRY(TestSaveFaults, argc, argv)
 {
     FaultFs::Prepare();
     AppFixture::UseScreen(1280, 1024);

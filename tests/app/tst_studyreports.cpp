@@ -3,6 +3,7 @@
 #include "AppFixture.h"
 #include "AppMainWindow.h"
 #include "HtmlViewTester.h"
+#include "TestMain.h"
 #include "app/CHtmlDlg.h"
 #include "app/CQuillonApp.h"
 #include "app/CQuillonDlg.h"
@@ -85,7 +86,7 @@ QString tableRows(HtmlView* view, const QString& selector)
         .toString();
 }
 
-QString messages()
+QString messageTexts()
 {
     QStringList out;
     for (const MsgBox::Message& m : MsgBox::recorded()) out << m.text;
@@ -232,7 +233,7 @@ void TestStudyReports::timeReport()
     Globals::m_bNoVideo = noVideo;
     QVERIFY(openReport(u"1"_s, u"学习用时分析报告"_s));
     Globals::m_bNoVideo = 0;
-    QCOMPARE(messages(), QString());
+    QCOMPARE(messageTexts(), QString());
     // First session 2025-12-31, last 2026-01-10: ten days; three starts that
     // ran 20 minutes, an hour and 45 seconds.
     QCOMPARE(report()
@@ -250,7 +251,7 @@ void TestStudyReports::timeReport()
 void TestStudyReports::activityReport()
 {
     QVERIFY(openReport(u"2"_s, u"学习活动记录"_s));
-    QCOMPARE(messages(), QString());
+    QCOMPARE(messageTexts(), QString());
     QCOMPARE(tableRows(report(), u"table.chapter tr"_s),
              u"第1次|12-31 23:50 至 01-01 00:10|共计： 20分钟|详情;"
              "第2次|01-05 09:00 至 01-05 10:00|共计： 1小时|详情;"
@@ -305,7 +306,7 @@ void TestStudyReports::progressReport()
     paper->m_nTimeUsed = 119;
 
     QVERIFY(openReport(u"3"_s, u"学习进度分析"_s));
-    QCOMPARE(messages(), QString());
+    QCOMPARE(messageTexts(), QString());
     // Videos, then practice: chapters by their place in the course.
     QCOMPARE(tableRows(report(), u"table.chapter tr"_s),
              u"章节|总节数/时长|完成节数/时长|未完成节数/时长|;"
@@ -397,7 +398,7 @@ void TestStudyReports::withoutDatabase()
                report()->evaluate(u"document.querySelector('h3').textContent"_s).toString() ==
                    u"学习进度分析"_s;
     }));
-    QCOMPARE(messages(), QString());
+    QCOMPARE(messageTexts(), QString());
     QCOMPARE(tableRows(report(), u"table.chapter tr"_s).split(u';').mid(1, 2).join(u';'),
              u"1.文本<i &\"编辑\"|1/10分钟|1/10分钟|0/|详情;"
              "2.基本操作|2/3分钟|1/1分钟|1/1分钟|详情"_s);
@@ -417,7 +418,7 @@ void TestStudyReports::withoutDatabase()
     QVERIFY(tableRows(report(), u"#table tr"_s).startsWith(u"章节|听课|练习|总计|考试|用时;"_s));
 }
 
-int main(int argc, char** argv)
+QUILLON_TEST_ENTRY(TestStudyReports, argc, argv)
 {
     AppFixture::UseScreen(1280, 1024);
     CQuillonApp::PrepareProcess();

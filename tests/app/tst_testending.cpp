@@ -2,6 +2,7 @@
 
 #include "AppFixture.h"
 #include "HtmlViewTester.h"
+#include "TestMain.h"
 #include "TestPaper.h"
 #include "app/CExamDlg.h"
 #include "app/CExerPlayDlg.h"
@@ -293,7 +294,7 @@ void TestTestEnding::mainWindowGoesMidTest()
     HtmlView::spinUntil([] { return false; }, 200);
 }
 
-int main(int argc, char** argv)
+QUILLON_TEST_ENTRY(TestTestEnding, argc, argv)
 {
     AppFixture::UseScreen(1280, 1024);
     CQuillonApp::PrepareProcess();

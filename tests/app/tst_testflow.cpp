@@ -6,6 +6,7 @@
 
 #include "AppFixture.h"
 #include "HtmlViewTester.h"
+#include "TestMain.h"
 #include "TestPaper.h"
 #include "app/CExamDlg.h"
 #include "app/CExerPlayDlg.h"
@@ -825,7 +826,7 @@ void TestTestFlow::resultPageCannotBeWritten()
     QCOMPARE(CExamDlg::m_bTestBusy, 0);
 }
 
-int main(int argc, char** argv)
+QUILLON_TEST_ENTRY(TestTestFlow, argc, argv)
 {
     AppFixture::UseScreen(1280, 1024);
     CQuillonApp::PrepareProcess();

@@ -9,6 +9,7 @@
 #include "ChildProgram.h"
 #include "HtmlViewTester.h"
 #include "ProgramRunner.h"
+#include "TestMain.h"
 #include "TestPaper.h"
 #include "app/CExamDlg.h"
 #include "app/CExerPlayDlg.h"
@@ -415,7 +416,7 @@ void TestTestRoad::killedMidTestAndRestart()
 // A program killed in the middle of a test is this executable started again
 // as a child: it sits a test, leaves a second one in the middle, says so and
 // waits to be killed.
-int main(int argc, char** argv)
+QUILLON_TEST_ENTRY(TestTestRoad, argc, argv)
 {
     AppFixture::UseScreen(1280, 1024);
     CQuillonApp::PrepareProcess();

@@ -5,6 +5,7 @@
 #include <QtTest>
 
 #include "AppFixture.h"
+#include "TestMain.h"
 #include "app/CQuillonApp.h"
 #include "app/CQuillonDlg.h"
 #include "data/Globals.h"
@@ -269,7 +270,7 @@ void TestVersionCheck::noCheckWithoutServerOrForOtherCustomers()
     QCOMPARE(int(Globals::m_bUpdateReady), 0);
 }
 
-int main(int argc, char** argv)
+QUILLON_TEST_ENTRY(TestVersionCheck, argc, argv)
 {
     AppFixture::UseScreen(1280, 1024);
     CQuillonApp::PrepareProcess();

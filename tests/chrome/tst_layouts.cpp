@@ -1,5 +1,6 @@
 #include <QtTest>
 
+#include "TestMain.h"
 #include "chrome/CChromeClass.h"
 #include "chrome/CChromeRegistry.h"
 #include "chrome/CChromeTables.h"
@@ -377,5 +378,5 @@ void TestLayouts::demoDataDrawsEveryPicture()
         }
 }
 
-QTEST_GUILESS_MAIN(TestLayouts)
+QUILLON_TEST_GUILESS_MAIN(TestLayouts)
 #include "tst_layouts.moc"

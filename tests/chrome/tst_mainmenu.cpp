@@ -1,6 +1,7 @@
 #include <QtTest>
 
 #include "ChromeFixture.h"
+#include "TestMain.h"
 #include "chrome/CChromeTables.h"
 #include "chrome/CMenu_RuvoMain.h"
 #include "platform/ui/WindowLayer.h"
@@ -398,5 +399,5 @@ void TestMainMenu::openPanelsStayAboveLaterWindows()
     QCOMPARE(run.frame.childAt(QPoint(340, 170))->parentWidget(), menu->m_pSubMenus03[5]);
 }
 
-QTEST_MAIN(TestMainMenu)
+QUILLON_TEST_MAIN(TestMainMenu)
 #include "tst_mainmenu.moc"

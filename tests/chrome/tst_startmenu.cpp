@@ -1,6 +1,7 @@
 #include <QtTest>
 
 #include "ChromeFixture.h"
+#include "TestMain.h"
 #include "chrome/CChromeTables.h"
 #include "chrome/CTbXPSMenu.h"
 #include "platform/ui/WindowLayer.h"
@@ -32,7 +33,7 @@ QSize itemSize(const QString& stem)
     }
 }
 
-QSize pictureSize(const QString& name)
+QSize menuPictureSize(const QString& name)
 {
     static const QRegularExpression button(QStringLiteral(R"(^(.*)_(in|out)\.jpg$)"));
     const L& l = CChromeTables::StartMenu();
@@ -52,16 +53,16 @@ CTbXPSMenu* theMenu()
     return g_menu;
 }
 
-int g_steps = 0;
+int g_menuSteps = 0;
 // Question 1001's step: close the menus, record the step.
-int stepCallback(CButtonST*)
+int menuStep(CButtonST*)
 {
     CTbXPSMenu::s_pfnGetInstance()->ClosePanels();
-    ++g_steps;
+    ++g_menuSteps;
     return 0;
 }
 
-int frameLeftDown(CBkDialog*)
+int closeMenuOnFrame(CBkDialog*)
 {
     if (CTbXPSMenu* m = CTbXPSMenu::s_pfnGetInstance ? CTbXPSMenu::s_pfnGetInstance() : nullptr)
         m->ClosePanels();
@@ -85,7 +86,7 @@ private slots:
     void init()
     {
         g_menu = nullptr;
-        g_steps = 0;
+        g_menuSteps = 0;
     }
 
     void construction();
@@ -97,7 +98,7 @@ private slots:
 
 void TestStartMenu::construction()
 {
-    ChromeRun run({&CChromeTables::StartMenu()}, pictureSize);
+    ChromeRun run({&CChromeTables::StartMenu()}, menuPictureSize);
     CTbXPSMenu::s_pfnGetInstance = theMenu;
     auto* menu = new CTbXPSMenu(&run.frame, 0, 0);
     g_menu = menu;
@@ -183,11 +184,11 @@ void TestStartMenu::scenarios_data()
 void TestStartMenu::scenarios()
 {
     QFETCH(QStringList, steps);
-    ChromeRun run({&CChromeTables::StartMenu()}, pictureSize);
+    ChromeRun run({&CChromeTables::StartMenu()}, menuPictureSize);
     auto* menu = new CTbXPSMenu(&run.frame, 0, 0);
     g_menu = menu;
     CTbXPSMenu::s_pfnGetInstance = theMenu;
-    run.frame.m_pfnOnLButtonDown = frameLeftDown;
+    run.frame.m_pfnOnLButtonDown = closeMenuOnFrame;
     run.placePopups();
     QVERIFY(run.exposed());
 
@@ -201,12 +202,12 @@ void TestStartMenu::scenarios()
         QCOMPARE(run.frame.m_arrPopups.size() + run.frame.m_arrRelativePopups.size(),
                  builtPanels(*menu).size() - 1);
     }
-    QCOMPARE(g_steps, 0);
+    QCOMPARE(g_menuSteps, 0);
 }
 
 void TestStartMenu::menusStandInTheHostWindow()
 {
-    ChromeRun run({&CChromeTables::StartMenu()}, pictureSize, true);
+    ChromeRun run({&CChromeTables::StartMenu()}, menuPictureSize, true);
     auto* menu = new CTbXPSMenu(&run.frame, 0, 0);
     g_menu = menu;
     CTbXPSMenu::s_pfnGetInstance = theMenu;
@@ -242,17 +243,17 @@ void TestStartMenu::menusStandInTheHostWindow()
 
 void TestStartMenu::questionStepOnAProgramItem()
 {
-    ChromeRun run({&CChromeTables::StartMenu()}, pictureSize, true);
+    ChromeRun run({&CChromeTables::StartMenu()}, menuPictureSize, true);
     // As question 1001 sets up its first frame.
     auto* menu = new CTbXPSMenu(&run.frame, 0, 0);
     g_menu = menu;
     CTbXPSMenu::s_pfnGetInstance = theMenu;
     menu->BuildProg();
     menu->BuildProg17();
-    menu->m_pItemsProg17[2]->m_pfnOnClick = stepCallback;
+    menu->m_pItemsProg17[2]->m_pfnOnClick = menuStep;
     run.frame.m_arrBlinkWnds << menu->m_pItemsProg17[2] << menu->m_pItemsProg[16]
                              << menu->m_pItemsSmenu[6] << menu->m_pButton;
-    run.frame.m_pfnOnLButtonDown = frameLeftDown;
+    run.frame.m_pfnOnLButtonDown = closeMenuOnFrame;
     run.placePopups();
     QVERIFY(run.exposed());
     CBkDialog* prog17 = menu->m_pPanelProg17;
@@ -266,9 +267,9 @@ void TestStartMenu::questionStepOnAProgramItem()
     QCOMPARE(menu->m_pPanelProg17, prog17);  // built by the script, not again
     QCOMPARE(prog17->pos(), QPoint(40 + 339, 30 + 461));
     clickOn(menu->m_pItemsProg17[2]);
-    QCOMPARE(g_steps, 1);
+    QCOMPARE(g_menuSteps, 1);
     QCOMPARE(menu->ShownPanels(), QStringList());
 }
 
-QTEST_MAIN(TestStartMenu)
+QUILLON_TEST_MAIN(TestStartMenu)
 #include "tst_startmenu.moc"

@@ -1,6 +1,7 @@
 #include <QtTest>
 
 #include "ChromeFixture.h"
+#include "TestMain.h"
 #include "chrome/CChromeToolbar.h"
 #include "chrome/CMenu_RuvoMain.h"
 #include "platform/ui/WindowLayer.h"
@@ -79,7 +80,7 @@ public:
     CButtonST* m_pItems01_02_02[2] = {};
 };
 
-QSize pictureSize(const QString& name)
+QSize patternPictureSize(const QString& name)
 {
     static const QMap<QString, QSize> sizes = {
         {"test_bar\\bk_bar.jpg", {120, 30}},   {"test_bar\\btn_01_in.jpg", {20, 20}},
@@ -107,7 +108,7 @@ private slots:
 
 void TestToolbarPattern::barAndPanelsStandWhereTheTableSays()
 {
-    ChromeRun run({&TestBar::Layout()}, pictureSize);
+    ChromeRun run({&TestBar::Layout()}, patternPictureSize);
     auto* bar = new TestBar(&run.frame, 200, 400);
     TestBar::s_pfnGetInstance = [] { return static_cast<TestBar*>(nullptr); };
     QCOMPARE(bar->m_pBar->geometry(), QRect(200, 400, 120, 30));
@@ -137,7 +138,7 @@ void TestToolbarPattern::barAndPanelsStandWhereTheTableSays()
 
 void TestToolbarPattern::scenario()
 {
-    ChromeRun run({&TestBar::Layout()}, pictureSize);
+    ChromeRun run({&TestBar::Layout()}, patternPictureSize);
     auto* bar = new TestBar(&run.frame, 200, 400);
     TestBar::Class().setGetter([bar] { return bar; });
     QVERIFY(run.exposed());
@@ -183,7 +184,7 @@ void TestToolbarPattern::scenario()
 
 void TestToolbarPattern::gettersInstalledByName()
 {
-    ChromeRun run({&TestBar::Layout(), &CMenu_RuvoMain::Layout()}, pictureSize);
+    ChromeRun run({&TestBar::Layout(), &CMenu_RuvoMain::Layout()}, patternPictureSize);
     auto* bar = new TestBar(&run.frame, 0, 0);
     auto* menu = new CMenu_RuvoMain(&run.frame, 28, 200);
     const CChromeClass& cls = TestBar::Class();
@@ -204,5 +205,5 @@ void TestToolbarPattern::gettersInstalledByName()
     QCOMPARE(run.run->m_arrObjects, (QList<CRunObject*>{bar, menu, made}));
 }
 
-QTEST_MAIN(TestToolbarPattern)
+QUILLON_TEST_MAIN(TestToolbarPattern)
 #include "tst_toolbarpattern.moc"

@@ -1,6 +1,7 @@
 #include <QtTest>
 
 #include "ChromeFixture.h"
+#include "TestMain.h"
 #include "chrome/CChromeButton.h"
 #include "chrome/CChromeClass.h"
 #include "chrome/CChromeRegistry.h"
@@ -128,7 +129,7 @@ const QStringList& toolbarClasses()
 
 // The object of the current frame: what the getters the tests install return.
 CChromeObject* g_object = nullptr;
-int g_steps = 0;
+int g_barSteps = 0;
 
 CChromeObject* make(ChromeRun& run, const QString& className, QPoint at)
 {
@@ -140,17 +141,17 @@ CChromeObject* make(ChromeRun& run, const QString& className, QPoint at)
 
 // A script's step callback: leaves menu mode, closes the panels of the
 // object the class's getter returns, records the step.
-int stepCallback(CButtonST* b)
+int barStep(CButtonST* b)
 {
     CChromeObject* o = qobject_cast<CChromeButton*>(b)->m_class.instance();
     o->m_bOpen = 0;
     o->Close();
-    ++g_steps;
+    ++g_barSteps;
     return 0;
 }
 
 // A frame's left-button-down callback on a frame with a toolbar.
-int frameLeftDown(CBkDialog*)
+int closeBarOnFrame(CBkDialog*)
 {
     if (g_object) {
         g_object->m_bOpen = 0;
@@ -197,7 +198,7 @@ private slots:
     {
         for (const QString& c : toolbarClasses()) CChromeRegistry::Find(c)->setGetter({});
         g_object = nullptr;
-        g_steps = 0;
+        g_barSteps = 0;
     }
 
     void scenarios_data();
@@ -344,7 +345,7 @@ void TestToolbars::scenarios()
     QFETCH(QStringList, steps);
     ChromeRun run(m_packs);
     CChromeObject* o = make(run, className, origin);
-    run.frame.m_pfnOnLButtonDown = frameLeftDown;
+    run.frame.m_pfnOnLButtonDown = closeBarOnFrame;
     run.placePopups();
     QVERIFY(run.exposed());
     QCOMPARE(run.run->m_arrObjects.first(), o);
@@ -904,7 +905,7 @@ void TestToolbars::scriptsTakeOverItems()
     ChromeRun run(m_packs);
     CChromeObject* o = make(run, className, origin);
     for (const QString& b : builders) QVERIFY(o->Build(b));
-    find(*o, hooked)->m_pfnOnClick = stepCallback;
+    find(*o, hooked)->m_pfnOnClick = barStep;
     run.placePopups();
     QVERIFY(run.exposed());
     QVERIFY(o->ShownPanels().isEmpty());
@@ -922,7 +923,7 @@ void TestToolbars::scriptsTakeOverItems()
     CButtonST* item = find(*o, hooked);
     QVERIFY(item->isVisible());
     clickOn(item);
-    QCOMPARE(g_steps, 1);
+    QCOMPARE(g_barSteps, 1);
     QCOMPARE(o->ShownPanels(), QStringList());
     QCOMPARE(o->m_bOpen, 0);
 }
@@ -951,5 +952,5 @@ void TestToolbars::withoutAnObjectNothingHappens()
     QCOMPARE(o->ShownPanels(), QStringList{o->layout().panels[0].name});
 }
 
-QTEST_MAIN(TestToolbars)
+QUILLON_TEST_MAIN(TestToolbars)
 #include "tst_toolbars.moc"

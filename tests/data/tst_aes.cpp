@@ -1,6 +1,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "TestMain.h"
 #include "data/CAesCipher.h"
 #include "data/CAesFileUtil.h"
 
@@ -77,5 +78,5 @@ void TestAes::foldersNameTheirOutputs()
     QCOMPARE(readAll(dir.filePath("sub/page.aes.plain")).left(6), QByteArray("<html>"));
 }
 
-QTEST_APPLESS_MAIN(TestAes)
+QUILLON_TEST_APPLESS_MAIN(TestAes)
 #include "tst_aes.moc"

@@ -1,6 +1,7 @@
 #include <QtTest>
 
 #include "TempAppFolder.h"
+#include "TestMain.h"
 #include "data/CKM.h"
 #include "data/CTM.h"
 #include "data/CTest.h"
@@ -284,5 +285,5 @@ void TestCourseFile::courseFileFoundInAnyCase()
     QCOMPARE(Globals::m_arrTM[0]->m_strNo, "1-1");
 }
 
-QTEST_GUILESS_MAIN(TestCourseFile)
+QUILLON_TEST_GUILESS_MAIN(TestCourseFile)
 #include "tst_coursefile.moc"

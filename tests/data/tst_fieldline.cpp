@@ -1,5 +1,6 @@
 #include <QtTest>
 
+#include "TestMain.h"
 #include "data/CFieldLine.h"
 
 class TestFieldLine : public QObject {
@@ -66,5 +67,5 @@ void TestFieldLine::numbers()
     QCOMPARE(CFieldLine::Int(text), asInt);
 }
 
-QTEST_APPLESS_MAIN(TestFieldLine)
+QUILLON_TEST_APPLESS_MAIN(TestFieldLine)
 #include "tst_fieldline.moc"

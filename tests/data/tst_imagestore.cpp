@@ -4,6 +4,7 @@ using namespace Qt::StringLiterals;
 
 #include "TempAppFolder.h"
 #include "TestCourse.h"
+#include "TestMain.h"
 #include "data/CKM.h"
 #include "data/CPackWriter.h"
 #include "data/CProgressDb.h"
@@ -263,5 +264,5 @@ void TestImageStore::storeAndVideosFromACourseDatabase()
     qDeleteAll(km.m_arrVideo);
 }
 
-QTEST_GUILESS_MAIN(TestImageStore)
+QUILLON_TEST_GUILESS_MAIN(TestImageStore)
 #include "tst_imagestore.moc"

@@ -2,6 +2,7 @@
 
 #include "TempAppFolder.h"
 #include "TestCourse.h"
+#include "TestMain.h"
 #include "data/CExtractFiles.h"
 #include "data/CPackWriter.h"
 #include "data/Globals.h"
@@ -11,8 +12,8 @@
 
 namespace {
 
-const QString kListFailed = QStringLiteral("读取文件列表失败，请与技术支持联系！");
-const QString kExtractFailed = QStringLiteral("Extra files error .");
+const QString kPackListFailed = QStringLiteral("读取文件列表失败，请与技术支持联系！");
+const QString kPackExtractFailed = QStringLiteral("Extra files error .");
 const QByteArray kIni = "[Course]\nbackG_1=1001\\01.jpg\nfocus_1=\n";
 
 QByteArray u32(quint32 value)
@@ -62,7 +63,7 @@ CExtractFiles::Result extract(const QString& path, Store& store, bool raw = true
     return pack.Extract();
 }
 
-QStringList messages()
+QStringList packMessages()
 {
     QStringList texts;
     for (const MsgBox::Message& message : MsgBox::recorded()) texts << message.text;
@@ -250,7 +251,7 @@ void TestPacks::decodedPictures()
 
     Store store;
     QCOMPARE(extract(path, store, false), CExtractFiles::ExtractFailed);
-    QCOMPARE(messages(), QStringList{kExtractFailed});
+    QCOMPARE(packMessages(), QStringList{kPackExtractFailed});
     // What came before the broken picture stays in the store.
     QCOMPARE(store.keys(), QStringList({"1001\\01.jpg", "1001\\02.jpg"}));
     const QImage jpeg = store.map.value("1001\\01.jpg")->m_hBitmap;
@@ -311,10 +312,10 @@ void TestPacks::frameFileThatCannotBeWritten()
     QVERIFY(writer.WriteToFile(path));
     Store store;
     QCOMPARE(extract(path, store), CExtractFiles::ExtractFailed);
-    QCOMPARE(messages(),
+    QCOMPARE(packMessages(),
              QStringList({u"创建course.dat失败，请与技术支持联系！\n文件：%1\n"
                           "原因：路径中有一项不是文件夹"_qs.arg(app.file("pf_blue/.course.dat")),
-                          kExtractFailed}));
+                          kPackExtractFailed}));
 }
 
 void TestPacks::listFileLimits_data()
@@ -466,11 +467,11 @@ void TestPacks::corruptPacks()
 
     Store store;
     QCOMPARE(int(extract(path, store)), result);
-    const QStringList expected = result == CExtractFiles::ListFailed ? QStringList{kListFailed}
+    const QStringList expected = result == CExtractFiles::ListFailed ? QStringList{kPackListFailed}
                                  : result == CExtractFiles::ExtractFailed
-                                     ? QStringList{kExtractFailed}
+                                     ? QStringList{kPackExtractFailed}
                                      : QStringList();
-    QCOMPARE(messages(), expected);
+    QCOMPARE(packMessages(), expected);
     if (result == CExtractFiles::Extracted) {
         QCOMPARE(store.keys(), QStringList({"pack\\01.jpg", "pack\\02.jpg", "pack\\03.jpg"}));
         QCOMPARE(app.read("pf_blue/.course.dat"), TextFile::toCrLf(kIni));
@@ -501,7 +502,6 @@ void TestPacks::folderHoldingItselfEnds()
     QVERIFY(!pack.ExtractAll({FileInfo("a.jpg", 1, 0, 0)}, ""));
 }
 
-
 // Packs laid out by hand from the format, independent of CPackWriter and of the
 // reader's constants: data, the entries last to first, base, count, the
 // trailer text and its length.
@@ -515,8 +515,11 @@ void TestPacks::handWrittenPacks_data()
     const QByteArray trailer = QByteArray("This is a file list .") + u32(21);
 
     // 0: "AAAA", 4: "BB"
-    QTest::newRow("flat") << QByteArray("AAAA" "BB") + entry(4, 2, 0x00, "b.jpg") +
-                                 entry(0, 4, 0x00, "a.jpg") + u32(0) + u32(2) + trailer
+    QTest::newRow("flat") << QByteArray(
+                                 "AAAA"
+                                 "BB") +
+                                 entry(4, 2, 0x00, "b.jpg") + entry(0, 4, 0x00, "a.jpg") + u32(0) +
+                                 u32(2) + trailer
                           << QStringList{"1001\\a.jpg", "1001\\b.jpg"}
                           << QList<QByteArray>{"AAAA", "BB"} << QByteArray();
 
@@ -531,8 +534,12 @@ void TestPacks::handWrittenPacks_data()
     // Data starts after 3 bytes of padding the base skips: 0: the frame
     // file, 22: a picture.
     QTest::newRow("with a frame file")
-        << QByteArray("xyz" "[Course]\nbackG_1=a\nx=\n" "JPG") + entry(22, 3, 0x00, "01.JPG") +
-               entry(0, 22, 0x00, "Frame.ini") + u32(3) + u32(2) + trailer
+        << QByteArray(
+               "xyz"
+               "[Course]\nbackG_1=a\nx=\n"
+               "JPG") +
+               entry(22, 3, 0x00, "01.JPG") + entry(0, 22, 0x00, "Frame.ini") + u32(3) + u32(2) +
+               trailer
         << QStringList{"1001\\01.jpg"} << QList<QByteArray>{"JPG"}
         << QByteArray("[Course]\r\nbackG_1=a\r\nx=\r\n");
 }
@@ -550,13 +557,12 @@ void TestPacks::handWrittenPacks()
     QCOMPARE(extract(app.file("dat/tmdb/1001.dat"), store), CExtractFiles::Extracted);
     QVERIFY(MsgBox::recorded().isEmpty());
     QCOMPARE(store.keys(), keys);
-    for (int i = 0; i < keys.size(); ++i)
-        QCOMPARE(store.map.value(keys[i])->m_hData, pictures[i]);
+    for (int i = 0; i < keys.size(); ++i) QCOMPARE(store.map.value(keys[i])->m_hData, pictures[i]);
     if (frameFile.isNull())
         QVERIFY(!QFile::exists(app.file("pf_blue/.course.dat")));
     else
         QCOMPARE(app.read("pf_blue/.course.dat"), frameFile);
 }
 
-QTEST_GUILESS_MAIN(TestPacks)
+QUILLON_TEST_GUILESS_MAIN(TestPacks)
 #include "tst_packs.moc"

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "TempAppFolder.h"
+#include "TestMain.h"
 #include "data/CDbRow.h"
 #include "data/CProgressDb.h"
 #include "data/Globals.h"
@@ -405,5 +406,5 @@ void TestProgressDb::localVersionIsTheNewest()
     QCOMPARE(Globals::LoadLocalVersion(), 20130301);
 }
 
-QTEST_GUILESS_MAIN(TestProgressDb)
+QUILLON_TEST_GUILESS_MAIN(TestProgressDb)
 #include "tst_progressdb.moc"

@@ -7,6 +7,7 @@
 
 #include "FaultFs.h"
 #include "TempAppFolder.h"
+#include "TestMain.h"
 #include "data/CDbRow.h"
 #include "data/CFieldLine.h"
 #include "data/CKM.h"
@@ -122,14 +123,14 @@ private:
 };
 
 // One form of the store, with what it holds read back in a form-neutral way.
-class Store {
+class StoreForm {
 public:
-    explicit Store(bool database) : m_bDatabase(database)
+    explicit StoreForm(bool database) : m_bDatabase(database)
     {
         if (database) Globals::OpenConnection();
         MsgBox::clear();
     }
-    ~Store() { Globals::CloseConnection(); }
+    ~StoreForm() { Globals::CloseConnection(); }
     bool database() const { return m_bDatabase; }
 
     // "id:status"
@@ -198,12 +199,12 @@ private:
     bool m_bDatabase;
 };
 
-QString log(const TempAppFolder& app)
+QString traceLog(const TempAppFolder& app)
 {
     return Gbk::decode(app.read(u"pf_blue/qvm20261214-101500.txt"_s));
 }
 
-void makeDatabase(const QString& path, const QStringList& statements)
+void makeOuterDatabase(const QString& path, const QStringList& statements)
 {
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"maker"_s);
@@ -217,7 +218,7 @@ void makeDatabase(const QString& path, const QStringList& statements)
 
 // --- Scenarios, each run on the database and on the text files ---
 
-void firstSaveInsertsNextUpdates(Store& store)
+void firstSaveInsertsNextUpdates(StoreForm& store)
 {
     const bool db = store.database();
     auto course = std::make_unique<Course>();
@@ -283,7 +284,7 @@ void firstSaveInsertsNextUpdates(Store& store)
     QCOMPARE(Course::video(1, 0)->m_nTimeUsed, db ? 30 : 0);  // the text file has no time used
 }
 
-void repeatedEntryLaterWins(Store& store)
+void repeatedEntryLaterWins(StoreForm& store)
 {
     store.put(u"tb_st_tm"_s, {u"f_userid"_s, u"f_kmid"_s, u"f_id"_s, u"f_status"_s},
               {{u"default"_s, 1, 1001, 1}, {u"default"_s, 1, 1001, 2}, {u"default"_s, 1, 4711, 1}},
@@ -297,7 +298,7 @@ void repeatedEntryLaterWins(Store& store)
     QCOMPARE(Course::tm(1002)->m_bHasRow, 0);
 }
 
-void missingFieldsKeepInitialValues(Store& store)
+void missingFieldsKeepInitialValues(StoreForm& store)
 {
     const QStringList testColumns = {u"f_userid"_s,     u"f_kmid"_s,     u"f_id"_s,
                                      u"f_lastchange"_s, u"f_timeused"_s, u"f_score"_s};
@@ -334,7 +335,7 @@ void missingFieldsKeepInitialValues(Store& store)
     QCOMPARE(video->m_nPos, 0);
 }
 
-void quotedVideoNameFindsItsProgress(Store& store)
+void quotedVideoNameFindsItsProgress(StoreForm& store)
 {
     {
         Course course;
@@ -356,7 +357,7 @@ void quotedVideoNameFindsItsProgress(Store& store)
     QCOMPARE(Course::video(1, 0)->m_nPos, 0);
 }
 
-void noSubjectWritesNothing(Store& store)
+void noSubjectWritesNothing(StoreForm& store)
 {
     {
         Course course;
@@ -375,7 +376,7 @@ void noSubjectWritesNothing(Store& store)
     QCOMPARE(MsgBox::recorded().size(), 0);
 }
 
-void lastChangeAfter2038(Store& store)
+void lastChangeAfter2038(StoreForm& store)
 {
     store.put(
         u"tb_st_test"_s,
@@ -397,7 +398,7 @@ void lastChangeAfter2038(Store& store)
     QCOMPARE(Course::test(1, 1)->m_tLastChange, kAfter2038);
 }
 
-using Scenario = void (*)(Store&);
+using Scenario = void (*)(StoreForm&);
 
 // The messages shown, for a child's report: one a line, line feeds escaped.
 QByteArray messagesReport()
@@ -538,12 +539,12 @@ void TestProgressStore::scenarios()
     QFETCH(Scenario, scenario);
     QFETCH(bool, database);
     TempAppFolder app;
-    Store store(database);
+    StoreForm store(database);
     QCOMPARE(Globals::m_pConnection != nullptr, database);
     scenario(store);
     if (!QTest::currentTestFailed()) {
         QCOMPARE(MsgBox::recorded().size(), 0);
-        QVERIFY2(!log(app).contains(u"failed"_s), qPrintable(log(app)));
+        QVERIFY2(!traceLog(app).contains(u"failed"_s), qPrintable(traceLog(app)));
     }
 }
 
@@ -552,9 +553,9 @@ void TestProgressStore::unusableDatabaseMeansTextFiles()
     TempAppFolder app;
     app.put(u"oprecord.db"_s,
             QByteArray("\0\1\0\0Standard Jet DB\0", 20).leftJustified(2048, '\0'));
-    Store store(true);
+    StoreForm store(true);
     QVERIFY(!Globals::m_pConnection);
-    QVERIFY(log(app).contains(u"打开题库oprecord.mdb失败"_s));
+    QVERIFY(traceLog(app).contains(u"打开题库oprecord.mdb失败"_s));
     Course course;
     Course::tm(1002)->m_nStatus = 1;
     Course::saveAll();
@@ -582,9 +583,10 @@ void TestProgressStore::unwritableDatabaseMeansTextFiles()
     QFETCH(QString, fault);
     TempAppFolder app;
     // A whole database, so that nothing is left to create on opening it.
-    makeDatabase(app.file(u"oprecord.db"_s),
-                 CProgressDb::Schema() + QStringList{u"INSERT INTO tb_st_tm(f_userid,f_kmid,f_id,"
-                                                     "f_status) VALUES('default',1,1001,2)"_s});
+    makeOuterDatabase(
+        app.file(u"oprecord.db"_s),
+        CProgressDb::Schema() + QStringList{u"INSERT INTO tb_st_tm(f_userid,f_kmid,f_id,"
+                                            "f_status) VALUES('default',1,1001,2)"_s});
     const QByteArray databaseBefore = app.read(u"oprecord.db"_s);
 
     std::unique_ptr<FaultFs::ReadOnlyFile> readOnly;
@@ -608,7 +610,7 @@ void TestProgressStore::unwritableDatabaseMeansTextFiles()
     const FaultFs::Child child =
         (fault == u"read-only file" ? FaultFs::RunUnprivileged
                                     : FaultFs::RunInChild)([](QByteArray& report) {
-            Store store(true);
+            StoreForm store(true);
             if (Globals::m_pConnection) return 1;
             Course course;
             Course::loadAll();
@@ -625,9 +627,9 @@ void TestProgressStore::unwritableDatabaseMeansTextFiles()
         app.read(u"pf_blue/.tm.st"_s),
         QByteArray("<tmid:1001><status:0>\r\n<tmid:1002><status:1>\r\n<tmid:1003><status:0>\r\n"));
     QCOMPARE(app.read(u"oprecord.db"_s), databaseBefore);
-    QVERIFY2(log(app).contains(u"打开题库oprecord.mdb失败"_s), qPrintable(log(app)));
-    QVERIFY2(log(app).contains(fault == u"full disk" ? u"disk is full"_s : u"readonly"_s),
-             qPrintable(log(app)));
+    QVERIFY2(traceLog(app).contains(u"打开题库oprecord.mdb失败"_s), qPrintable(traceLog(app)));
+    QVERIFY2(traceLog(app).contains(fault == u"full disk" ? u"disk is full"_s : u"readonly"_s),
+             qPrintable(traceLog(app)));
 }
 
 void TestProgressStore::saveUnderRealFaults_data()
@@ -674,7 +676,7 @@ void TestProgressStore::saveUnderRealFaults()
         QVERIFY2(data->ok(), qPrintable(data->error()));
     }
 
-    auto store = std::make_unique<Store>(database);
+    auto store = std::make_unique<StoreForm>(database);
     QCOMPARE(bool(Globals::m_pConnection), database);
     auto course = std::make_unique<Course>();
     Course::tm(1001)->m_nStatus = 1;
@@ -723,11 +725,11 @@ void TestProgressStore::saveUnderRealFaults()
         QCOMPARE(app.read(u"pf_blue/.pending.st"_s),
                  QByteArray("<file:.tm.st>\r\n<file:.video.st>\r\n<file:.test.st>\r\n"));
         QVERIFY(app.read(u"pf_blue/.tm.st"_s).contains("<tmid:1002><status:2>"));
-        QVERIFY(log(app).contains(u"已改存到"_s));
+        QVERIFY(traceLog(app).contains(u"已改存到"_s));
         // The next run reads them over the database and stores them there.
         course.reset();
         store.reset();
-        store = std::make_unique<Store>(true);
+        store = std::make_unique<StoreForm>(true);
         QVERIFY(Globals::m_pConnection);
         course = std::make_unique<Course>();
         Course::loadAll();
@@ -782,7 +784,7 @@ void TestProgressStore::killedDuringSave()
 {
     QFETCH(bool, database);
     TempAppFolder app;
-    auto store = std::make_unique<Store>(database);
+    auto store = std::make_unique<StoreForm>(database);
     auto course = std::make_unique<Course>();
     // Each state saved once: what it looks like stored, and how long a save
     // takes here.
@@ -806,7 +808,7 @@ void TestProgressStore::killedDuringSave()
             saveUsecs * (round % 24) / 8 + QRandomGenerator::global()->bounded(saveUsecs / 8 + 1);
         const FaultFs::Child child =
             FaultFs::KillInChild(delay, [&](const std::function<void()>& started) -> int {
-                Store saving(database);
+                StoreForm saving(database);
                 if (bool(Globals::m_pConnection) != database) return 1;
                 started();
                 for (bool later = true;; later = !later) {
@@ -817,7 +819,7 @@ void TestProgressStore::killedDuringSave()
         QCOMPARE(child.signal, SIGKILL);
 
         // Opened as the next run opens it (a broken save rolled back).
-        Store next(database);
+        StoreForm next(database);
         QCOMPARE(bool(Globals::m_pConnection), database);
         const QStringList stored = storedRows(app, database);
         QCOMPARE(stored.size(), states[0].size());
@@ -827,7 +829,7 @@ void TestProgressStore::killedDuringSave()
     }
 
     // The next run reads what is stored and saves again.
-    store = std::make_unique<Store>(database);
+    store = std::make_unique<StoreForm>(database);
     course.reset();
     course = std::make_unique<Course>();
     Course::loadAll();
@@ -837,13 +839,13 @@ void TestProgressStore::killedDuringSave()
     exitSave();
     QCOMPARE(MsgBox::recorded().size(), 0);
     QCOMPARE(storedRows(app, database), states[!later]);
-    QVERIFY2(!log(app).contains(u"failed"_s), qPrintable(log(app)));
+    QVERIFY2(!traceLog(app).contains(u"failed"_s), qPrintable(traceLog(app)));
 }
 
 void TestProgressStore::failedInsertIsRetriedAtTheNextSave()
 {
     TempAppFolder app;
-    Store store(true);
+    StoreForm store(true);
     Course course;
     CTest* paper = Course::test(1, 1);
     paper->m_bChanged = 1;
@@ -856,7 +858,7 @@ void TestProgressStore::failedInsertIsRetriedAtTheNextSave()
     for (CTM* tm : Globals::m_arrTM) QCOMPARE(tm->m_bHasRow, 0);
     QCOMPARE(paper->m_bHasRow, 0);
     QCOMPARE(video->m_bChanged, 1);
-    QVERIFY(log(app).contains(u"SQL failed: insert into tb_st_tm"_s));
+    QVERIFY(traceLog(app).contains(u"SQL failed: insert into tb_st_tm"_s));
     QCOMPARE(MsgBox::recorded().size(), 0);
 
     QVERIFY(Globals::ExecuteSQL(u"PRAGMA query_only = 0"_s));
@@ -872,7 +874,7 @@ void TestProgressStore::failedInsertIsRetriedAtTheNextSave()
 void TestProgressStore::oneFailingRowDoesNotHoldBackTheOthers()
 {
     TempAppFolder app;
-    Store store(true);
+    StoreForm store(true);
     Course course;
     QVERIFY(
         Globals::ExecuteSQL(u"CREATE TRIGGER refuse BEFORE INSERT ON tb_st_tm WHEN NEW.f_id = 1002 "
@@ -892,7 +894,7 @@ void TestProgressStore::oneFailingRowDoesNotHoldBackTheOthers()
 void TestProgressStore::videoRowIsReplacedWholeOrNotAtAll()
 {
     TempAppFolder app;
-    Store store(true);
+    StoreForm store(true);
     Course course;
     CVideo* video = Course::video(1, 0);
     video->m_nPos = 30;
@@ -925,7 +927,7 @@ void TestProgressStore::interruptedTextSaveKeepsThePreviousFile()
 {
     QFETCH(QString, file);
     TempAppFolder app;
-    Store store(false);
+    StoreForm store(false);
     Course course;
     Course::saveAll();
     const QByteArray before = app.read(u"pf_blue/"_s + file);
@@ -946,14 +948,14 @@ void TestProgressStore::interruptedTextSaveKeepsThePreviousFile()
 void TestProgressStore::failedReadShowsItsErrorAndEndsTheLoader()
 {
     TempAppFolder app;
-    makeDatabase(app.file(u"oprecord.db"_s),
-                 {u"CREATE TABLE tb_st_tm (f_userid TEXT, f_kmid INTEGER, f_id INTEGER)"_s,
-                  u"INSERT INTO tb_st_tm VALUES ('default', 1, 1001)"_s,
-                  u"INSERT INTO tb_st_tm VALUES ('default', 1, 1002)"_s,
-                  u"CREATE TABLE tb_st_test (f_userid TEXT, f_kmid INTEGER, f_id INTEGER, "
-                  "f_lastchange INTEGER, f_timeused INTEGER, f_score INTEGER)"_s,
-                  u"INSERT INTO tb_st_test VALUES ('default', 1, 1, 5, 6, 7)"_s});
-    Store store(true);
+    makeOuterDatabase(app.file(u"oprecord.db"_s),
+                      {u"CREATE TABLE tb_st_tm (f_userid TEXT, f_kmid INTEGER, f_id INTEGER)"_s,
+                       u"INSERT INTO tb_st_tm VALUES ('default', 1, 1001)"_s,
+                       u"INSERT INTO tb_st_tm VALUES ('default', 1, 1002)"_s,
+                       u"CREATE TABLE tb_st_test (f_userid TEXT, f_kmid INTEGER, f_id INTEGER, "
+                       "f_lastchange INTEGER, f_timeused INTEGER, f_score INTEGER)"_s,
+                       u"INSERT INTO tb_st_test VALUES ('default', 1, 1, 5, 6, 7)"_s});
+    StoreForm store(true);
     QVERIFY(Globals::m_pConnection);
     Course course;
     Course::loadAll();
@@ -974,7 +976,7 @@ void TestProgressStore::hintMethods()
 {
     QFETCH(bool, database);
     TempAppFolder app;
-    Store store(database);
+    StoreForm store(database);
     using Pairs = QList<std::pair<int, int>>;
     const Pairs used = {{2, 1}, {3, 2}};
     QCOMPARE(Globals::saveMethodStatus(1001, used), used);
@@ -997,7 +999,7 @@ void TestProgressStore::hintMethods()
     }
 }
 
-int main(int argc, char** argv)
+QUILLON_TEST_ENTRY(TestProgressStore, argc, argv)
 {
     FaultFs::Prepare();
     QCoreApplication app(argc, argv);

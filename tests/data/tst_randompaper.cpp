@@ -3,6 +3,7 @@
 #include <QtTest>
 
 #include "TempAppFolder.h"
+#include "TestMain.h"
 #include "data/CDbRow.h"
 #include "data/CKM.h"
 #include "data/CProgressDb.h"
@@ -333,5 +334,5 @@ void TestRandomPaper::resultIsNotStored()
                                             "<score:85>"_s});
 }
 
-QTEST_GUILESS_MAIN(TestRandomPaper)
+QUILLON_TEST_GUILESS_MAIN(TestRandomPaper)
 #include "tst_randompaper.moc"

@@ -1,6 +1,7 @@
 #include <QtTest>
 
 #include "TempAppFolder.h"
+#include "TestMain.h"
 #include "data/Globals.h"
 #include "platform/base/Gbk.h"
 
@@ -65,5 +66,5 @@ void TestTraceLog::missingFolderIsSilent()
     QVERIFY(!QFile::exists(app.file("pf_blue/qvm20261214-101500.txt")));
 }
 
-QTEST_APPLESS_MAIN(TestTraceLog)
+QUILLON_TEST_APPLESS_MAIN(TestTraceLog)
 #include "tst_tracelog.moc"

@@ -1,6 +1,7 @@
 #include <QPaintEvent>
 #include <QtTest>
 
+#include "TestMain.h"
 #include "data/Globals.h"
 #include "engine/CBkDialog.h"
 #include "engine/CButtonST.h"
@@ -260,5 +261,5 @@ void TestBkDialog::maskedImageList()
     QVERIFY(dlg.CreateMaskedImageList(QRect()).isNull());
 }
 
-QTEST_MAIN(TestBkDialog)
+QUILLON_TEST_MAIN(TestBkDialog)
 #include "tst_bkdialog.moc"

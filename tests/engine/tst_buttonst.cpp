@@ -1,6 +1,7 @@
 #include <QDesktopServices>
 #include <QtTest>
 
+#include "TestMain.h"
 #include "data/Globals.h"
 #include "engine/CBkDialog.h"
 #include "engine/CButtonST.h"
@@ -38,7 +39,7 @@ int onRight(CButtonST*)
 
 const QRgb kKey = qRgb(255, 238, 255);
 const QRgb kNearKey = qRgb(255, 239, 255);
-const QRgb kBlue = qRgb(0, 0, 200);
+const QRgb kButtonBlue = qRgb(0, 0, 200);
 const QRgb kGreen = qRgb(0, 160, 0);
 
 // A 40 by 20 picture of one colour with a key-coloured block at (5..14, 5..14)
@@ -86,7 +87,7 @@ struct Panel {
     }
 };
 
-QRgb pixelOf(QWidget* w, QPoint p)
+QRgb buttonPixelOf(QWidget* w, QPoint p)
 {
     return w->grab().toImage().pixel(p);
 }
@@ -136,7 +137,7 @@ private slots:
 void TestButtonST::keyColourIsTransparentOnEveryButton()
 {
     Panel panel;
-    const QImage in = picture(kBlue);
+    const QImage in = picture(kButtonBlue);
     const QImage out = picture(kGreen);
     CButtonST* first = panel.add(in, out, {10, 10});
     CButtonST* second = panel.add(in, out, {100, 10});  // the same pictures again
@@ -145,9 +146,9 @@ void TestButtonST::keyColourIsTransparentOnEveryButton()
 
     const QRgb face = QApplication::palette().color(QPalette::Button).rgb();
     for (CButtonST* b : {first, second}) {
-        QCOMPARE(pixelOf(b, {8, 8}), face);       // key colour: the background shows
-        QCOMPARE(pixelOf(b, {28, 8}), kNearKey);  // one step off: drawn
-        QCOMPARE(pixelOf(b, {5, 2}), kGreen);     // at rest: the out-picture
+        QCOMPARE(buttonPixelOf(b, {8, 8}), face);       // key colour: the background shows
+        QCOMPARE(buttonPixelOf(b, {28, 8}), kNearKey);  // one step off: drawn
+        QCOMPARE(buttonPixelOf(b, {5, 2}), kGreen);     // at rest: the out-picture
     }
     // The pictures handed in keep their key-coloured pixels.
     QCOMPARE(in.pixel(8, 8), kKey);
@@ -161,11 +162,11 @@ void TestButtonST::keyColourIsTransparentOnEveryButton()
     QVERIFY(third->m_images[0].image.constBits() != first->m_images[0].image.constBits());
     QCOMPARE(third->m_images[1].image.constBits(), first->m_images[1].image.constBits());
     QCOMPARE(third->m_images[0].image.pixel(30, 2), 0u);
-    QCOMPARE(first->m_images[0].image.pixel(30, 2), kBlue);
+    QCOMPARE(first->m_images[0].image.pixel(30, 2), kButtonBlue);
 
     // Without an out-picture the in-picture shows at all times.
     CButtonST* single = panel.add(in, QImage(), {200, 10});
-    QCOMPARE(pixelOf(single, {5, 2}), kBlue);
+    QCOMPARE(buttonPixelOf(single, {5, 2}), kButtonBlue);
 
     // Without pictures: 0 by 0.
     CButtonST* bare = panel.add(QImage(), QImage(), {200, 60});
@@ -175,25 +176,25 @@ void TestButtonST::keyColourIsTransparentOnEveryButton()
 void TestButtonST::inPictureWhileHoveredOrPressed()
 {
     Panel panel;
-    CButtonST* b = panel.add(picture(kBlue), picture(kGreen), {10, 10});
+    CButtonST* b = panel.add(picture(kButtonBlue), picture(kGreen), {10, 10});
     QVERIFY(panel.show());
     QTest::mouseMove(b, {20, 10});
     QVERIFY(b->m_bHover);
-    QCOMPARE(pixelOf(b, {5, 2}), kBlue);
+    QCOMPARE(buttonPixelOf(b, {5, 2}), kButtonBlue);
     // Hovered, the border shows through the key colour: the raised border is
     // drawn under the picture, the face behind the block.
-    QCOMPARE(pixelOf(b, {0, 0}), QApplication::palette().color(QPalette::Light).rgb());
-    QCOMPARE(pixelOf(b, {1, 1}), QApplication::palette().color(QPalette::Button).rgb());
+    QCOMPARE(buttonPixelOf(b, {0, 0}), QApplication::palette().color(QPalette::Light).rgb());
+    QCOMPARE(buttonPixelOf(b, {1, 1}), QApplication::palette().color(QPalette::Button).rgb());
     QTest::mouseMove(&panel.dialog, {250, 100});
     QVERIFY(!b->m_bHover);
-    QCOMPARE(pixelOf(b, {5, 2}), kGreen);
-    QCOMPARE(pixelOf(b, {0, 0}), QApplication::palette().color(QPalette::Button).rgb());
+    QCOMPARE(buttonPixelOf(b, {5, 2}), kGreen);
+    QCOMPARE(buttonPixelOf(b, {0, 0}), QApplication::palette().color(QPalette::Button).rgb());
 }
 
 void TestButtonST::hoverOncePerEntry()
 {
     Panel panel;
-    CButtonST* b = panel.add(picture(kBlue), picture(kGreen), {10, 10});
+    CButtonST* b = panel.add(picture(kButtonBlue), picture(kGreen), {10, 10});
     QVERIFY(panel.show());
     QTest::mouseMove(b, {5, 5});
     QTest::mouseMove(b, {15, 8});
@@ -214,7 +215,7 @@ void TestButtonST::hoverOncePerEntry()
 void TestButtonST::noHoverWhenEnteredWithButtonHeld()
 {
     Panel panel;
-    CButtonST* b = panel.add(picture(kBlue), picture(kGreen), {10, 10});
+    CButtonST* b = panel.add(picture(kButtonBlue), picture(kGreen), {10, 10});
     QVERIFY(panel.show());
     QWindow* window = panel.dialog.windowHandle();
     QTest::mouseMove(window, {250, 100});
@@ -236,7 +237,7 @@ void TestButtonST::noHoverWhenEnteredWithButtonHeld()
 void TestButtonST::doubleClickGivesTwoClicks()
 {
     Panel panel;
-    CButtonST* b = panel.add(picture(kBlue), picture(kGreen), {10, 10});
+    CButtonST* b = panel.add(picture(kButtonBlue), picture(kGreen), {10, 10});
     QVERIFY(panel.show());
     moveTo(b, {20, 10});
     QTest::mouseDClick(panel.dialog.windowHandle(), Qt::LeftButton, {}, inWindow(b, {20, 10}));
@@ -258,7 +259,7 @@ void TestButtonST::rightButton()
     frame.resize(200, 100);
     auto* b = new CButtonST;
     b->Create(QString(), 0x54000000, QRect(10, 10, 5, 5), &frame, 1001);
-    b->SetStateBitmaps(picture(kBlue), 0, picture(kGreen), 0);
+    b->SetStateBitmaps(picture(kButtonBlue), 0, picture(kGreen), 0);
     b->FitToBitmap();
     b->m_pfnOnRButtonDown = onRight;
     frame.show();
@@ -273,24 +274,24 @@ void TestButtonST::rightButton()
 void TestButtonST::blinkOutlineFollowsTheDialog()
 {
     Panel panel;
-    CButtonST* b = panel.add(picture(kBlue), picture(kGreen), {10, 10});
+    CButtonST* b = panel.add(picture(kButtonBlue), picture(kGreen), {10, 10});
     panel.dialog.m_arrBlinkWnds.append(b);
     QVERIFY(panel.show());
     const QRgb red = qRgb(255, 0, 0);
-    QCOMPARE(pixelOf(b, {0, 10}), kGreen);
+    QCOMPARE(buttonPixelOf(b, {0, 10}), kGreen);
 
     panel.dialog.OnTimer(IDT_BLINK);
     QVERIFY(b->m_bBlink);
-    QCOMPARE(pixelOf(b, {0, 10}), red);
-    QCOMPARE(pixelOf(b, {1, 10}), red);
-    QCOMPARE(pixelOf(b, {39, 10}), red);
-    QCOMPARE(pixelOf(b, {20, 0}), red);
-    QCOMPARE(pixelOf(b, {20, 19}), red);
-    QCOMPARE(pixelOf(b, {20, 10}), kGreen);
+    QCOMPARE(buttonPixelOf(b, {0, 10}), red);
+    QCOMPARE(buttonPixelOf(b, {1, 10}), red);
+    QCOMPARE(buttonPixelOf(b, {39, 10}), red);
+    QCOMPARE(buttonPixelOf(b, {20, 0}), red);
+    QCOMPARE(buttonPixelOf(b, {20, 19}), red);
+    QCOMPARE(buttonPixelOf(b, {20, 10}), kGreen);
 
     panel.dialog.OnTimer(IDT_BLINK);
     QVERIFY(!b->m_bBlink);
-    QCOMPARE(pixelOf(b, {0, 10}), kGreen);
+    QCOMPARE(buttonPixelOf(b, {0, 10}), kGreen);
 
     // Other timers leave it alone.
     panel.dialog.OnTimer(IDT_DEFERRED_CLICK);
@@ -303,22 +304,22 @@ void TestButtonST::blinkOutlineFollowsTheDialog()
 void TestButtonST::twoStateButtons()
 {
     Panel panel;
-    CButtonST* push = panel.add(picture(kBlue), picture(kGreen), {10, 10});
+    CButtonST* push = panel.add(picture(kButtonBlue), picture(kGreen), {10, 10});
     auto* check = new CButtonST;
     check->Create(QString(), 0x54000003, QRect(100, 10, 5, 5), &panel.dialog, 1002);
-    check->SetStateBitmaps(picture(kBlue), 0, picture(kGreen), 0);
+    check->SetStateBitmaps(picture(kButtonBlue), 0, picture(kGreen), 0);
     check->FitToBitmap();
     QVERIFY(panel.show());
 
     QCOMPARE(push->SetChecked(1, 1), 0);  // a push button stays as it is
     QCOMPARE(push->m_nCheckState, 0);
-    QCOMPARE(pixelOf(push, {5, 2}), kGreen);
+    QCOMPARE(buttonPixelOf(push, {5, 2}), kGreen);
 
     QVERIFY(check->m_bCheckMode);
     QTest::mouseClick(check, Qt::LeftButton, {}, {20, 10});
     QCOMPARE(check->GetCheck(), 1);
     QTest::mouseMove(&panel.dialog, {250, 100});
-    QCOMPARE(pixelOf(check, {5, 2}), kBlue);  // set: drawn pressed with its in-picture
+    QCOMPARE(buttonPixelOf(check, {5, 2}), kButtonBlue);  // set: drawn pressed with its in-picture
     QTest::mouseClick(check, Qt::LeftButton, {}, {20, 10});
     QCOMPARE(check->GetCheck(), 0);
     check->SetCheck(2);
@@ -369,7 +370,7 @@ void TestButtonST::popupMenuPostsTheCommand()
     } target;
 
     Panel panel;
-    CButtonST* b = panel.add(picture(kBlue), picture(kGreen), {10, 10});
+    CButtonST* b = panel.add(picture(kButtonBlue), picture(kGreen), {10, 10});
     QCOMPARE(b->SetPopupMenu(999, &target, 0), 1);
     QCOMPARE(b->SetPopupMenu(700, &target, 0), 0);
     QVERIFY(panel.show());
@@ -397,7 +398,7 @@ void TestButtonST::linkOpensOnlyWebAddresses()
     QDesktopServices::setUrlHandler("https", &opener, "open");
     QDesktopServices::setUrlHandler("file", &opener, "open");
     Panel panel;
-    CButtonST* b = panel.add(picture(kBlue), picture(kGreen), {10, 10});
+    CButtonST* b = panel.add(picture(kButtonBlue), picture(kGreen), {10, 10});
     QVERIFY(panel.show());
     b->SetLink("https://example.org/download");
     QTest::mouseClick(b, Qt::LeftButton, {}, {20, 10});
@@ -454,5 +455,5 @@ void TestButtonST::toolTip()
     QCOMPARE(b.toolTip(), QString("填充颜色"));
 }
 
-QTEST_MAIN(TestButtonST)
+QUILLON_TEST_MAIN(TestButtonST)
 #include "tst_buttonst.moc"

@@ -7,6 +7,7 @@
 #include "RunStage.h"
 #include "ScrollBarPart.h"
 
+#include "TestMain.h"
 #include "data/Globals.h"
 #include "engine/CButtonEx.h"
 #include "engine/CComboBox_Ex.h"
@@ -23,46 +24,46 @@ using namespace Qt::StringLiterals;
 namespace {
 
 // What the callbacks saw, in order: who was called and what it read.
-QStringList g_calls;
+QStringList g_controlCalls;
 
 int frameVScroll(CBkDialog*)
 {
-    g_calls << u"frame"_s;
+    g_controlCalls << u"frame"_s;
     return 0;
 }
 int barVScroll(CScrollBarEx* bar)
 {
-    g_calls << u"bar %1"_s.arg(bar->GetScrollPos());
+    g_controlCalls << u"bar %1"_s.arg(bar->GetScrollPos());
     return 0;
 }
 int editChange(CEditEx* edit)
 {
-    g_calls << u"change %1"_s.arg(edit->GetWindowText());
+    g_controlCalls << u"change %1"_s.arg(edit->GetWindowText());
     return 0;
 }
 int editEnter(CEditEx*)
 {
-    g_calls << u"enter"_s;
+    g_controlCalls << u"enter"_s;
     return 0;
 }
 int comboSel(CComboBox_Ex* combo)
 {
-    g_calls << u"sel %1"_s.arg(combo->GetCurSel());
+    g_controlCalls << u"sel %1"_s.arg(combo->GetCurSel());
     return 0;
 }
 int comboEndOk(CComboBox_Ex* combo)
 {
-    g_calls << u"endok %1"_s.arg(combo->GetCurSel());
+    g_controlCalls << u"endok %1"_s.arg(combo->GetCurSel());
     return 0;
 }
 int comboEdit(CComboBox_Ex* combo)
 {
-    g_calls << u"edit %1"_s.arg(combo->GetWindowText());
+    g_controlCalls << u"edit %1"_s.arg(combo->GetWindowText());
     return 0;
 }
 int keyDown(int nChar, int, int)
 {
-    g_calls << u"key %1"_s.arg(nChar);
+    g_controlCalls << u"key %1"_s.arg(nChar);
     return 0;
 }
 
@@ -82,7 +83,7 @@ int buttonClick(CButtonEx* clicked)
 {
     QString states;
     for (CButtonEx* b : std::as_const(g_buttons)) states += QString::number(b->GetCheck());
-    g_calls << u"click %1 %2"_s.arg(g_buttons.indexOf(clicked)).arg(states);
+    g_controlCalls << u"click %1 %2"_s.arg(g_buttons.indexOf(clicked)).arg(states);
     return 0;
 }
 
@@ -121,7 +122,7 @@ void TestControls::initTestCase()
 
 void TestControls::init()
 {
-    g_calls.clear();
+    g_controlCalls.clear();
     g_buttons.clear();
 }
 
@@ -162,7 +163,7 @@ void TestControls::scrollStepping()
     CScrollBarEx* bar = makeBar(stage.frame, max, start);
     QCOMPARE(bar->GetScrollLimit() - 1, max);
     bar->VScroll(code, carried);
-    QCOMPARE(g_calls, QStringList{u"bar %1"_s.arg(read)});
+    QCOMPARE(g_controlCalls, QStringList{u"bar %1"_s.arg(read)});
     QCOMPARE(bar->GetScrollPos(), read);
 }
 
@@ -178,39 +179,39 @@ void TestControls::scrollWithTheMouse()
     // calls its own callback, also for the end of the action.
     QTest::mouseClick(w, Qt::LeftButton, {},
                       stage.at(bar, ScrollBarPart(bar, QStyle::SC_ScrollBarAddLine).center()));
-    QCOMPARE(g_calls, (QStringList{u"frame"_s, u"bar 1"_s, u"frame"_s, u"bar 1"_s}));
+    QCOMPARE(g_controlCalls, (QStringList{u"frame"_s, u"bar 1"_s, u"frame"_s, u"bar 1"_s}));
 
-    g_calls.clear();
+    g_controlCalls.clear();
     QTest::mouseClick(w, Qt::LeftButton, {},
                       stage.at(bar, ScrollBarPart(bar, QStyle::SC_ScrollBarAddPage).center()));
-    QCOMPARE(g_calls, (QStringList{u"frame"_s, u"bar 7"_s, u"frame"_s, u"bar 7"_s}));
+    QCOMPARE(g_controlCalls, (QStringList{u"frame"_s, u"bar 7"_s, u"frame"_s, u"bar 7"_s}));
 
-    g_calls.clear();
+    g_controlCalls.clear();
     QTest::mouseClick(w, Qt::LeftButton, {},
                       stage.at(bar, ScrollBarPart(bar, QStyle::SC_ScrollBarSubLine).center()));
-    QCOMPARE(g_calls, (QStringList{u"frame"_s, u"bar 6"_s, u"frame"_s, u"bar 6"_s}));
+    QCOMPARE(g_controlCalls, (QStringList{u"frame"_s, u"bar 6"_s, u"frame"_s, u"bar 6"_s}));
 
     // Dragging the thumb to the top: tracked positions, the position where
     // it was let go, then the end.
-    g_calls.clear();
+    g_controlCalls.clear();
     const QPoint thumb = stage.at(bar, ScrollBarPart(bar, QStyle::SC_ScrollBarSlider).center());
     const QPoint top = stage.at(bar, ScrollBarPart(bar, QStyle::SC_ScrollBarSubLine).center());
     QTest::mousePress(w, Qt::LeftButton, {}, thumb);
     QTest::mouseMove(w, (thumb + top) / 2);
     QTest::mouseMove(w, top);
     QTest::mouseRelease(w, Qt::LeftButton, {}, top);
-    QVERIFY(g_calls.size() >= 6);
-    QCOMPARE(g_calls.mid(g_calls.size() - 4),
+    QVERIFY(g_controlCalls.size() >= 6);
+    QCOMPARE(g_controlCalls.mid(g_controlCalls.size() - 4),
              (QStringList{u"frame"_s, u"bar 0"_s, u"frame"_s, u"bar 0"_s}));
     QCOMPARE(bar->GetScrollPos(), 0);
 
     // The wheel does nothing.
-    g_calls.clear();
+    g_controlCalls.clear();
     QWheelEvent wheel(QPointF(8, 100), bar->mapToGlobal(QPointF(8, 100)), {}, QPoint(0, -120),
                       Qt::NoButton, {}, Qt::NoScrollPhase, false);
     QApplication::sendEvent(bar, &wheel);
     QCOMPARE(bar->GetScrollPos(), 0);
-    QVERIFY(g_calls.isEmpty());
+    QVERIFY(g_controlCalls.isEmpty());
 }
 
 void TestControls::editNotifications()
@@ -220,19 +221,19 @@ void TestControls::editNotifications()
     QVERIFY(edit->Create(0x50010080, QRect(259, 270, 67, 28), stage.frame, 1));
     edit->SetWindowText(u"单击添加备注"_s);  // before the callback, as the scripts do
     edit->m_pfnOnChange = &editChange;
-    QVERIFY(g_calls.isEmpty());
+    QVERIFY(g_controlCalls.isEmpty());
 
     // The program's text is a change too; the same text again is none.
     edit->SetWindowText(QString());
     edit->SetWindowText(QString());
-    QCOMPARE(g_calls, QStringList{u"change "_s});
+    QCOMPARE(g_controlCalls, QStringList{u"change "_s});
 
     // Each typed character.
-    g_calls.clear();
+    g_controlCalls.clear();
     typeText(edit->Editor(), u"知识"_s);
-    QCOMPARE(g_calls, (QStringList{u"change 知"_s, u"change 知识"_s}));
+    QCOMPARE(g_controlCalls, (QStringList{u"change 知"_s, u"change 知识"_s}));
     QTest::keyClick(edit->Editor(), Qt::Key_Backspace);
-    QCOMPARE(g_calls.last(), u"change 知"_s);
+    QCOMPARE(g_controlCalls.last(), u"change 知"_s);
     QCOMPARE(edit->GetWindowText(), u"知"_s);
 }
 
@@ -292,16 +293,16 @@ void TestControls::enterInAnEditBox()
     // On a frame the key callback gets Enter and the frame keeps it.
     QTest::keyClick(edit->Editor(), Qt::Key_A);
     QTest::keyClick(edit->Editor(), Qt::Key_Return);
-    QCOMPARE(g_calls, (QStringList{u"key 65"_s, u"change a"_s, u"key 13"_s}));
+    QCOMPARE(g_controlCalls, (QStringList{u"key 65"_s, u"change a"_s, u"key 13"_s}));
 
     // Elsewhere Enter calls the box's callback instead of starting a line.
     Window panel;
     auto* loose = new CEditEx;
     loose->Create(0x50010004, QRect(10, 10, 120, 60), &panel, 1);
     loose->m_pfnOnEnter = &editEnter;
-    g_calls.clear();
+    g_controlCalls.clear();
     QTest::keyClick(loose->Editor(), Qt::Key_Return);
-    QCOMPARE(g_calls, QStringList{u"enter"_s});
+    QCOMPARE(g_controlCalls, QStringList{u"enter"_s});
     QCOMPARE(loose->GetWindowText(), QString());
 }
 
@@ -325,7 +326,7 @@ void TestControls::comboNotifications()
     QCOMPARE(combo->GetWindowText(), u"66%"_s);
     combo->SetWindowText(u"70%"_s);
     combo->SetCurSel(1);
-    QVERIFY(g_calls.isEmpty());
+    QVERIFY(g_controlCalls.isEmpty());
 
     // The learner's choice in the list: the selection, then its end.
     combo->showPopup();
@@ -335,24 +336,24 @@ void TestControls::comboNotifications()
     const QPoint item = list->visualRect(list->model()->index(2, 0)).center();
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, item);
     QTRY_VERIFY(!list->isVisible());
-    QCOMPARE(g_calls, (QStringList{u"sel 2"_s, u"endok 2"_s}));
+    QCOMPARE(g_controlCalls, (QStringList{u"sel 2"_s, u"endok 2"_s}));
 
     // Keys on the box choose too.
-    g_calls.clear();
+    g_controlCalls.clear();
     combo->setFocus();
     QTest::keyClick(combo, Qt::Key_Down);
-    QCOMPARE(g_calls, (QStringList{u"sel 3"_s, u"endok 3"_s}));
+    QCOMPARE(g_controlCalls, (QStringList{u"sel 3"_s, u"endok 3"_s}));
 
     // Typing in the edit part.
-    g_calls.clear();
+    g_controlCalls.clear();
     combo->lineEdit()->selectAll();
     QTest::keyClicks(combo->lineEdit(), u"8"_s);
-    QCOMPARE(g_calls, QStringList{u"edit 8"_s});
+    QCOMPARE(g_controlCalls, QStringList{u"edit 8"_s});
 
     combo->SetCurSel(-1);
     QCOMPARE(combo->GetWindowText(), QString());
     QCOMPARE(combo->SetCurSel(9), -1);
-    QCOMPARE(g_calls.size(), 1);
+    QCOMPARE(g_controlCalls.size(), 1);
 }
 
 void TestControls::radioAndCheckButtons()
@@ -371,7 +372,7 @@ void TestControls::radioAndCheckButtons()
     g_buttons << check;
     g_buttons[0]->SetCheck(1);
     check->SetCheck(1);
-    QVERIFY(g_calls.isEmpty());
+    QVERIFY(g_controlCalls.isEmpty());
 
     // A click sets the radio button and clears the others before the callback
     // reads them; check boxes stay out of it.
@@ -380,16 +381,16 @@ void TestControls::radioAndCheckButtons()
     QTest::mouseClick(check, Qt::LeftButton);
     QTest::mouseClick(g_buttons[1], Qt::LeftButton);
     QTest::mouseClick(check, Qt::LeftButton);
-    QCOMPARE(g_calls, (QStringList{u"click 2 0011"_s, u"click 2 0011"_s, u"click 3 0010"_s,
-                                   u"click 1 0100"_s, u"click 3 0101"_s}));
+    QCOMPARE(g_controlCalls, (QStringList{u"click 2 0011"_s, u"click 2 0011"_s, u"click 3 0010"_s,
+                                          u"click 1 0100"_s, u"click 3 0101"_s}));
 
     // The program sets one button only and may clear a radio button.
-    g_calls.clear();
+    g_controlCalls.clear();
     g_buttons[0]->SetCheck(1);
     QCOMPARE(g_buttons[1]->GetCheck(), 1);
     g_buttons[1]->SetCheck(0);
     QCOMPARE(g_buttons[1]->GetCheck(), 0);
-    QVERIFY(g_calls.isEmpty());
+    QVERIFY(g_controlCalls.isEmpty());
 
     // A radio button that is not automatic keeps its state on a click.
     auto* manual = new CButtonEx;
@@ -427,5 +428,5 @@ void TestControls::fontAndTeardown()
     for (const QPointer<QWidget>& w : controls) QVERIFY(!w);
 }
 
-QTEST_MAIN(TestControls)
+QUILLON_TEST_MAIN(TestControls)
 #include "tst_controls.moc"

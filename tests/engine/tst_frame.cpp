@@ -9,6 +9,7 @@
 #include "AppFixture.h"
 #include "QuestionHost.h"
 #include "TempAppFolder.h"
+#include "TestMain.h"
 #include "TestQuestion.h"
 #include "data/Globals.h"
 #include "engine/CButtonST.h"
@@ -31,12 +32,12 @@ namespace {
 
 class CTM1030 : public CFrameMgr {};
 
-QStringList g_calls;
+QStringList g_frameCalls;
 // One recording callback per mouse slot, each a plain function as the slots take.
 template <const char16_t* Name>
 int record(CBkDialog*)
 {
-    g_calls << QString::fromUtf16(Name);
+    g_frameCalls << QString::fromUtf16(Name);
     return 0;
 }
 constexpr char16_t kDown[] = u"down", kUp[] = u"up", kDbl[] = u"dbl", kRDown[] = u"rdown",
@@ -50,18 +51,18 @@ constexpr auto onMove = &record<kMove>;
 // A left-down step: the next frame shows.
 int onDownAndOn(CBkDialog*)
 {
-    g_calls << u"down, next frame"_s;
+    g_frameCalls << u"down, next frame"_s;
     Globals::m_pCurrentFrameMgr->NextFrame();
     return 0;
 }
 int onKey(int nChar, int nRepCnt, int nFlags)
 {
-    g_calls << u"key %1 %2 %3"_s.arg(nChar).arg(nRepCnt).arg(nFlags);
+    g_frameCalls << u"key %1 %2 %3"_s.arg(nChar).arg(nRepCnt).arg(nFlags);
     return 0;
 }
 
 // Notes the keys that reach a widget.
-class KeySpy : public QObject {
+class FrameKeySpy : public QObject {
 public:
     QList<int> keys;
     bool eventFilter(QObject*, QEvent* e) override
@@ -125,7 +126,7 @@ void TestFrame::init()
     TestQuestion::AddSubject();
     TestQuestion::AddRecord(1030);
     MsgBox::clear();
-    g_calls.clear();
+    g_frameCalls.clear();
 }
 
 void TestFrame::cleanup()
@@ -181,17 +182,17 @@ void TestFrame::clicks()
         QTest::mouseDClick(frame, button, {}, at);
         QTest::mouseRelease(frame, button, {}, at);
     }
-    QCOMPARE(g_calls, atOnce);
+    QCOMPARE(g_frameCalls, atOnce);
     QCOMPARE(frame->IsTimerRunning(IDT_DEFERRED_CLICK), !later.isEmpty());
     if (!later.isEmpty()) {
-        QTRY_COMPARE_WITH_TIMEOUT(g_calls, atOnce + later, 2000);
+        QTRY_COMPARE_WITH_TIMEOUT(g_frameCalls, atOnce + later, 2000);
         // Coarse timers may fire up to 5% early.
         QVERIFY2(clock.elapsed() >= (kDoubleClick + 20) * 95 / 100,
                  qPrintable(QString::number(clock.elapsed())));
         QVERIFY(!frame->IsTimerRunning(IDT_DEFERRED_CLICK));
     } else {
         QTest::qWait(kDoubleClick + 60);
-        QCOMPARE(g_calls, atOnce);
+        QCOMPARE(g_frameCalls, atOnce);
     }
 }
 
@@ -224,16 +225,16 @@ void TestFrame::doubleClickSplitAcrossFrames()
     second->m_pfnOnLButtonDblClk = onDbl;
     QTest::mouseDClick(m_host.windowHandle(), Qt::LeftButton, {},
                        first->mapTo(&m_host, QPoint(100, 120)));
-    QTRY_COMPARE_WITH_TIMEOUT(g_calls, calls, 2000);
+    QTRY_COMPARE_WITH_TIMEOUT(g_frameCalls, calls, 2000);
     QCOMPARE(mgr->m_nCurFrame, 2);
 
     // A hidden frame ignores input.
-    g_calls.clear();
+    g_frameCalls.clear();
     QTest::mouseClick(first, Qt::LeftButton, {}, QPoint(100, 120));
     QTest::mouseDClick(first, Qt::LeftButton, {}, QPoint(100, 120));
     QTest::mouseRelease(first, Qt::LeftButton, {}, QPoint(100, 120));
     QTest::qWait(kDoubleClick + 60);
-    QVERIFY(g_calls.isEmpty());
+    QVERIFY(g_frameCalls.isEmpty());
 }
 
 void TestFrame::enterAndEscapeEndAtTheFrame()
@@ -243,23 +244,23 @@ void TestFrame::enterAndEscapeEndAtTheFrame()
     mgr->m_pfnOnKeyDown = &onKey;
     CFrame* frame = mgr->GetCurrentFrameWnd();
     frame->m_pfnOnMouseMove = onMove;
-    KeySpy hostKeys, frameKeys;
+    FrameKeySpy hostKeys, frameKeys;
     m_host.installEventFilter(&hostKeys);
     frame->installEventFilter(&frameKeys);
     frame->setFocus();
     QTest::keyClick(frame, Qt::Key_Return);
     QTest::keyClick(frame, Qt::Key_Escape);
     QTest::keyClick(frame, Qt::Key_B);
-    QCOMPARE(g_calls, (QStringList{u"key 13 0 0"_s, u"key 27 0 0"_s, u"key 66 0 0"_s}));
+    QCOMPARE(g_frameCalls, (QStringList{u"key 13 0 0"_s, u"key 27 0 0"_s, u"key 66 0 0"_s}));
     QCOMPARE(frameKeys.keys, QList<int>{Qt::Key_B});
     QVERIFY(hostKeys.keys.isEmpty());
     QVERIFY(frame->isVisible());
 
-    g_calls.clear();
+    g_frameCalls.clear();
     QTest::mouseMove(frame, QPoint(10, 10));
     QTest::mouseMove(frame, QPoint(20, 30));
-    QVERIFY(!g_calls.isEmpty());
-    QVERIFY(g_calls.count(u"move"_s) == g_calls.size());
+    QVERIFY(!g_frameCalls.isEmpty());
+    QVERIFY(g_frameCalls.count(u"move"_s) == g_frameCalls.size());
     m_host.removeEventFilter(&hostKeys);
 }
 
@@ -443,7 +444,7 @@ void TestFrame::automaticHint()
     // Enter in the hint window reaches the script once and closes nothing.
     hint->m_browser->setFocus();
     QTest::keyClick(hint->m_browser, Qt::Key_Return);
-    QCOMPARE(g_calls, QStringList{u"key 13 0 0"_s});
+    QCOMPARE(g_frameCalls, QStringList{u"key 13 0 0"_s});
     QVERIFY(hint->isVisible());
 
     // Leaving the frame puts the hint away.
@@ -491,5 +492,5 @@ void TestFrame::helpButton()
     QVERIFY(!frame->IsTimerRunning(IDT_BLINK));
 }
 
-QTEST_MAIN(TestFrame)
+QUILLON_TEST_MAIN(TestFrame)
 #include "tst_frame.moc"

@@ -2,6 +2,7 @@
 
 #include "TempAppFolder.h"
 #include "TestCourse.h"
+#include "TestMain.h"
 #include "TestQuestion.h"
 #include "data/CKM.h"
 #include "data/CPackWriter.h"
@@ -361,5 +362,5 @@ void TestFrameLoad::failingPackNeverReadsAnotherQuestionsFrameFile()
     QVERIFY(!Globals::m_pCurrentFrame);
 }
 
-QTEST_MAIN(TestFrameLoad)
+QUILLON_TEST_MAIN(TestFrameLoad)
 #include "tst_frameload.moc"

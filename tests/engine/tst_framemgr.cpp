@@ -2,6 +2,7 @@
 
 #include "QuestionHost.h"
 #include "TempAppFolder.h"
+#include "TestMain.h"
 #include "TestQuestion.h"
 #include "data/CKM.h"
 #include "data/CTM.h"
@@ -216,5 +217,5 @@ void TestFrameMgr::picturesKeptWithoutRecordOrSubject()
     QVERIFY(MsgBox::recorded().isEmpty());
 }
 
-QTEST_MAIN(TestFrameMgr)
+QUILLON_TEST_MAIN(TestFrameMgr)
 #include "tst_framemgr.moc"

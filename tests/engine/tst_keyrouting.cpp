@@ -3,6 +3,7 @@
 #include <QtTest>
 
 #include "HtmlViewTester.h"
+#include "TestMain.h"
 #include "data/Globals.h"
 #include "engine/CBkDialog.h"
 #include "engine/CButtonST.h"
@@ -14,15 +15,15 @@
 
 namespace {
 
-QList<int> g_calls;
+QList<int> g_routedKeys;
 int onKeyDown(int nChar, int nRepCnt, int nFlags)
 {
-    if (nRepCnt == 0 && nFlags == 0) g_calls.append(nChar);
+    if (nRepCnt == 0 && nFlags == 0) g_routedKeys.append(nChar);
     return 0;
 }
 
 // Notes the key presses that reach a widget.
-class KeySpy : public QObject {
+class RoutingKeySpy : public QObject {
 public:
     QList<int> keys;
     bool eventFilter(QObject*, QEvent* e) override
@@ -169,7 +170,7 @@ void TestKeyRouting::init()
     m_run = new CFrameMgr;
     m_run->m_pfnOnKeyDown = onKeyDown;
     Globals::m_pCurrentFrameMgr = m_run;
-    g_calls.clear();
+    g_routedKeys.clear();
 }
 
 void TestKeyRouting::cleanup()
@@ -276,7 +277,7 @@ void TestKeyRouting::table()
 
     QWidget* target = m_stage->focus(where);
     HtmlView* page = m_stage->page(where);
-    KeySpy spy;
+    RoutingKeySpy spy;
     if (page) {
         QVERIFY(HtmlViewTester::click(*page, "box"));
         page->evaluate("keys=[]");
@@ -284,12 +285,12 @@ void TestKeyRouting::table()
         target->setFocus();
         target->installEventFilter(&spy);
     }
-    g_calls.clear();
+    g_routedKeys.clear();
 
     // A click with modifiers presses the modifier keys first, as a keyboard does.
     QTest::keyClick(target, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
     if (!page) {
-        QCOMPARE(g_calls, calls);
+        QCOMPARE(g_routedKeys, calls);
         QCOMPARE(spy.keys, delivered);
         return;
     }
@@ -297,8 +298,8 @@ void TestKeyRouting::table()
     QTest::keyClick(target, Qt::Key_X);
     QVERIFY(
         HtmlView::spinUntil([&] { return page->evaluate("keys").toStringList().contains("x"); }));
-    QCOMPARE(g_calls.takeLast(), int('X'));
-    QCOMPARE(g_calls, calls);
+    QCOMPARE(g_routedKeys.takeLast(), int('X'));
+    QCOMPARE(g_routedKeys, calls);
     QStringList pageKeys = page->evaluate("keys").toStringList();
     pageKeys.removeAll("x");
     QStringList expected;
@@ -310,19 +311,19 @@ void TestKeyRouting::withoutScriptKeysAreStillConsumed()
 {
     Globals::m_pCurrentFrameMgr = nullptr;
     CBkDialog* frame = m_stage->frame;
-    KeySpy spy;
+    RoutingKeySpy spy;
     frame->installEventFilter(&spy);
     QTest::keyClick(frame, Qt::Key_Return);
     QTest::keyClick(frame, Qt::Key_F, Qt::AltModifier);
     QTest::keyClick(frame, Qt::Key_B);
-    QVERIFY(g_calls.isEmpty());
+    QVERIFY(g_routedKeys.isEmpty());
     QCOMPARE(spy.keys, Keys{Qt::Key_B});
 
     // A script without a key callback: the same.
     Globals::m_pCurrentFrameMgr = m_run;
     m_run->m_pfnOnKeyDown = nullptr;
     QTest::keyClick(frame, Qt::Key_Escape);
-    QVERIFY(g_calls.isEmpty());
+    QVERIFY(g_routedKeys.isEmpty());
     QCOMPARE(spy.keys, Keys{Qt::Key_B});
 }
 
@@ -333,5 +334,5 @@ void TestKeyRouting::hintWindowIsAChildOfTheHost()
     QCOMPARE(m_stage->panel->parentWidget(), m_stage->frame);
 }
 
-QTEST_MAIN(TestKeyRouting)
+QUILLON_TEST_MAIN(TestKeyRouting)
 #include "tst_keyrouting.moc"

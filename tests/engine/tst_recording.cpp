@@ -2,6 +2,7 @@
 
 #include "QuestionHost.h"
 #include "TempAppFolder.h"
+#include "TestMain.h"
 #include "TestQuestion.h"
 #include "data/CDbRow.h"
 #include "data/CTM.h"
@@ -279,5 +280,5 @@ void TestRecording::earlierMethodsShowAsUsedInTheHintPage()
     Globals::m_pCurrentFrame = nullptr;
 }
 
-QTEST_MAIN(TestRecording)
+QUILLON_TEST_MAIN(TestRecording)
 #include "tst_recording.moc"

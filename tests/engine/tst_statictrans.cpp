@@ -2,6 +2,7 @@
 #include <QPainter>
 #include <QtTest>
 
+#include "TestMain.h"
 #include "data/Globals.h"
 #include "engine/CFrameMgr.h"
 #include "engine/CStaticTrans.h"
@@ -111,5 +112,5 @@ void TestStaticTrans::registersNowhere()
     QCOMPARE(label.m_crBk, CStaticTrans::kTransparent);
 }
 
-QTEST_MAIN(TestStaticTrans)
+QUILLON_TEST_MAIN(TestStaticTrans)
 #include "tst_statictrans.moc"

@@ -3,6 +3,7 @@
 
 #include "TempAppFolder.h"
 #include "TestCourse.h"
+#include "TestMain.h"
 #include "TestQuestion.h"
 #include "data/CDBImage.h"
 #include "data/CKM.h"
@@ -32,11 +33,11 @@ void addPicture(CKM* km, const QString& key, QSize size, QColor color)
                                TestCourse::Picture("JPG", size.width(), size.height(), color)));
 }
 
-QStringList g_calls;
+QStringList g_taskCalls;
 
 int transDone(CTransWnd* wnd)
 {
-    g_calls << u"done %1"_s.arg(wnd->isVisible() ? "shown" : "hidden");
+    g_taskCalls << u"done %1"_s.arg(wnd->isVisible() ? "shown" : "hidden");
     return 0;
 }
 
@@ -83,7 +84,7 @@ void TestTaskAndSM::init()
                                     TestQuestion::Pictures(4)));
     m_run.reset(CreateTM(&m_host, 0, 2, 1, 1045));
     QCOMPARE(m_run->m_nFrameCount, 4);
-    g_calls.clear();
+    g_taskCalls.clear();
 }
 
 void TestTaskAndSM::cleanup()
@@ -245,9 +246,9 @@ void TestTaskAndSM::snapshotShadesTheDrag()
     QCOMPARE(trans->cursor().shape(), Qt::ArrowCursor);
 
     QTest::mousePress(trans, Qt::LeftButton, {}, QPoint(60, 60));
-    QCOMPARE(g_calls, QStringList{u"done hidden"_s});
+    QCOMPARE(g_taskCalls, QStringList{u"done hidden"_s});
     QVERIFY(trans->isHidden());
 }
 
-QTEST_MAIN(TestTaskAndSM)
+QUILLON_TEST_MAIN(TestTaskAndSM)
 #include "tst_taskandsm.moc"

@@ -1,6 +1,7 @@
 #include <QtTest>
 
 #include "TempAppFolder.h"
+#include "TestMain.h"
 #include "TestQuestion.h"
 #include "data/CKM.h"
 #include "data/Globals.h"
@@ -171,5 +172,5 @@ void TestTeardown::overlappingScriptsKeepTheFontOfTheLiveOne()
     QVERIFY(!Globals::m_pFont);
 }
 
-QTEST_MAIN(TestTeardown)
+QUILLON_TEST_MAIN(TestTeardown)
 #include "tst_teardown.moc"

@@ -5,6 +5,7 @@
 
 #include "RunStage.h"
 
+#include "TestMain.h"
 #include "data/Globals.h"
 #include "engine/CEditEx.h"
 #include "engine/CFrame.h"
@@ -27,30 +28,30 @@ namespace {
 
 constexpr quint32 kVisibleChild = WindowStyle::Child | WindowStyle::Visible;
 
-QStringList g_calls;
+QStringList g_toolkitCalls;
 
 template <class T>
 int note(T*)
 {
-    g_calls << QString::fromLatin1(T::staticMetaObject.className());
+    g_toolkitCalls << QString::fromLatin1(T::staticMetaObject.className());
     return 0;
 }
 
 QPointer<CEditEx> g_buddy;
 int spinDelta(CSpinButtonCtrlEx* spin)
 {
-    g_calls << u"delta %1 %2"_s.arg(spin->GetDelta()).arg(g_buddy->GetWindowText());
+    g_toolkitCalls << u"delta %1 %2"_s.arg(spin->GetDelta()).arg(g_buddy->GetWindowText());
     return 0;
 }
 
 int richUpdate(CRichEditCtrlEx* edit)
 {
-    g_calls << u"update %1"_s.arg(edit->GetWindowText());
+    g_toolkitCalls << u"update %1"_s.arg(edit->GetWindowText());
     return 0;
 }
 int richChange(CRichEditCtrlEx* edit)
 {
-    g_calls << u"change %1"_s.arg(edit->GetWindowText());
+    g_toolkitCalls << u"change %1"_s.arg(edit->GetWindowText());
     return 0;
 }
 
@@ -60,7 +61,7 @@ class TestToolkit : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase() { WindowLayer::Install(); }
-    void init() { g_calls.clear(); }
+    void init() { g_toolkitCalls.clear(); }
     void upDownBuddy_data();
     void upDownBuddy();
     void listAndTabsReportTheLearnerOnly();
@@ -117,7 +118,7 @@ void TestToolkit::upDownBuddy()
     QToolButton* arrow = arrows[0]->arrowType() == wanted ? arrows[0] : arrows[1];
     QTest::mouseClick(arrow, Qt::LeftButton);
     const int delta = (up == rangeSet) ? 1 : -1;
-    QCOMPARE(g_calls, QStringList{u"delta %1 %2"_s.arg(delta).arg(text)});
+    QCOMPARE(g_toolkitCalls, QStringList{u"delta %1 %2"_s.arg(delta).arg(text)});
     QCOMPARE(g_buddy->GetWindowText(), after);
     QCOMPARE(spin->GetPos(), 50 + delta);
 }
@@ -131,10 +132,10 @@ void TestToolkit::listAndTabsReportTheLearnerOnly()
     list->m_pfnOnSelChange = &note<CListBoxEx>;
     for (const QString& s : {u"一"_s, u"二"_s, u"三"_s}) list->AddString(s);
     list->SetCurSel(1);
-    QVERIFY(g_calls.isEmpty());
+    QVERIFY(g_toolkitCalls.isEmpty());
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
                       list->visualItemRect(list->item(2)).center());
-    QCOMPARE(g_calls, QStringList{u"CListBoxEx"_s});
+    QCOMPARE(g_toolkitCalls, QStringList{u"CListBoxEx"_s});
     QCOMPARE(list->GetCurSel(), 2);
     QCOMPARE(list->GetText(2), u"三"_s);
 
@@ -147,9 +148,9 @@ void TestToolkit::listAndTabsReportTheLearnerOnly()
     QTest::mouseClick(quiet->viewport(), Qt::LeftButton, {},
                       quiet->visualItemRect(quiet->item(1)).center());
     QCOMPARE(quiet->GetCurSel(), 1);
-    QCOMPARE(g_calls.size(), 1);
+    QCOMPARE(g_toolkitCalls.size(), 1);
 
-    g_calls.clear();
+    g_toolkitCalls.clear();
     auto* tabs = new CTabCtrlEx;
     tabs->Create(kVisibleChild, QRect(10, 100, 300, 24), stage.frame, 1);
     tabs->m_pfnOnSelChange = &note<CTabCtrlEx>;
@@ -157,9 +158,9 @@ void TestToolkit::listAndTabsReportTheLearnerOnly()
     QCOMPARE(tabs->InsertItem(1, u"视图"_s), 1);
     QCOMPARE(tabs->InsertItem(5, u"过远"_s), -1);
     QCOMPARE(tabs->SetCurSel(1), 0);
-    QVERIFY(g_calls.isEmpty());
+    QVERIFY(g_toolkitCalls.isEmpty());
     QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(0).center());
-    QCOMPARE(g_calls, QStringList{u"CTabCtrlEx"_s});
+    QCOMPARE(g_toolkitCalls, QStringList{u"CTabCtrlEx"_s});
     QCOMPARE(tabs->GetCurSel(), 0);
 }
 
@@ -179,9 +180,9 @@ void TestToolkit::treeReportsEverySelection()
     tree->m_pfnOnSelChanged = &note<CTreeCtrlEx>;
 
     QVERIFY(tree->SelectItem(second));
-    QCOMPARE(g_calls.size(), 1);
+    QCOMPARE(g_toolkitCalls.size(), 1);
     QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(third).center());
-    QCOMPARE(g_calls.size(), 2);
+    QCOMPARE(g_toolkitCalls.size(), 2);
     QCOMPARE(tree->GetItemText(tree->GetSelectedItem()), u"第三张"_s);
 }
 
@@ -193,17 +194,17 @@ void TestToolkit::trackbar()
     QCOMPARE(slider->orientation(), Qt::Horizontal);
     slider->m_pfnOnReleasedCapture = &note<CSliderCtrlEx>;
     slider->m_pfnOnScroll = [](CSliderCtrlEx*) {
-        g_calls << u"scroll"_s;
+        g_toolkitCalls << u"scroll"_s;
         return 0;
     };
     // Its own moves call nothing until the mouse lets go.
     QTest::mousePress(slider, Qt::LeftButton, {}, QPoint(150, 12));
-    QVERIFY(g_calls.isEmpty());
+    QVERIFY(g_toolkitCalls.isEmpty());
     QTest::mouseRelease(slider, Qt::LeftButton, {}, QPoint(150, 12));
-    QCOMPARE(g_calls, QStringList{u"CSliderCtrlEx"_s});
+    QCOMPARE(g_toolkitCalls, QStringList{u"CSliderCtrlEx"_s});
     QVERIFY(slider->GetPos() > 0);
     slider->OnHScroll(0, 0);
-    QCOMPARE(g_calls.last(), u"scroll"_s);
+    QCOMPARE(g_toolkitCalls.last(), u"scroll"_s);
 
     auto* vertical = new CSliderCtrlEx;
     vertical->Create(kVisibleChild | TrackbarStyle::Vertical, QRect(10, 40, 24, 200), stage.frame,
@@ -220,10 +221,10 @@ void TestToolkit::richEdit()
     edit->m_pfnOnChange = &richChange;
     edit->m_pfnOnKillFocus = &note<CRichEditCtrlEx>;
     edit->SetWindowText(u"标题"_s);
-    QCOMPARE(g_calls, (QStringList{u"update 标题"_s, u"change 标题"_s}));
+    QCOMPARE(g_toolkitCalls, (QStringList{u"update 标题"_s, u"change 标题"_s}));
     QFocusEvent out(QEvent::FocusOut);
     QApplication::sendEvent(edit, &out);
-    QCOMPARE(g_calls.last(), u"CRichEditCtrlEx"_s);
+    QCOMPARE(g_toolkitCalls.last(), u"CRichEditCtrlEx"_s);
 }
 
 void TestToolkit::addressAndProgress()
@@ -285,5 +286,5 @@ void TestToolkit::everyControlBelongsToTheRun()
     for (const QPointer<QWidget>& w : controls) QVERIFY(!w);
 }
 
-QTEST_MAIN(TestToolkit)
+QUILLON_TEST_MAIN(TestToolkit)
 #include "tst_toolkit.moc"

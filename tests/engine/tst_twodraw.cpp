@@ -3,6 +3,7 @@
 
 #include "RunStage.h"
 
+#include "TestMain.h"
 #include "data/Globals.h"
 #include "engine/CFrame.h"
 #include "engine/CFrameMgr.h"
@@ -23,12 +24,12 @@ const QPoint kTarget(383, 337);
 const QColor kSlide(40, 90, 160);
 
 QPointer<CTwoDraw> g_overlay;
-QStringList g_calls;
+QStringList g_drawCalls;
 
 int draw(DrawContext* dc)
 {
     const QPoint c = InputState::CursorPos(Globals::m_pCurrentFrame);
-    g_calls << u"draw %1,%2"_s.arg(c.x()).arg(c.y());
+    g_drawCalls << u"draw %1,%2"_s.arg(c.x()).arg(c.y());
     dc->SelectPen(MakeColorRef(255, 0, 0), 3);
     dc->MoveTo(g_overlay->m_ptStart.x(), g_overlay->m_ptStart.y());
     dc->LineTo(c.x(), c.y());
@@ -38,15 +39,15 @@ int draw(DrawContext* dc)
 int done(CTwoDraw* overlay)
 {
     const QPoint c = InputState::CursorPos(Globals::m_pCurrentFrame);
-    g_calls << u"done %1,%2 %3"_s.arg(c.x()).arg(c.y()).arg(overlay->isVisible() ? "shown"
-                                                                                 : "hidden");
+    g_drawCalls << u"done %1,%2 %3"_s.arg(c.x()).arg(c.y()).arg(overlay->isVisible() ? "shown"
+                                                                                     : "hidden");
     return 0;
 }
 
 int press(CBkDialog* frame)
 {
     const QPoint c = InputState::CursorPos(frame);
-    g_calls << u"press"_s;
+    g_drawCalls << u"press"_s;
     if (qAbs(c.x() - kStart.x()) > 20 || qAbs(c.y() - kStart.y()) > 20) return 0;
     auto* overlay = new CTwoDraw;
     g_overlay = overlay;
@@ -61,14 +62,14 @@ int press(CBkDialog* frame)
 
 int frameMove(CBkDialog*)
 {
-    g_calls << u"frame move"_s;
+    g_drawCalls << u"frame move"_s;
     return 0;
 }
 
 // The stage of a drawing frame: a plain slide, the press that starts the
 // drag and a move callback that notes what reaches the frame.
-struct Stage : RunStage {
-    Stage()
+struct DrawStage : RunStage {
+    DrawStage()
     {
         QImage slide(800, 600, QImage::Format_RGB32);
         slide.fill(kSlide);
@@ -110,7 +111,7 @@ void TestTwoDraw::initTestCase()
 
 void TestTwoDraw::init()
 {
-    g_calls.clear();
+    g_drawCalls.clear();
     g_overlay.clear();
 }
 
@@ -122,14 +123,14 @@ void TestTwoDraw::cleanup()
 
 void TestTwoDraw::dragDrawsAndEnds()
 {
-    Stage stage;
+    DrawStage stage;
     QVERIFY(QTest::qWaitForWindowExposed(&stage.host));
     QWindow* w = stage.window();
     QTest::mouseMove(w, kStart + QPoint(15, -20));
-    g_calls.clear();
+    g_drawCalls.clear();
 
     QTest::mousePress(w, Qt::LeftButton, {}, kStart + QPoint(15, -20));
-    QCOMPARE(g_calls, QStringList{u"press"_s});
+    QCOMPARE(g_drawCalls, QStringList{u"press"_s});
     QVERIFY(g_overlay);
     QCOMPARE(g_overlay->geometry(), QRect(0, 0, 800, 600));
     QCOMPARE(g_overlay->windowTitle(), u"TwoDraw"_s);
@@ -137,10 +138,10 @@ void TestTwoDraw::dragDrawsAndEnds()
 
     // Each move draws the band from S to the cursor on the untouched picture.
     QTest::mouseMove(w, QPoint(300, 229));
-    QCOMPARE(g_calls.last(), u"draw 300,229"_s);
+    QCOMPARE(g_drawCalls.last(), u"draw 300,229"_s);
     QCOMPARE(pixel(g_overlay, {250, 229}), QColor(Qt::red));
     QTest::mouseMove(w, QPoint(200, 400));
-    QCOMPARE(g_calls.last(), u"draw 200,400"_s);
+    QCOMPARE(g_drawCalls.last(), u"draw 200,400"_s);
     QCOMPARE(pixel(g_overlay, {250, 229}), kSlide);
     QCOMPARE(pixel(g_overlay, {200, 300}), QColor(Qt::red));
     QCOMPARE(g_overlay->m_bCrossShown, 0);
@@ -164,11 +165,11 @@ void TestTwoDraw::dragDrawsAndEnds()
         QCOMPARE(g_overlay->m_bCrossShown, int(m.cross));
         QCOMPARE(g_overlay->cursor().shape(), m.cross ? Qt::CrossCursor : Qt::ArrowCursor);
     }
-    QVERIFY(!g_calls.contains(u"frame move"_s));
+    QVERIFY(!g_drawCalls.contains(u"frame move"_s));
 
     QTest::mouseRelease(w, Qt::LeftButton, {}, kTarget);
-    QCOMPARE(g_calls.last(), u"done 383,337 hidden"_s);
-    QCOMPARE(g_calls.count(u"done 383,337 hidden"_s), 1);
+    QCOMPARE(g_drawCalls.last(), u"done 383,337 hidden"_s);
+    QCOMPARE(g_drawCalls.count(u"done 383,337 hidden"_s), 1);
     QVERIFY(!QWidget::mouseGrabber());
     flushDeletes();
     QVERIFY(!g_overlay);
@@ -176,12 +177,12 @@ void TestTwoDraw::dragDrawsAndEnds()
 
     // The frame has the mouse again.
     QTest::mouseMove(w, QPoint(100, 100));
-    QCOMPARE(g_calls.last(), u"frame move"_s);
+    QCOMPARE(g_drawCalls.last(), u"frame move"_s);
 }
 
 void TestTwoDraw::savedPictureIsTheFrames()
 {
-    Stage stage;
+    DrawStage stage;
     auto* control = new QWidget(stage.frame);
     control->setGeometry(50, 60, 20, 10);
     control->setAutoFillBackground(true);
@@ -206,7 +207,7 @@ void TestTwoDraw::savedPictureIsTheFrames()
 
 void TestTwoDraw::releaseOutsideTheFrame()
 {
-    Stage stage;
+    DrawStage stage;
     QVERIFY(QTest::qWaitForWindowExposed(&stage.host));
     QWindow* w = stage.window();
     QTest::mouseMove(w, kStart);
@@ -217,25 +218,25 @@ void TestTwoDraw::releaseOutsideTheFrame()
     // The overlay stays and lets go of the mouse.
     QVERIFY(g_overlay && g_overlay->isVisible());
     QVERIFY(!QWidget::mouseGrabber());
-    QVERIFY(!g_calls.filter(u"done"_s).size());
+    QVERIFY(!g_drawCalls.filter(u"done"_s).size());
 
     // Moves over it still draw; the frame below still gets nothing.
-    g_calls.clear();
+    g_drawCalls.clear();
     QTest::mouseMove(w, QPoint(380, 330));
-    QCOMPARE(g_calls, QStringList{u"draw 380,330"_s});
+    QCOMPARE(g_drawCalls, QStringList{u"draw 380,330"_s});
 
     // The next release over it ends the stroke.
     QTest::mousePress(w, Qt::LeftButton, {}, QPoint(380, 330));
     QTest::mouseRelease(w, Qt::LeftButton, {}, QPoint(380, 330));
-    QCOMPARE(g_calls.last(), u"done 380,330 hidden"_s);
-    QVERIFY(!g_calls.contains(u"press"_s));
+    QCOMPARE(g_drawCalls.last(), u"done 380,330 hidden"_s);
+    QVERIFY(!g_drawCalls.contains(u"press"_s));
     flushDeletes();
     QVERIFY(!g_overlay);
 }
 
 void TestTwoDraw::pressOutsideTheStartZone()
 {
-    Stage stage;
+    DrawStage stage;
     QVERIFY(QTest::qWaitForWindowExposed(&stage.host));
     QWindow* w = stage.window();
     QTest::mouseMove(w, kStart + QPoint(21, 0));
@@ -247,7 +248,7 @@ void TestTwoDraw::pressOutsideTheStartZone()
 
 void TestTwoDraw::runDeletedDuringADrag()
 {
-    auto stage = std::make_unique<Stage>();
+    auto stage = std::make_unique<DrawStage>();
     QVERIFY(QTest::qWaitForWindowExposed(&stage->host));
     QWindow* w = stage->window();
     QTest::mouseMove(w, kStart);
@@ -261,15 +262,15 @@ void TestTwoDraw::runDeletedDuringADrag()
     QVERIFY(!g_overlay);
     QVERIFY(!stage->frame);
     QVERIFY(!QWidget::mouseGrabber());
-    QVERIFY(!g_calls.filter(u"done"_s).size());
+    QVERIFY(!g_drawCalls.filter(u"done"_s).size());
 
     // The rest of the drag meets nothing left of it.
     QTest::mouseMove(w, QPoint(383, 337));
     QTest::mouseRelease(w, Qt::LeftButton, {}, QPoint(383, 337));
     flushDeletes();
-    QVERIFY(!g_calls.filter(u"done"_s).size());
+    QVERIFY(!g_drawCalls.filter(u"done"_s).size());
     QVERIFY(stage->host.findChildren<QWidget*>().isEmpty());
 }
 
-QTEST_MAIN(TestTwoDraw)
+QUILLON_TEST_MAIN(TestTwoDraw)
 #include "tst_twodraw.moc"

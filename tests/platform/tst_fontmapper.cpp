@@ -1,6 +1,7 @@
 #include <QFontInfo>
 #include <QtTest>
 
+#include "TestMain.h"
 #include "platform/ui/FontMapper.h"
 #include "platform/ui/WindowLayer.h"
 
@@ -51,5 +52,5 @@ void TestFontMapper::sizesAndWeights()
     QCOMPARE(FontMapper::FontFromPoints("宋体", 12).pixelSize(), 16);
 }
 
-QTEST_MAIN(TestFontMapper)
+QUILLON_TEST_MAIN(TestFontMapper)
 #include "tst_fontmapper.moc"

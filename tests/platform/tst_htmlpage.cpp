@@ -1,6 +1,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "TestMain.h"
 #include "platform/base/Gbk.h"
 #include "platform/base/TextFile.h"
 #include "platform/ui/HtmlPage.h"
@@ -76,5 +77,5 @@ void TestHtmlPage::imageButtonSwapsPngPictures()
              "onMouseOut=\"this.src='img/btn_exer_out.png'\" alt=\"我要练习\"/>");
 }
 
-QTEST_APPLESS_MAIN(TestHtmlPage)
+QUILLON_TEST_APPLESS_MAIN(TestHtmlPage)
 #include "tst_htmlpage.moc"

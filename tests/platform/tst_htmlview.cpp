@@ -7,6 +7,7 @@
 #include <QtTest>
 
 #include "HtmlViewTester.h"
+#include "TestMain.h"
 #include "platform/base/Gbk.h"
 #include "platform/base/TextFile.h"
 #include "platform/ui/HtmlPage.h"
@@ -465,7 +466,7 @@ void TestHtmlView::flatScrollBars()
     QVERIFY(!flat());
 }
 
-QTEST_MAIN(TestHtmlView)
+QUILLON_TEST_MAIN(TestHtmlView)
 void TestHtmlView::hiddenViewLoadsWhenFirstShown()
 {
     QWidget window;

@@ -1,6 +1,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "TestMain.h"
 #include "platform/base/Gbk.h"
 #include "platform/base/IniFile.h"
 
@@ -173,5 +174,5 @@ void TestIni::writeCreatesFile()
     QCOMPARE(f.readAll(), QByteArray("[Course]\r\nTISHI_1=") + Gbk::encode(u"单击乗") + "\r\n");
 }
 
-QTEST_APPLESS_MAIN(TestIni)
+QUILLON_TEST_APPLESS_MAIN(TestIni)
 #include "tst_ini.moc"

@@ -4,6 +4,7 @@
 #include <QShortcut>
 #include <QtTest>
 
+#include "TestMain.h"
 #include "platform/ui/InputState.h"
 #include "platform/ui/KeyRouter.h"
 #include "platform/ui/VirtualKey.h"
@@ -326,5 +327,5 @@ void TestInput::dialogsAreLeftAlone()
     QVERIFY(page.isVisible());
 }
 
-QTEST_MAIN(TestInput)
+QUILLON_TEST_MAIN(TestInput)
 #include "tst_input.moc"

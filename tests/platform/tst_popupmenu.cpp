@@ -2,6 +2,7 @@
 #include <QTimer>
 #include <QtTest>
 
+#include "TestMain.h"
 #include "platform/ui/PopupMenu.h"
 #include "platform/ui/WindowLayer.h"
 
@@ -145,5 +146,5 @@ void TestPopupMenu::realMenuDismissedGivesZero()
     QCOMPARE(sample().Track(owner.mapToGlobal(QPoint(10, 10)), &owner), 0);
 }
 
-QTEST_MAIN(TestPopupMenu)
+QUILLON_TEST_MAIN(TestPopupMenu)
 #include "tst_popupmenu.moc"

@@ -2,6 +2,7 @@
 #include <QtTest>
 
 #include "FaultFs.h"
+#include "TestMain.h"
 #include "platform/base/AppPaths.h"
 #include "platform/base/Gbk.h"
 #include "platform/base/IniFile.h"
@@ -186,7 +187,7 @@ void TestText::findIgnoresCase()
     QCOMPARE(AppPaths::find(dir.path(), "Dat/missing/x.dat"), dir.filePath("dat/missing/x.dat"));
 }
 
-int main(int argc, char** argv)
+QUILLON_TEST_ENTRY(TestText, argc, argv)
 {
     FaultFs::Prepare();
     TestText test;

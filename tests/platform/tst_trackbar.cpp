@@ -1,6 +1,7 @@
 #include <QStyleOptionSlider>
 #include <QtTest>
 
+#include "TestMain.h"
 #include "platform/ui/TrackBar.h"
 #include "platform/ui/WindowMessages.h"
 
@@ -155,5 +156,5 @@ void TestTrackBar::programSetsWithoutNotes()
     QCOMPARE(m_bar->pageStep(), 10);
 }
 
-QTEST_MAIN(TestTrackBar)
+QUILLON_TEST_MAIN(TestTrackBar)
 #include "tst_trackbar.moc"

@@ -2,6 +2,7 @@
 #include <QThread>
 #include <QtTest>
 
+#include "TestMain.h"
 #include "platform/ui/ChildPopup.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/WindowLayer.h"
@@ -159,5 +160,5 @@ void TestWindow::popupHostAndScreenPlacement()
     QCOMPARE(ChildPopup::ScreenTopLeft(&hint), ChildPopup::ScreenTopLeft(&frame) + QPoint(10, 20));
 }
 
-QTEST_MAIN(TestWindow)
+QUILLON_TEST_MAIN(TestWindow)
 #include "tst_window.moc"

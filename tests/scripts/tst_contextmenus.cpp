@@ -1,5 +1,6 @@
 #include <QtTest>
 
+#include "TestMain.h"
 #include "scripts/CContextMenuTable.h"
 
 using Item = CContextMenuTable::Item;
@@ -110,5 +111,5 @@ void TestContextMenus::layoutOfNestedMenus()
     QVERIFY(!CContextMenuTable::find(272)->findCommand(33694));
 }
 
-QTEST_APPLESS_MAIN(TestContextMenus)
+QUILLON_TEST_APPLESS_MAIN(TestContextMenus)
 #include "tst_contextmenus.moc"

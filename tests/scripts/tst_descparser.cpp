@@ -1,5 +1,6 @@
 #include <QtTest>
 
+#include "TestMain.h"
 #include "scripts/CDescLibrary.h"
 #include "scripts/CDescParser.h"
 
@@ -571,5 +572,5 @@ void TestDescParser::readsOnAfterABadLine()
     QCOMPARE(d[1].rows[0].trigger.vk, 113);
 }
 
-QTEST_APPLESS_MAIN(TestDescParser)
+QUILLON_TEST_APPLESS_MAIN(TestDescParser)
 #include "tst_descparser.moc"

@@ -1,5 +1,6 @@
 #include <QtTest>
 
+#include "TestMain.h"
 #include "scripts/CChromeCatalog.h"
 #include "scripts/CDescLibrary.h"
 #include "scripts/CDescParser.h"
@@ -244,5 +245,5 @@ void TestDescValidator::stemsCheckedAgainstTheChrome()
     QVERIFY(validate(QString::fromUtf8(kSound)).isEmpty());
 }
 
-QTEST_APPLESS_MAIN(TestDescValidator)
+QUILLON_TEST_APPLESS_MAIN(TestDescValidator)
 #include "tst_descvalidator.moc"

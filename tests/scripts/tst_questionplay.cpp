@@ -8,6 +8,7 @@
 #include "QuestionHost.h"
 #include "ScriptPlayer.h"
 #include "TempAppFolder.h"
+#include "TestMain.h"
 #include "TestQuestion.h"
 #include "chrome/CChromeObject.h"
 #include "chrome/CMenu_RuvoMain.h"
@@ -1017,5 +1018,5 @@ void TestQuestionPlay::outlines()
     QVERIFY(red(triangle, 10, 30) && red(triangle, 30, 41) && !red(triangle, 51, 20));
 }
 
-QTEST_MAIN(TestQuestionPlay)
+QUILLON_TEST_MAIN(TestQuestionPlay)
 #include "tst_questionplay.moc"

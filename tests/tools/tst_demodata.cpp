@@ -7,6 +7,7 @@
 #include "QuestionHost.h"
 #include "ScriptPlayer.h"
 #include "TempAppFolder.h"
+#include "TestMain.h"
 #include "chrome/CChromeClass.h"
 #include "chrome/CChromeObject.h"
 #include "chrome/CChromeRegistry.h"
@@ -614,5 +615,5 @@ void TestDemoData::regeneratingKeepsTheLearnersFiles()
     QVERIFY(!files.contains(u"dat/common/old.dat"_s));
 }
 
-QTEST_MAIN(TestDemoData)
+QUILLON_TEST_MAIN(TestDemoData)
 #include "tst_demodata.moc"

@@ -2,6 +2,7 @@
 
 #include "AppFixture.h"
 #include "HtmlViewTester.h"
+#include "TestMain.h"
 #include "app/CHtmlDlg.h"
 #include "app/CHtmlPopupDlg.h"
 #include "app/CQuillonApp.h"
@@ -291,7 +292,7 @@ void TestVideoList::helpButtonOpensThePopupOnThePage()
     QVERIFY(HtmlView::spinUntil([&] { return seen && !popup; }));
 }
 
-int main(int argc, char** argv)
+QUILLON_TEST_ENTRY(TestVideoList, argc, argv)
 {
     AppFixture::UseScreen(1280, 1024);
     CQuillonApp::PrepareProcess();

@@ -7,6 +7,7 @@
 
 #include "AppFixture.h"
 #include "HtmlViewTester.h"
+#include "TestMain.h"
 #include "app/CErrorDlg.h"
 #include "app/CExamDlg.h"
 #include "app/CExerDlg.h"
@@ -863,7 +864,7 @@ void TestVideoPlayer::stretchClosedAtExit()
              QStringList{QStringLiteral("v.2-1's.wav|%1").arg(v->m_nTimeUsed)});
 }
 
-int main(int argc, char** argv)
+QUILLON_TEST_ENTRY(TestVideoPlayer, argc, argv)
 {
     AppFixture::UseScreen(1280, 1024);
     CQuillonApp::PrepareProcess();

@@ -1,6 +1,7 @@
 #include <QtTest>
 
 #include "AppFixture.h"
+#include "TestMain.h"
 #include "data/CAppSession.h"
 #include "data/CVideo.h"
 #include "data/Globals.h"
@@ -9,8 +10,8 @@
 
 namespace {
 
-constexpr qint64 kSecond = CViewingRecord::kUnitsPerSecond;
-qint64 g_now = 0;
+constexpr qint64 kUnitSecond = CViewingRecord::kUnitsPerSecond;
+qint64 g_recordNow = 0;
 
 }  // namespace
 
@@ -51,12 +52,12 @@ void TestViewingRecord::initTestCase()
     m_session.m_strSessionID = QStringLiteral("qvm20260101-080000");
     Globals::OpenConnection();
     QVERIFY(Globals::m_pConnection);
-    Clock::setNowForTest([] { return g_now; });
+    Clock::setNowForTest([] { return g_recordNow; });
 }
 
 void TestViewingRecord::init()
 {
-    g_now = 1'800'000'000;
+    g_recordNow = 1'800'000'000;
     m_video = CVideo();
     m_video.m_nKmid = 1;
     m_video.m_nZjid = 2;
@@ -80,9 +81,9 @@ void TestViewingRecord::tick_data()
     QTest::addColumn<qint64>("position");
     QTest::addColumn<int>("pos");
     QTest::addColumn<int>("status");
-    QTest::newRow("597 of 600") << 600 << 597 * kSecond << 597 << 1;
-    QTest::newRow("596.99 of 600") << 600 << 597 * kSecond - 1 << 596 << -1;
-    QTest::newRow("the end") << 600 << 600 * kSecond << 600 << 1;
+    QTest::newRow("597 of 600") << 600 << 597 * kUnitSecond << 597 << 1;
+    QTest::newRow("596.99 of 600") << 600 << 597 * kUnitSecond - 1 << 596 << -1;
+    QTest::newRow("the end") << 600 << 600 * kUnitSecond << 600 << 1;
     QTest::newRow("the start") << 600 << qint64(0) << 0 << -1;
     QTest::newRow("a 2-second lesson at its start") << 2 << qint64(0) << 0 << 1;
 }
@@ -99,44 +100,44 @@ void TestViewingRecord::tick()
     QCOMPARE(m_video.m_nPos, pos);
     QCOMPARE(m_video.m_nStatus, status);
     QCOMPARE(m_video.m_bChanged, 1);
-    QCOMPARE(m_video.m_tEnd, g_now);
+    QCOMPARE(m_video.m_tEnd, g_recordNow);
     QCOMPARE(m_video.m_tStart, 0);
     QCOMPARE(m_video.m_nStartPos, 7);
 }
 
 void TestViewingRecord::lengthAndEnd()
 {
-    CViewingRecord::SetLength(&m_video, 5 * kSecond - 1);
+    CViewingRecord::SetLength(&m_video, 5 * kUnitSecond - 1);
     QCOMPARE(m_video.m_nLength, 4);
     m_video.m_nStatus = -1;
     CViewingRecord::ReachEnd(&m_video);
     QCOMPARE(m_video.m_nPos, 4);
     QCOMPARE(m_video.m_nStatus, -1);  // the last tick's
     // No video: nothing to do, nothing breaks.
-    CViewingRecord::Tick(nullptr, kSecond);
+    CViewingRecord::Tick(nullptr, kUnitSecond);
     CViewingRecord::EndStretch(nullptr);
     CViewingRecord::CloseStretch(nullptr);
 }
 
 void TestViewingRecord::stopCountsAndWrites()
 {
-    const qint64 start = g_now;
+    const qint64 start = g_recordNow;
     CViewingRecord::StartStretch(&m_video);
-    g_now += 25;
-    CViewingRecord::Tick(&m_video, 42 * kSecond + 5);
-    g_now += 5;
+    g_recordNow += 25;
+    CViewingRecord::Tick(&m_video, 42 * kUnitSecond + 5);
+    g_recordNow += 5;
     m_video.m_nTimeUsed = 100;
     CViewingRecord::EndStretch(&m_video);
     QCOMPARE(m_video.m_nTimeUsed, 130);
     QCOMPARE(m_video.m_tStart, 0);
     QCOMPARE(m_video.m_tEnd, 0);
-    const QString from = Clock::localText(start), to = Clock::localText(g_now);
+    const QString from = Clock::localText(start), to = Clock::localText(g_recordNow);
     QCOMPARE(rows(),
              QStringList{"default|qvm20260101-080000|video" + from + "|1|2|3|第1课 it's.wmv|7|42|" +
                          from + "|" + to + "|1|-1|play video"});
 
     // A stop with no stretch open counts nothing and writes nothing.
-    g_now += 60;
+    g_recordNow += 60;
     CViewingRecord::EndStretch(&m_video);
     QCOMPARE(m_video.m_nTimeUsed, 130);
     QCOMPARE(rows().size(), 1);
@@ -158,7 +159,7 @@ void TestViewingRecord::closeWritesWithoutCounting()
     QFETCH(bool, ended);
     QFETCH(int, rows);
     if (started) CViewingRecord::StartStretch(&m_video);
-    g_now += 30;
+    g_recordNow += 30;
     if (ended) CViewingRecord::ExtendStretch(&m_video);
     CViewingRecord::CloseStretch(&m_video);
     QCOMPARE(this->rows().size(), rows);
@@ -171,7 +172,7 @@ void TestViewingRecord::noDatabaseNoRow()
     CProgressDb* db = Globals::m_pConnection;
     Globals::m_pConnection = nullptr;
     CViewingRecord::StartStretch(&m_video);
-    g_now += 10;
+    g_recordNow += 10;
     CViewingRecord::EndStretch(&m_video);
     Globals::m_pConnection = db;
     QCOMPARE(m_video.m_nTimeUsed, 10);
@@ -179,5 +180,5 @@ void TestViewingRecord::noDatabaseNoRow()
     QVERIFY(rows().isEmpty());
 }
 
-QTEST_GUILESS_MAIN(TestViewingRecord)
+QUILLON_TEST_GUILESS_MAIN(TestViewingRecord)
 #include "tst_viewingrecord.moc"
