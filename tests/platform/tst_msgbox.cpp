@@ -2,6 +2,7 @@
 #include <QMessageBox>
 #include <QtTest>
 
+#include "TestMain.h"
 #include "platform/base/MsgBox.h"
 #include "platform/ui/WidgetMsgBox.h"
 
@@ -75,5 +76,5 @@ void TestMsgBox::buttons()
     QCOMPARE(got, answer);
 }
 
-QTEST_MAIN(TestMsgBox)
+QUILLON_TEST_MAIN(TestMsgBox)
 #include "tst_msgbox.moc"
