@@ -313,39 +313,39 @@ void TestMainWindow::leftPaneItems()
 {
     CHtmlDlg* left = m_main->m_pLeftHtmlDlg;
     CHtmlDlg* right = m_main->m_pRightHtmlDlg;
-    const auto clickLeft = [&](const char* id) {
-        QVERIFY(left->View()->waitForLoaded());
-        QVERIFY(HtmlViewTester::click(*left->View(), QString::fromLatin1(id)));
-    };
-    const auto rightShows = [&](const QString& name) {
-        return HtmlView::spinUntil(
-            [&] { return !right->View()->isLoading() && fileName(right->View()->url()) == name; });
-    };
     // A page that has just come in may not take input yet on a loaded machine; a link clicked
-    // again goes to the same page, so a click that went nowhere is given once more.
-    const auto clickRightTo = [&](const char* id, const QString& name) {
+    // again does what the first click would have, so a click that went nowhere is given once more.
+    const auto clickUntil = [&](CHtmlDlg* page, const char* id, const std::function<bool()>& done) {
+        if (!page->View()->waitForLoaded()) return false;
         for (int i = 0; i < 2; ++i) {
-            if (!HtmlViewTester::click(*right->View(), QString::fromLatin1(id))) return false;
-            if (rightShows(name)) return true;
+            if (!HtmlViewTester::click(*page->View(), QString::fromLatin1(id))) return false;
+            if (HtmlView::spinUntil(done)) return true;
         }
         return false;
+    };
+    const auto showsOnRight = [&](const QString& name) {
+        return [&, name] {
+            return !right->View()->isLoading() && fileName(right->View()->url()) == name;
+        };
+    };
+    const auto clickLeftTo = [&](const char* id, const QString& name) {
+        return clickUntil(left, id, showsOnRight(name));
+    };
+    const auto clickRightTo = [&](const char* id, const QString& name) {
+        return clickUntil(right, id, showsOnRight(name));
     };
 
     // The exam introduction and outline are reached from the help pages.
     m_main->OnButtonHelp();
-    clickLeft("2");
-    QVERIFY(rightShows("help_2.htm"));
+    QVERIFY(clickLeftTo("2", "help_2.htm"));
     QVERIFY(clickRightTo("1", "ksjs_1.htm"));
-    clickLeft("3");
-    QVERIFY(rightShows("help_3.htm"));
+    QVERIFY(clickLeftTo("3", "help_3.htm"));
     QVERIFY(clickRightTo("1", "ksdg_1.htm"));
-    clickLeft("6");
-    QVERIFY(rightShows("help_6.htm"));
+    QVERIFY(clickLeftTo("6", "help_6.htm"));
 
     // A chapter of the video menu rebuilds the list for that chapter.
     m_main->OnButtonVideo();
-    clickLeft("2");
-    QVERIFY(HtmlView::spinUntil([&] { return m_main->m_pVideoDlg->m_nChapterFilter == 2; }));
+    QVERIFY(clickUntil(left, "2", [&] { return m_main->m_pVideoDlg->m_nChapterFilter == 2; }));
     QVERIFY(m_main->m_pVideoDlg->View()->waitForLoaded());
     QCOMPARE(evaluate(m_main->m_pVideoDlg, "document.getElementById('videotable').rows.length"),
              "2");
@@ -356,8 +356,7 @@ void TestMainWindow::leftPaneItems()
     exer->m_strMatch = "abc";
     exer->m_strSeq = "7";
     exer->m_nFilter = 3;
-    clickLeft("1");
-    QVERIFY(HtmlView::spinUntil([&] { return exer->m_nChapter == 1; }));
+    QVERIFY(clickUntil(left, "1", [&] { return exer->m_nChapter == 1; }));
     QCOMPARE(exer->m_strMatch, "");
     QCOMPARE(exer->m_strSeq, "1");
     QCOMPARE(exer->m_nFilter, 0);
