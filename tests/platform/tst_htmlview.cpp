@@ -42,6 +42,17 @@ QString listPage(const QString& marker = QStringLiteral("一"))
         .arg(HtmlPage::charsetMeta(), marker, HtmlPage::rowSelectionScript("tmtable"));
 }
 
+// A page view filling a small window, with a bound field and a key hook.
+HtmlView* boundView(QWidget& window)
+{
+    window.resize(320, 200);
+    auto* view = new HtmlView(&window);
+    view->setGeometry(0, 0, 320, 200);
+    view->bindValue("seq");
+    view->setKeyHook([](int) {});
+    return view;
+}
+
 struct Call {
     QString handler;
     HtmlView::Event event;
@@ -466,15 +477,10 @@ void TestHtmlView::flatScrollBars()
     QVERIFY(!flat());
 }
 
-QUILLON_TEST_MAIN(TestHtmlView)
 void TestHtmlView::hiddenViewLoadsWhenFirstShown()
 {
     QWidget window;
-    window.resize(320, 200);
-    auto* view = new HtmlView(&window);
-    view->setGeometry(0, 0, 320, 200);
-    view->bindValue("seq");
-    view->setKeyHook([](int) {});
+    HtmlView* view = boundView(window);
     int clicks = 0;
     view->onClick("btnStart", [&](const HtmlView::Event&) { ++clicks; });
     // Made hidden and asked for a page: no web view and no load yet, and
@@ -508,11 +514,7 @@ void TestHtmlView::hiddenViewLoadsWhenFirstShown()
 void TestHtmlView::droppedViewStopsDrawingBeforeItGoes()
 {
     QWidget window;
-    window.resize(320, 200);
-    auto* view = new HtmlView(&window);
-    view->setGeometry(0, 0, 320, 200);
-    view->bindValue("seq");
-    view->setKeyHook([](int) {});
+    HtmlView* view = boundView(window);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     view->navigate(m_listPath);
@@ -527,4 +529,5 @@ void TestHtmlView::droppedViewStopsDrawingBeforeItGoes()
     QVERIFY(!page);
 }
 
+QUILLON_TEST_MAIN(TestHtmlView)
 #include "tst_htmlview.moc"
