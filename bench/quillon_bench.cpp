@@ -12,6 +12,7 @@
 #include <QtTest>
 #include <algorithm>
 
+#include "AppMainWindow.h"
 #include "BenchProbe.h"
 #include "QuestionHost.h"
 #include "TestClickScript.h"
@@ -101,13 +102,8 @@ CTM* Record(int number)
 // The main window on the app folder, as the program shows it.
 CQuillonDlg* OpenMain()
 {
-    Globals::m_strAppDir = AppPaths::executableDir();
-    CQuillonApp::Current()->m_strSessionID = u"qvm20260101-080000"_s;
-    Globals::OpenConnection();
-    auto* main = new CQuillonDlg;
-    if (!main->Create(nullptr)) return nullptr;
-    main->show();
-    if (!QTest::qWaitForWindowExposed(main) || !main->View()->waitForLoaded()) return nullptr;
+    CQuillonDlg* main = AppMainWindow::Open(AppPaths::executableDir());
+    if (!main) return nullptr;
     TestClickScript::Register(kPhoto);
     for (const Question& q : kQuestions) {
         if (!Record(q.number)) {
@@ -206,16 +202,25 @@ bool PlayerLoad(CExerPlayDlg* player, PaintProbe& probe, int n, double& frame, d
     return true;
 }
 
+// The main window's exercise player, started on the list.
+CExerPlayDlg* StartedPlayer(CQuillonDlg* main, const QList<CTM*>& list)
+{
+    CExerPlayDlg* player = main->m_pExerPlayDlg;
+    player->ClearPlayList();
+    for (CTM* tm : list) player->AddToPlayList(tm);
+    Globals::m_bExerRunning = 1;
+    player->ShowStarted(0);
+    return player;
+}
+
 int Player(int reps)
 {
     CQuillonDlg* main = OpenMain();
     if (!main) return 1;
     PaintProbe probe;
-    CExerPlayDlg* player = main->m_pExerPlayDlg;
-    player->ClearPlayList();
-    for (const Question& q : kQuestions) player->AddToPlayList(Record(q.number));
-    Globals::m_bExerRunning = 1;
-    player->ShowStarted(0);
+    QList<CTM*> list;
+    for (const Question& q : kQuestions) list.append(Record(q.number));
+    CExerPlayDlg* player = StartedPlayer(main, list);
     for (int rep = 0; rep < reps; ++rep) {
         for (int i = 0; i < kQuestions.size(); ++i) {
             Spin(20);
@@ -234,13 +239,11 @@ int Memory(int loads)
     CQuillonDlg* main = OpenMain();
     if (!main) return 1;
     PaintProbe probe;
-    CExerPlayDlg* player = main->m_pExerPlayDlg;
-    player->ClearPlayList();
     // The first twenty questions of the bank, as a learner goes through them.
+    QList<CTM*> list;
     for (CTM* tm : std::as_const(Globals::m_arrTM))
-        if (tm->m_nID != kPhoto && player->m_arrPlayList.size() < 20) player->AddToPlayList(tm);
-    Globals::m_bExerRunning = 1;
-    player->ShowStarted(0);
+        if (tm->m_nID != kPhoto && list.size() < 20) list.append(tm);
+    CExerPlayDlg* player = StartedPlayer(main, list);
     Emit(u"memory.rss_start_mb"_s, RssMb());
     for (int i = 1; i <= loads; ++i) {
         double frame = 0, page = 0;

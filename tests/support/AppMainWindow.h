@@ -19,7 +19,14 @@ public:
     static CQuillonDlg* Open(const AppFixture& f,
                              const QString& sessionID = QStringLiteral("qvm20260101-080000"))
     {
-        Globals::m_strAppDir = f.path();
+        return Open(f.path(), sessionID);
+    }
+
+    // The same on any app folder (the benchmarks' copy of the demo folder).
+    static CQuillonDlg* Open(const QString& appDir,
+                             const QString& sessionID = QStringLiteral("qvm20260101-080000"))
+    {
+        Globals::m_strAppDir = appDir;
         CQuillonApp::Current()->m_strSessionID = sessionID;
         Globals::OpenConnection();
         if (!Globals::m_pConnection) return nullptr;
