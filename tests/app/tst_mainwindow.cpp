@@ -22,6 +22,7 @@
 #include "app/CTest4Dlg.h"
 #include "app/CTestPlayDlg.h"
 #include "data/CProgressDb.h"
+#include "data/CTM.h"
 #include "data/Globals.h"
 #include "engine/CFrameMgr.h"
 #include "platform/base/Gbk.h"
@@ -30,6 +31,8 @@
 #include "platform/ui/HtmlView.h"
 #include "platform/ui/WindowMessages.h"
 #include "video/CVideoDlg.h"
+
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -97,6 +100,8 @@ private slots:
     void menuButtons();
     void leftPaneItems();
     void reviewKeepsTheLeftPane();
+    void listRowsKeepTheirLook_data();
+    void listRowsKeepTheirLook();
     void testLogin_data();
     void testLogin();
     void upgradeOpensOnlyWebAddresses_data();
@@ -377,6 +382,113 @@ void TestMainWindow::reviewKeepsTheLeftPane()
     QVERIFY(m_main->m_pLeftHtmlDlg->isVisible());
     QVERIFY(m_main->m_pErrorDlg->geometry().contains(m_main->m_pLeftHtmlDlg->geometry().center()));
     QVERIFY(leftMenu(*m_main).startsWith("btnHelp:1"));
+}
+
+void TestMainWindow::listRowsKeepTheirLook_data()
+{
+    QTest::addColumn<QString>("page");
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<int>("other");      // the row clicked after the first row twice
+    QTest::addColumn<QString>("twice");  // the rows' classes after the first row twice
+    QTest::addColumn<QString>("after");  // ... and after the other row
+
+    QTest::newRow("exercises") << "exer"
+                               << "tmtable" << 2 << "|row bgSelect|row"
+                               << "|row bgOut|row bgSelect";
+    QTest::newRow("review") << "error"
+                            << "errortable" << 2 << "|row bgSelect|row"
+                            << "|row bgOut|row bgSelect";
+    QTest::newRow("test papers") << "exam"
+                                 << "examtable" << 0 << "|row bgSelect"
+                                 << "bgSelect|row bgOut";
+    QTest::newRow("lessons") << "video"
+                             << "videotable" << 3 << "|row bgSelect|row|row"
+                             << "|row bgOut|row|row bgSelect";
+}
+
+void TestMainWindow::listRowsKeepTheirLook()
+{
+    QFETCH(QString, page);
+    QFETCH(QString, table);
+    QFETCH(int, other);
+    QFETCH(QString, twice);
+    QFETCH(QString, after);
+
+    // Every list of the subject, with every question on the review list.
+    QList<int> states;
+    for (CTM* tm : std::as_const(Globals::m_arrTM)) {
+        states << tm->m_nStatus;
+        tm->m_nStatus = -1;
+    }
+    const auto restore = qScopeGuard([&] {
+        for (qsizetype i = 0; i < states.size(); ++i) Globals::m_arrTM[i]->m_nStatus = states[i];
+    });
+    HtmlDialog* shown = nullptr;
+    if (page == "exer") {
+        m_main->OnButtonExer();
+        m_main->m_pExerDlg->BuildExerPage(0);
+        shown = m_main->m_pExerDlg;
+    } else if (page == "error") {
+        m_main->OnButtonErrors();
+        shown = m_main->m_pErrorDlg;
+    } else if (page == "exam") {
+        m_main->OnButtonTest();
+        shown = m_main->m_pExamDlg;
+    } else {
+        m_main->OnButtonVideo();
+        m_main->m_pVideoDlg->BuildVideoListPage(0);
+        shown = m_main->m_pVideoDlg;
+    }
+    HtmlView* view = shown->View();
+    QVERIFY(view->waitForLoaded());
+    view->evaluate(
+        "window.clicks=0;document.addEventListener('click',"
+        "function(){++window.clicks;},true);");
+
+    const QString rows = u"document.getElementById('%1').rows"_s.arg(table);
+    // Real clicks on the row's second cell, each waited for.
+    int clicks = 0;
+    const auto click = [&](int row) {
+        const QVariantList r = view->evaluate(
+                                       u"(function(){var c=%1[%2].cells[1];c.scrollIntoView();"
+                                       "var r=c.getBoundingClientRect();"
+                                       "return [r.left+r.width/2,r.top+r.height/2];})()"_s.arg(rows)
+                                           .arg(row))
+                                   .toList();
+        if (r.size() != 2) return false;
+        QTest::mouseClick(view->inputWidget(), Qt::LeftButton, Qt::NoModifier,
+                          QPoint(r[0].toInt(), r[1].toInt()));
+        ++clicks;
+        return HtmlView::spinUntil(
+            [&] { return view->evaluate("window.clicks").toInt() == clicks; });
+    };
+    const auto classes = [&] {
+        return view
+            ->evaluate(
+                u"Array.from(%1).map(function(r){return r.className;}).join('|')"_s.arg(rows))
+            .toString();
+    };
+    const auto seq = [&] {
+        return view->evaluate("document.getElementById('seq').value").toString();
+    };
+
+    // A row clicked twice stays marked, as a double click leaves it.
+    QVERIFY(click(1));
+    QVERIFY(click(1));
+    QCOMPARE(classes(), twice);
+    QCOMPARE(seq(), "1");
+    QVERIFY(click(other));
+    QCOMPARE(classes(), after);
+    QCOMPARE(seq(), QString::number(other));
+    // Body rows keep the list's look: no cell of theirs in the header's colour.
+    const QString header =
+        view->evaluate(u"getComputedStyle(%1[0].cells[0]).backgroundColor"_s.arg(rows)).toString();
+    const QString cells =
+        view->evaluate(
+                u"Array.from(%1).slice(1).map(function(r){"
+                "return getComputedStyle(r.cells[0]).backgroundColor;}).join('|')"_s.arg(rows))
+            .toString();
+    QVERIFY2(!cells.split(u'|').contains(header), qPrintable(header + u" in "_s + cells));
 }
 
 void TestMainWindow::testLogin_data()

@@ -94,8 +94,9 @@ QString HtmlPage::rowSelectionScript(const QString& tableId, const QString& inpu
                "for(var i=0;i<rows.length;i++) {"
                "var row=rows[i];"
                "row.onclick=function(){"
-               "this.className=\"bgSelect\";"
-               "if(selectIndex!=-1)rows[selectIndex].className=\"bgOut\";"
+               "if(selectIndex!=-1){var last=rows[selectIndex].classList;"
+               "last.remove(\"bgSelect\");last.add(\"bgOut\");}"
+               "this.classList.remove(\"bgOut\");this.classList.add(\"bgSelect\");"
                "selectIndex=this.rowIndex; seq.value=selectIndex;};"
                "} "
                "</script>")

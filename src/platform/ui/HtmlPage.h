@@ -36,9 +36,11 @@ public:
     // does not scroll.
     static QString listPageStart();
 
-    // The list pages' row selection: a click on a row of the table marks it
-    // "bgSelect", the row marked before "bgOut", and puts the row's index (the
-    // header row is 0) into the text box.
+    // The list pages' row selection: a click on a row of the table unmarks the
+    // row marked before ("bgOut"), then marks the clicked one ("bgSelect"), so a
+    // row clicked twice stays marked; the rows keep their own classes (the list
+    // style sheet draws body rows through "row"). The row's index (the header
+    // row is 0) goes into the text box.
     static QString rowSelectionScript(const QString& tableId,
                                       const QString& inputId = QStringLiteral("seq"));
 };
