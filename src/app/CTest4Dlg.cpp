@@ -62,6 +62,9 @@ CTest4Dlg::CTest4Dlg(QWidget* pParent)
     : Window(pParent, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
 {
     Globals::m_pTestToolbar = this;
+    // No caption until the first question change. The window system shows the
+    // program's name for an empty title; a blank one shows nothing.
+    setWindowTitle(u" "_s);
     setFont(FontMapper::FontFromPoints(u"宋体"_s, 10));
     // Keys typed while the toolbar is active reach the question once; Enter
     // and Escape end here.

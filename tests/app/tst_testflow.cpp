@@ -333,7 +333,9 @@ void TestTestFlow::startSequence()
     QCOMPARE(
         qobject_cast<QPlainTextEdit*>(toolbar->GetDlgItem(CTest4Dlg::IDC_TMTEXT))->toPlainText(),
         paper()->m_arrTestTM[0]->m_pTM->m_strNo + u"启动程序。"_s);
-    QCOMPARE(toolbar->windowTitle(), QString());
+    // No caption: a blank one, since X11 shows the program's name for an empty title.
+    QVERIFY(!toolbar->windowTitle().isEmpty());
+    QVERIFY(toolbar->windowTitle().trimmed().isEmpty());
     QCOMPARE(toolbar->m_tEnd, clock.now + 3000);
     QVERIFY(toolbar->IsTimerRunning(IDT_EXAM_CLOCK));
     QCOMPARE(paper()->m_tStart, clock.now);

@@ -1,5 +1,6 @@
 #include <QAbstractButton>
 #include <QMessageBox>
+#include <QStyle>
 #include <QtTest>
 
 #include "TestMain.h"
@@ -15,6 +16,7 @@ private slots:
     void initTestCase();
     void buttons_data();
     void buttons();
+    void captionNotCut();
 };
 
 void TestMsgBox::initTestCase()
@@ -74,6 +76,30 @@ void TestMsgBox::buttons()
     QCOMPARE(shown, texts);
     QCOMPARE(caption, u"砺学舟"_s);
     QCOMPARE(got, answer);
+}
+
+void TestMsgBox::captionNotCut()
+{
+    // A short text under a longer caption: the window manager draws the caption
+    // bold beside the window's icon and three buttons, each about a title bar
+    // high, and cuts what does not fit.
+    QSize shown;
+    QString caption;
+    QTimer::singleShot(0, this, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box) return;
+        shown = box->size();
+        caption = box->windowTitle();
+        box->accept();
+    });
+    MsgBox::show(u"已经到第1题"_s, u"不能再向上一题"_s, MsgBox::Ok, MsgBox::Error);
+
+    QCOMPARE(caption, u"不能再向上一题"_s);
+    QFont font = QApplication::font("QMdiSubWindowTitleBar");
+    font.setBold(true);
+    const int bar = QApplication::style()->pixelMetric(QStyle::PM_TitleBarHeight);
+    const int needed = QFontMetrics(font).horizontalAdvance(caption) + 4 * bar;
+    QVERIFY2(shown.width() >= needed, qPrintable(u"%1 < %2"_s.arg(shown.width()).arg(needed)));
 }
 
 QUILLON_TEST_MAIN(TestMsgBox)

@@ -2,7 +2,10 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QGridLayout>
 #include <QMessageBox>
+#include <QScreen>
+#include <QStyle>
 
 #include "platform/base/MsgBox.h"
 
@@ -12,6 +15,25 @@ QString& defaultCaption()
 {
     static QString caption;
     return caption;
+}
+
+// Window managers draw the caption in a bold face of about the desktop's size,
+// beside the window's icon and its minimise, maximise and close buttons, each
+// about as wide as the title bar is high; a caption with less room is cut.
+// The box's own allowance (the caption in the plain face and 50 pixels) is
+// too small for that beside a short text.
+void roomForCaption(QMessageBox& box)
+{
+    auto* grid = qobject_cast<QGridLayout*>(box.layout());
+    if (!grid) return;
+    QFont font = QApplication::font("QMdiSubWindowTitleBar");
+    font.setBold(true);
+    const int buttons = 4 * box.style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, &box);
+    int width = QFontMetrics(font).horizontalAdvance(box.windowTitle()) + buttons;
+    if (const QScreen* screen = box.screen())
+        width = qMin(width, screen->availableGeometry().width());
+    grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Fixed),
+                  grid->rowCount(), 0, 1, grid->columnCount());
 }
 
 int present(const MsgBox::Message& m)
@@ -63,6 +85,7 @@ int present(const MsgBox::Message& m)
     };
     for (const auto& [which, text] : texts)
         if (QAbstractButton* b = box.button(which)) b->setText(QString::fromUtf16(text));
+    roomForCaption(box);
     switch (box.exec()) {
     case QMessageBox::Cancel:
         return MsgBox::IdCancel;
