@@ -18,6 +18,7 @@
 #include "platform/ui/HtmlView.h"
 #include "platform/ui/KeyRouter.h"
 #include "platform/ui/WindowMessages.h"
+#include "scripts/CQuestionScript.h"
 
 using namespace Qt::StringLiterals;
 
@@ -30,6 +31,14 @@ constexpr int kFrameTop = 2;
 QString pageUrl()
 {
     return u"file://"_s + Globals::DataPath(u"exerplay.htm"_s);
+}
+
+// Whether the learner can take steps on the script's frames; a question that
+// only shows them is done by its demonstration alone.
+bool hasSteps(const CFrameMgr& script)
+{
+    const auto* played = dynamic_cast<const CQuestionScript*>(&script);
+    return !played || !played->Description().frameOnly;
 }
 
 }  // namespace
@@ -108,6 +117,9 @@ void CExerPlayDlg::LoadQuestion(int n)
     m_nCurrent = n;
     m_pCurrentTM = m_arrPlayList[n - 1];
     Globals::StopStepTimer();
+    // A demonstration belongs to the question it was started on: it must not
+    // go on through a question the learner has not seen.
+    KillTimer(IDT_SLIDE_DEMO);
 
     if (CFrameMgr* running = Globals::m_pCurrentFrameMgr) {
         running->m_tEnd = Clock::now();
@@ -298,7 +310,16 @@ void CExerPlayDlg::OnTimer(int nID)
         script = Globals::m_pCurrentFrameMgr;
         if (!script) return;
         script->m_bAutoHelp = m_bAutoHelp;
+        // Frame 1 again starts a new attempt, except on a question without
+        // steps: the demonstration was its attempt, and it keeps what that gave.
+        CTM* tm = hasSteps(*script) ? nullptr : script->m_pTM;
+        const int nStatus = tm ? tm->m_nStatus : 0;
+        const int bChanged = tm ? tm->m_bChanged : 0;
         script->ShowFrame(1);
+        if (tm) {
+            tm->m_nStatus = nStatus;
+            tm->m_bChanged = bChanged;
+        }
         return;
     }
     // Each frame is shown with its hint window.

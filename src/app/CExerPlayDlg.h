@@ -60,7 +60,8 @@ public:
     // 0: the script reached its last frame; n > 0: start position n.
     qintptr OnQuestionFinished(qintptr wParam);
 
-    // Timer IDT_SLIDE_DEMO shows the next frame of the demonstration.
+    // Timer IDT_SLIDE_DEMO shows the next frame of the demonstration, which
+    // ends with its question: loading any question stops it.
     void OnTimer(int nID) override;
 
     QString m_strTmNo;

@@ -32,6 +32,9 @@ namespace {
 const QString kImportant = u"重要提示"_s;
 const QString kOutOfRange = u"您要跳转到的题目超出范围!"_s;
 const QString kDemoOver = u"全程演示结束!下面程序将从第一步开始练习！"_s;
+// A question that only shows its frames (its script has no steps), four of
+// them, none with a hint line.
+constexpr int kFrameOnly = 1086;
 
 CTM* record(int id)
 {
@@ -111,6 +114,10 @@ private slots:
     void demonstration_data();
     void demonstration();
     void stopDuringDemonstration();
+    void demonstrationEndsWithItsQuestion_data();
+    void demonstrationEndsWithItsQuestion();
+    void frameOnlyDoneByItsDemonstration_data();
+    void frameOnlyDoneByItsDemonstration();
     void hintButton_data();
     void hintButton();
     void keysReachTheQuestion_data();
@@ -125,6 +132,9 @@ private:
     // The player on the given questions, started at position n.
     void play(const QList<int>& ids, int n);
     void setStates(const QString& states);
+    // Puts the frame-only question into the course until cleanup (the lists
+    // would show it to the other tests).
+    void addFrameOnly();
 
     AppFixture* m_fixture = nullptr;
     CQuillonDlg* m_main = nullptr;
@@ -138,6 +148,9 @@ void TestExerPlayer::initTestCase()
                                     TestQuestion::Pictures(3)));
     QVERIFY(TestQuestion::WritePack(m_fixture->path(), 1002, TestQuestion::FrameFile({1, 0, 0}),
                                     TestQuestion::Pictures(3)));
+    QVERIFY(TestQuestion::WritePack(m_fixture->path(), kFrameOnly,
+                                    TestQuestion::FrameFile({0, 0, 0, 0}),
+                                    TestQuestion::Pictures(4)));
     TestClickScript::Register(1001);
     TestClickScript::Register(1002);
     m_main = AppMainWindow::Open(*m_fixture);
@@ -163,6 +176,11 @@ void TestExerPlayer::cleanup()
     if (m_main->geometry() != m_normal) m_main->setGeometry(m_normal);
     setStates(u"1001:0 1002:0"_s);
     Globals::ExecuteSQL(u"delete from tb_op_tm"_s);
+    Globals::ExecuteSQL(u"delete from tb_st_tm where f_id = ?"_s, {kFrameOnly});
+    if (CTM* tm = record(kFrameOnly)) {
+        Globals::m_arrTM.removeOne(tm);
+        delete tm;
+    }
 }
 
 void TestExerPlayer::cleanupTestCase()
@@ -178,6 +196,11 @@ void TestExerPlayer::setStates(const QString& states)
         const QStringList pair = item.split(u':');
         record(pair[0].toInt())->m_nStatus = pair[1].toInt();
     }
+}
+
+void TestExerPlayer::addFrameOnly()
+{
+    if (!record(kFrameOnly)) TestQuestion::AddRecord(kFrameOnly);
 }
 
 void TestExerPlayer::play(const QList<int>& ids, int n)
@@ -509,13 +532,17 @@ void TestExerPlayer::demonstration_data()
 {
     QTest::addColumn<int>("interval");
     QTest::addColumn<bool>("autoNext");
+    QTest::addColumn<QList<int>>("list");
     QTest::addColumn<QStringList>("shown");  // number.frame shown, "h": its hint window too
 
-    QTest::newRow("one second") << 1 << false
+    QTest::newRow("one second") << 1 << false << QList<int>{1001, 1002}
                                 << QStringList{"1001.1h", "1001.2h", "1001.3", "1001.1"};
+    // The next question has more frames than the demonstration went through:
+    // it is loaded and left on frame 1, never stepped on to its end.
     QTest::newRow("one second, automatic advance")
-        << 1 << true << QStringList{"1001.1h", "1001.2h", "1001.3", "1002.1", "1002.1"};
-    QTest::newRow("interval 0") << 0 << false
+        << 1 << true << QList<int>{1001, kFrameOnly, 1002}
+        << QStringList{"1001.1h", "1001.2h", "1001.3", "1086.1"};
+    QTest::newRow("interval 0") << 0 << false << QList<int>{1001, 1002}
                                 << QStringList{"1001.1h", "1001.2h", "1001.3", "1001.1"};
 }
 
@@ -523,11 +550,13 @@ void TestExerPlayer::demonstration()
 {
     QFETCH(int, interval);
     QFETCH(bool, autoNext);
+    QFETCH(QList<int>, list);
     QFETCH(QStringList, shown);
 
     player()->m_nSlideInterval = interval;
     player()->m_bAutoNext = autoNext;
-    play({1001, 1002}, 1);
+    addFrameOnly();
+    play(list, 1);
     stepTo(2);
 
     // Every frame and hint window that shows, and when, until the closing
@@ -560,18 +589,35 @@ void TestExerPlayer::demonstration()
     recorder.clock.start();
     qApp->installEventFilter(&recorder);
     QVERIFY(clickPlayer(u"ButtonSlide"_s));
-    QVERIFY(HtmlView::spinUntil([] { return !MsgBox::recorded().isEmpty(); }, 15000));
+    const int period = qMax(interval * 1000, 10);
+    if (autoNext) {
+        // The demonstration ends with the question it was started on; the
+        // next one stays as loaded while the ticks of two more steps go by.
+        QVERIFY(HtmlView::spinUntil([&] { return currentNumber() == list[1]; }, 15000));
+        HtmlView::spinUntil([] { return false; }, 2 * period + 200);
+    } else {
+        QVERIFY(HtmlView::spinUntil([] { return !MsgBox::recorded().isEmpty(); }, 15000));
+    }
     const qint64 ended = recorder.clock.elapsed();
     HtmlView::spinUntil([] { return false; }, 100);
     qApp->removeEventFilter(&recorder);
     const QList<qint64>& at = recorder.at;
     QCOMPARE(recorder.seen, shown);
-    QCOMPARE(messages(), kDemoOver);
+    QCOMPARE(messages(), autoNext ? QString() : kDemoOver);
     QVERIFY(!player()->IsTimerRunning(IDT_SLIDE_DEMO));
+    if (autoNext) {
+        QCOMPARE(currentNumber(), list[1]);
+        QCOMPARE(currentFrame(), 1);
+        const int state = record(list[1])->m_nStatus;
+        QVERIFY2(state != 1 && state != 2, qPrintable(QString::number(state)));
+    } else {
+        // Frame 1 after the demonstration of a question with steps starts a
+        // new attempt.
+        QCOMPARE(record(list[0])->m_nStatus, -1);
+    }
     // Each step was a tick of the interval asked for (0: the shortest timer,
     // 10 ms). What the program scheduled is checked, not how long a loaded
     // machine took to get there.
-    const int period = qMax(interval * 1000, 10);
     for (int k = 0; k < 3; ++k) {
         QStringList running;
         for (int ms : recorder.periods[k]) running << QString::number(ms);
@@ -600,6 +646,91 @@ void TestExerPlayer::stopDuringDemonstration()
     // Its next tick finds no question and stops it, without a message.
     QVERIFY(HtmlView::spinUntil([&] { return !player()->IsTimerRunning(IDT_SLIDE_DEMO); }, 3000));
     QVERIFY(MsgBox::recorded().isEmpty());
+}
+
+void TestExerPlayer::demonstrationEndsWithItsQuestion_data()
+{
+    QTest::addColumn<int>("start");
+    QTest::addColumn<QString>("action");  // a page button, "goto:n" or "finished:n"
+    QTest::addColumn<int>("number");      // the question then shown
+
+    QTest::newRow("下一题") << 1 << "ButtonNext" << kFrameOnly;
+    QTest::newRow("上一题") << 2 << "ButtonPrev" << 1001;
+    QTest::newRow("转到") << 1 << "goto:2" << kFrameOnly;
+    QTest::newRow("重做本题") << 2 << "ButtonRedo" << kFrameOnly;
+    QTest::newRow("a position from the result page") << 1 << "finished:2" << kFrameOnly;
+}
+
+void TestExerPlayer::demonstrationEndsWithItsQuestion()
+{
+    QFETCH(int, start);
+    QFETCH(QString, action);
+    QFETCH(int, number);
+
+    player()->m_nSlideInterval = 1;
+    addFrameOnly();
+    play({1001, kFrameOnly}, start);
+    QVERIFY(clickPlayer(u"ButtonSlide"_s));
+    QVERIFY(HtmlView::spinUntil([&] { return player()->IsTimerRunning(IDT_SLIDE_DEMO); }));
+    if (action.startsWith(u"finished:"_s)) {
+        Window::PostMessage(player(), WM_QUESTION_FINISHED, action.mid(9).toInt(), 0);
+    } else {
+        QString button = action;
+        if (action.startsWith(u"goto:"_s)) {
+            QVERIFY(HtmlViewTester::type(*player()->View(), u"tmgoto"_s, action.mid(5)));
+            button = u"ButtonGoto"_s;
+        }
+        QVERIFY(clickPlayer(button));
+    }
+    // The question left took its demonstration with it: the one shown now
+    // waits on frame 1 through the next step's tick.
+    // The question left is recorded first, on every road.
+    QVERIFY(HtmlView::spinUntil([] { return !attemptRows().isEmpty(); }));
+    HtmlView::spinUntil([] { return false; }, 1300);
+    QVERIFY(!player()->IsTimerRunning(IDT_SLIDE_DEMO));
+    QCOMPARE(currentNumber(), number);
+    QCOMPARE(currentFrame(), 1);
+    QCOMPARE(record(number)->m_nStatus, -1);
+    QCOMPARE(messages(), QString());
+}
+
+void TestExerPlayer::frameOnlyDoneByItsDemonstration_data()
+{
+    QTest::addColumn<bool>("autoNext");
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("automatic advance off") << false << kDemoOver;
+    QTest::newRow("automatic advance on") << true << QString();
+}
+
+void TestExerPlayer::frameOnlyDoneByItsDemonstration()
+{
+    QFETCH(bool, autoNext);
+    QFETCH(QString, message);
+
+    player()->m_nSlideInterval = 0;
+    player()->m_bAutoNext = autoNext;
+    addFrameOnly();
+    play({kFrameOnly, 1001}, 1);
+    QCOMPARE(record(kFrameOnly)->m_nStatus, -1);
+    QVERIFY(clickPlayer(u"ButtonSlide"_s));
+    if (autoNext) {
+        QVERIFY(HtmlView::spinUntil([] { return currentNumber() == 1001; }, 5000));
+    } else {
+        // Back on frame 1 after the closing message, the learner goes on.
+        QVERIFY(HtmlView::spinUntil([] { return !MsgBox::recorded().isEmpty(); }, 5000));
+        QCOMPARE(currentFrame(), 1);
+        QVERIFY(clickPlayer(u"ButtonNext"_s));
+        QVERIFY(HtmlView::spinUntil([] { return currentNumber() == 1001; }));
+    }
+    HtmlView::spinUntil([] { return false; }, 100);
+    QCOMPARE(messages(), message);
+    // No hint line to use on any frame: the demonstration masters it, and that
+    // is what is kept.
+    QCOMPARE(record(kFrameOnly)->m_nStatus, 2);
+    QCOMPARE(m_fixture->rows(u"select f_status from tb_st_tm where f_id = 1086"_s),
+             QStringList{u"2"_s});
+    QCOMPARE(attemptRows(), QStringList{u"1086|0|2"_s});
 }
 
 void TestExerPlayer::hintButton_data()
