@@ -1,6 +1,7 @@
 #include "CExerPlayDlg.h"
 
 #include <QMutexLocker>
+#include <limits>
 
 #include "app/CAttemptRow.h"
 #include "app/CHtmlDlg.h"
@@ -286,7 +287,10 @@ int CExerPlayDlg::OnButtonHelp()
 int CExerPlayDlg::OnButtonSlide()
 {
     m_nSlideStep = 0;
-    SetTimer(IDT_SLIDE_DEMO, m_nSlideInterval * 1000);
+    // Whole seconds up to the longest period the timer takes (nearly 25
+    // days); 0 and below run at the shortest.
+    const int seconds = qBound(0, m_nSlideInterval, std::numeric_limits<int>::max() / 1000);
+    SetTimer(IDT_SLIDE_DEMO, seconds * 1000);
     OnTimer(IDT_SLIDE_DEMO);
     return 0;
 }

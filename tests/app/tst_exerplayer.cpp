@@ -1,6 +1,7 @@
 #include <QAbstractEventDispatcher>
 #include <QElapsedTimer>
 #include <QtTest>
+#include <limits>
 
 #include "AppFixture.h"
 #include "AppMainWindow.h"
@@ -118,6 +119,8 @@ private slots:
     void demonstrationEndsWithItsQuestion();
     void frameOnlyDoneByItsDemonstration_data();
     void frameOnlyDoneByItsDemonstration();
+    void demonstrationPeriod_data();
+    void demonstrationPeriod();
     void hintButton_data();
     void hintButton();
     void keysReachTheQuestion_data();
@@ -731,6 +734,37 @@ void TestExerPlayer::frameOnlyDoneByItsDemonstration()
     QCOMPARE(m_fixture->rows(u"select f_status from tb_st_tm where f_id = 1086"_s),
              QStringList{u"2"_s});
     QCOMPARE(attemptRows(), QStringList{u"1086|0|2"_s});
+}
+
+void TestExerPlayer::demonstrationPeriod_data()
+{
+    QTest::addColumn<int>("interval");  // seconds, as cfg.ini gives them
+    QTest::addColumn<int>("period");    // milliseconds of the timer started
+
+    constexpr int kLongest = std::numeric_limits<int>::max() / 1000 * 1000;
+    QTest::newRow("1") << 1 << 1000;
+    QTest::newRow("0: the shortest") << 0 << 10;
+    QTest::newRow("-1: the shortest") << -1 << 10;
+    QTest::newRow("-3,000,000: the shortest") << -3000000 << 10;
+    QTest::newRow("INT_MIN: the shortest") << std::numeric_limits<int>::min() << 10;
+    QTest::newRow("2,147,483: the longest") << 2147483 << kLongest;
+    QTest::newRow("2,147,484") << 2147484 << kLongest;
+    QTest::newRow("3,000,000") << 3000000 << kLongest;
+    QTest::newRow("INT_MAX") << std::numeric_limits<int>::max() << kLongest;
+}
+
+void TestExerPlayer::demonstrationPeriod()
+{
+    QFETCH(int, interval);
+    QFETCH(int, period);
+
+    player()->m_nSlideInterval = interval;
+    play({1001}, 1);
+    player()->OnButtonSlide();
+    QStringList running;
+    for (const auto& timer : QAbstractEventDispatcher::instance()->registeredTimers(player()))
+        running << QString::number(timer.interval);
+    QVERIFY2(running.contains(QString::number(period)), qPrintable(running.join(u',')));
 }
 
 void TestExerPlayer::hintButton_data()
