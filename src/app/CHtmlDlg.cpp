@@ -211,7 +211,10 @@ int CHtmlDlg::MakeRandomPaper()
 {
     CQuillonDlg* main = CQuillonDlg::Main();
     if (!main || !main->m_pKM) return 0;
-    CRandomPaper::Make(main->m_pKM, Globals::m_arrTM);
+    if (!CRandomPaper::Make(main->m_pKM, Globals::m_arrTM)) {
+        MsgBox::show(QStringLiteral("错误！题库中没有题目，不能组卷！"));
+        return 0;
+    }
     // Nothing reads the generator files; the paper stands without them.
     QString error;
     if (!CRandomPaper::WriteGeneratorFiles(main->m_pKM->m_nID, Globals::m_arrTM, &error))

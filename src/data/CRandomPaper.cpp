@@ -1,7 +1,10 @@
 #include "CRandomPaper.h"
 
 #include <QRandomGenerator>
+#include <QSet>
+#include <limits>
 
+#include "data/CDbRow.h"
 #include "data/CKM.h"
 #include "data/CProgressDb.h"
 #include "data/CTM.h"
@@ -41,19 +44,34 @@ QList<CTM*> CRandomPaper::Pool(const QList<CTM*>& questions)
     return pool;
 }
 
-CTest* CRandomPaper::Make(CKM* km, const QList<CTM*>& questions)
+int CRandomPaper::NextID(const CKM& km)
 {
-    auto* test = new CTest;
-    test->m_nKmid = km->m_nID;
     // Papers are listed in the order of their first slot line, so the last
     // one need not have the largest id.
-    for (const CTest* other : std::as_const(km->m_arrTest))
-        test->m_nID = qMax(test->m_nID, other->m_nID);
-    ++test->m_nID;
+    int id = 0;
+    for (const CTest* other : std::as_const(km.m_arrTest)) id = qMax(id, other->m_nID);
+    ++id;
+    // The study-time report matches the recorded tests to papers by id: an
+    // id an earlier run's random paper was sat under would add that test's
+    // time to this paper. Read as the report reads them.
+    QSet<int> sat;
+    if (Globals::m_pConnection)
+        Globals::ReadSQL(u"select distinct f_id from tb_op_test"_s, {},
+                         [&](const CDbRow& row) { sat.insert(row.Int(u"f_id"_s)); });
+    while (sat.contains(id) && id < std::numeric_limits<int>::max()) ++id;
+    return id;
+}
+
+CTest* CRandomPaper::Make(CKM* km, const QList<CTM*>& questions)
+{
+    QList<CTM*> pool = Pool(questions);
+    if (pool.isEmpty()) return nullptr;
+    auto* test = new CTest;
+    test->m_nKmid = km->m_nID;
+    test->m_nID = NextID(*km);
     test->m_nKind = 2;
     km->m_arrTest.append(test);
 
-    QList<CTM*> pool = Pool(questions);
     for (int index = 1; index <= kSlots && !pool.isEmpty(); ++index) {
         CTM* tm = takeRandom(pool);
         auto* slot = new CTestTM;

@@ -23,9 +23,15 @@ public:
     static QList<CTM*> Pool(const QList<CTM*>& questions);
 
     // A new random paper of the subject, appended to its papers (which own it):
-    // id one above the largest paper id, up to 40 questions picked uniformly
-    // from the pool, one tb_randomtest row per slot when the database is open.
+    // id NextID, up to 40 questions picked uniformly from the pool, one
+    // tb_randomtest row per slot when the database is open. Null, and no
+    // paper, when there is no question to draw.
     static CTest* Make(CKM* km, const QList<CTM*>& questions);
+
+    // The id of the subject's next random paper: the first id above its
+    // largest paper id that no test in tb_op_test was recorded under, so
+    // that a random paper sat in an earlier run never lends its id again.
+    static int NextID(const CKM& km);
 
     // Rewrites both generator files whole for the subject. A file that cannot
     // be written keeps its old content; false then, and pError gets the path

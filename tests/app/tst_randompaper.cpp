@@ -32,6 +32,81 @@ bool clickPage(HtmlDialog* page, const QString& id)
     return page->View()->waitForLoaded() && HtmlViewTester::click(*page->View(), id);
 }
 
+// The test page shown by the home page's button, with its left menu.
+bool openTestPage(CQuillonDlg& main)
+{
+    CExamDlg* exam = main.m_pExamDlg;
+    HtmlView* left = main.m_pLeftHtmlDlg->View();
+    return HtmlViewTester::click(*main.View(), u"ButtonTest"_s) && HtmlView::spinUntil([&] {
+               return exam->isVisible() && !exam->View()->isLoading() && !left->isLoading() &&
+                      !left->elementRect(u"btnRandom"_s).isEmpty();
+           });
+}
+
+bool clickRandom(CQuillonDlg& main)
+{
+    return HtmlViewTester::click(*main.m_pLeftHtmlDlg->View(), u"btnRandom"_s);
+}
+
+// A new random paper made and sat as a quick test of the given minutes on
+// the clock `now`, left through the result page; the paper, or null at the
+// first step that fails.
+CTest* sitNewRandomPaper(CQuillonDlg& main, qint64& now, int minutes)
+{
+    CExamDlg* exam = main.m_pExamDlg;
+    const qsizetype papers = main.m_pKM->m_arrTest.size();
+    if (!openTestPage(main) || !clickRandom(main) ||
+        !HtmlView::spinUntil([&] { return main.m_pKM->m_arrTest.size() == papers + 1; }))
+        return nullptr;
+    CTest* paper = main.m_pKM->m_arrTest.last();
+    const QString number = QString::number(papers + 1);
+    if (!HtmlView::spinUntil([&] {
+            return !exam->View()->isLoading() &&
+                   TestPaper::PaperRows(exam->View()).contains(u"随机试卷"_s);
+        }))
+        return nullptr;
+    // The quick-test box may be ticked from an earlier run.
+    if (exam->View()->checkState(u"login"_s) != 1 &&
+        !(HtmlViewTester::click(*exam->View(), u"login"_s) &&
+          HtmlView::spinUntil([&] { return exam->View()->checkState(u"login"_s) == 1; })))
+        return nullptr;
+    if (!HtmlViewTester::type(*exam->View(), u"seq"_s, number) ||
+        !HtmlView::spinUntil([&] { return exam->View()->value(u"seq"_s) == number; }) ||
+        !clickPage(exam, u"btnStart"_s) ||
+        !HtmlView::spinUntil([&] { return TestPaper::Toolbar(); }) ||
+        TestPaper::Toolbar()->m_pTest != paper)
+        return nullptr;
+    now += minutes * 60;
+    if (!TestPaper::ClickToolbar(CTest4Dlg::IDC_END) || !TestPaper::ResultPage() ||
+        !clickPage(TestPaper::ResultPage(), u"ButtonExit"_s) ||
+        !HtmlView::spinUntil([&] { return exam->isVisible(); }))
+        return nullptr;
+    return paper;
+}
+
+// The time the study-time report of the analysis menu gives a paper.
+QString reportedTime(CQuillonDlg& main, int paperID)
+{
+    HtmlView* report = main.m_pRightHtmlDlg->View();
+    if (!HtmlViewTester::click(*main.View(), u"ButtonKSDG"_s) || !HtmlView::spinUntil([&] {
+            return !report->isLoading() && report->url().fileName() == u"help_ana.htm"_s;
+        }))
+        return u"no analysis menu"_s;
+    HtmlView* left = main.m_pLeftHtmlDlg->View();
+    if (!HtmlView::spinUntil(
+            [&] { return !left->isLoading() && !left->elementRect(u"1"_s).isEmpty(); }) ||
+        !HtmlViewTester::click(*left, u"1"_s) || !HtmlView::spinUntil([&] {
+            return !report->isLoading() && report->url().fileName() == u".analysis.htm"_s;
+        }))
+        return u"no report"_s;
+    return report
+        ->evaluate(
+            u"Array.from(document.querySelectorAll('#table td')).filter(function(c){"
+            "return c.textContent.trim()=='考卷%1';}).map(function(c){"
+            "return c.nextElementSibling.textContent.trim();}).join('|')"_s.arg(paperID))
+        .toString();
+}
+
 }  // namespace
 
 // The random paper made by its button on the test page's left menu, listed,
@@ -43,6 +118,9 @@ private slots:
     void init();
     void makeAndSit_data();
     void makeAndSit();
+    void bank_data();
+    void bank();
+    void timeOfEachRun();
 };
 
 void TestRandomPaperRoad::initTestCase()
@@ -156,6 +234,111 @@ void TestRandomPaperRoad::makeAndSit()
     QCOMPARE(f.rows(u"select f_opid,f_id,f_score from tb_op_test"_s),
              QStringList{u"test%1|2|0"_s.arg(start)});
     QCOMPARE(f.rows(u"select count(*) from tb_st_test"_s), QStringList{u"0"_s});
+}
+
+void TestRandomPaperRoad::bank_data()
+{
+    QTest::addColumn<QString>("course");
+    QTest::addColumn<QList<int>>("states");  // of the bank's questions, in course order
+    QTest::addColumn<int>("slotCount");      // of the new paper; 0: no paper
+    QTest::addColumn<QString>("message");
+
+    QString empty = AppFixture::CourseText();
+    empty.remove(QRegularExpression(u"<type:tm>[^\r]*\r\n"_s));
+    QTest::newRow("empty bank") << empty << QList<int>{} << 0
+                                << u"错误！题库中没有题目，不能组卷！"_s;
+    QTest::newRow("bank of 3") << TestPaper::CourseText() << QList<int>{0, -1, 0} << 3 << QString();
+    // Finished questions are drawn when there are no others.
+    QTest::newRow("every question finished")
+        << TestPaper::CourseText() << QList<int>{1, 2, 1} << 3 << QString();
+}
+
+void TestRandomPaperRoad::bank()
+{
+    QFETCH(QString, course);
+    QFETCH(QList<int>, states);
+    QFETCH(int, slotCount);
+    QFETCH(QString, message);
+    AppFixture f;
+    TestPaper::Write(f);
+    f.put(u"dat/tmdb/0000.dat"_s, Gbk::encode(course));
+
+    QString rowsBefore, rowsAfter, messages;
+    int papers = 0, paperSlots = 0;
+    const int rc = ProgramRunner::Run(f, [&](CQuillonDlg& main) {
+        QCOMPARE(Globals::m_arrTM.size(), states.size());
+        for (qsizetype i = 0; i < states.size(); ++i) Globals::m_arrTM[i]->m_nStatus = states[i];
+        MsgBox::clear();
+        CExamDlg* exam = main.m_pExamDlg;
+        QVERIFY(openTestPage(main));
+        rowsBefore = TestPaper::PaperRows(exam->View());
+
+        QVERIFY(clickRandom(main));
+        QVERIFY(HtmlView::spinUntil(
+            [&] { return main.m_pKM->m_arrTest.size() == 2 || !MsgBox::recorded().isEmpty(); }));
+        if (main.m_pKM->m_arrTest.size() == 2)
+            QVERIFY(HtmlView::spinUntil([&] {
+                return !exam->View()->isLoading() &&
+                       TestPaper::PaperRows(exam->View()).contains(u"随机"_s);
+            }));
+        rowsAfter = TestPaper::PaperRows(exam->View());
+        messages = TestPaper::Messages();
+        papers = int(main.m_pKM->m_arrTest.size());
+        if (papers == 2) paperSlots = int(main.m_pKM->m_arrTest.last()->m_arrTestTM.size());
+    });
+    QCOMPARE(rc, 0);
+    QCOMPARE(messages, message);
+    QCOMPARE(rowsBefore, u"|试卷1|||"_s);
+    if (slotCount == 0) {
+        // No paper, nothing listed, no generator file.
+        QCOMPARE(papers, 1);
+        QCOMPARE(rowsAfter, rowsBefore);
+        QVERIFY(!QFileInfo::exists(f.file(u"pf_blue/.mnkc.sql"_s)));
+        QCOMPARE(f.rows(u"select count(*) from tb_randomtest"_s), QStringList{u"0"_s});
+        return;
+    }
+    QCOMPARE(papers, 2);
+    QCOMPARE(paperSlots, slotCount);
+    QCOMPARE(rowsAfter, u"|试卷1|||;|随机试卷2|||"_s);
+}
+
+void TestRandomPaperRoad::timeOfEachRun()
+{
+    AppFixture f;
+    TestPaper::Write(f);
+    // Each test lasts as long as the clock says: 10 minutes in the first run,
+    // 3 in the second, a day later.
+    qint64 now = QDateTime(QDate(2026, 3, 2), QTime(9, 0)).toSecsSinceEpoch();
+    Clock::setNowForTest([&] { return now; });
+    const auto realClock = qScopeGuard([] { Clock::setNowForTest({}); });
+
+    int firstID = 0;
+    QCOMPARE(ProgramRunner::Run(f,
+                                [&](CQuillonDlg& main) {
+                                    const CTest* paper = sitNewRandomPaper(main, now, 10);
+                                    QVERIFY(paper);
+                                    firstID = paper->m_nID;
+                                }),
+             0);
+    QCOMPARE(firstID, 2);
+
+    now += 24 * 3600;
+    int secondID = 0;
+    QString time;
+    QCOMPARE(ProgramRunner::Run(f,
+                                [&](CQuillonDlg& main) {
+                                    const CTest* paper = sitNewRandomPaper(main, now, 3);
+                                    QVERIFY(paper);
+                                    secondID = paper->m_nID;
+                                    time = reportedTime(main, secondID);
+                                }),
+             0);
+    // The second paper's time is its own, and the first's stays the first's.
+    QCOMPARE(time, u"3分"_s);
+    QVERIFY(secondID != firstID);
+    QCOMPARE(f.rows(u"select f_id, strftime('%s', f_end) - strftime('%s', f_start) "
+                    "from tb_op_test order by rowid"_s),
+             (QStringList{u"%1|600"_s.arg(firstID), u"%1|180"_s.arg(secondID)}));
 }
 
 QUILLON_TEST_ENTRY(TestRandomPaperRoad, argc, argv)

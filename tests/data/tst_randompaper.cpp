@@ -12,6 +12,7 @@
 #include "data/CTest.h"
 #include "data/CTestTM.h"
 #include "data/Globals.h"
+#include "platform/base/MsgBox.h"
 #include "platform/base/TextFile.h"
 
 using namespace Qt::StringLiterals;
@@ -142,7 +143,12 @@ void TestRandomPaper::paper_data()
     QTest::newRow("40 unfinished") << 40 << 30 << 0 << 40 << 40;
     QTest::newRow("10 unfinished of 110") << 10 << 100 << 0 << 40 << 0;
     QTest::newRow("fewer than 40") << 3 << 4 << 5 << 12 << 3;
-    QTest::newRow("no questions") << 0 << 0 << 0 << 0 << 0;
+    QTest::newRow("bank of 3") << 3 << 0 << 0 << 3 << 3;
+    // Finished questions are drawn too once the unfinished ones run short.
+    QTest::newRow("every question finished") << 0 << 30 << 20 << 40 << 0;
+    QTest::newRow("every question of 3 finished") << 0 << 2 << 1 << 3 << 0;
+    // Nothing to draw: no paper at all.
+    QTest::newRow("empty bank") << 0 << 0 << 0 << 0 << 0;
 }
 
 void TestRandomPaper::paper()
@@ -160,6 +166,12 @@ void TestRandomPaper::paper()
     // Several draws: each must hold.
     for (int draw = 0; draw < 20; ++draw) {
         CTest* test = CRandomPaper::Make(&bank.m_km, Globals::m_arrTM);
+        if (slotCount == 0) {
+            QCOMPARE(test, nullptr);
+            QCOMPARE(bank.m_km.m_arrTest.size(), 1);
+            continue;
+        }
+        QVERIFY(test);
         QCOMPARE(bank.m_km.m_arrTest.last(), test);
         QCOMPARE(test->m_nKind, 2);
         QCOMPARE(test->m_nKmid, 1);
@@ -186,23 +198,53 @@ void TestRandomPaper::paper()
 void TestRandomPaper::paperId_data()
 {
     QTest::addColumn<QList<int>>("papers");
-    QTest::addColumn<int>("id");
+    QTest::addColumn<QVariantList>("sat");  // f_id of the tests in tb_op_test
+    QTest::addColumn<bool>("database");
+    QTest::addColumn<QList<int>>("ids");  // of two random papers made one after the other
 
-    QTest::newRow("no papers") << QList<int>{} << 1;
-    QTest::newRow("papers 1 to 12") << QList<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12} << 13;
+    const QList<int> twelve = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
+    QTest::newRow("no papers") << QList<int>{} << QVariantList{} << true << QList<int>{1, 2};
+    QTest::newRow("papers 1 to 12") << twelve << QVariantList{} << true << QList<int>{13, 14};
     // Papers come in the order of their first slot line: the largest id
     // need not be the last.
-    QTest::newRow("largest first") << QList<int>{12, 3, 5} << 13;
+    QTest::newRow("largest first")
+        << QList<int>{12, 3, 5} << QVariantList{} << true << QList<int>{13, 14};
+    QTest::newRow("fixed papers sat")
+        << twelve << QVariantList{1, 12, 1} << true << QList<int>{13, 14};
+    // Random papers of earlier runs were sat as 13 and 15: their time stays
+    // theirs.
+    QTest::newRow("random papers sat before")
+        << twelve << QVariantList{13, 15, 13} << true << QList<int>{14, 16};
+    // An id kept as text is matched as the number it reads as.
+    QTest::newRow("id kept as text")
+        << twelve << QVariantList{u"13"_s} << true << QList<int>{14, 15};
+    QTest::newRow("without database") << twelve << QVariantList{} << false << QList<int>{13, 14};
 }
 
 void TestRandomPaper::paperId()
 {
     QFETCH(QList<int>, papers);
-    QFETCH(int, id);
+    QFETCH(QVariantList, sat);
+    QFETCH(bool, database);
+    QFETCH(QList<int>, ids);
     TempAppFolder folder;
+    MsgBox::clear();
+    if (database) {
+        Globals::OpenConnection();
+        QVERIFY(Globals::m_pConnection);
+    }
+    for (const QVariant& id : std::as_const(sat))
+        QVERIFY(
+            Globals::ExecuteSQL(u"insert into tb_op_test (f_sessionid,f_opid,f_kmid,f_userid,"
+                                "f_id,f_start,f_end,f_score,f_jifen) values('s','t',1000,"
+                                "'default',?,'2026-01-05 09:00:00','2026-01-05 09:30:00',0,1)"_s,
+                                {id}));
     Bank bank(states(2, 0, 0), papers);
-    QCOMPARE(CRandomPaper::Make(&bank.m_km, Globals::m_arrTM)->m_nID, id);
-    QCOMPARE(CRandomPaper::Make(&bank.m_km, Globals::m_arrTM)->m_nID, id + 1);
+    QList<int> made;
+    for (int i = 0; i < 2; ++i) made << CRandomPaper::Make(&bank.m_km, Globals::m_arrTM)->m_nID;
+    Globals::CloseConnection();
+    QCOMPARE(made, ids);
+    QCOMPARE(MsgBox::recorded().size(), 0);
 }
 
 void TestRandomPaper::rowsInTheDatabase()
