@@ -232,18 +232,8 @@ int CExerPlayDlg::OnButtonBack()
 
 int CExerPlayDlg::OnButtonStop()
 {
-    Globals::StopStepTimer();
-    if (CFrameMgr* running = Globals::m_pCurrentFrameMgr) {
-        running->m_tEnd = Clock::now();
-        WriteAttemptRow(*running, false);
-        // Kept now, not only at exit, so that a crash or a kill after the
-        // stop loses nothing.
-        SaveState(*running);
-    }
-    DeleteRunningScript();
-
+    EndRun();
     if (CQuillonDlg* main = CQuillonDlg::Main()) {
-        if (main->IsSmallScreen()) main->LeaveTestPlayMode();
         switch (m_nReturnMode) {
         case ReturnToExercises:
             main->OnButtonExer();
@@ -258,10 +248,31 @@ int CExerPlayDlg::OnButtonStop()
             break;
         }
     }
+    return 0;
+}
+
+void CExerPlayDlg::EndRun()
+{
+    Globals::StopStepTimer();
+    if (CFrameMgr* running = Globals::m_pCurrentFrameMgr) {
+        running->m_tEnd = Clock::now();
+        WriteAttemptRow(*running, false);
+        // Kept now, not only at exit, so that a crash or a kill after the
+        // stop loses nothing.
+        SaveState(*running);
+    }
+    DeleteRunningScript();
+    if (CQuillonDlg* main = CQuillonDlg::Main(); main && main->IsSmallScreen())
+        main->LeaveTestPlayMode();
     // The demonstration timer stops at its next tick, finding no question.
     QMutexLocker lock(&Globals::m_csExerRunning);
     Globals::m_bExerRunning = 0;
-    return 0;
+}
+
+bool CExerPlayDlg::IsRunning() const
+{
+    const CFrameMgr* running = Globals::m_pCurrentFrameMgr;
+    return (running && running->m_pOwner == this) || Globals::m_bExerRunning;
 }
 
 int CExerPlayDlg::OnButtonHelp()

@@ -45,6 +45,13 @@ public:
     // pane; the stop returns as nReturnMode says.
     void ShowStarted(int nReturnMode);
 
+    // Ends the run as the stop does, without showing the page it returns
+    // to: the running question's attempt is written and its state kept, the
+    // full-screen layout is left and the next start is free to begin.
+    void EndRun();
+    // A question of this player runs, or a start has claimed the player.
+    bool IsRunning() const;
+
     // Page buttons; each answers 0.
     int OnButtonPrev();
     int OnButtonNext();

@@ -248,11 +248,20 @@ QList<QWidget*> CQuillonDlg::Pages() const
 
 void CQuillonDlg::ShowPage(QWidget* pPage)
 {
+    // A page that replaces the running player ends its run, so that the
+    // question is recorded and the next start is not turned away.
+    if (m_pExerPlayDlg && pPage != m_pExerPlayDlg && !m_pExerPlayDlg->isHidden() &&
+        m_pExerPlayDlg->IsRunning())
+        m_pExerPlayDlg->EndRun();
+    // The page takes the focus before the others go, so that Qt does not pass
+    // it along to a page that keys should not reach.
+    if (pPage) {
+        pPage->show();
+        pPage->setFocus(Qt::OtherFocusReason);
+    }
     for (QWidget* page : Pages())
         if (page && page != pPage && page != m_pLeftHtmlDlg) page->hide();
-    if (!pPage) return;
-    pPage->show();
-    pPage->repaint();
+    if (pPage) pPage->repaint();
 }
 
 void CQuillonDlg::EnterTestPlayMode()

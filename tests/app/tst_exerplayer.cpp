@@ -641,7 +641,6 @@ void TestExerPlayer::stopDuringDemonstration()
 {
     player()->m_nSlideInterval = 1;
     play({1001}, 1);
-    m_main->OnButtonExer();
     player()->OnButtonSlide();
     player()->OnButtonStop();
     QVERIFY(!Globals::m_pCurrentFrameMgr);

@@ -62,6 +62,25 @@ Outcome walk(QWidget* w, int key, int vk, Qt::KeyboardModifiers mods, bool doFor
     return forwarded ? Outcome::Delivered : Outcome::Untouched;
 }
 
+// Qt hands the focus of a widget being hidden along its window's tab chain,
+// which may lead out of the question's host into a page of the main window
+// (that page would then take Enter). The nearest shown ancestor that keeps
+// Enter and Escape (a frame, the exercise player, the test host) takes it
+// first. Windows are left to the desktop.
+void keepFocusInHost(QWidget* hidden)
+{
+    if (hidden->isWindow()) return;
+    const QWidget* focus = hidden->window()->focusWidget();
+    if (!focus || (focus != hidden && !hidden->isAncestorOf(focus))) return;
+    for (QWidget* w = hidden->parentWidget(); w; w = w->parentWidget()) {
+        if (w->isVisible() && KeyRouter::GetRoute(w) == KeyRouter::ForwardConsumeEnterEscape) {
+            w->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+        if (w->isWindow()) return;
+    }
+}
+
 }  // namespace
 
 void KeyRouter::SetRoute(QWidget* w, Route route)
@@ -93,6 +112,10 @@ KeyRouter::Forwarder KeyRouter::GetForwarder()
 
 bool KeyRouter::Filter(QObject* receiver, QEvent* e)
 {
+    if (e->type() == QEvent::Hide && !e->spontaneous() && receiver->isWidgetType()) {
+        keepFocusInHost(static_cast<QWidget*>(receiver));
+        return false;
+    }
     if (e->type() != QEvent::KeyPress && e->type() != QEvent::ShortcutOverride) return false;
     if (!receiver->isWidgetType()) return false;
     auto* w = static_cast<QWidget*>(receiver);

@@ -25,6 +25,11 @@ class QWidget;
 // routed widget will see is never taken by Qt's shortcuts. Popup menus, and
 // dialog windows (QDialog) that did not join the routing themselves, such as
 // message boxes, keep their keys.
+//
+// The focus stays where keys are routed: when a widget that holds its
+// window's focus is hidden, the nearest shown ancestor routed
+// ForwardConsumeEnterEscape takes the focus before Qt passes it along the tab
+// chain, which could lead into a page of the main window.
 class KeyRouter {
 public:
     enum Route { None, Forward, ForwardConsumeEnterEscape, BrowserHook };
@@ -41,7 +46,7 @@ public:
     static void SetForwarder(Forwarder forwarder);
     static Forwarder GetForwarder();
 
-    // Called by the layer's application event filter; true when the event is
-    // consumed.
+    // Called by the layer's application event filter with every event (key
+    // presses and hidden widgets matter); true when the event is consumed.
     static bool Filter(QObject* receiver, QEvent* e);
 };

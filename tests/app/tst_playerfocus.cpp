@@ -1,0 +1,258 @@
+#include <QApplication>
+#include <QtTest>
+
+#include "AppFixture.h"
+#include "AppMainWindow.h"
+#include "HtmlViewTester.h"
+#include "RunningQuestion.h"
+#include "TestClickScript.h"
+#include "TestMain.h"
+#include "TestPaper.h"
+#include "app/CExamDlg.h"
+#include "app/CExerDlg.h"
+#include "app/CExerPlayDlg.h"
+#include "app/CQuillonApp.h"
+#include "app/CQuillonDlg.h"
+#include "app/CTest4Dlg.h"
+#include "app/CTestPlayDlg.h"
+#include "data/CKM.h"
+#include "data/CTM.h"
+#include "data/Globals.h"
+#include "engine/CButtonST.h"
+#include "engine/CFrame.h"
+#include "engine/CTMFactory.h"
+#include "platform/base/MsgBox.h"
+#include "platform/ui/HtmlView.h"
+#include "video/CVideoDlg.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// The test script with a simulated button on every frame: a click on it does
+// the step, and the button keeps the keyboard focus it takes with the click.
+class FocusButtonScript : public TestClickScript {
+public:
+    static constexpr QRect kButton{600, 40, 80, 24};
+
+    static void Register(int nNumber)
+    {
+        CTMFactory::Register(nNumber, &CTMFactory::Make<FocusButtonScript>);
+    }
+
+    void SetupFrame(int n) override
+    {
+        TestClickScript::SetupFrame(n);
+        if (n < 1 || n > m_arrFrames.size()) return;
+        auto* button = new CButtonST;
+        button->Create(u"确定"_s, 0x50000000, kButton, m_arrFrames[n - 1]->m_pFrame, 1001);
+        button->m_pfnOnClick = &CFrameMgr::NextFrameOfCurrent;
+    }
+};
+
+// A real click on the simulated button of the frame shown.
+void clickFrameButtonST()
+{
+    QVERIFY(Globals::m_pCurrentFrame);
+    auto* button = Globals::m_pCurrentFrame->findChild<CButtonST*>();
+    QVERIFY(button && button->isVisible());
+    QTest::mouseClick(button, Qt::LeftButton);
+}
+
+bool clickPageOf(HtmlDialog* page, const QString& id)
+{
+    return page->View()->waitForLoaded() && HtmlViewTester::click(*page->View(), id);
+}
+
+bool focusIsIn(const QWidget* host)
+{
+    const QWidget* focus = QApplication::focusWidget();
+    return focus && (focus == host || host->isAncestorOf(focus));
+}
+
+QString focusChain()
+{
+    const QWidget* focus = QApplication::focusWidget();
+    QStringList chain;
+    for (const QWidget* w = focus; w; w = w->parentWidget())
+        chain << QString::fromLatin1(w->metaObject()->className());
+    return chain.join(u" < "_s);
+}
+
+}  // namespace
+
+// The keyboard focus stays with the question's host when the widget that held
+// it goes away with its frame, so keys typed afterwards still reach the
+// question and never a page of the main window; and a run that another page
+// replaced leaves nothing behind that blocks the next start.
+class TestPlayerFocus : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void cleanupTestCase();
+    void exerciseRun_data();
+    void exerciseRun();
+    void testRun();
+
+private:
+    // 开始 on the exercise list; true when the player runs question 1.
+    bool startFromList();
+
+    AppFixture* m_fixture = nullptr;
+    CQuillonDlg* m_main = nullptr;
+};
+
+void TestPlayerFocus::initTestCase()
+{
+    m_fixture = new AppFixture;
+    m_fixture->addVideoFolder();
+    TestPaper::Write(*m_fixture);
+    FocusButtonScript::Register(1001);
+    FocusButtonScript::Register(1002);
+    m_main = AppMainWindow::Open(*m_fixture);
+    QVERIFY(m_main);
+}
+
+void TestPlayerFocus::init()
+{
+    MsgBox::clear();
+    TestClickScript::keys().clear();
+}
+
+void TestPlayerFocus::cleanup()
+{
+    // A row that failed leaves no run behind for the next one.
+    if (Globals::m_pCurrentFrameMgr && !TestPaper::Toolbar())
+        m_main->m_pExerPlayDlg->OnButtonStop();
+    Globals::m_bExerRunning = 0;
+    m_main->OnButtonExer();
+}
+
+void TestPlayerFocus::cleanupTestCase()
+{
+    delete m_main;
+    Globals::CloseConnection();
+    delete m_fixture;
+}
+
+bool TestPlayerFocus::startFromList()
+{
+    CExerDlg* exer = m_main->m_pExerDlg;
+    if (!HtmlView::spinUntil([&] { return exer->isVisible(); })) return false;
+    if (!clickPageOf(exer, u"btnStart"_s)) return false;
+    CExerPlayDlg* player = m_main->m_pExerPlayDlg;
+    return HtmlView::spinUntil([&] { return player->isVisible() && currentNumber() == 1001; });
+}
+
+void TestPlayerFocus::exerciseRun_data()
+{
+    QTest::addColumn<QString>("how");  // how the run is left before 开始 is pressed again
+    QTest::newRow("Enter after a button of question 2 took the focus") << "enter";
+    QTest::newRow("another page shown in place of the player") << "page";
+}
+
+void TestPlayerFocus::exerciseRun()
+{
+    QFETCH(QString, how);
+    CExerPlayDlg* player = m_main->m_pExerPlayDlg;
+    CVideoDlg* lessons = m_main->m_pVideoDlg;
+    Globals::ExecuteSQL(u"delete from tb_op_tm"_s);
+
+    QVERIFY(HtmlViewTester::click(*m_main->View(), u"ButtonExer"_s));
+    QVERIFY(startFromList());
+    QCOMPARE(Globals::m_bExerRunning, 1);
+    // The page shown has the focus, not the list it replaced.
+    QVERIFY2(focusIsIn(player), qPrintable(focusChain()));
+
+    if (how == "enter") {
+        // Question 2: its frames are made after every page of the window.
+        QVERIFY(clickPageOf(player, u"ButtonNext"_s));
+        QVERIFY(HtmlView::spinUntil([] { return currentNumber() == 1002; }));
+        clickFrameButtonST();
+        QCOMPARE(currentFrame(), 2);
+        QVERIFY2(focusIsIn(player), qPrintable(focusChain()));
+
+        // Enter reaches the question once and leaves the player where it is.
+        QTest::keyClick(m_main->windowHandle(), Qt::Key_Return);
+        HtmlView::spinUntil([] { return false; }, 300);
+        QCOMPARE(TestClickScript::keys(), QList<int>{13});
+        QVERIFY(player->isVisible());
+        QVERIFY(!lessons->isVisible());
+        QCOMPARE(currentNumber(), 1002);
+
+        QVERIFY(clickPageOf(player, u"ButtonStop"_s));
+    } else {
+        // The lesson list replaces the player as its menu button would.
+        m_main->OnButtonVideo();
+        QVERIFY(lessons->isVisible() && !player->isVisible());
+        QVERIFY(!Globals::m_pCurrentFrameMgr && !Globals::m_pCurrentFrame);
+        QCOMPARE(Globals::m_bExerRunning, 0);
+        // The attempt is written and the state kept, as the stop does.
+        QCOMPARE(m_fixture->rows(u"select f_id, f_result from tb_op_tm"_s), QStringList{"1001|-1"});
+        QCOMPARE(m_fixture->rows(u"select f_id, f_status from tb_st_tm where f_id = 1001"_s),
+                 QStringList{"1001|-1"});
+        m_main->OnButtonExer();
+    }
+
+    // 开始 starts again.
+    QVERIFY(startFromList());
+    QCOMPARE(Globals::m_bExerRunning, 1);
+    QVERIFY(clickPageOf(player, u"ButtonStop"_s));
+    QVERIFY(HtmlView::spinUntil([&] { return m_main->m_pExerDlg->isVisible(); }));
+    QCOMPARE(Globals::m_bExerRunning, 0);
+    QVERIFY(MsgBox::recorded().isEmpty() ||
+            MsgBox::recorded().first().text.contains("默认语言不是中文"));
+}
+
+void TestPlayerFocus::testRun()
+{
+    CTest* paper = m_main->m_pKM->m_arrTest.first();
+    CExamDlg::m_bTestBusy = 1;
+    CExamDlg::StartTestSequence(paper);
+    const auto end = qScopeGuard([] {
+        for (int i = 0; i < 2; ++i) MsgBox::queueAnswer(MsgBox::IdYes);
+        if (TestPaper::Toolbar()) TestPaper::Toolbar()->EndExam();
+        HtmlView::spinUntil([] { return !Globals::m_pCurrentFrameMgr; });
+    });
+    QVERIFY(TestPaper::Toolbar());
+    QVERIFY(HtmlView::spinUntil([] { return currentNumber() == 1001; }));
+    CTestPlayDlg* host = m_main->m_pTestPlayDlg;
+
+    // The learner works on the stage: a click there makes the main window the
+    // active one, as a window manager does.
+    QApplication::setActiveWindow(m_main);
+    QVERIFY(m_main->isActiveWindow());
+    QVERIFY2(focusIsIn(host), qPrintable(focusChain()));
+    for (int step = 2; step <= 3; ++step) {
+        clickFrameButtonST();
+        QCOMPARE(currentFrame(), step);
+        QVERIFY2(focusIsIn(host), qPrintable(focusChain()));
+    }
+    // On question 2 too, whose frames came after every page.
+    QVERIFY(TestPaper::ClickToolbar(CTest4Dlg::IDC_NEXT));
+    QVERIFY(HtmlView::spinUntil([] { return currentNumber() == 1002; }));
+    QApplication::setActiveWindow(m_main);
+    clickFrameButtonST();
+    QCOMPARE(currentFrame(), 2);
+    QVERIFY2(focusIsIn(host), qPrintable(focusChain()));
+
+    QTest::keyClick(m_main->windowHandle(), Qt::Key_Return);
+    HtmlView::spinUntil([] { return false; }, 300);
+    QCOMPARE(TestClickScript::keys(), QList<int>{13});
+    QVERIFY(host->isVisible());
+    QCOMPARE(currentNumber(), 1002);
+}
+
+QUILLON_TEST_ENTRY(TestPlayerFocus, argc, argv)
+{
+    AppFixture::UseScreen(1280, 1024);
+    CQuillonApp::PrepareProcess();
+    CQuillonApp app(argc, argv);
+    MsgBox::setPresenter({});
+    TestPlayerFocus test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_playerfocus.moc"
