@@ -1,9 +1,68 @@
+#include <sys/inotify.h>
+#include <unistd.h>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include "TestMain.h"
 #include "platform/base/Gbk.h"
 #include "platform/base/IniFile.h"
+
+namespace {
+
+// Counts the times a file is opened, by anyone, while the object lives.
+class OpenCounter {
+public:
+    explicit OpenCounter(const QString& path) : m_fd(inotify_init1(IN_NONBLOCK | IN_CLOEXEC))
+    {
+        // Closes too: inotify merges an event into an equal one just before it.
+        if (m_fd >= 0 &&
+            inotify_add_watch(m_fd, QFile::encodeName(path).constData(), IN_OPEN | IN_CLOSE) < 0) {
+            close(m_fd);
+            m_fd = -1;
+        }
+    }
+    ~OpenCounter()
+    {
+        if (m_fd >= 0) close(m_fd);
+    }
+    bool ok() const { return m_fd >= 0; }
+    // The opens since the last call.
+    int take()
+    {
+        int opens = 0;
+        alignas(inotify_event) char buffer[4096];
+        for (ssize_t n; (n = read(m_fd, buffer, sizeof buffer)) > 0;) {
+            for (ssize_t at = 0; at < n;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+                if (event->mask & IN_OPEN) ++opens;
+                at += ssize_t(sizeof(inotify_event) + event->len);
+            }
+        }
+        return opens;
+    }
+
+private:
+    int m_fd;
+};
+
+// The keys the program reads at its start, as "section/key=value".
+QStringList startKeys(const QString& path)
+{
+    QStringList keys;
+    for (const char* key : {"Home/CustomerID", "ExerPlay/AutoNext", "ExerPlay/AutoHelp",
+                            "ExerPlay/SlideInterval", "Test/NeedLogin", "Test/ShowHelp"}) {
+        const QString name = QString::fromLatin1(key);
+        keys << name + u'=' +
+                    QString::number(IniFile::readInt(path, name.section(u'/', 0, 0),
+                                                     name.section(u'/', 1), -1));
+    }
+    const QString notice =
+        IniFile::readString(path, QStringLiteral("Home"), QStringLiteral("Notice"));
+    keys << QStringLiteral("Home/Notice=%1 bytes").arg(notice.size());
+    return keys;
+}
+
+}  // namespace
 
 class TestIni : public QObject {
     Q_OBJECT
@@ -15,6 +74,7 @@ private slots:
     void writeKeepsOtherLines_data();
     void writeKeepsOtherLines();
     void writeCreatesFile();
+    void largeFileIsReadOncePerChange();
 };
 
 void TestIni::read_data()
@@ -172,6 +232,45 @@ void TestIni::writeCreatesFile()
     QFile f(path);
     QVERIFY(f.open(QIODevice::ReadOnly));
     QCOMPARE(f.readAll(), QByteArray("[Course]\r\nTISHI_1=") + Gbk::encode(u"单击乗") + "\r\n");
+}
+
+// A settings file with a 20 MiB value, from an earlier day: the keys the start
+// reads come from one read of it. Once it changed, in place and at the same
+// size even, the next key read sees the change.
+void TestIni::largeFileIsReadOncePerChange()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("cfg.ini");
+    const QByteArray before = "[Home]\r\nCustomerID=2\r\nNotice=" + QByteArray(20 << 20, 'n') +
+                              "\r\n[ExerPlay]\r\nAutoNext=1\r\nSlideInterval=7\r\n"
+                              "[Test]\r\nShowHelp=1\r\n";
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly) && f.write(before) == before.size());
+    QVERIFY(
+        f.setFileTime(QDateTime::currentDateTime().addDays(-1), QFileDevice::FileModificationTime));
+    f.close();
+    const QStringList expected = {"Home/CustomerID=2",         "ExerPlay/AutoNext=1",
+                                  "ExerPlay/AutoHelp=-1",      "ExerPlay/SlideInterval=7",
+                                  "Test/NeedLogin=-1",         "Test/ShowHelp=1",
+                                  "Home/Notice=20971520 bytes"};
+
+    OpenCounter opens(path);
+    QVERIFY(opens.ok());
+    QCOMPARE(startKeys(path), expected);
+    QCOMPARE(opens.take(), 1);
+    QCOMPARE(startKeys(path), expected);
+    QCOMPARE(opens.take(), 0);
+
+    // Changed in place at the same size, twice within a moment.
+    QStringList changed = expected;
+    for (const char* autoNext : {"AutoNext=0", "AutoNext=1"}) {
+        QByteArray after = before;
+        after.replace("AutoNext=1", autoNext);
+        QVERIFY(f.open(QIODevice::WriteOnly) && f.write(after) == after.size());
+        f.close();
+        changed[1] = QStringLiteral("ExerPlay/") + QLatin1String(autoNext);
+        QCOMPARE(startKeys(path), changed);
+    }
 }
 
 QUILLON_TEST_APPLESS_MAIN(TestIni)

@@ -1,6 +1,9 @@
 #include "IniFile.h"
 
+#include <sys/stat.h>
+#include <QDateTime>
 #include <QFile>
+#include <QMutex>
 #include <cerrno>
 
 #include "Gbk.h"
@@ -40,6 +43,50 @@ bool sameName(const QString& a, const QString& b)
     return a.compare(b, Qt::CaseInsensitive) == 0;
 }
 
+// The file read last, kept parsed: settings are read a key at a time, and a
+// large file read and parsed again for each key delays the start by seconds.
+// It is taken from memory while its times, size and identity are those it was
+// read with. A file's times tick coarsely, so one changed in the last seconds
+// could change again with the same times: such a file is read again, and
+// parsed again only when its bytes differ.
+struct LastIniFile {
+    struct Stamp {
+        dev_t device = 0;
+        ino_t inode = 0;
+        off_t size = -1;
+        timespec modified{};
+        timespec changed{};
+        bool operator==(const Stamp& o) const
+        {
+            return device == o.device && inode == o.inode && size == o.size &&
+                   modified.tv_sec == o.modified.tv_sec && modified.tv_nsec == o.modified.tv_nsec &&
+                   changed.tv_sec == o.changed.tv_sec && changed.tv_nsec == o.changed.tv_nsec;
+        }
+    };
+    static constexpr qint64 kSettledSecs = 2;
+
+    QMutex mutex;
+    QString path;
+    Stamp stamp;
+    bool settled = false;
+    QByteArray content;
+    IniFile parsed;
+
+    static bool stampOf(const QString& path, Stamp& stamp)
+    {
+        struct stat st;
+        if (::stat(QFile::encodeName(path).constData(), &st) != 0) return false;
+        stamp = {st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim};
+        return true;
+    }
+
+    static LastIniFile& instance()
+    {
+        static LastIniFile cache;
+        return cache;
+    }
+};
+
 }  // namespace
 
 IniFile::IniFile(const QByteArray& content)
@@ -59,9 +106,26 @@ IniFile::IniFile(const QByteArray& content)
 
 IniFile IniFile::load(const QString& path)
 {
+    LastIniFile& cache = LastIniFile::instance();
+    const QMutexLocker lock(&cache.mutex);
+    LastIniFile::Stamp stamp;
+    const bool stamped = LastIniFile::stampOf(path, stamp);
+    if (stamped && cache.settled && path == cache.path && stamp == cache.stamp) return cache.parsed;
+
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) return IniFile();
-    return IniFile(file.readAll());
+    const QByteArray content = file.readAll();
+    if (path != cache.path || content != cache.content) {
+        cache.path = path;
+        cache.content = content;
+        cache.parsed = IniFile(content);
+    }
+    cache.stamp = stamp;
+    // The stamp of a file taken before its read stays good only for a file
+    // unchanged since before the last tick of its clock.
+    cache.settled = stamped && QDateTime::currentSecsSinceEpoch() - stamp.modified.tv_sec >
+                                   LastIniFile::kSettledSecs;
+    return cache.parsed;
 }
 
 const QString* IniFile::find(const QString& section, const QString& key) const

@@ -13,7 +13,8 @@ class IniFile {
 public:
     IniFile() = default;
     explicit IniFile(const QByteArray& content);
-    // A file that cannot be read gives an empty IniFile.
+    // A file that cannot be read gives an empty IniFile. The file read last is
+    // kept parsed, and read and parsed again only when it changed.
     static IniFile load(const QString& path);
 
     bool contains(const QString& section, const QString& key) const;
