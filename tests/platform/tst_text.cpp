@@ -106,26 +106,32 @@ void TestText::failedAtomicWriteKeepsOldFile()
 void TestText::rewriteUnderRealFaults_data()
 {
     QTest::addColumn<int>("fault");
-    QTest::newRow("full disk") << int(FaultFs::FullDisk);
-    QTest::newRow("file-size limit") << int(FaultFs::FileSizeLimit);
-    QTest::newRow("read-only disk") << int(FaultFs::ReadOnlyDisk);
+    // Bytes that still fit: each rewrite is larger, so part of it lands.
+    QTest::addColumn<qint64>("left");
+    QTest::newRow("full disk") << int(FaultFs::FullDisk) << qint64(0);
+    QTest::newRow("file-size limit") << int(FaultFs::FileSizeLimit) << qint64(0);
+    QTest::newRow("read-only disk") << int(FaultFs::ReadOnlyDisk) << qint64(0);
+    QTest::newRow("disk with a page left") << int(FaultFs::FullDisk) << qint64(4096);
+    QTest::newRow("file-size limit of 100 bytes") << int(FaultFs::FileSizeLimit) << qint64(100);
 }
 
 // A progress file, the settings file and a scratch file written without a
-// sync rewritten where writes really fail: each rewrite says so with the
-// reason, and every file stays whole.
+// sync rewritten where writes really fail, at once or part-way: each rewrite
+// says so with the reason, and every file stays whole.
 void TestText::rewriteUnderRealFaults()
 {
     QFETCH(int, fault);
+    QFETCH(qint64, left);
     const auto kind = FaultFs::Kind(fault);
     QTemporaryDir dir;
     const QString progress = dir.filePath(".tm.st");
     const QString cfg = dir.filePath("cfg.ini");
     const QString scratch = dir.filePath(".course.dat");
     const QByteArray oldProgress = "<tmid:1001><status:1>\r\n<tmid:1002><status:2>\r\n";
+    // With a line longer than a page, so that its rewrite does not fit either.
     const QByteArray oldCfg =
-        "[Home]\r\nCustomerID=2\r\n[ExerPlay]\r\nAutoNext=1\r\nSlideInterval=7\r\n"
-        "[Test]\r\nShowHelp=0\r\n";
+        "[Home]\r\nCustomerID=2\r\nNotice=" + QByteArray(6000, 'n') +
+        "\r\n[ExerPlay]\r\nAutoNext=1\r\nSlideInterval=7\r\n[Test]\r\nShowHelp=0\r\n";
     QVERIFY(TextFile::writeAtomic(progress, oldProgress));
     QVERIFY(TextFile::writeAtomic(cfg, oldCfg));
     QVERIFY(TextFile::writeAtomic(scratch, oldCfg, nullptr, TextFile::NotSynced));
@@ -138,15 +144,17 @@ void TestText::rewriteUnderRealFaults()
                                               {"Test", "ShowHelp", "1"}};
     // Larger than the room a full disk has left in its last page.
     const QByteArray newProgress = QByteArray("<tmid:1001><status:2>\r\n").repeated(500);
-    const FaultFs::Child child = writes.Run([&](QByteArray& report) {
-        QString progressError, cfgError, scratchError;
-        const bool progressSaved = TextFile::writeAtomic(progress, newProgress, &progressError);
-        const bool cfgSaved = IniFile::write(cfg, settings, &cfgError);
-        const bool scratchSaved =
-            TextFile::writeAtomic(scratch, newProgress, &scratchError, TextFile::NotSynced);
-        report = (progressError + u'\n' + cfgError + u'\n' + scratchError).toUtf8();
-        return progressSaved || cfgSaved || scratchSaved ? 1 : 0;
-    });
+    const FaultFs::Child child = writes.Run(
+        [&](QByteArray& report) {
+            QString progressError, cfgError, scratchError;
+            const bool progressSaved = TextFile::writeAtomic(progress, newProgress, &progressError);
+            const bool cfgSaved = IniFile::write(cfg, settings, &cfgError);
+            const bool scratchSaved =
+                TextFile::writeAtomic(scratch, newProgress, &scratchError, TextFile::NotSynced);
+            report = (progressError + u'\n' + cfgError + u'\n' + scratchError).toUtf8();
+            return progressSaved || cfgSaved || scratchSaved ? 1 : 0;
+        },
+        left);
     QCOMPARE(child.exitCode, 0);
     const QString reason = FaultFs::FailingWrites::Reason(kind);
     QCOMPARE(QString::fromUtf8(child.report), reason + u'\n' + reason + u'\n' + reason);

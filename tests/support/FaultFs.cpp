@@ -323,11 +323,19 @@ bool FaultFs::FailingWrites::Apply(Kind kind, const QString& dir)
     return false;
 }
 
-FaultFs::Child FaultFs::FailingWrites::Run(const std::function<int(QByteArray&)>& fn)
+FaultFs::Child FaultFs::FailingWrites::Run(const std::function<int(QByteArray&)>& fn, qint64 left)
 {
-    if (m_kind == FileSizeLimit) return RunWithFileSizeLimit(0, fn);
+    if (m_kind == FileSizeLimit) return RunWithFileSizeLimit(left, fn);
     Child result;
     if (!Apply(m_kind, m_dir)) return result;
+    if (m_kind == FullDisk && left > 0) {
+        QFile filler(m_dir + u"/.filler"_s);
+        const qint64 pages = (left + 4095) / 4096 * 4096;
+        if (filler.size() < pages || !filler.resize(filler.size() - pages)) {
+            Clear();
+            return result;
+        }
+    }
     result.exitCode = fn(result.report);
     Clear();
     return result;

@@ -106,8 +106,10 @@ public:
         static bool Apply(Kind kind, const QString& dir);
         // Runs fn under the fault: in this process for the tmpfs kinds, then
         // clearing the fault again, in a forked child for the limit (a
-        // process with one thread only).
-        Child Run(const std::function<int(QByteArray& report)>& fn);
+        // process with one thread only). With room left, a write of more
+        // fails part-way: a file may still grow to `left` bytes (the limit),
+        // or that much is free again on the full disk (in whole pages).
+        Child Run(const std::function<int(QByteArray& report)>& fn, qint64 left = 0);
         // Takes the fault away (the tmpfs stays).
         void Clear();
         // The reason the program gives for the fault.
