@@ -203,7 +203,8 @@ bool CQuillonApp::isRunning()
 void CQuillonApp::WriteInstanceRecord()
 {
     DeleteInstanceRecord();
-    if (!Globals::m_pConnection || !m_pMainWnd) return;
+    // A database open for reading only cannot hold the record.
+    if (!Globals::m_pConnection || Globals::m_pConnection->IsReadOnly() || !m_pMainWnd) return;
     const quint32 handle = WindowHandle::Publish(m_pMainWnd);
     if (handle == 0) return;
     QByteArray data(4, '\0');
@@ -215,6 +216,6 @@ void CQuillonApp::WriteInstanceRecord()
 
 void CQuillonApp::DeleteInstanceRecord()
 {
-    if (Globals::m_pConnection)
+    if (Globals::m_pConnection && !Globals::m_pConnection->IsReadOnly())
         Globals::ExecuteSQL(QStringLiteral("delete from tb_rawdata where f_id = 0"));
 }

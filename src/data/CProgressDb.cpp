@@ -1,18 +1,22 @@
 #include "CProgressDb.h"
 
+#include <unistd.h>
 #include <QFile>
 #include <QFileInfo>
 #include <QMap>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QUrl>
 #include <atomic>
+#include <cerrno>
 #include <memory>
 
 #include "CDbRow.h"
 #include "Globals.h"
 #include "platform/base/AppPaths.h"
 #include "platform/base/MsgBox.h"
+#include "platform/base/TextFile.h"
 
 using namespace Qt::StringLiterals;
 
@@ -26,32 +30,67 @@ QString errorText(const QSqlError& error)
     return text.isEmpty() ? error.text() : text;
 }
 
-// The learner's words for the failures a learner can mend.
-QString reasonText(const QSqlError& error)
+// SQLite's primary result code of a failure, 0 when it has none.
+int errorCode(const QSqlError& error)
 {
     bool ok = false;
     const int code = error.nativeErrorCode().toInt(&ok) & 0xff;
-    if (ok) {
-        switch (code) {
-        case 8:  // SQLITE_READONLY
-            return u"数据库文件只读，不能写入"_s;
-        case 13:  // SQLITE_FULL
-            return u"磁盘空间不足"_s;
-        case 10:  // SQLITE_IOERR
-            return u"磁盘读写错误"_s;
-        case 14:  // SQLITE_CANTOPEN
-            return u"无法打开或创建数据库文件"_s;
-        case 5:  // SQLITE_BUSY
-            return u"数据库正被另一个程序使用"_s;
-        case 11:  // SQLITE_CORRUPT
-        case 26:  // SQLITE_NOTADB
-            return u"数据库文件已损坏"_s;
-        default:
-            break;
-        }
-    }
-    return errorText(error);
+    return ok ? code : 0;
 }
+
+constexpr int kBusy = 5;       // SQLITE_BUSY
+constexpr int kLocked = 6;     // SQLITE_LOCKED
+constexpr int kReadOnly = 8;   // SQLITE_READONLY
+constexpr int kCantOpen = 14;  // SQLITE_CANTOPEN
+
+// The learner's words for the failures a learner can mend.
+QString reasonText(const QSqlError& error)
+{
+    switch (errorCode(error)) {
+    case kReadOnly:
+        return u"数据库文件只读，不能写入"_s;
+    case 13:  // SQLITE_FULL
+        return u"磁盘空间不足"_s;
+    case 10:  // SQLITE_IOERR
+        return u"磁盘读写错误"_s;
+    case kCantOpen:
+        return u"无法打开或创建数据库文件"_s;
+    case kBusy:
+        return u"数据库正被另一个程序使用"_s;
+    case 11:  // SQLITE_CORRUPT
+    case 26:  // SQLITE_NOTADB
+        return u"数据库文件已损坏"_s;
+    default:
+        return errorText(error);
+    }
+}
+
+// The progress tables and their columns, in the order the program's statements
+// name them. Columns are integers unless marked: ":text" (compared without
+// case, as the old database did), ":time" (local time "YYYY-MM-DD hh:mm:ss")
+// or ":bytes".
+constexpr std::pair<const char*, const char*> kTables[] = {
+    {"tb_st_tm", "f_userid:text f_kmid f_zjid f_zsdid f_id f_status"},
+    {"tb_st_tmmethod", "f_userid:text f_kmid f_id f_fmindex f_method"},
+    {"tb_st_test", "f_userid:text f_kmid f_id f_lastchange f_timeused f_score"},
+    {"tb_st_video",
+     "f_userid:text f_kmid f_zjid f_zsdid f_filename:text f_lastchange f_timeused "
+     "f_startpos f_endpos f_status"},
+    {"tb_op_login", "f_sessionid:text f_kmid f_userid:text f_start:time f_end:time f_jifen"},
+    {"tb_op_tm",
+     "f_userid:text f_sessionid:text f_opid:text f_kmid f_zjid f_zsdid f_id f_start:time "
+     "f_end:time f_jifen f_result"},
+    {"tb_op_tm_detail", "f_userid:text f_sessionid:text f_opid:text f_id f_fmindex f_method"},
+    {"tb_op_test",
+     "f_sessionid:text f_opid:text f_kmid f_userid:text f_id f_start:time f_end:time f_score "
+     "f_jifen"},
+    {"tb_op_video",
+     "f_userid:text f_sessionid:text f_opid:text f_kmid f_zjid f_zsdid f_filename:text "
+     "f_startpos f_endpos f_start:time f_end:time f_jifen f_result f_desc:text"},
+    {"tb_randomtest", "f_kmid f_testid f_tmindex f_tmid f_jifen"},
+    {"tb_rawdata", "f_id f_data:bytes"},
+    {"tb_localversion", "f_filename:text f_path:text f_version"},
+};
 
 bool isSqliteFile(const QString& path)
 {
@@ -123,8 +162,19 @@ CProgressDb* CProgressDb::OpenAppDatabase()
     }
     auto db = std::make_unique<CProgressDb>(path);
     if (db->Open()) return db.release();
+    const QString writeError = db->LastError();
+    // Read but not written: the learner sees the stored progress, and the
+    // run's progress goes to the text files, to be folded in by the next run
+    // that can write the database.
+    if (db->OpenReadOnly()) {
+        Globals::WriteLog(path + u": "_s + writeError);
+        Globals::WriteLog(u"数据库只能读取：本次的学习进度改存到文本文件"_s);
+        return db.release();
+    }
     Globals::WriteLog(u"打开题库oprecord.mdb失败"_s);
-    Globals::WriteLog(path + u": "_s + db->LastError());
+    Globals::WriteLog(path + u": "_s + writeError);
+    if (db->LastError() != writeError)
+        Globals::WriteLog(path + u" (read-only): "_s + db->LastError());
     return nullptr;
 }
 
@@ -133,6 +183,8 @@ bool CProgressDb::Open()
     Close();
     m_strError.clear();
     m_strReason.clear();
+    m_nErrorCode = 0;
+    m_bReadOnly = false;
     m_db = QSqlDatabase::addDatabase(u"QSQLITE"_s, m_strConnection);
     if (!m_db.isValid()) return Fail(u"the SQLite driver of Qt SQL is missing"_s);
     m_db.setDatabaseName(m_strPath);
@@ -179,12 +231,73 @@ void CProgressDb::UseWriteAheadLog(QSqlQuery& query)
     if (wal) query.exec(u"PRAGMA synchronous = NORMAL"_s);
 }
 
+bool CProgressDb::OpenReadOnly()
+{
+    // Why it could not be written, kept for the savers' messages.
+    const QString error = m_strError, reason = m_strReason;
+    const int code = m_nErrorCode;
+    Close();
+    // As immutable only when nothing else holds it and no commit waits in a
+    // log or journal beside it, for a file that cannot take its -shm (on a
+    // read-only or a full disk).
+    const auto logged = [this](const char* suffix) {
+        return QFileInfo(m_strPath + QLatin1String(suffix)).size() > 0;
+    };
+    const bool ok =
+        OpenForReading(false) || (m_nErrorCode != kBusy && m_nErrorCode != kLocked &&
+                                  !logged("-wal") && !logged("-journal") && OpenForReading(true));
+    if (!ok) return false;
+    m_bReadOnly = true;
+    m_strError = error;
+    m_nErrorCode = code == kCantOpen || code == 0 ? kReadOnly : code;
+    // The learner's words: what the system says of writing the file (a
+    // read-only disk, no permission), else SQLite's (a full disk).
+    errno = 0;
+    if (::access(QFile::encodeName(m_strPath).constData(), W_OK) != 0 && errno != 0)
+        m_strReason = TextFile::reasonText(errno);
+    else
+        m_strReason = m_nErrorCode == kReadOnly ? u"数据库文件只读，不能写入"_s : reason;
+    return true;
+}
+
+bool CProgressDb::OpenForReading(bool bImmutable)
+{
+    Close();
+    m_db = QSqlDatabase::addDatabase(u"QSQLITE"_s, m_strConnection);
+    if (!m_db.isValid()) return Fail(u"the SQLite driver of Qt SQL is missing"_s);
+    if (bImmutable) {
+        m_db.setDatabaseName(QUrl::fromLocalFile(m_strPath).toString(QUrl::FullyEncoded) +
+                             u"?immutable=1"_s);
+        m_db.setConnectOptions(u"QSQLITE_OPEN_READONLY;QSQLITE_OPEN_URI"_s);
+    } else {
+        m_db.setDatabaseName(m_strPath);
+        m_db.setConnectOptions(u"QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=5000"_s);
+    }
+    if (!m_db.open()) return Fail(m_db.lastError());
+    // Every table the program reads must be there: none can be made now.
+    QStringList missing;
+    for (const auto& [table, columns] : kTables) missing << QString::fromLatin1(table);
+    QSqlError failed;
+    {
+        QSqlQuery query(m_db);
+        if (query.exec(u"SELECT name FROM sqlite_master WHERE type = 'table'"_s)) {
+            while (query.next()) missing.removeAll(query.value(0).toString());
+        }
+        failed = query.lastError();
+    }
+    if (failed.isValid()) return Fail(failed);
+    if (!missing.isEmpty()) return Fail(u"no such table: "_s + missing.join(u", "_s));
+    return true;
+}
+
 bool CProgressDb::Fail(const QSqlError& error)
 {
     SetError(error);
     const QString text = m_strError, reason = m_strReason;
+    const int code = m_nErrorCode;
     Fail(text);
     m_strReason = reason;
+    m_nErrorCode = code;
     return false;
 }
 
@@ -192,6 +305,7 @@ void CProgressDb::SetError(const QSqlError& error)
 {
     m_strError = errorText(error);
     m_strReason = reasonText(error);
+    m_nErrorCode = errorCode(error);
 }
 
 void CProgressDb::Close()
@@ -206,6 +320,7 @@ bool CProgressDb::Fail(const QString& error)
 {
     m_strError = error.isEmpty() ? u"unknown database error"_s : error;
     m_strReason = m_strError;
+    m_nErrorCode = 0;
     Close();
     return false;
 }
@@ -308,31 +423,6 @@ QString CProgressDb::Render(const QString& sql, const QVariantList& values)
 
 const QStringList& CProgressDb::Schema()
 {
-    // Columns are integers unless marked: ":text" (compared without case, as
-    // the old database did), ":time" (local time "YYYY-MM-DD hh:mm:ss") or
-    // ":bytes".
-    static const std::pair<const char*, const char*> kTables[] = {
-        {"tb_st_tm", "f_userid:text f_kmid f_zjid f_zsdid f_id f_status"},
-        {"tb_st_tmmethod", "f_userid:text f_kmid f_id f_fmindex f_method"},
-        {"tb_st_test", "f_userid:text f_kmid f_id f_lastchange f_timeused f_score"},
-        {"tb_st_video",
-         "f_userid:text f_kmid f_zjid f_zsdid f_filename:text f_lastchange f_timeused "
-         "f_startpos f_endpos f_status"},
-        {"tb_op_login", "f_sessionid:text f_kmid f_userid:text f_start:time f_end:time f_jifen"},
-        {"tb_op_tm",
-         "f_userid:text f_sessionid:text f_opid:text f_kmid f_zjid f_zsdid f_id f_start:time "
-         "f_end:time f_jifen f_result"},
-        {"tb_op_tm_detail", "f_userid:text f_sessionid:text f_opid:text f_id f_fmindex f_method"},
-        {"tb_op_test",
-         "f_sessionid:text f_opid:text f_kmid f_userid:text f_id f_start:time f_end:time f_score "
-         "f_jifen"},
-        {"tb_op_video",
-         "f_userid:text f_sessionid:text f_opid:text f_kmid f_zjid f_zsdid f_filename:text "
-         "f_startpos f_endpos f_start:time f_end:time f_jifen f_result f_desc:text"},
-        {"tb_randomtest", "f_kmid f_testid f_tmindex f_tmid f_jifen"},
-        {"tb_rawdata", "f_id f_data:bytes"},
-        {"tb_localversion", "f_filename:text f_path:text f_version"},
-    };
     static const QMap<QString, QString> kTypes = {
         {u"text"_s, u"TEXT COLLATE NOCASE"_s}, {u"time"_s, u"DATETIME"_s}, {u"bytes"_s, u"BLOB"_s}};
     static const QStringList statements = [] {

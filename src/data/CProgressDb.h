@@ -49,8 +49,18 @@ public:
     // since the last checkpoint, never the database. False (see LastError)
     // when the file cannot be used; the connection is then closed again.
     bool Open();
+    // Opens the file for reading only, for a database that Open could not
+    // write (a read-only file or disk, a full disk): true when every progress
+    // table can be read. A file in WAL mode that cannot take its `-shm` beside
+    // it (on a read-only or a full disk) is read as a file nothing changes,
+    // but only when no other program holds it and no `-wal` or `-journal` with
+    // content lies beside it, so that no commit is left unread. Every write
+    // then fails; LastError and LastReason say why it cannot be written.
+    bool OpenReadOnly();
     void Close();
     bool IsOpen() const { return m_db.isOpen(); }
+    // Open for reading only (OpenReadOnly).
+    bool IsReadOnly() const { return IsOpen() && m_bReadOnly; }
     const QString& Path() const { return m_strPath; }
     const QString& LastError() const { return m_strError; }
     // The last failure in the learner's words (a full disk, a read-only
@@ -92,10 +102,14 @@ private:
     // Switches the file to a write-ahead log synced at checkpoints, where it
     // can take one.
     void UseWriteAheadLog(QSqlQuery& query);
+    // One read-only opening: of the path, or of the file as immutable.
+    bool OpenForReading(bool bImmutable);
 
     QString m_strPath;
     QString m_strConnection;
     QSqlDatabase m_db;
     QString m_strError;
     QString m_strReason;
+    int m_nErrorCode = 0;  // SQLite's primary result code of the last failure
+    bool m_bReadOnly = false;
 };

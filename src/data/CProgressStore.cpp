@@ -43,6 +43,8 @@ bool runSteps(const QList<Step>& steps)
 {
     CProgressDb* db = Globals::m_pConnection;
     if (!db || steps.isEmpty()) return db != nullptr;
+    // A database open for reading only takes none of them.
+    if (db->IsReadOnly()) return false;
     if (db->Begin()) {
         bool ok = true;
         for (const Step& step : steps)

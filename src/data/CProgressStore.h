@@ -9,17 +9,18 @@ class CTM;
 
 // Loads and saves the learner's progress: in the progress database when it is
 // open (Globals::m_pConnection), otherwise in the text files `.tm.st`,
-// `.test.st` and `.video.st` of the data folder. A run never mixes the two.
+// `.test.st` and `.video.st` of the data folder.
 //
 // The database savers write only what the has-row and changed marks ask for,
 // and move a mark only once its row is stored, so a failed write is retried at
 // the next save. The text savers rewrite their file whole and atomically. With
 // no subject loaded nothing is saved, so stored progress is never emptied.
 //
-// When the database does not take a save (a full disk, say), the whole state
-// of that kind goes to its text file instead, and the data folder notes in
-// `.pending.st` that the file is newer than the database; a later run with the
-// database reads such a file over the rows it loaded, marks what differs as
+// When the database does not take a save (a full disk, say, or a database
+// that could be opened for reading only), the whole state of that kind goes to
+// its text file instead, and the data folder notes in `.pending.st` that the
+// file is newer than the database; a later run with the database reads such a
+// file over the rows it loaded (the later state wins), marks what differs as
 // changed, and drops the note once a save of that kind has landed. When the
 // progress cannot be kept anywhere the learner is told (CSaveFailure). Each
 // saver answers whether the progress was kept.

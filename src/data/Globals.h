@@ -31,7 +31,8 @@ public:
     static inline const int m_nProgramVersion = 20120830;
 
     // The progress database; null when it could not be opened, and then the
-    // progress goes to the text files of the data folder.
+    // progress goes to the text files of the data folder. One that can only
+    // be read is read, and the progress goes to the text files too.
     static inline CProgressDb* m_pConnection = nullptr;
     static inline CProgressDb* m_pCourseConnection = nullptr;  // never opened
 

@@ -81,11 +81,26 @@ bool switchAutoNextOn(CQuillonDlg& main)
                 "automatic advance");
 }
 
+// The states the exercise list shows, opened from the home page.
+QList<int> listedStates(CQuillonDlg& main)
+{
+    QList<int> states;
+    CExerDlg* exer = main.m_pExerDlg;
+    if (!HtmlViewTester::click(*main.View(), "ButtonExer") ||
+        !HtmlView::spinUntil([&] { return exer->isVisible(); }) || !exer->View()->waitForLoaded())
+        return states;
+    for (const CTM* tm : std::as_const(exer->m_arrShown)) states << tm->m_nStatus;
+    return states;
+}
+
 // The child's scenarios; each answers its exit code.
 //
 // "practise": finishes 1001, switches automatic advance on, stops the
 // practice when the argument says "stop", then says READY and waits to be
 // killed.
+//
+// "read-only": says the states the exercise list shows ("LISTED: 0 2") and
+// finishes 1001.
 //
 // "fault": finishes 1001 and goes on to 1002 (both kept), then writes start
 // failing (the argument is the FaultFs kind): automatic advance is switched
@@ -95,7 +110,12 @@ int runChild()
     const QString scenario = ChildProgram::Scenario();
     const QString argument = ChildProgram::Argument();
     const int rc = ProgramRunner::Run(ChildProgram::Folder(), [&](CQuillonDlg& main) {
-        if (!finishFirstQuestion(main)) return;
+        if (scenario == u"read-only") {
+            QByteArray listed = "LISTED:";
+            for (const int state : listedStates(main)) listed += ' ' + QByteArray::number(state);
+            ChildProgram::Say(listed);
+        }
+        if (!finishFirstQuestion(main) || scenario == u"read-only") return;
         if (scenario == u"practise") {
             if (!switchAutoNextOn(main)) return;
             if (argument == u"stop" &&
@@ -183,7 +203,8 @@ private slots:
     void killedRunKeepsWhatWasDone();
     void exitSaveUnderRealFaults_data();
     void exitSaveUnderRealFaults();
-    void readOnlyDatabaseMeansTextFiles();
+    void readOnlyDatabaseIsReadThenFoldedIn_data();
+    void readOnlyDatabaseIsReadThenFoldedIn();
     void readOnlyAppFolderNamesFilesAndReasons();
 };
 
@@ -294,14 +315,25 @@ void TestSaveFaults::exitSaveUnderRealFaults()
     checkProgramStillWorks(f, 0);
 }
 
-// A database on a read-only medium (bound read-only over itself; as root a
-// file's permissions would not stop the program): it is not used, nothing
-// English is shown, and the run's progress lands in the text files.
-void TestSaveFaults::readOnlyDatabaseMeansTextFiles()
+void TestSaveFaults::readOnlyDatabaseIsReadThenFoldedIn_data()
 {
+    QTest::addColumn<bool>("bound");
+    // Permissions hold only for a user other than root: the first run is
+    // started as "nobody" when the test runs as root.
+    QTest::newRow("read-only file") << false;
+    QTest::newRow("file bound read-only") << true;
+}
+
+// A database that cannot be written is read: the learner sees the stored
+// progress, nothing is shown, and the run's progress lands in the text files.
+// The next start, with the database writable, shows both runs' progress and
+// stores it in the database.
+void TestSaveFaults::readOnlyDatabaseIsReadThenFoldedIn()
+{
+    QFETCH(bool, bound);
     AppFixture f;
     prepare(f, true);
-    // The database of an earlier start.
+    // The database of an earlier start: 1002 finished.
     Globals::m_strAppDir = f.path();
     Globals::OpenConnection();
     QVERIFY(Globals::m_pConnection);
@@ -310,20 +342,41 @@ void TestSaveFaults::readOnlyDatabaseMeansTextFiles()
                             "f_status) values('default',1,2,2,1002,2)"));
     Globals::CloseConnection();
     const QByteArray before = f.read("oprecord.db");
-    FaultFs::ReadOnlyFile readOnly(f.file("oprecord.db"));
-    if (!readOnly.ok()) QSKIP(qPrintable(readOnly.error()));
+    std::unique_ptr<FaultFs::ReadOnlyFile> readOnly;
+    if (bound) {
+        readOnly = std::make_unique<FaultFs::ReadOnlyFile>(f.file("oprecord.db"));
+        if (!readOnly->ok()) QSKIP(qPrintable(readOnly->error()));
+    } else {
+        FaultFs::OpenToAll(f.path());
+        QFile::setPermissions(f.file("oprecord.db"),
+                              QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
+    }
 
+    {
+        ChildProgram child("read-only", f.path(), {},
+                           bound ? ChildProgram::SameUser : ChildProgram::Unprivileged);
+        const int rc = child.finish();
+        if (rc == 77) QSKIP("no unprivileged user to run the program as");
+        QCOMPARE(rc, 0);
+        QVERIFY2(child.output().contains("LISTED: 0 2\n") && !child.output().contains("FAILED"),
+                 child.output().constData());
+        for (const QString& message : child.messages())
+            QVERIFY2(message.contains("默认语言不是中文"), qPrintable(message));
+    }
+    QCOMPARE(storedState(f, false), "1");
+    QCOMPARE(storedState(f, false, 1002), "2");
+    QCOMPARE(f.read("oprecord.db"), before);
+
+    readOnly.reset();
+    MsgBox::clear();
     const int rc = ProgramRunner::Run(f, [&](CQuillonDlg& main) {
-        QVERIFY(!Globals::m_pConnection);
-        QVERIFY(finishFirstQuestion(main));
+        QVERIFY(Globals::m_pConnection);
+        QCOMPARE(listedStates(main), QList<int>({1, 2}));
     });
     QCOMPARE(rc, 0);
-    for (const MsgBox::Message& message : MsgBox::recorded())
-        QVERIFY2(message.text.contains("默认语言不是中文"), qPrintable(message.text));
-    QCOMPARE(storedState(f, false), "1");
-    QCOMPARE(f.read("oprecord.db"), before);
-    QVERIFY(f.traceLines(CQuillonApp::Current()->m_strSessionID)
-                .contains(f.file("oprecord.db") + ": attempt to write a readonly database"));
+    QCOMPARE(storedState(f, true), "1");
+    QCOMPARE(storedState(f, true, 1002), "2");
+    QVERIFY(!QFileInfo::exists(f.file("pf_blue/.pending.st")));
 }
 
 // An app folder on a read-only disk: every message about a file that cannot be

@@ -12,6 +12,7 @@
 #include "data/CFieldLine.h"
 #include "data/CKM.h"
 #include "data/CProgressDb.h"
+#include "data/CProgressStore.h"
 #include "data/CSaveFailure.h"
 #include "data/CTM.h"
 #include "data/CTest.h"
@@ -500,8 +501,8 @@ private slots:
     void scenarios_data();
     void scenarios();
     void unusableDatabaseMeansTextFiles();
-    void unwritableDatabaseMeansTextFiles_data();
-    void unwritableDatabaseMeansTextFiles();
+    void unwritableDatabaseIsReadAndFoldedInLater_data();
+    void unwritableDatabaseIsReadAndFoldedInLater();
     void saveUnderRealFaults_data();
     void saveUnderRealFaults();
     void killedDuringSave_data();
@@ -566,70 +567,109 @@ void TestProgressStore::unusableDatabaseMeansTextFiles()
     QVERIFY(QFile::exists(app.file(u"pf_blue/.video.st"_s)));
 }
 
-void TestProgressStore::unwritableDatabaseMeansTextFiles_data()
+void TestProgressStore::unwritableDatabaseIsReadAndFoldedInLater_data()
 {
     QTest::addColumn<QString>("fault");
     // Permissions hold only for a user other than root: the child runs as
     // "nobody" when the test runs as root.
     QTest::newRow("read-only file") << u"read-only file"_s;
-    QTest::newRow("file on a read-only disk") << u"read-only disk"_s;
+    QTest::newRow("file bound read-only") << u"bound read-only"_s;
+    // The app folder's disk is read-only, so the database (in WAL mode) cannot
+    // take its -shm beside it; the data folder has a disk of its own.
+    QTest::newRow("read-only disk") << u"read-only disk"_s;
     QTest::newRow("full disk") << u"full disk"_s;
 }
 
-// A database that opens but cannot be written is not used: the progress of
-// the run goes to the text files, and the database is left as it was.
-void TestProgressStore::unwritableDatabaseMeansTextFiles()
+// A database that can be read but not written: the run sees the stored
+// progress, its own goes to the text files marked as newer, and the next run
+// that can write the database takes it over from them.
+void TestProgressStore::unwritableDatabaseIsReadAndFoldedInLater()
 {
     QFETCH(QString, fault);
     TempAppFolder app;
-    // A whole database, so that nothing is left to create on opening it.
-    makeOuterDatabase(
-        app.file(u"oprecord.db"_s),
-        CProgressDb::Schema() + QStringList{u"INSERT INTO tb_st_tm(f_userid,f_kmid,f_id,"
-                                            "f_status) VALUES('default',1,1001,2)"_s});
-    const QByteArray databaseBefore = app.read(u"oprecord.db"_s);
+    {
+        // An earlier run stored question 1001 as finished, a paper's score
+        // and a video's position.
+        StoreForm store(true);
+        Course course;
+        Course::tm(1001)->m_nStatus = 2;
+        Course::test(1, 1)->m_nStoredScore = 50;
+        Course::test(1, 1)->m_bChanged = 1;
+        Course::video(1, 0)->m_nPos = 10;
+        Course::video(1, 0)->m_bChanged = 1;
+        exitSave();
+        QCOMPARE(store.tmRows(), QStringList({"1001:2", "1002:0", "1003:0"}));
+    }
 
-    std::unique_ptr<FaultFs::ReadOnlyFile> readOnly;
-    std::unique_ptr<FaultFs::SmallFs> full, data;
+    std::unique_ptr<FaultFs::ReadOnlyFile> bound;
+    std::unique_ptr<FaultFs::SmallFs> disk, data;
     if (fault == u"read-only file") {
         FaultFs::OpenToAll(app.path());
         QFile::setPermissions(app.file(u"oprecord.db"_s),
                               QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
-    } else if (fault == u"read-only disk") {
-        readOnly = std::make_unique<FaultFs::ReadOnlyFile>(app.file(u"oprecord.db"_s));
-        if (!readOnly->ok()) QSKIP(qPrintable(readOnly->error()));
+    } else if (fault == u"bound read-only") {
+        bound = std::make_unique<FaultFs::ReadOnlyFile>(app.file(u"oprecord.db"_s));
+        if (!bound->ok()) QSKIP(qPrintable(bound->error()));
     } else {
-        // The app folder's disk is full; the data folder has room of its own.
-        full = std::make_unique<FaultFs::SmallFs>(app.path(), 0);
-        if (!full->ok()) QSKIP(qPrintable(full->error()));
+        // Room for the database's logs once the fault is gone.
+        disk = std::make_unique<FaultFs::SmallFs>(app.path(), 1 << 20);
+        if (!disk->ok()) QSKIP(qPrintable(disk->error()));
         data = std::make_unique<FaultFs::SmallFs>(app.file(u"pf_blue"_s), 64 * 1024);
         QVERIFY2(data->ok(), qPrintable(data->error()));
-        full->fill();
+        if (fault == u"full disk")
+            disk->fill();
+        else
+            QVERIFY(disk->setReadOnly(true));
     }
+    const QByteArray databaseBefore = app.read(u"oprecord.db"_s);
 
     const FaultFs::Child child =
         (fault == u"read-only file" ? FaultFs::RunUnprivileged
                                     : FaultFs::RunInChild)([](QByteArray& report) {
             StoreForm store(true);
-            if (Globals::m_pConnection) return 1;
+            if (!Globals::m_pConnection) return 1;
             Course course;
             Course::loadAll();
-            if (Course::tm(1001)->m_nStatus != 0) return 2;  // nothing read from the database
-            Course::tm(1002)->m_nStatus = 1;
+            // The stored progress is there for the learner to see.
+            if (Course::tm(1001)->m_nStatus != 2 || Course::test(1, 1)->m_nStoredScore != 50 ||
+                Course::video(1, 0)->m_nPos != 10)
+                return 2;
+            // A question finished in the player is kept at once, the rest at
+            // exit; nobody needs telling.
+            changeProgress();
+            if (!CProgressStore::SaveTMState(*Course::tm(1002))) return 3;
             exitSave();
             report = messagesReport();
             return 0;
         });
     if (child.exitCode == 77) QSKIP("no unprivileged user to run the child as");
     QCOMPARE(child.exitCode, 0);
-    QCOMPARE(reportedMessages(child.report), QStringList());  // as when it cannot be opened
-    QCOMPARE(
-        app.read(u"pf_blue/.tm.st"_s),
-        QByteArray("<tmid:1001><status:0>\r\n<tmid:1002><status:1>\r\n<tmid:1003><status:0>\r\n"));
+    QCOMPARE(reportedMessages(child.report), QStringList());
     QCOMPARE(app.read(u"oprecord.db"_s), databaseBefore);
-    QVERIFY2(traceLog(app).contains(u"打开题库oprecord.mdb失败"_s), qPrintable(traceLog(app)));
-    QVERIFY2(traceLog(app).contains(fault == u"full disk" ? u"disk is full"_s : u"readonly"_s),
-             qPrintable(traceLog(app)));
+    QCOMPARE(app.read(u"pf_blue/.pending.st"_s),
+             QByteArray("<file:.tm.st>\r\n<file:.video.st>\r\n<file:.test.st>\r\n"));
+    QVERIFY(
+        app.read(u"pf_blue/.tm.st"_s).contains("<tmid:1001><status:2>\r\n<tmid:1002><status:2>"));
+
+    // The next run can write the database: it shows both runs' progress and
+    // stores it there.
+    bound.reset();
+    if (disk) {
+        disk->setReadOnly(false);
+        disk->drain();
+    }
+    StoreForm store(true);
+    QVERIFY(Globals::m_pConnection);
+    Course course;
+    Course::loadAll();
+    QCOMPARE(Course::tm(1001)->m_nStatus, 2);
+    checkChangedProgress();
+    exitSave();
+    QCOMPARE(store.tmRows(), QStringList({"1001:2", "1002:2", "1003:0"}));
+    QCOMPARE(store.testRows(), QStringList({"1:1700000000:-1:80"}));
+    QCOMPARE(store.videoRows(), QStringList({"a.mp4:0:20:0"}));
+    QVERIFY(!QFile::exists(app.file(u"pf_blue/.pending.st"_s)));
+    QCOMPARE(MsgBox::recorded().size(), 0);
 }
 
 void TestProgressStore::saveUnderRealFaults_data()
@@ -650,7 +690,7 @@ void TestProgressStore::saveUnderRealFaults_data()
     QTest::newRow("database, full disk") << full << true << false << u"磁盘空间不足"_s;
     QTest::newRow("database, file-size limit") << limit << true << false << u"磁盘读写错误"_s;
     // (A disk cannot turn read-only under an open database; one read-only
-    // from the start is not used, see unwritableDatabaseMeansTextFiles.)
+    // from the start is read only, see unwritableDatabaseIsReadAndFoldedInLater.)
     QTest::newRow("database, full disk, room for text") << full << true << true << QString();
     QTest::newRow("database, file-size limit, room for text") << limit << true << true << QString();
 }

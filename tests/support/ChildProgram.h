@@ -1,11 +1,15 @@
 #pragma once
 
+#include <unistd.h>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <cstdio>
 
+#include "FaultFs.h"
 #include "platform/base/MsgBox.h"
 
 // This test program started again as a child process that runs one scenario
@@ -15,12 +19,25 @@
 // Header only: only tests that start the whole program use it.
 class ChildProgram {
 public:
-    ChildProgram(const QString& scenario, const QString& folder, const QString& argument = {})
+    // Unprivileged: as the user "nobody" when this process is root, for whom
+    // file permissions hold (they do not for root), with a home of its own;
+    // the child ends with code 77 when the user cannot be taken.
+    enum User { SameUser, Unprivileged };
+
+    ChildProgram(const QString& scenario, const QString& folder, const QString& argument = {},
+                 User user = SameUser)
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("QUILLON_TEST_CHILD"), scenario);
         env.insert(QStringLiteral("QUILLON_TEST_CHILD_FOLDER"), folder);
         env.insert(QStringLiteral("QUILLON_TEST_CHILD_ARGUMENT"), argument);
+        if (user == Unprivileged && geteuid() == 0) {
+            QFile::setPermissions(m_home.path(), QFile::Permissions(0x7777));
+            env.insert(QStringLiteral("HOME"), m_home.path());
+            m_process.setChildProcessModifier([] {
+                if (!FaultFs::BecomeUnprivileged()) _exit(77);
+            });
+        }
         m_process.setProcessEnvironment(env);
         m_process.setProcessChannelMode(QProcess::SeparateChannels);
         m_process.start(QCoreApplication::applicationFilePath(), {});
@@ -93,6 +110,7 @@ public:
     const QByteArray& output() const { return m_output; }
 
 private:
+    QTemporaryDir m_home;
     QProcess m_process;
     QByteArray m_output;
 };

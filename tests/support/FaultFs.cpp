@@ -228,14 +228,15 @@ FaultFs::Child FaultFs::RunWithFileSizeLimit(qint64 limit,
 
 FaultFs::Child FaultFs::RunUnprivileged(const std::function<int(QByteArray&)>& fn)
 {
-    return runChild(
-        [] {
-            if (geteuid() != 0) return true;
-            constexpr uid_t kNobody = 65534;
-            return setgroups(0, nullptr) == 0 && setgid(kNobody) == 0 && setuid(kNobody) == 0 &&
-                   geteuid() == kNobody;
-        },
-        fn, 77);
+    return runChild(BecomeUnprivileged, fn, 77);
+}
+
+bool FaultFs::BecomeUnprivileged()
+{
+    if (geteuid() != 0) return true;
+    constexpr uid_t kNobody = 65534;
+    return setgroups(0, nullptr) == 0 && setgid(kNobody) == 0 && setuid(kNobody) == 0 &&
+           geteuid() == kNobody;
 }
 
 FaultFs::Child FaultFs::KillInChild(

@@ -79,6 +79,9 @@ public:
     // Runs fn in a forked child as the user "nobody" when this process is
     // root, else as this user. Exit code 77: the user could not be taken.
     static Child RunUnprivileged(const std::function<int(QByteArray& report)>& fn);
+    // Makes this process the user "nobody" when it is root (for a child just
+    // forked); false when that failed.
+    static bool BecomeUnprivileged();
     // Runs fn in a forked child and ends it by SIGKILL `usecs` microseconds
     // after fn called started(), as a crash or a power cut would end the
     // program wherever it is; fn is meant to keep working until then. Only
