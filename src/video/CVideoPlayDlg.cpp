@@ -89,9 +89,11 @@ CVideoPlayDlg::CVideoPlayDlg(QWidget* pParent) : Window(pParent) {}
 
 CVideoPlayDlg::~CVideoPlayDlg()
 {
-    // A lesson still being watched when the program closes keeps its time.
+    // A lesson still being watched when the program closes keeps its time;
+    // one left before any tick or pause has none.
     KillTimer(IDT_PLAY_POSITION);
-    if (m_pCurVideo && m_pCurVideo->m_tStart > 0 && inCourseModel(m_pCurVideo))
+    if (m_pCurVideo && m_pCurVideo->m_tStart > 0 && m_pCurVideo->m_tEnd > 0 &&
+        inCourseModel(m_pCurVideo))
         CViewingRecord::EndStretch(m_pCurVideo);
     delete m_pGraph;
 }

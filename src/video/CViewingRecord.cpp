@@ -7,7 +7,11 @@
 
 void CViewingRecord::StartStretch(CVideo* pVideo)
 {
-    if (pVideo) pVideo->m_tStart = Clock::now();
+    if (!pVideo) return;
+    pVideo->m_tStart = Clock::now();
+    // An end left by the last stop or pause would date the stretch before its
+    // start.
+    pVideo->m_tEnd = 0;
 }
 
 void CViewingRecord::ExtendStretch(CVideo* pVideo)
@@ -36,19 +40,23 @@ void CViewingRecord::ReachEnd(CVideo* pVideo)
 
 void CViewingRecord::CloseStretch(CVideo* pVideo)
 {
-    if (!pVideo || pVideo->m_tStart <= 0 || pVideo->m_tEnd <= 0) return;
-    const CAppSession* session = CAppSession::Current();
-    const QString start = Clock::localText(pVideo->m_tStart);
-    Globals::ExecuteSQL(
-        QStringLiteral("insert into tb_op_video(f_userid,f_sessionid,f_opid,f_kmid,f_zjid,"
-                       "f_zsdid,f_filename,f_startpos,f_endpos,f_start,f_end,f_jifen,f_result,"
-                       "f_desc) values(?,?,?,?,?,?,?,?,?,?,?,?,?,?)"),
-        {session ? session->m_strUserID : QString(), session ? session->m_strSessionID : QString(),
-         QStringLiteral("video") + start, pVideo->m_nKmid, pVideo->m_nZjid, pVideo->m_nZsdid,
-         pVideo->m_strFileName, pVideo->m_nStartPos, pVideo->m_nPos, start,
-         Clock::localText(pVideo->m_tEnd), 1, pVideo->m_nStatus, QStringLiteral("play video")});
-    pVideo->m_tStart = 0;
-    pVideo->m_tEnd = 0;
+    if (!pVideo) return;
+    // One left before it reached an end is not kept, nor left for a later
+    // stop to count.
+    if (pVideo->m_tStart > 0 && pVideo->m_tEnd > 0) {
+        const CAppSession* session = CAppSession::Current();
+        const QString start = Clock::localText(pVideo->m_tStart);
+        Globals::ExecuteSQL(
+            QStringLiteral("insert into tb_op_video(f_userid,f_sessionid,f_opid,f_kmid,f_zjid,"
+                           "f_zsdid,f_filename,f_startpos,f_endpos,f_start,f_end,f_jifen,f_result,"
+                           "f_desc) values(?,?,?,?,?,?,?,?,?,?,?,?,?,?)"),
+            {session ? session->m_strUserID : QString(),
+             session ? session->m_strSessionID : QString(), QStringLiteral("video") + start,
+             pVideo->m_nKmid, pVideo->m_nZjid, pVideo->m_nZsdid, pVideo->m_strFileName,
+             pVideo->m_nStartPos, pVideo->m_nPos, start, Clock::localText(pVideo->m_tEnd), 1,
+             pVideo->m_nStatus, QStringLiteral("play video")});
+    }
+    DropStretch(pVideo);
 }
 
 void CViewingRecord::EndStretch(CVideo* pVideo)
@@ -61,4 +69,11 @@ void CViewingRecord::EndStretch(CVideo* pVideo)
         pVideo->m_bChanged = 1;
     }
     CloseStretch(pVideo);
+}
+
+void CViewingRecord::DropStretch(CVideo* pVideo)
+{
+    if (!pVideo) return;
+    pVideo->m_tStart = 0;
+    pVideo->m_tEnd = 0;
 }

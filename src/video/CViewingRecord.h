@@ -9,13 +9,14 @@ class CVideo;
 // used, and one tb_op_video row per viewing stretch. A stretch runs from an
 // opening or a play (its start) to the last tick, pause or stop (its end); it
 // is written when it is closed, and only a stop (or the program's exit) adds
-// it to the time used. Times in 100-nanosecond units, as the media reports
-// them. Every operation takes a null video as nothing to do.
+// it to the time used. A stretch that never reached an end (no tick, pause or
+// stop) leaves no row and no time. Times in 100-nanosecond units, as the media
+// reports them. Every operation takes a null video as nothing to do.
 class CViewingRecord {
 public:
     static constexpr qint64 kUnitsPerSecond = 10000000;
 
-    // A new stretch starts now (replacing the start of an open one).
+    // A new stretch starts now, with no end yet (replacing an open one).
     static void StartStretch(CVideo* pVideo);
     // The stretch reaches the present.
     static void ExtendStretch(CVideo* pVideo);
@@ -27,8 +28,10 @@ public:
     // The end of the media: the listened position is the length.
     static void ReachEnd(CVideo* pVideo);
     // Writes the open stretch (both ends set) as a tb_op_video row and clears
-    // it; nothing when no stretch is open.
+    // it; one with no end yet is cleared without a row.
     static void CloseStretch(CVideo* pVideo);
     // A stop: the stretch ends now, is added to the time used and closed.
     static void EndStretch(CVideo* pVideo);
+    // The stretch is cleared: no row, no time.
+    static void DropStretch(CVideo* pVideo);
 };

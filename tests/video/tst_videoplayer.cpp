@@ -161,6 +161,9 @@ private slots:
     void progressWithoutDatabase();
     void missingFile();
     void unplayableFile();
+    void leavingBeforeLoad_data();
+    void leavingBeforeLoad();
+    void exitBeforeLoad();
     void returnToTheList();
     void noDeadEnd_data();
     void noDeadEnd();
@@ -713,6 +716,83 @@ void TestVideoPlayer::unplayableFile()
     clickButton(player()->m_pBtnNext);
     QVERIFY(waitLoaded());
     QCOMPARE(player()->m_pCurVideo, videos()[2]);
+}
+
+void TestVideoPlayer::leavingBeforeLoad_data()
+{
+    QTest::addColumn<bool>("reused");    // the lesson was watched and left before
+    QTest::addColumn<QString>("leave");  // the button that leaves it
+    QTest::addColumn<bool>("loaded");    // left once its medium has played
+    QTest::newRow("reused lesson, returned before load") << true << "return" << false;
+    QTest::newRow("reused lesson, next before load") << true << "next" << false;
+    QTest::newRow("first opening, returned before load") << false << "return" << false;
+    QTest::newRow("reused lesson, returned after ticks") << true << "return" << true;
+}
+
+void TestVideoPlayer::leavingBeforeLoad()
+{
+    QFETCH(bool, reused);
+    QFETCH(QString, leave);
+    QFETCH(bool, loaded);
+    g_now = 1'800'000'000;
+    Clock::setNowForTest([] { return g_now; });
+    CVideo* v = videos()[0];
+    if (reused) {
+        QVERIFY(start(1, 1));
+        g_now += 5;
+        QTRY_VERIFY_WITH_TIMEOUT(v->m_tEnd == g_now, kWait);
+        g_now += 5;
+        clickButton(player()->m_pBtnReturn);
+        QCOMPARE(videoRows().size(), 1);
+    }
+    const int rowsBefore = videoRows().size();
+    g_now += 10;
+    const qint64 opened = g_now;
+    page()->BuildVideoListPage(1);
+    page()->m_strSeq = QStringLiteral("1");
+    QCOMPARE(page()->StartPlaylist(), 0);
+    if (loaded) {
+        QVERIFY(waitLoaded());
+        g_now += 7;
+        QTRY_VERIFY_WITH_TIMEOUT(v->m_tEnd == g_now, kWait);
+    } else {
+        QVERIFY(!player()->m_pGraph->GetDuration(nullptr));
+    }
+    g_now += 3;
+    clickButton(leave == "next" ? player()->m_pBtnNext : player()->m_pBtnReturn);
+
+    const QStringList rows = videoRows();
+    QCOMPARE(rows.size(), rowsBefore + (loaded ? 1 : 0));
+    for (const QString& row : rows) {
+        const QStringList cells = row.split(u'|');
+        QVERIFY2(cells[9] <= cells[10], qPrintable(row));
+    }
+    if (loaded) {
+        const QStringList last = rows.last().split(u'|');
+        QCOMPARE(last[9], Clock::localText(opened));
+        QCOMPARE(last[10], Clock::localText(opened + 7));
+    }
+    QCOMPARE(v->m_nTimeUsed, 0);
+    QCOMPARE(v->m_tStart, 0);
+}
+
+void TestVideoPlayer::exitBeforeLoad()
+{
+    // The program closed while a lesson's medium is still loading: the player
+    // goes with its window, and books nothing.
+    g_now = 1'800'000'000;
+    Clock::setNowForTest([] { return g_now; });
+    CVideo* v = videos()[0];
+    auto* own = new CVideoPlayDlg;
+    QVERIFY(own->Create(nullptr));
+    own->AddToPlaylist(v);
+    own->GoToSection(1);
+    QVERIFY(own->m_pGraph && !own->m_pGraph->GetDuration(nullptr));
+    g_now += 30;
+    delete own;
+    QCOMPARE(v->m_nTimeUsed, 0);
+    QCOMPARE(v->m_bChanged, 0);
+    QVERIFY(videoRows().isEmpty());
 }
 
 void TestVideoPlayer::returnToTheList()

@@ -31,6 +31,8 @@ private slots:
     void closeWritesWithoutCounting_data();
     void closeWritesWithoutCounting();
     void noDatabaseNoRow();
+    void roads_data();
+    void roads();
 
 private:
     QStringList rows() const
@@ -178,6 +180,56 @@ void TestViewingRecord::noDatabaseNoRow()
     QCOMPARE(m_video.m_nTimeUsed, 10);
     QCOMPARE(m_video.m_tStart, 0);
     QVERIFY(rows().isEmpty());
+}
+
+void TestViewingRecord::roads_data()
+{
+    // What the player does on each road, one letter a call: o an opening or a
+    // play, t a position tick, p a pause, s a stop, l leaving the section
+    // (another section, or the return to the list before its stop); a number
+    // is that many seconds passing.
+    QTest::addColumn<QString>("steps");
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<int>("timeUsed");
+    QTest::newRow("reused lesson, left before load") << "o 5 t 5 l s 10 o 3 l" << 1 << 0;
+    QTest::newRow("reused lesson, returned before load") << "o 5 t 5 l s 10 o 3 l s" << 1 << 0;
+    QTest::newRow("reused lesson, paused before load") << "o 5 t 5 l s 10 o 3 p 4 l" << 2 << 0;
+    QTest::newRow("reused lesson, stopped before load") << "o 5 t 5 l s 10 o 3 s" << 2 << 3;
+    QTest::newRow("left before load") << "o 3 l" << 0 << 0;
+    QTest::newRow("returned before load") << "o 3 l s" << 0 << 0;
+    QTest::newRow("left after ticks") << "o 5 t 2 l" << 1 << 0;
+    QTest::newRow("paused, then left") << "o 4 p 6 l" << 1 << 0;
+    QTest::newRow("stopped after ticks") << "o 5 t 5 s" << 1 << 10;
+    QTest::newRow("stopped, paused, played again, left") << "o 2 t 1 s 4 p 5 o 3 l" << 1 << 3;
+}
+
+void TestViewingRecord::roads()
+{
+    QFETCH(QString, steps);
+    QFETCH(int, rows);
+    QFETCH(int, timeUsed);
+    for (const QString& step : steps.split(u' ')) {
+        if (step == "o")
+            CViewingRecord::StartStretch(&m_video);
+        else if (step == "t")
+            CViewingRecord::Tick(&m_video, 60 * kUnitSecond);
+        else if (step == "p")
+            CViewingRecord::ExtendStretch(&m_video);
+        else if (step == "s")
+            CViewingRecord::EndStretch(&m_video);
+        else if (step == "l")
+            CViewingRecord::CloseStretch(&m_video);
+        else
+            g_recordNow += step.toInt();
+    }
+    const QStringList written =
+        m_fixture->rows("select f_start,f_end from tb_op_video order by rowid");
+    QCOMPARE(written.size(), rows);
+    // No stretch ends before it starts (the reports subtract one from the other).
+    for (const QString& row : written)
+        QVERIFY2(row.section(u'|', 0, 0) <= row.section(u'|', 1), qPrintable(row));
+    QCOMPARE(m_video.m_nTimeUsed, timeUsed);
+    QCOMPARE(m_video.m_tStart, 0);
 }
 
 QUILLON_TEST_GUILESS_MAIN(TestViewingRecord)
