@@ -265,10 +265,13 @@ void CVideoPlayDlg::GoToSection(int n)
         m_staticSection->setText(m_pCurVideo->m_strDesc);
         m_staticSection->RedrawBehind();
     }
-    if (OpenSectionFile(m_pCurVideo->m_strFileName) == 1) {
-        MsgBox::show(QStringLiteral("播放失败，请与技术支持人员联系"));
-        Stop();
-    }
+    if (OpenSectionFile(m_pCurVideo->m_strFileName) == 1) ReportPlayFailure();
+}
+
+void CVideoPlayDlg::ReportPlayFailure()
+{
+    MsgBox::show(QStringLiteral("播放失败，请与技术支持人员联系"));
+    Stop();
 }
 
 int CVideoPlayDlg::OpenSectionFile(const QString& strFileName)
@@ -290,15 +293,16 @@ int CVideoPlayDlg::OpenSectionFile(const QString& strFileName)
         FreeGraph();
         return 1;
     }
-    CViewingRecord::StartStretch(m_pCurVideo);
     FreeGraph();
 
     m_pGraph = new MediaGraph(this);
     if (!m_pGraph->RenderFile(path)) {
         Globals::WriteLog(QStringLiteral("CVideoPlayDlg::OpenSectionFile: %1 cannot be rendered")
                               .arg(strFileName));
-        return 0;
+        FreeGraph();
+        return 1;
     }
+    CViewingRecord::StartStretch(m_pCurVideo);
     m_pGraph->SetNotifyWindow(this, WM_GRAPHNOTIFY);
     m_pGraph->SetOwner(m_pPlayer);
     m_pPlayer->show();
@@ -337,6 +341,21 @@ void CVideoPlayDlg::OnMediaLoaded()
     }
     m_pPlayer->show();
     m_pPlayer->setFocus();
+}
+
+void CVideoPlayDlg::OnMediaFailed()
+{
+    Globals::WriteLog(QStringLiteral("CVideoPlayDlg: %1 cannot be played: %2")
+                          .arg(m_strCurFile, m_pGraph->ErrorText()));
+    // A medium that never loaded was not watched; one that failed while
+    // playing keeps what its ticks recorded.
+    if (m_pGraph->GetDuration(nullptr))
+        CViewingRecord::FinishStretch(m_pCurVideo);
+    else
+        CViewingRecord::DropStretch(m_pCurVideo);
+    // Released, so that play finds nothing to play and books nothing.
+    FreeGraph();
+    ReportPlayFailure();
 }
 
 void CVideoPlayDlg::FreeGraph()
@@ -527,10 +546,7 @@ void CVideoPlayDlg::OnGraphNotify()
             OnMediaLoaded();
             break;
         case MediaGraph::ErrorAbort:
-            // As with a file the platform cannot render: no picture, no sound,
-            // no message; the trace keeps why.
-            Globals::WriteLog(QStringLiteral("CVideoPlayDlg: %1 cannot be played: %2")
-                                  .arg(m_strCurFile, m_pGraph->ErrorText()));
+            OnMediaFailed();
             break;
         case MediaGraph::Complete:
             StopGraph();

@@ -52,8 +52,9 @@ public:
     // Saves the progress, closes the stretch of the section left and opens
     // section n (1-based) of the playlist.
     void GoToSection(int n);
-    // 0 when the file was handed to a new graph (also when that fails
-    // silently), 1 on the failures that the caller reports.
+    // 0 when the file was handed to a new graph (a medium that then turns out
+    // unplayable is reported when the graph says so), 1 on the failures that
+    // the caller reports.
     int OpenSectionFile(const QString& strFileName);
     // The file of a section: the name joined to dat/video of the app folder,
     // or empty for a name that would lead out of it.
@@ -125,6 +126,11 @@ private:
     // The steps of an opening that need the loaded media: length, volume
     // slider, first tick and position timer.
     void OnMediaLoaded();
+    // The medium cannot be played: its stretch is dropped (or, when it had
+    // played, kept to its last tick), the graph released and the learner told.
+    void OnMediaFailed();
+    // The learner is told that the section cannot be played; the player stops.
+    void ReportPlayFailure();
     CButtonST* MakeButton(int x, int y, const char* stem, int (*onClick)(CButtonST*));
 
     bool m_bFirstScroll = true;  // the next position scroll starts a drag

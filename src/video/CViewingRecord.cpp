@@ -63,7 +63,13 @@ void CViewingRecord::EndStretch(CVideo* pVideo)
 {
     if (!pVideo) return;
     pVideo->m_tEnd = Clock::now();
-    if (pVideo->m_tStart > 0) {
+    FinishStretch(pVideo);
+}
+
+void CViewingRecord::FinishStretch(CVideo* pVideo)
+{
+    if (!pVideo) return;
+    if (pVideo->m_tStart > 0 && pVideo->m_tEnd > 0) {
         pVideo->m_nTimeUsed += int(pVideo->m_tEnd - pVideo->m_tStart);
         // The time counted is progress to keep, even when no tick marked it.
         pVideo->m_bChanged = 1;

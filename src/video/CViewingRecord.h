@@ -10,8 +10,9 @@ class CVideo;
 // opening or a play (its start) to the last tick, pause or stop (its end); it
 // is written when it is closed, and only a stop (or the program's exit) adds
 // it to the time used. A stretch that never reached an end (no tick, pause or
-// stop) leaves no row and no time. Times in 100-nanosecond units, as the media
-// reports them. Every operation takes a null video as nothing to do.
+// stop) and one of a medium that could not be played leave no row and no time.
+// Times in 100-nanosecond units, as the media reports them. Every operation
+// takes a null video as nothing to do.
 class CViewingRecord {
 public:
     static constexpr qint64 kUnitsPerSecond = 10000000;
@@ -32,6 +33,9 @@ public:
     static void CloseStretch(CVideo* pVideo);
     // A stop: the stretch ends now, is added to the time used and closed.
     static void EndStretch(CVideo* pVideo);
-    // The stretch is cleared: no row, no time.
+    // The stretch, ended where its last tick or pause left it, is added to the
+    // time used and closed: a medium that failed after it had played.
+    static void FinishStretch(CVideo* pVideo);
+    // The stretch is cleared: no row, no time (a medium that never played).
     static void DropStretch(CVideo* pVideo);
 };

@@ -160,10 +160,12 @@ private slots:
     void volume();
     void progressWithoutDatabase();
     void missingFile();
+    void unplayableFile_data();
     void unplayableFile();
     void leavingBeforeLoad_data();
     void leavingBeforeLoad();
     void exitBeforeLoad();
+    void failsWhilePlaying();
     void returnToTheList();
     void noDeadEnd_data();
     void noDeadEnd();
@@ -180,6 +182,9 @@ private:
     bool waitLoaded();
     qint64 position() const;
     QStringList videoRows() const;
+    // Waits for the one message of a section that cannot be played, and finds
+    // the player stopped with the medium let go.
+    void expectPlayFailure();
 
     AppFixture* m_fixture = nullptr;
     CQuillonDlg* m_main = nullptr;
@@ -221,6 +226,20 @@ QStringList TestVideoPlayer::videoRows() const
     return m_fixture->rows(
         "select f_userid,f_sessionid,f_opid,f_kmid,f_zjid,f_zsdid,f_filename,f_startpos,"
         "f_endpos,f_start,f_end,f_jifen,f_result,f_desc from tb_op_video order by rowid");
+}
+
+void TestVideoPlayer::expectPlayFailure()
+{
+    QTRY_VERIFY_WITH_TIMEOUT(!MsgBox::recorded().isEmpty(), kWait);
+    QTest::qWait(500);
+    QCOMPARE(MsgBox::recorded().size(), 1);
+    QCOMPARE(MsgBox::recorded()[0].text, "播放失败，请与技术支持人员联系");
+    // The trace says why.
+    QVERIFY(traced("v.1-2.avi cannot be played"));
+    QVERIFY(!player()->m_pGraph);
+    QCOMPARE(player()->m_nGraphState, 0);
+    QVERIFY(!player()->m_bPlaying);
+    QVERIFY(!player()->IsTimerRunning(IDT_PLAY_POSITION));
 }
 
 void TestVideoPlayer::initTestCase()
@@ -695,27 +714,74 @@ void TestVideoPlayer::missingFile()
     QCOMPARE(videos()[0]->m_nPos, firstPosition);
 }
 
+void TestVideoPlayer::unplayableFile_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<bool>("afterPlaying");  // reached by next from a section that played
+    QByteArray noise(8192, '\0');
+    QRandomGenerator(33).fillRange(reinterpret_cast<quint32*>(noise.data()), noise.size() / 4);
+    QTest::newRow("random bytes, from the list") << noise << false;
+    QTest::newRow("random bytes, after a played section") << noise << true;
+    QTest::newRow("empty, after a played section") << QByteArray() << true;
+}
+
 void TestVideoPlayer::unplayableFile()
 {
-    QVERIFY(start(0, 1));
+    QFETCH(QByteArray, content);
+    QFETCH(bool, afterPlaying);
+    g_now = 1'800'000'000;
+    Clock::setNowForTest([] { return g_now; });
     const QByteArray video = m_fixture->read("dat/video/v.1-2.avi");
-    m_fixture->put("dat/video/v.1-2.avi", QByteArray(8192, 'x'));
+    m_fixture->put("dat/video/v.1-2.avi", content);
     const auto restore = qScopeGuard([&] { m_fixture->put("dat/video/v.1-2.avi", video); });
-    const int length = videos()[1]->m_nLength;
-    clickButton(player()->m_pBtnNext);
+    CVideo* bad = videos()[1];
+    // What an earlier sitting left.
+    bad->m_nPos = 2;
+    bad->m_nStatus = -1;
+    const int length = bad->m_nLength;
+    if (afterPlaying) {
+        QVERIFY(start(0, 1));
+        QTRY_VERIFY_WITH_TIMEOUT(position() > kSecond / 2, kWait);
+        g_now += 10;
+        clickButton(player()->m_pBtnNext);
+    } else {
+        page()->BuildVideoListPage(0);
+        page()->m_strSeq = QStringLiteral("2");
+        QCOMPARE(page()->StartPlaylist(), 0);
+    }
     QCOMPARE(player()->m_nCurSection, 2);
-    // No message: the trace says why the section shows and sounds nothing.
-    QTRY_VERIFY_WITH_TIMEOUT(traced("v.1-2.avi cannot be played"), kWait);
-    QTest::qWait(500);
-    QVERIFY(MsgBox::recorded().isEmpty());
-    QVERIFY(!player()->m_pGraph->GetDuration(nullptr));
-    QVERIFY(player()->m_pGraph->VideoWindow()->CurrentImage().isNull());
-    QCOMPARE(videos()[1]->m_nLength, length);  // no length read from it
-    QCOMPARE(videos()[1]->m_nPos, 0);
-    // The next section plays as ever.
-    clickButton(player()->m_pBtnNext);
-    QVERIFY(waitLoaded());
-    QCOMPARE(player()->m_pCurVideo, videos()[2]);
+
+    expectPlayFailure();
+    if (QTest::currentTestFailed()) return;
+    // Nothing of it booked.
+    QCOMPARE(bad->m_tStart, 0);
+    QCOMPARE(bad->m_nPos, 2);
+    QCOMPARE(bad->m_nStatus, -1);
+    QCOMPARE(bad->m_nLength, length);
+    QCOMPARE(bad->m_bChanged, 0);
+
+    // Play and stop on it, then the return, book nothing either.
+    g_now += 20;
+    clickButton(player()->m_pBtnPlay);
+    QTest::qWait(300);
+    g_now += 20;
+    clickButton(player()->m_pBtnStop);
+    g_now += 20;
+    clickButton(player()->m_pBtnReturn);
+    QCOMPARE(MsgBox::recorded().size(), 1);
+    QCOMPARE(bad->m_nTimeUsed, 0);
+    QCOMPARE(bad->m_nPos, 2);
+    QCOMPARE(videoRows().size(), afterPlaying ? 1 : 0);
+    QVERIFY(videoRows().filter("|v.1-2.avi|").isEmpty());
+    Globals::saveVideoStatus();
+    for (const QString& used :
+         m_fixture->rows("select f_timeused from tb_st_video where f_filename = 'v.1-2.avi'"))
+        QCOMPARE(used, "0");
+
+    // A good lesson after it plays.
+    QVERIFY(start(0, 3));
+    QTRY_VERIFY_WITH_TIMEOUT(position() > kSecond / 2, kWait);
+    QCOMPARE(MsgBox::recorded().size(), 1);
 }
 
 void TestVideoPlayer::leavingBeforeLoad_data()
@@ -793,6 +859,51 @@ void TestVideoPlayer::exitBeforeLoad()
     QCOMPARE(v->m_nTimeUsed, 0);
     QCOMPARE(v->m_bChanged, 0);
     QVERIFY(videoRows().isEmpty());
+}
+
+void TestVideoPlayer::failsWhilePlaying()
+{
+    // A lesson whose pictures from its tenth second on claim a size no decoder
+    // takes: it loads and plays, then fails.
+    QByteArray video = CLessonVideo::Make(QStringLiteral("第二课"), 16);
+    const QByteArray sof("\xff\xc0\x00\x11\x08", 5);
+    int frame = 0;
+    for (qsizetype at = video.indexOf(sof); at >= 0; at = video.indexOf(sof, at + 1))
+        if (++frame > 10 * CLessonVideo::kFps)
+            qToBigEndian<quint32>(0xffdcffdc, video.data() + at + sof.size());
+    QCOMPARE(frame, 16 * CLessonVideo::kFps);
+    const QByteArray good = m_fixture->read("dat/video/v.1-2.avi");
+    m_fixture->put("dat/video/v.1-2.avi", video);
+    const auto restore = qScopeGuard([&] { m_fixture->put("dat/video/v.1-2.avi", good); });
+    QVERIFY(start(0, 2));
+    CVideo* v = videos()[1];
+    expectPlayFailure();
+    if (QTest::currentTestFailed()) return;
+
+    // What the ticks recorded stays: the position, and the stretch up to the
+    // last tick, written and counted as a stop would.
+    QCOMPARE(v->m_nLength, 16);
+    QVERIFY2(v->m_nPos >= 2, qPrintable(QString::number(v->m_nPos)));
+    QCOMPARE(v->m_nStatus, -1);
+    QCOMPARE(v->m_bChanged, 1);
+    QCOMPARE(v->m_tStart, 0);
+    const QStringList rows = videoRows();
+    QCOMPARE(rows.size(), 1);
+    const QStringList row = rows[0].split(u'|');
+    QCOMPARE(row[6], "v.1-2.avi");
+    QCOMPARE(row[8], QString::number(v->m_nPos));
+    const auto at = [](const QString& text) {
+        return QDateTime::fromString(text, QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+    };
+    QCOMPARE(v->m_nTimeUsed, at(row[9]).secsTo(at(row[10])));
+    QVERIFY(v->m_nTimeUsed >= 1);
+
+    // Nothing more is booked on the way back.
+    clickButton(player()->m_pBtnPlay);
+    QTest::qWait(1100);
+    clickButton(player()->m_pBtnReturn);
+    QCOMPARE(videoRows().size(), 1);
+    QCOMPARE(v->m_nTimeUsed, at(row[9]).secsTo(at(row[10])));
 }
 
 void TestVideoPlayer::returnToTheList()

@@ -56,8 +56,9 @@ void MediaGraph::OnError(const QString& text)
     // The picture's start waits at most a second for this thread and fails
     // the whole medium when the thread was busy (a page being drawn on a
     // loaded machine): the medium is built once more before it counts as
-    // unplayable.
-    if (!m_bRetried && !m_url.isEmpty()) {
+    // unplayable. Once loaded it has started; building it again would play it
+    // from its beginning.
+    if (!m_bRetried && !m_bLoaded && !m_url.isEmpty()) {
         m_bRetried = true;
         QMetaObject::invokeMethod(this, &MediaGraph::Reload, Qt::QueuedConnection);
         return;

@@ -18,9 +18,9 @@ class QWidget;
 // Loading takes a while: RenderFile returns at once, and the graph reports
 // through its owner's window message (SetNotifyWindow) when the media has
 // loaded (Loaded), has played to its end (Complete) or cannot be played
-// (ErrorAbort, when a second build of the medium has failed too); the owner
-// takes the events with GetEvent. A message that arrives after the graph was
-// released finds no event.
+// (ErrorAbort; before it has loaded, only when a second build of the medium
+// has failed too); the owner takes the events with GetEvent. A message that
+// arrives after the graph was released finds no event.
 //
 // States are those of a filter graph: Stopped keeps the picture and the
 // position where they are (Run goes on from there), unlike QMediaPlayer's
