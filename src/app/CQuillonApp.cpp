@@ -19,6 +19,7 @@
 #include "platform/base/AppPaths.h"
 #include "platform/base/Clock.h"
 #include "platform/base/MsgBox.h"
+#include "platform/ui/PageFonts.h"
 #include "platform/ui/WidgetMsgBox.h"
 #include "platform/ui/WindowHandle.h"
 #include "platform/ui/WindowLayer.h"
@@ -40,6 +41,8 @@ void CQuillonApp::PrepareProcess()
     if (geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     QuietWebEngine();
+    // After the runtime folder is settled, before anything reads the fonts.
+    PageFonts::Install();
 }
 
 void CQuillonApp::QuietWebEngine()

@@ -1,7 +1,6 @@
 #include "CQuillonDlg.h"
 
 #include <QCloseEvent>
-#include <QDesktopServices>
 #include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPainter>
@@ -34,6 +33,7 @@
 #include "platform/ui/HtmlView.h"
 #include "platform/ui/InputState.h"
 #include "platform/ui/KeyRouter.h"
+#include "platform/ui/PageFonts.h"
 #include "platform/ui/VirtualKey.h"
 #include "platform/ui/WindowMessages.h"
 #include "video/CVideoDlg.h"
@@ -490,7 +490,7 @@ int CQuillonDlg::OnButtonUpdate()
     const QString scheme = target.scheme().toLower();
     if (target.isValid() && !target.host().isEmpty() &&
         (scheme == QLatin1String("http") || scheme == QLatin1String("https")))
-        QDesktopServices::openUrl(target);
+        PageFonts::OpenInBrowser(target);
     return 0;
 }
 

@@ -2,7 +2,6 @@
 
 #include <qdrawutil.h>
 #include <QApplication>
-#include <QDesktopServices>
 #include <QEnterEvent>
 #include <QHash>
 #include <QMouseEvent>
@@ -13,6 +12,7 @@
 
 #include "engine/CFrameMgr.h"
 #include "platform/ui/InputState.h"
+#include "platform/ui/PageFonts.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/WindowMessages.h"
 #include "platform/ui/WindowStyle.h"
@@ -364,7 +364,7 @@ void CButtonST::OnClicked()
         // Only web addresses open, in the desktop's browser.
         const QUrl url(m_szLink);
         if (url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https"))
-            QDesktopServices::openUrl(url);
+            PageFonts::OpenInBrowser(url);
     }
     if (m_pfnOnClick) m_pfnOnClick(this);
 }

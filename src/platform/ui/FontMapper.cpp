@@ -38,6 +38,13 @@ QString FontMapper::Family(const QString& face)
     return m ? QString::fromLatin1(m->family) : face;
 }
 
+QStringList FontMapper::Faces()
+{
+    QStringList faces;
+    for (const Mapping& m : kMappings) faces << QString::fromUtf16(m.face);
+    return faces;
+}
+
 QFont FontMapper::Font(const QString& face, int pixelHeight, int weight)
 {
     QFont font(Family(face));

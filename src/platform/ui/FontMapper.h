@@ -2,6 +2,7 @@
 
 #include <QFont>
 #include <QString>
+#include <QStringList>
 
 // Maps the font faces that the course data and the windows name to installed
 // families: "宋体" to a CJK serif, "黑体", "Microsoft Sans Serif" and "System"
@@ -11,6 +12,8 @@ public:
     // The installed family for a face; a face without a mapping is returned
     // as it is.
     static QString Family(const QString& face);
+    // The faces that have a mapping.
+    static QStringList Faces();
     // A font of the face, pixelHeight pixels high (the em height), with the
     // weight on the 100 to 900 scale (300 light, 400 normal, 700 bold).
     static QFont Font(const QString& face, int pixelHeight, int weight = 400);

@@ -1,0 +1,101 @@
+#include "PageFonts.h"
+
+#include <QCryptographicHash>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QSaveFile>
+#include <QStandardPaths>
+#include <QUrl>
+
+#include "FontMapper.h"
+
+namespace {
+
+constexpr char kVariable[] = "FONTCONFIG_FILE";
+
+struct Environment {
+    bool installed = false;
+    bool wasSet = false;
+    QByteArray was;  // the value found at the start
+    QByteArray own;  // the program's configuration
+};
+
+Environment& environment()
+{
+    static Environment e;
+    return e;
+}
+
+// The configuration fontconfig would read without us (a relative name is looked
+// up as fontconfig looks up its own), then the aliases. An include that cannot
+// be read fails the whole file, and fontconfig then falls back as it would
+// have without it.
+QByteArray configuration(const QString& base)
+{
+    QString xml = QStringLiteral(
+                      "<?xml version=\"1.0\"?>\n"
+                      "<!DOCTYPE fontconfig SYSTEM \"urn:fontconfig:fonts.dtd\">\n"
+                      "<fontconfig>\n"
+                      "  <include>%1</include>\n")
+                      .arg(base.toHtmlEscaped());
+    for (const QString& face : FontMapper::Faces()) {
+        // First in the list and strongly bound: the engine takes a face only
+        // when the family it asked for comes out first.
+        xml += QStringLiteral(
+                   "  <match target=\"pattern\">\n"
+                   "    <test name=\"family\"><string>%1</string></test>\n"
+                   "    <edit name=\"family\" mode=\"prepend\" binding=\"strong\">"
+                   "<string>%2</string></edit>\n"
+                   "  </match>\n")
+                   .arg(face.toHtmlEscaped(), FontMapper::Family(face).toHtmlEscaped());
+    }
+    xml += QStringLiteral("</fontconfig>\n");
+    return xml.toUtf8();
+}
+
+}  // namespace
+
+bool PageFonts::Install()
+{
+    Environment& e = environment();
+    if (e.installed) return true;
+    const bool wasSet = qEnvironmentVariableIsSet(kVariable);
+    const QByteArray was = qgetenv(kVariable);
+    const QByteArray text =
+        configuration(wasSet ? QFile::decodeName(was) : QStringLiteral("fonts.conf"));
+
+    // The runtime folder is the user's alone; the name follows the content, so
+    // programs started side by side share a file only when it is the same.
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (folder.isEmpty()) return false;
+    const QString path = QDir(folder).filePath(
+        QStringLiteral("quillon-fonts-%1.conf")
+            .arg(QString::fromLatin1(
+                QCryptographicHash::hash(text, QCryptographicHash::Sha256).toHex().left(16))));
+    QFile present(path);
+    if (!present.open(QIODevice::ReadOnly) || present.readAll() != text) {
+        QSaveFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.commit())
+            return false;
+    }
+    e.wasSet = wasSet;
+    e.was = was;
+    e.own = QFile::encodeName(path);
+    e.installed = true;
+    qputenv(kVariable, e.own);
+    return true;
+}
+
+bool PageFonts::OpenInBrowser(const QUrl& url)
+{
+    const Environment& e = environment();
+    if (!e.installed) return QDesktopServices::openUrl(url);
+    if (e.wasSet)
+        qputenv(kVariable, e.was);
+    else
+        qunsetenv(kVariable);
+    const bool opened = QDesktopServices::openUrl(url);
+    qputenv(kVariable, e.own);
+    return opened;
+}
