@@ -160,6 +160,7 @@ private slots:
     void initTestCase();
     void init();
     void cleanup();
+    void cleanupTestCase();
 
     void everyDescribedQuestionHasItsClass();
     void question1003_data();
@@ -188,6 +189,8 @@ private slots:
     void outlines();
 
 private:
+    static bool sharesFolder();
+    void closeFolder();
     CQuestionScript* start(int number, const Desc* custom = nullptr);
     // Plays an edge row on a fresh run of its question (or of the custom one).
     void playEdge(const EdgeTable::Row& row, const Desc* custom = nullptr);
@@ -202,6 +205,7 @@ private:
     std::unique_ptr<TempAppFolder> m_app;
     QuestionHost m_host;
     std::unique_ptr<CFrameMgr> m_run;
+    qint64 m_firstRecord = 0;  // the last record before the run
 };
 
 void TestQuestionPlay::initTestCase()
@@ -216,14 +220,25 @@ void TestQuestionPlay::initTestCase()
     QVERIFY2(CDemoGenerator::WriteCommonPacks(m_common.path(), &error), qPrintable(error));
 }
 
+// The edge rows share one app folder with its course and its database: each
+// row starts its question afresh and reads the records of its own run only.
+bool TestQuestionPlay::sharesFolder()
+{
+    return QTest::currentTestFunction() == QByteArrayView("edgeCases");
+}
+
 void TestQuestionPlay::init()
 {
-    m_app = std::make_unique<TempAppFolder>();
-    const QDir common(m_common.path() + u"/dat/common"_s);
-    for (const QString& name : common.entryList(QDir::Files))
-        QVERIFY(QFile::copy(common.filePath(name), m_app->file(u"dat/common/"_s + name)));
-    TestQuestion::AddSubject(9)->LoadFiles();
-    Globals::OpenConnection();
+    if (m_app && !sharesFolder()) closeFolder();
+    if (!m_app) {
+        m_app = std::make_unique<TempAppFolder>();
+        // The shared packs linked, not copied: a run only reads them.
+        const QDir common(m_common.path() + u"/dat/common"_s);
+        for (const QString& name : common.entryList(QDir::Files))
+            QVERIFY(QFile::link(common.filePath(name), m_app->file(u"dat/common/"_s + name)));
+        TestQuestion::AddSubject(9)->LoadFiles();
+        Globals::OpenConnection();
+    }
     QVERIFY(Globals::m_pConnection);
     MsgBox::clear();
     m_host.finished = 0;
@@ -233,18 +248,45 @@ void TestQuestionPlay::cleanup()
 {
     InputState::Reset();
     m_run.reset();
-    Globals::CloseConnection();
     Globals::m_pCurrentFrameMgr = nullptr;
     Globals::m_pCurrentFrame = nullptr;
+    if (!sharesFolder()) closeFolder();
+    QTest::mouseMove(&m_host, QPoint(1010, 600));
+}
+
+void TestQuestionPlay::cleanupTestCase()
+{
+    closeFolder();
+}
+
+void TestQuestionPlay::closeFolder()
+{
+    Globals::CloseConnection();
     Globals::FreeCourseModel();
     m_app.reset();
-    QTest::mouseMove(&m_host, QPoint(1010, 600));
 }
 
 CQuestionScript* TestQuestionPlay::start(int number, const Desc* custom)
 {
     const Desc* desc = custom ? custom : CDescLibrary::find(number);
-    if (!desc || !ScriptPlayer::WritePack(*m_app, *desc)) return nullptr;
+    if (!desc) return nullptr;
+    const QString packPath = m_app->file(u"dat/tmdb/%1.dat"_s.arg(number));
+    if (custom) {
+        if (!ScriptPlayer::WritePack(*m_app, *desc)) return nullptr;
+    } else if (!QFile::exists(packPath)) {
+        // A described question's pack is written once and linked into each
+        // app folder: a run only reads it.
+        const QString pack = m_common.filePath(u"pack%1.dat"_s.arg(number));
+        if (!QFile::exists(pack)) {
+            TempAppFolder writer;
+            if (!ScriptPlayer::WritePack(writer, *desc) ||
+                !QFile::copy(writer.file(u"dat/tmdb/%1.dat"_s.arg(number)), pack))
+                return nullptr;
+        }
+        if (!QFile::link(pack, packPath)) return nullptr;
+    }
+    Globals::ReadSQL(u"select ifnull(max(rowid), 0) as last from tb_op_tm_detail"_s, {},
+                     [&](const CDbRow& row) { m_firstRecord = row.Int64(u"last"_s); });
     if (custom) {
         g_custom = *custom;
         CTMFactory::Register(number, &makeCustom);
@@ -261,9 +303,9 @@ QStringList TestQuestionPlay::methods(int number) const
     // Every record of the run, also a method recorded again.
     QStringList out;
     Globals::ReadSQL(
-        u"select f_fmindex, f_method from tb_op_tm_detail where f_id = ? "
+        u"select f_fmindex, f_method from tb_op_tm_detail where f_id = ? and rowid > ? "
         "order by rowid"_s,
-        {number}, [&](const CDbRow& row) {
+        {number, m_firstRecord}, [&](const CDbRow& row) {
             out << row.Text(u"f_fmindex"_s) + u'.' + row.Text(u"f_method"_s);
         });
     return out;
@@ -456,13 +498,15 @@ void TestQuestionPlay::playEdge(const EdgeTable::Row& row, const Desc* custom)
         QVERIFY2(player.PlayPath({r}, &why), qPrintable(why));
     }
     const int frame = run->m_nCurFrame;
+    // The menus the inputs show, not those of the rows played first.
+    const qsizetype menusBefore = player.ShownMenus().size();
     QVERIFY2(player.PlayInput(row.input, &why), qPrintable(why));
     QCOMPARE(methods(row.question), row.log);
     QCOMPARE(run->m_nCurFrame,
              row.frame ? row.frame : frame + int(row.log.size()) - int(row.before.size()));
-    if (row.noMenu) QVERIFY(player.ShownMenus().isEmpty());
+    if (row.noMenu) QCOMPARE(player.ShownMenus().size(), menusBefore);
     if (row.menuAt) {
-        QVERIFY(!player.ShownMenus().isEmpty());
+        QVERIFY(player.ShownMenus().size() > menusBefore);
         const QPoint corner = player.ShownMenus().last().screen;
         QCOMPARE(corner - run->GetCurrentFrameWnd()->mapToGlobal(QPoint(0, 0)), row.menuCorner);
     }
