@@ -34,9 +34,13 @@ public:
         if (user == Unprivileged && geteuid() == 0) {
             QFile::setPermissions(m_home.path(), QFile::Permissions(0x7777));
             env.insert(QStringLiteral("HOME"), m_home.path());
-            m_process.setChildProcessModifier([] {
-                if (!FaultFs::BecomeUnprivileged()) _exit(77);
-            });
+            // A checkout in a folder that user cannot enter counts as no such
+            // user: the child could not start the program.
+            m_process.setChildProcessModifier(
+                [program = QFile::encodeName(QCoreApplication::applicationFilePath())] {
+                    if (!FaultFs::BecomeUnprivileged() || access(program.constData(), X_OK) != 0)
+                        _exit(77);
+                });
         }
         m_process.setProcessEnvironment(env);
         m_process.setProcessChannelMode(QProcess::SeparateChannels);
