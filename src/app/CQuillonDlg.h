@@ -10,6 +10,7 @@
 #include <functional>
 
 #include "platform/ui/HtmlDialog.h"
+#include "platform/ui/HttpSession.h"
 
 class CKM;
 class CHtmlDlg;
@@ -23,8 +24,6 @@ class CExamDlg;
 class CTestPlayDlg;
 class CStatDlg;
 class CErrorDlg;
-class QNetworkAccessManager;
-class QNetworkReply;
 
 // The main window: a frameless window with a caption of its own (title
 // picture, minimise and quit buttons, dragged by the caption) whose client
@@ -99,7 +98,9 @@ public:
     // compared by ReadVersionFile when it has arrived.
     int CheckForUpdate();
     // One GET through the session into a local file; done receives 0, or -1
-    // when nothing could be fetched or written. The old file stays then.
+    // when nothing could be fetched or written or the server did not answer
+    // with success. The old file stays then, and only a file to write makes
+    // its folder.
     void DownloadUrlToFile(const QUrl& url, const QString& path, std::function<void(int)> done);
     // Reads the local copy of the version file and, for a newer version,
     // makes the home page offer the upgrade; 0 when it was read and compared.
@@ -140,8 +141,7 @@ public:
     QRect m_rcSaved;  // window rectangle at normal size
     QRect m_rcQuit;   // caption buttons, screen coordinates
     QRect m_rcMin;
-    QPointer<QNetworkAccessManager> m_hInternet;
-    QPointer<QNetworkReply> m_pUpdateReply;  // the check under way
+    QPointer<HttpSession> m_hInternet;
     int m_bUpdateBusy = 0;
     QIcon m_hIcon;
 

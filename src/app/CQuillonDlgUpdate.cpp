@@ -3,52 +3,35 @@
 
 #include <QDir>
 #include <QFile>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QSaveFile>
-#include <memory>
 
 #include "app/CQuillonDlg.h"
 #include "data/Globals.h"
 #include "platform/base/AppPaths.h"
 #include "platform/base/IniFile.h"
+#include "platform/ui/HttpSession.h"
 #include "platform/ui/WindowMessages.h"
 
 namespace {
 
 constexpr int kUpdatePort = 8989;
-// A silent server must not keep the check open for the whole run.
-constexpr int kTransferTimeoutMs = 10000;
-// The answer is eight digits; an error page or anything else gets no further
-// than this.
-constexpr qint64 kMaxAnswerBytes = 4096;
-
-// A network error before or during the transfer, as against an answer of the
-// server (an error page too), which counts as the answer.
-bool isNetworkError(QNetworkReply::NetworkError e)
-{
-    return e != QNetworkReply::NoError && e < QNetworkReply::ContentAccessDenied;
-}
 
 }  // namespace
 
 int CQuillonDlg::OpenInternetSession()
 {
     if (m_hInternet) return 0;
-    m_hInternet = new QNetworkAccessManager(this);
+    m_hInternet = new HttpSession(QByteArrayLiteral("Agent-AutoUpdate"), this);
     return 0;
 }
 
 int CQuillonDlg::CloseInternetSession()
 {
-    if (m_pUpdateReply) {
-        m_pUpdateReply->disconnect(this);
-        m_pUpdateReply->abort();
-        m_pUpdateReply->deleteLater();
+    if (m_hInternet) {
+        m_hInternet->Abort();
+        // Later: this may run inside the session's own report of a request.
+        m_hInternet->deleteLater();
     }
-    // Later: this may run inside a signal of one of the session's replies.
-    if (m_hInternet) m_hInternet->deleteLater();
     m_hInternet = nullptr;
     return 0;
 }
@@ -85,9 +68,7 @@ int CQuillonDlg::CheckForUpdate()
         m_bUpdateBusy = 0;
         return -1;
     }
-    const QString path = VersionFilePath();
-    QDir().mkpath(QFileInfo(path).path());
-    DownloadUrlToFile(url, path, [this](int result) {
+    DownloadUrlToFile(url, VersionFilePath(), [this](int result) {
         if (result != 0) {
             m_bUpdateBusy = 0;
             return;
@@ -104,47 +85,31 @@ void CQuillonDlg::DownloadUrlToFile(const QUrl& url, const QString& path,
         done(-1);
         return;
     }
-    QNetworkRequest request(url);
-    request.setRawHeader("Accept", "*/*");
-    request.setHeader(QNetworkRequest::UserAgentHeader, QByteArrayLiteral("Agent-AutoUpdate"));
-    // Always from the server, never kept in a cache.
-    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute,
-                         QNetworkRequest::AlwaysNetwork);
-    request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
-    request.setRawHeader("Pragma", "no-cache");
-    request.setRawHeader("Cache-Control", "no-cache");
-    request.setTransferTimeout(kTransferTimeoutMs);
-
-    QNetworkReply* reply = m_hInternet->get(request);
-    m_pUpdateReply = reply;
-    auto body = std::make_shared<QByteArray>();
-    auto capped = std::make_shared<bool>(false);
-    connect(reply, &QNetworkReply::readyRead, this, [reply, body, capped] {
-        body->append(reply->read(kMaxAnswerBytes - body->size()));
-        if (body->size() >= kMaxAnswerBytes && !*capped) {
-            *capped = true;
-            reply->abort();
-        }
-    });
-    connect(reply, &QNetworkReply::finished, this,
-            [this, reply, body, capped, path, done = std::move(done)] {
-                reply->deleteLater();
-                if (m_pUpdateReply == reply) m_pUpdateReply = nullptr;
-                if (!*capped && reply->isOpen())
-                    body->append(reply->read(kMaxAnswerBytes - body->size()));
-                const bool answered =
-                    reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid();
-                if (!*capped && isNetworkError(reply->error())) {
-                    // No server reached: the session is not used again.
-                    if (!answered) CloseInternetSession();
-                    done(-1);
-                    return;
-                }
-                QSaveFile file(path);
-                const bool written = file.open(QIODevice::WriteOnly) &&
-                                     file.write(*body) == body->size() && file.commit();
-                done(written ? 0 : -1);
-            });
+    // Always from the server, never from a cache on the way.
+    const HttpSession::Headers headers = {
+        {"Accept", "*/*"}, {"Pragma", "no-cache"}, {"Cache-Control", "no-cache"}};
+    m_hInternet->Get(
+        url, headers, [this, path, done = std::move(done)](const HttpSession::Answer& answer) {
+            if (answer.status == 0) {
+                // No server answered: the session is not used again.
+                CloseInternetSession();
+                done(-1);
+                return;
+            }
+            // Only a successful answer is the file asked for; an error page is
+            // not, whatever it holds. A body cut at its cap is kept as far as it
+            // came: it is no version, which the reading then finds.
+            const bool success = answer.status >= 200 && answer.status < 300;
+            if (!success || answer.ending == HttpSession::Ending::Broken) {
+                done(-1);
+                return;
+            }
+            QSaveFile file(path);
+            const bool written = QDir().mkpath(QFileInfo(path).path()) &&
+                                 file.open(QIODevice::WriteOnly) &&
+                                 file.write(answer.body) == answer.body.size() && file.commit();
+            done(written ? 0 : -1);
+        });
 }
 
 int CQuillonDlg::ReadVersionFile()

@@ -16,46 +16,117 @@
 namespace {
 
 // A stand-in for the update server on 127.0.0.1: it keeps what each client
-// sent up to the end of its headers and answers with the set reply, or, when
-// silent, never answers.
+// sent up to the end of its headers and answers as set: the set reply, nothing
+// at all, or the way a hostile server would, never ending its status line or
+// its headers, or sending its body one byte a second.
 class UpdateServer : public QObject {
     Q_OBJECT
 public:
+    enum Sends { Reply, Nothing, EndlessHeaderLines, EndlessHeaderLine, EndlessStatusLine, Drip };
+
     UpdateServer()
     {
         m_server.listen(QHostAddress::LocalHost);
         connect(&m_server, &QTcpServer::newConnection, this, [this] {
             while (QTcpSocket* s = m_server.nextPendingConnection()) {
                 ++connections;
+                connect(s, &QTcpSocket::disconnected, this, [this, s] {
+                    m_pending.remove(s);
+                    s->deleteLater();
+                });
                 connect(s, &QTcpSocket::readyRead, this, [this, s] {
                     m_pending[s] += s->readAll();
                     if (!m_pending[s].contains("\r\n\r\n")) return;
                     requests << m_pending.take(s);
-                    if (silent) return;
-                    s->write(reply);
-                    s->disconnectFromHost();
+                    answer(s, requests.last().split(' ').value(1));
                 });
             }
         });
     }
     quint16 port() const { return m_server.serverPort(); }
+    // Connections the client has not closed yet.
+    int open() const
+    {
+        int n = 0;
+        for (const QTcpSocket* s : m_server.findChildren<QTcpSocket*>())
+            n += s->state() == QAbstractSocket::ConnectedState;
+        return n;
+    }
+    // Ends every connection a client left open.
+    void dropAll()
+    {
+        for (QTcpSocket* s : m_server.findChildren<QTcpSocket*>()) s->abort();
+    }
 
     static QByteArray Answer(int status, const QByteArray& body)
     {
-        return "HTTP/1.1 " + QByteArray::number(status) + (status == 200 ? " OK" : " Not Found") +
+        return "HTTP/1.1 " + QByteArray::number(status) + (status == 200 ? " OK" : " Error") +
                "\r\nContent-Type: text/plain\r\nContent-Length: " +
                QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
     }
 
     QByteArray reply = Answer(200, "20120831");
-    bool silent = false;
+    QHash<QByteArray, QByteArray> elsewhere;  // replies by path, in place of reply
+    Sends sends = Reply;
     int connections = 0;
     QList<QByteArray> requests;
 
 private:
+    void answer(QTcpSocket* s, const QByteArray& path)
+    {
+        switch (sends) {
+        case Reply:
+            s->write(elsewhere.value(path, reply));
+            s->disconnectFromHost();
+            return;
+        case Nothing:
+            return;
+        case EndlessHeaderLines:
+            return pump(s, "HTTP/1.1 200 OK\r\n",
+                        QByteArray("X-Pad: 0123456789\r\n").repeated(4096));
+        case EndlessHeaderLine:
+            return pump(s, "HTTP/1.1 200 OK\r\nX-Pad: ", QByteArray(64 * 1024, 'a'));
+        case EndlessStatusLine:
+            return pump(s, "HTTP/1.1 200 ", QByteArray(64 * 1024, 'O'));
+        case Drip: {
+            // A newer version, but a body that takes a day to come.
+            s->write(
+                "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: 86400\r\n\r\n");
+            auto* timer = new QTimer(s);
+            connect(timer, &QTimer::timeout, s, [s] { s->write("2"); });
+            timer->start(1000);
+            return;
+        }
+        }
+    }
+    // Writes the start, then the piece again and again for as long as the
+    // client reads, never keeping more than a few pieces in hand.
+    void pump(QTcpSocket* s, const QByteArray& start, const QByteArray& piece)
+    {
+        s->write(start);
+        const auto more = [s, piece] {
+            while (s->state() == QAbstractSocket::ConnectedState &&
+                   s->bytesToWrite() < 4 * piece.size())
+                s->write(piece);
+        };
+        connect(s, &QTcpSocket::bytesWritten, s, more);
+        more();
+    }
+
     QTcpServer m_server;
     QHash<QTcpSocket*, QByteArray> m_pending;
 };
+
+// The resident memory of this process, in KB.
+qint64 residentKb()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly)) return -1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+    return -1;
+}
 
 bool homePageOffersUpgrade(const AppFixture& fixture)
 {
@@ -77,6 +148,8 @@ private slots:
     void requestAtStart();
     void answers_data();
     void answers();
+    void badServers_data();
+    void badServers();
     void silentOrMissingServer_data();
     void silentOrMissingServer();
     void noCheckWithoutServerOrForOtherCustomers_data();
@@ -105,9 +178,11 @@ void TestVersionCheck::init()
 {
     MsgBox::clear();
     Globals::m_bUpdateReady = 0;
+    m_server.dropAll();
     m_server.requests.clear();
     m_server.connections = 0;
-    m_server.silent = false;
+    m_server.sends = UpdateServer::Reply;
+    m_server.elsewhere.clear();
     m_server.reply = UpdateServer::Answer(200, "20120831");
 }
 
@@ -167,37 +242,104 @@ void TestVersionCheck::requestAtStart()
 void TestVersionCheck::answers_data()
 {
     QTest::addColumn<QByteArray>("reply");
+    QTest::addColumn<QByteArray>("moved");  // the reply at /moved, if any
     QTest::addColumn<bool>("upgrade");
-    QTest::newRow("newer") << UpdateServer::Answer(200, "20120831") << true;
-    QTest::newRow("newer with a line end") << UpdateServer::Answer(200, "20120831\r\n") << false;
-    QTest::newRow("the program's own") << UpdateServer::Answer(200, "20120830") << false;
-    QTest::newRow("older") << UpdateServer::Answer(200, "20110101") << false;
-    QTest::newRow("error page") << UpdateServer::Answer(404, "<html><body>Not Found</body></html>")
-                                << false;
-    QTest::newRow("HTML page") << UpdateServer::Answer(200, "<html>20120831</html>") << false;
-    QTest::newRow("endless answer") << UpdateServer::Answer(200, QByteArray(1 << 20, '9')) << false;
+    QTest::addColumn<QByteArray>("copy");
+    const QByteArray none;
+    QTest::newRow("newer") << UpdateServer::Answer(200, "20120831") << none << true
+                           << QByteArray("20120831");
+    QTest::newRow("newer with a line end")
+        << UpdateServer::Answer(200, "20120831\r\n") << none << false << QByteArray("20120831\r\n");
+    QTest::newRow("the program's own")
+        << UpdateServer::Answer(200, "20120830") << none << false << QByteArray("20120830");
+    QTest::newRow("older") << UpdateServer::Answer(200, "20110101") << none << false
+                           << QByteArray("20110101");
+    QTest::newRow("HTML page") << UpdateServer::Answer(200, "<html>20120831</html>") << none
+                               << false << QByteArray("<html>20120831</html>");
+    QTest::newRow("endless answer") << UpdateServer::Answer(200, QByteArray(1 << 20, '9')) << none
+                                    << false << QByteArray(4096, '9');
+    QTest::newRow("newer, in chunks") << QByteArray(
+                                             "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n"
+                                             "5;part=1\r\n20120\r\n3\r\n831\r\n0\r\n\r\n")
+                                      << none << true << QByteArray("20120831");
+    QTest::newRow("newer, moved")
+        << QByteArray("HTTP/1.1 302 Found\r\nLocation: /moved\r\nContent-Length: 0\r\n\r\n")
+        << UpdateServer::Answer(200, "20120831") << true << QByteArray("20120831");
 }
 
 void TestVersionCheck::answers()
 {
     QFETCH(QByteArray, reply);
+    QFETCH(QByteArray, moved);
     QFETCH(bool, upgrade);
+    QFETCH(QByteArray, copy);
     if (!m_main) open("[Home]\r\nUpdateServer=" + serverSetting() + "\r\n");
     QTRY_VERIFY_WITH_TIMEOUT(!m_main->m_bUpdateBusy, 60000);
     m_server.reply = reply;
+    if (!moved.isEmpty()) m_server.elsewhere.insert("/moved", moved);
     m_server.requests.clear();
     checkAgain();
     QTRY_VERIFY_WITH_TIMEOUT(!m_main->m_bUpdateBusy, 60000);
-    QCOMPARE(m_server.requests.size(), 1);
+    QCOMPARE(m_server.requests.size(), moved.isEmpty() ? 1 : 2);
     QCOMPARE(int(Globals::m_bUpdateReady), upgrade ? 1 : 0);
     if (upgrade) QTRY_VERIFY_WITH_TIMEOUT(homePageOffersUpgrade(*m_fixture), 30000);
     QTest::qWait(200);  // a refresh would have been posted by now
     QCOMPARE(homePageOffersUpgrade(*m_fixture), upgrade);
     // The local copy is the answer's body, no more than a few KB of it.
-    const QByteArray copy = m_fixture->read("update/version.txt");
-    QVERIFY(copy.size() <= 4096);
-    QVERIFY(reply.endsWith(copy) || reply.contains("\r\n\r\n" + copy));
+    QCOMPARE(m_fixture->read("update/version.txt"), copy);
     QVERIFY(m_main->m_hInternet);
+    QVERIFY(MsgBox::recorded().isEmpty());
+}
+
+void TestVersionCheck::badServers_data()
+{
+    QTest::addColumn<int>("sends");
+    QTest::addColumn<QByteArray>("reply");
+    const QByteArray none;
+    QTest::newRow("error status with eight digits")
+        << int(UpdateServer::Reply) << UpdateServer::Answer(500, "20261215");
+    QTest::newRow("error page") << int(UpdateServer::Reply)
+                                << UpdateServer::Answer(404, "<html><body>Not Found</body></html>");
+    QTest::newRow("redirects in a circle")
+        << int(UpdateServer::Reply)
+        << QByteArray("HTTP/1.1 301 Moved\r\nLocation: /verrepo/RUVO/version.txt\r\n\r\n");
+    QTest::newRow("endless header lines") << int(UpdateServer::EndlessHeaderLines) << none;
+    QTest::newRow("one endless header line") << int(UpdateServer::EndlessHeaderLine) << none;
+    QTest::newRow("endless status line") << int(UpdateServer::EndlessStatusLine) << none;
+    QTest::newRow("one byte a second") << int(UpdateServer::Drip) << none;
+}
+
+// Whatever the server does, the check ends within its deadline, holds no more
+// than a small answer, offers no upgrade and keeps no copy.
+void TestVersionCheck::badServers()
+{
+    QFETCH(int, sends);
+    QFETCH(QByteArray, reply);
+    if (!m_main) open("[Home]\r\nUpdateServer=" + serverSetting() + "\r\n");
+    QTRY_VERIFY_WITH_TIMEOUT(!m_main->m_bUpdateBusy, 60000);
+    m_server.sends = UpdateServer::Sends(sends);
+    m_server.reply = reply;
+    m_server.requests.clear();
+    QDir(m_fixture->file("update")).removeRecursively();
+
+    const qint64 before = residentKb();
+    qint64 most = before;
+    QTimer sampler;
+    connect(&sampler, &QTimer::timeout, this, [&] { most = qMax(most, residentKb()); });
+    sampler.start(100);
+    checkAgain();
+    // The deadline is ten seconds; twice that is room for a loaded machine.
+    QTRY_VERIFY_WITH_TIMEOUT(!m_main->m_bUpdateBusy, 20000);
+    QTRY_COMPARE(m_server.open(), 0);
+    sampler.stop();
+    QVERIFY(!m_server.requests.isEmpty());
+    QVERIFY(m_server.requests.size() <= 1 + HttpSession::kMaxRedirects);
+    QVERIFY2(most - before < 32 * 1024, qPrintable(QString::number(most - before) + " KB more"));
+
+    QCOMPARE(int(Globals::m_bUpdateReady), 0);
+    QTest::qWait(200);  // a refresh would have been posted by now
+    QVERIFY(!homePageOffersUpgrade(*m_fixture));
+    QVERIFY(!QFileInfo::exists(m_fixture->file("update")));
     QVERIFY(MsgBox::recorded().isEmpty());
 }
 
@@ -218,7 +360,7 @@ void TestVersionCheck::silentOrMissingServer()
         setting = "127.0.0.1:" + QByteArray::number(closed.serverPort());
         closed.close();
     }
-    m_server.silent = silent;
+    if (silent) m_server.sends = UpdateServer::Nothing;
     open("[Home]\r\nUpdateServer=" + setting + "\r\n");
     m_fixture->put("update/version.txt", "20120831");
 

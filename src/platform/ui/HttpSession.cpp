@@ -1,0 +1,296 @@
+#include "HttpSession.h"
+
+#include <QSslSocket>
+
+namespace {
+
+// What one read takes from the socket, and what the socket may hold unread.
+constexpr qint64 kReadPiece = 16 * 1024;
+// A chunk's size line (a size and perhaps extensions).
+constexpr qsizetype kMaxChunkLineBytes = 1024;
+
+bool isWebScheme(const QString& scheme)
+{
+    return scheme == QLatin1String("http") || scheme == QLatin1String("https");
+}
+
+// "HTTP/1.x nnn" and perhaps a reason: the status, or 0.
+int parseStatusLine(const QByteArray& line)
+{
+    if (line.size() < 12 || !line.startsWith("HTTP/1.") || line[8] != ' ') return 0;
+    if (line.size() > 12 && line[12] != ' ') return 0;
+    int status = 0;
+    for (int i = 9; i < 12; ++i) {
+        if (line[i] < '0' || line[i] > '9') return 0;
+        status = status * 10 + (line[i] - '0');
+    }
+    return status >= 100 ? status : 0;
+}
+
+}  // namespace
+
+HttpSession::HttpSession(QByteArray userAgent, QObject* parent)
+    : QObject(parent), m_userAgent(std::move(userAgent))
+{
+    m_deadline.setSingleShot(true);
+    connect(&m_deadline, &QTimer::timeout, this, [this] { Finish(Ending::Broken); });
+}
+
+HttpSession::~HttpSession()
+{
+    Abort();
+}
+
+void HttpSession::Get(const QUrl& url, Headers headers, Done done)
+{
+    Abort();
+    m_headers = std::move(headers);
+    m_done = std::move(done);
+    m_nRedirects = 0;
+    ResetAnswer();
+    m_deadline.start(kDeadlineMs);
+    if (!isWebScheme(url.scheme()) || url.host().isEmpty()) {
+        // Still later, as for every other ending; an abort before then cancels it.
+        m_deadline.start(0);
+        return;
+    }
+    Connect(url);
+}
+
+void HttpSession::Abort()
+{
+    m_deadline.stop();
+    DropSocket();
+    m_done = nullptr;
+}
+
+void HttpSession::ResetAnswer()
+{
+    m_in.clear();
+    m_bHeadDone = false;
+    m_nStatus = 0;
+    m_nContentLength = -1;
+    m_bChunked = false;
+    m_nChunkLeft = -1;
+    m_location.clear();
+    m_body.clear();
+}
+
+void HttpSession::Connect(const QUrl& url)
+{
+    m_url = url;
+    ResetAnswer();
+
+    QSslSocket* secure = url.scheme() == QLatin1String("https") ? new QSslSocket(this) : nullptr;
+    m_socket = secure ? secure : new QTcpSocket(this);
+    m_socket->setReadBufferSize(4 * kReadPiece);
+    if (secure)
+        connect(secure, &QSslSocket::encrypted, this, &HttpSession::SendRequest);
+    else
+        connect(m_socket, &QTcpSocket::connected, this, &HttpSession::SendRequest);
+    connect(m_socket, &QTcpSocket::readyRead, this, &HttpSession::OnReadyRead);
+    connect(m_socket, &QTcpSocket::disconnected, this, &HttpSession::OnClosed);
+    connect(m_socket, &QTcpSocket::errorOccurred, this, &HttpSession::OnClosed);
+    if (secure)
+        secure->connectToHostEncrypted(url.host(), quint16(url.port(443)));
+    else
+        m_socket->connectToHost(url.host(), quint16(url.port(80)));
+}
+
+void HttpSession::SendRequest()
+{
+    if (!m_socket) return;
+    QByteArray path = m_url.path(QUrl::FullyEncoded).toLatin1();
+    if (path.isEmpty()) path = "/";
+    if (m_url.hasQuery()) path += '?' + m_url.query(QUrl::FullyEncoded).toLatin1();
+    QByteArray request =
+        "GET " + path + " HTTP/1.1\r\nHost: " +
+        m_url.adjusted(QUrl::RemoveUserInfo).authority(QUrl::FullyEncoded).toLatin1() + "\r\n";
+    for (const auto& [name, value] : m_headers) request += name + ": " + value + "\r\n";
+    request += "User-Agent: " + m_userAgent + "\r\nConnection: close\r\n\r\n";
+    m_socket->write(request);
+}
+
+void HttpSession::OnReadyRead()
+{
+    while (m_socket && m_socket->bytesAvailable() > 0) {
+        m_in += m_socket->read(kReadPiece);
+        if (!m_bHeadDone && !ParseHead()) return;
+        if (m_bHeadDone && !ParseBody()) return;
+    }
+}
+
+void HttpSession::OnClosed()
+{
+    if (!m_socket) return;
+    // What came before the end is read first.
+    OnReadyRead();
+    if (!m_socket) return;
+    // Without a length the body runs to the end of the connection.
+    const bool toTheEnd = m_bHeadDone && !m_bChunked && m_nContentLength < 0;
+    Finish(toTheEnd ? Ending::Whole : Ending::Broken);
+}
+
+bool HttpSession::ParseHead()
+{
+    // The head ends with an empty line (CR LF, or a bare LF).
+    qsizetype end = m_in.indexOf("\r\n\r\n");
+    if (end >= 0) end += 4;
+    const qsizetype bare = m_in.indexOf("\n\n");
+    if (bare >= 0 && (end < 0 || bare + 2 < end)) end = bare + 2;
+    if (end < 0 && m_in.size() <= kMaxHeadBytes) return true;
+    if (end < 0 || end > kMaxHeadBytes) {
+        Finish(Ending::Broken);
+        return false;
+    }
+    const QList<QByteArray> lines = m_in.left(end).split('\n');
+    m_in.remove(0, end);
+
+    const int status = parseStatusLine(lines[0].trimmed());
+    if (status == 0) {
+        Finish(Ending::Broken);
+        return false;
+    }
+    for (const QByteArray& line : lines.mid(1)) {
+        const qsizetype colon = line.indexOf(':');
+        if (colon <= 0) continue;
+        const QByteArray name = line.left(colon).trimmed().toLower();
+        const QByteArray value = line.mid(colon + 1).trimmed();
+        if (name == "content-length") {
+            bool ok = false;
+            const qint64 length = value.toLongLong(&ok);
+            if (!ok || length < 0 || (m_nContentLength >= 0 && length != m_nContentLength)) {
+                Finish(Ending::Broken);
+                return false;
+            }
+            m_nContentLength = length;
+        } else if (name == "transfer-encoding") {
+            m_bChunked = value.toLower().contains("chunked");
+        } else if (name == "location") {
+            m_location = value;
+        }
+    }
+    m_nStatus = status;
+    m_bHeadDone = true;
+    if (m_bChunked) m_nContentLength = -1;
+
+    const bool redirect =
+        status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+    if (redirect && !m_location.isEmpty()) {
+        FollowRedirect();
+        return false;
+    }
+    if (status < 200 || status == 204 || status == 304) {
+        Finish(Ending::Whole);
+        return false;
+    }
+    return true;
+}
+
+bool HttpSession::ParseBody()
+{
+    if (m_bChunked) return TakeChunks();
+    qsizetype take = m_in.size();
+    if (m_nContentLength >= 0) take = qMin<qint64>(take, m_nContentLength - m_body.size());
+    const qsizetype room = kMaxBodyBytes - m_body.size();
+    m_body += m_in.left(qMin(take, room));
+    m_in.remove(0, take);
+    if (take > room) {
+        Finish(Ending::Capped);
+        return false;
+    }
+    if (m_nContentLength >= 0 && m_body.size() == m_nContentLength) {
+        Finish(Ending::Whole);
+        return false;
+    }
+    return true;
+}
+
+bool HttpSession::TakeChunks()
+{
+    while (!m_in.isEmpty()) {
+        if (m_nChunkLeft < 0) {
+            // The size line, hexadecimal, perhaps with extensions after ';'.
+            const qsizetype lineEnd = m_in.indexOf('\n');
+            if (lineEnd < 0) {
+                if (m_in.size() <= kMaxChunkLineBytes) return true;
+                Finish(Ending::Broken);
+                return false;
+            }
+            QByteArray line = m_in.left(lineEnd);
+            m_in.remove(0, lineEnd + 1);
+            const qsizetype extension = line.indexOf(';');
+            if (extension >= 0) line.truncate(extension);
+            bool ok = false;
+            const qint64 size = line.trimmed().toLongLong(&ok, 16);
+            if (lineEnd > kMaxChunkLineBytes || !ok || size < 0) {
+                Finish(Ending::Broken);
+                return false;
+            }
+            if (size == 0) {  // the last chunk; trailers are not needed
+                Finish(Ending::Whole);
+                return false;
+            }
+            m_nChunkLeft = size;
+        } else if (m_nChunkLeft > 0) {
+            const qsizetype take = qMin<qint64>(m_in.size(), m_nChunkLeft);
+            const qsizetype room = kMaxBodyBytes - m_body.size();
+            m_body += m_in.left(qMin(take, room));
+            if (take > room) {
+                Finish(Ending::Capped);
+                return false;
+            }
+            m_in.remove(0, take);
+            m_nChunkLeft -= take;
+        } else {
+            // The line end after a chunk's data.
+            if (m_in == "\r") return true;
+            if (!m_in.startsWith("\r\n") && !m_in.startsWith('\n')) {
+                Finish(Ending::Broken);
+                return false;
+            }
+            m_in.remove(0, m_in.startsWith('\n') ? 1 : 2);
+            m_nChunkLeft = -1;
+        }
+    }
+    return true;
+}
+
+void HttpSession::FollowRedirect()
+{
+    const QUrl next = m_url.resolved(QUrl::fromEncoded(m_location, QUrl::StrictMode));
+    const QString scheme = next.scheme().toLower();
+    const bool followed =
+        m_nRedirects < kMaxRedirects && next.isValid() && isWebScheme(scheme) &&
+        !next.host().isEmpty() &&
+        !(m_url.scheme() == QLatin1String("https") && scheme != QLatin1String("https"));
+    if (!followed) {
+        // The redirect is the answer; its body is not needed.
+        Finish(Ending::Whole);
+        return;
+    }
+    ++m_nRedirects;
+    DropSocket();
+    Connect(next);
+}
+
+void HttpSession::Finish(Ending ending)
+{
+    m_deadline.stop();
+    DropSocket();
+    const Answer answer{m_bHeadDone ? m_nStatus : 0, m_body, ending};
+    const Done done = std::move(m_done);
+    m_done = nullptr;
+    if (done) done(answer);
+}
+
+void HttpSession::DropSocket()
+{
+    if (!m_socket) return;
+    QTcpSocket* socket = m_socket;
+    m_socket = nullptr;
+    socket->disconnect(this);
+    socket->abort();
+    // Later: this may run inside one of the socket's own signals.
+    socket->deleteLater();
+}

@@ -1,0 +1,87 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QTimer>
+#include <QUrl>
+#include <functional>
+#include <utility>
+
+class QTcpSocket;
+
+// Plain HTTP GETs of small files, one at a time, on a socket of the session's
+// own, so that no server can stretch one: the whole exchange has one deadline
+// counted from its start (the connection and any redirects included), the
+// status line and headers have a cap of their own, and the body is cut at its
+// cap. A server that sends endless headers or one byte a second costs a few
+// kilobytes and ends with the deadline at the latest.
+//
+// Redirects to http and https addresses are followed (never from https back
+// to http), a few at most. Every answer ends the connection (the request asks
+// for that), so nothing is kept between requests.
+class HttpSession : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int kDeadlineMs = 10000;
+    static constexpr qsizetype kMaxHeadBytes = 8192;  // the status line and headers
+    static constexpr qsizetype kMaxBodyBytes = 4096;
+    static constexpr int kMaxRedirects = 5;
+
+    enum class Ending {
+        Whole,   // the body came whole
+        Capped,  // the body went on past its cap, which it holds
+        Broken,  // the connection failed, the head was malformed or too long, or
+                 // the deadline came first
+    };
+    struct Answer {
+        int status = 0;  // 0: no status line and headers came whole
+        QByteArray body;
+        Ending ending = Ending::Broken;
+    };
+    using Headers = QList<std::pair<QByteArray, QByteArray>>;
+    using Done = std::function<void(const Answer&)>;
+
+    explicit HttpSession(QByteArray userAgent, QObject* parent = nullptr);
+    ~HttpSession() override;
+
+    // Starts a GET of an http or https address; done is called once, later,
+    // on this thread, unless the request is aborted first. A request under
+    // way is aborted.
+    void Get(const QUrl& url, Headers headers, Done done);
+    // Ends the request under way without calling its done.
+    void Abort();
+
+private:
+    void ResetAnswer();
+    void Connect(const QUrl& url);
+    void SendRequest();
+    void OnReadyRead();
+    void OnClosed();
+    // Reads what the buffer holds; false when the answer has ended.
+    bool ParseHead();
+    bool ParseBody();
+    bool TakeChunks();
+    void FollowRedirect();
+    void Finish(Ending ending);
+    void DropSocket();
+
+    QByteArray m_userAgent;
+    Headers m_headers;
+    Done m_done;
+    QUrl m_url;
+    QTimer m_deadline;
+    QPointer<QTcpSocket> m_socket;
+    int m_nRedirects = 0;
+
+    // The answer of the current connection.
+    QByteArray m_in;  // received, not yet taken
+    bool m_bHeadDone = false;
+    int m_nStatus = 0;
+    qint64 m_nContentLength = -1;  // -1: not given
+    bool m_bChunked = false;
+    qint64 m_nChunkLeft = -1;  // chunked: bytes left of the chunk, -1 before its size line
+    QByteArray m_location;
+    QByteArray m_body;
+};
