@@ -33,7 +33,7 @@
 #include "platform/ui/HtmlView.h"
 #include "platform/ui/InputState.h"
 #include "platform/ui/KeyRouter.h"
-#include "platform/ui/PageFonts.h"
+#include "platform/ui/UrlOpener.h"
 #include "platform/ui/VirtualKey.h"
 #include "platform/ui/WindowMessages.h"
 #include "video/CVideoDlg.h"
@@ -355,8 +355,8 @@ QString CQuillonDlg::FooterText() const
 
 QString CQuillonDlg::DownloadUrl() const
 {
-    return IniFile::readString(CfgPath(), QStringLiteral("Home"), QStringLiteral("DownloadUrl"),
-                               QStringLiteral("https://quillon.example.com/download/"));
+    return IniFile::readString(CfgPath(), QStringLiteral("Home"), QStringLiteral("DownloadUrl"))
+        .trimmed();
 }
 
 bool CQuillonDlg::WriteLeftMenu(const QString& body, bool bWithStyleSheet)
@@ -478,19 +478,32 @@ int CQuillonDlg::OnButtonStat()
 int CQuillonDlg::OnButtonUpdate()
 {
     const QString url = DownloadUrl();
+    static const QString kCloseFirst = QStringLiteral(
+        "注意:安装前请关闭当前运行的砺学舟程序！\r\n"
+        "否则会因为无法覆盖导致更新失败");
+    if (url.isEmpty()) {
+        // No download site is known here: the installer comes from whoever
+        // supplied the program.
+        MsgBox::show(
+            QStringLiteral("砺学舟有新版本了！请向您的供应商索取新版本的安装程序，"
+                           "安装后即完成升级。"));
+        MsgBox::show(kCloseFirst);
+        return 0;
+    }
     MsgBox::show(QStringLiteral("砺学舟有新版本了！请从下载网站 %1 下载新版本的安装程序，"
                                 "安装后即完成升级。")
                      .arg(url));
-    MsgBox::show(
-        QStringLiteral("注意:安装前请关闭当前运行的砺学舟程序！\r\n"
-                       "否则会因为无法覆盖导致更新失败"));
+    MsgBox::show(kCloseFirst);
     MsgBox::show(QStringLiteral("现在为您打开下载网站 %1 。").arg(url));
     // Only a web address is handed to the desktop, never a file or a program.
     const QUrl target(url);
     const QString scheme = target.scheme().toLower();
-    if (target.isValid() && !target.host().isEmpty() &&
-        (scheme == QLatin1String("http") || scheme == QLatin1String("https")))
-        PageFonts::OpenInBrowser(target);
+    const bool web = target.isValid() && !target.host().isEmpty() &&
+                     (scheme == QLatin1String("http") || scheme == QLatin1String("https"));
+    if (!web || !UrlOpener::open(target))
+        MsgBox::show(QStringLiteral("无法打开下载网站。请在浏览器中打开 %1 ，"
+                                    "下载新版本的安装程序。")
+                         .arg(url));
     return 0;
 }
 

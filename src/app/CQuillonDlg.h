@@ -115,7 +115,8 @@ public:
     // Paints the frame and the caption (title, quit and minimise pictures).
     void DrawCaption(QPainter& dc);
 
-    // The download site of the upgrade button ("Home" "DownloadUrl" of cfg.ini).
+    // The download site of the upgrade button ("Home" "DownloadUrl" of cfg.ini);
+    // empty when none is set.
     QString DownloadUrl() const;
     QString FooterText() const;
 

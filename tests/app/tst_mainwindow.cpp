@@ -1,5 +1,4 @@
 #include <QAbstractButton>
-#include <QDesktopServices>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QWebEngineView>
@@ -29,6 +28,7 @@
 #include "platform/base/MsgBox.h"
 #include "platform/ui/HtmlPage.h"
 #include "platform/ui/HtmlView.h"
+#include "platform/ui/UrlOpener.h"
 #include "platform/ui/WindowMessages.h"
 #include "video/CVideoDlg.h"
 
@@ -67,14 +67,6 @@ QString leftMenu(CQuillonDlg& main)
                     ".join(';')");
 }
 
-class UrlRecorder : public QObject {
-    Q_OBJECT
-public:
-    QList<QUrl> urls;
-public slots:
-    void open(const QUrl& url) { urls << url; }
-};
-
 QList<int> g_keys;
 int onKey(int nChar, int, int)
 {
@@ -104,8 +96,8 @@ private slots:
     void listRowsKeepTheirLook();
     void testLogin_data();
     void testLogin();
-    void upgradeOpensOnlyWebAddresses_data();
-    void upgradeOpensOnlyWebAddresses();
+    void upgradeNotices_data();
+    void upgradeNotices();
     void fullScreenPlayerLayout();
     void keysReachTheRunningQuestion_data();
     void keysReachTheRunningQuestion();
@@ -572,42 +564,65 @@ void TestMainWindow::testLogin()
     }
 }
 
-void TestMainWindow::upgradeOpensOnlyWebAddresses_data()
+void TestMainWindow::upgradeNotices_data()
 {
     QTest::addColumn<QString>("address");
-    QTest::addColumn<bool>("opened");
-    QTest::newRow("default") << "" << true;
-    QTest::newRow("http") << "http://downloads.example.org/quillon/" << true;
-    QTest::newRow("file") << "file:///etc/passwd" << false;
-    QTest::newRow("script") << "javascript:alert(1)" << false;
-    QTest::newRow("ftp") << "ftp://downloads.example.org/" << false;
-    QTest::newRow("no host") << "https:///setup" << false;
+    QTest::addColumn<bool>("desktopOpens");  // what the desktop answers
+    QTest::addColumn<bool>("handedOver");    // the address reached the desktop
+    QTest::newRow("no address") << "" << true << false;
+    QTest::newRow("an address that opens")
+        << "http://downloads.example.org/quillon/" << true << true;
+    QTest::newRow("an address the desktop cannot open")
+        << "https://downloads.example.org/quillon/" << false << true;
+    QTest::newRow("file") << "file:///etc/passwd" << true << false;
+    QTest::newRow("script") << "javascript:alert(1)" << true << false;
+    QTest::newRow("ftp") << "ftp://downloads.example.org/" << true << false;
+    QTest::newRow("no host") << "https:///setup" << true << false;
 }
 
-void TestMainWindow::upgradeOpensOnlyWebAddresses()
+// The upgrade button: without a download address the learner is sent to the
+// supplier and nothing opens; with one, the notices name it and only a web
+// address goes to the desktop, and when the site does not open the learner is
+// told where to find it.
+void TestMainWindow::upgradeNotices()
 {
     QFETCH(QString, address);
-    QFETCH(bool, opened);
+    QFETCH(bool, desktopOpens);
+    QFETCH(bool, handedOver);
+    const bool opened = handedOver && desktopOpens;
     m_fixture->put("cfg.ini",
                    address.isEmpty() ? QByteArray() : "[Home]\r\nDownloadUrl=" + address.toUtf8());
-    UrlRecorder recorder;
-    for (const char* scheme : {"http", "https", "file", "javascript", "ftp"})
-        QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), &recorder, "open");
-    const auto unset = qScopeGuard([] {
-        for (const char* scheme : {"http", "https", "file", "javascript", "ftp"})
-            QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
+    const auto reset = qScopeGuard([this] {
+        UrlOpener::setOpener({});
+        m_fixture->put("cfg.ini", {});
+    });
+    QList<QUrl> urls;
+    UrlOpener::setOpener([&](const QUrl& url) {
+        urls << url;
+        return desktopOpens;
     });
 
     QCOMPARE(m_main->OnButtonUpdate(), 0);
-    const QString shown = m_main->DownloadUrl();
-    QCOMPARE(MsgBox::recorded().size(), 3);
-    QVERIFY(MsgBox::recorded()[0].text.contains(shown));
-    QCOMPARE(MsgBox::recorded()[1].text,
-             "注意:安装前请关闭当前运行的砺学舟程序！\r\n否则会因为无法覆盖导致更新失败");
-    QVERIFY(MsgBox::recorded()[2].text.contains(shown));
-    QCOMPARE(recorder.urls.size(), opened ? 1 : 0);
-    if (opened) QCOMPARE(recorder.urls[0], QUrl(shown));
-    m_fixture->put("cfg.ini", {});
+    const QList<MsgBox::Message>& shown = MsgBox::recorded();
+    const QString closeFirst =
+        "注意:安装前请关闭当前运行的砺学舟程序！\r\n否则会因为无法覆盖导致更新失败";
+    QCOMPARE(urls.size(), handedOver ? 1 : 0);
+    if (handedOver) QCOMPARE(urls[0], QUrl(address));
+    if (address.isEmpty()) {
+        QCOMPARE(shown.size(), 2);
+        QVERIFY(shown[0].text.contains("新版本"));
+        QVERIFY(shown[0].text.contains("供应商"));
+        QCOMPARE(shown[1].text, closeFirst);
+        return;
+    }
+    QCOMPARE(shown.size(), opened ? 3 : 4);
+    QVERIFY(shown[0].text.contains(address));
+    QCOMPARE(shown[1].text, closeFirst);
+    QVERIFY(shown[2].text.contains(address));
+    if (!opened) {
+        QVERIFY(shown[3].text.contains("无法打开下载网站"));
+        QVERIFY(shown[3].text.contains(address));
+    }
 }
 
 void TestMainWindow::fullScreenPlayerLayout()
