@@ -2,9 +2,11 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QShortcut>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include "TestMain.h"
+#include "platform/ui/HtmlView.h"
 #include "platform/ui/InputState.h"
 #include "platform/ui/KeyRouter.h"
 #include "platform/ui/VirtualKey.h"
@@ -32,6 +34,26 @@ protected:
     }
 };
 
+// Notes, for each key a web view hands back to its parents after its page
+// left it alone, whether the key is held once the layer has seen it.
+class HandedBackKeys : public QObject {
+public:
+    HandedBackKeys(int key, int vk) : m_key(key), m_vk(vk) {}
+    QList<bool> held;
+
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        const bool key = e->type() == QEvent::KeyPress || e->type() == QEvent::KeyRelease;
+        if (key && !e->spontaneous() && static_cast<QKeyEvent*>(e)->key() == m_key)
+            held.append(InputState::IsKeyDown(m_vk));
+        return false;
+    }
+
+private:
+    int m_key;
+    int m_vk;
+};
+
 }  // namespace
 
 class TestInput : public QObject {
@@ -51,6 +73,8 @@ private slots:
     void shortcutsDoNotTakeForwardedKeys();
     void tabIsForwardedAndStillMovesFocus();
     void dialogsAreLeftAlone();
+    void keysAPageHandsBack_data();
+    void keysAPageHandsBack();
 };
 
 void TestInput::init()
@@ -325,6 +349,57 @@ void TestInput::dialogsAreLeftAlone()
     QTest::keyClick(&page, Qt::Key_Escape);
     QCOMPARE(g_forwarded, QList<int>{27});
     QVERIFY(page.isVisible());
+}
+
+void TestInput::keysAPageHandsBack_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("vk");
+    QTest::addColumn<QString>("keys");      // real input: p press, r release
+    QTest::addColumn<QList<bool>>("held");  // at each key handed back
+
+    // Alt itself never reaches the page (the layer takes system keys); its
+    // release comes back, here after Alt was pressed again.
+    QTest::newRow("Alt pressed again")
+        << int(Qt::Key_Alt) << int(VirtualKey::Alt) << "prp" << QList<bool>{true};
+    QTest::newRow("a letter let go")
+        << int(Qt::Key_A) << int('A') << "pr" << QList<bool>{false, false};
+}
+
+void TestInput::keysAPageHandsBack()
+{
+    QFETCH(int, key);
+    QFETCH(int, vk);
+    QFETCH(QString, keys);
+    QFETCH(QList<bool>, held);
+
+    QTemporaryDir dir;
+    QFile page(dir.filePath("page.html"));
+    QVERIFY(page.open(QIODevice::WriteOnly));
+    page.write("<html><body>a page without key handlers</body></html>");
+    page.close();
+    HtmlView view;
+    view.resize(300, 200);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    view.navigate(page.fileName());
+    QVERIFY(view.waitForLoaded());
+
+    // The page sees each key some time after the learner pressed it; the keys
+    // it leaves alone come back to the view's parents as copies, and only the
+    // learner's own presses and releases count.
+    HandedBackKeys back(key, vk);
+    view.installEventFilter(&back);
+    QWidget* input = view.inputWidget();
+    for (QChar c : keys) {
+        if (c == u'p')
+            QTest::keyPress(input, Qt::Key(key));
+        else
+            QTest::keyRelease(input, Qt::Key(key));
+    }
+    QVERIFY(QTest::qWaitFor([&] { return back.held.size() >= held.size(); }, 20000));
+    QCOMPARE(back.held, held);
+    if (keys.endsWith(u'p')) QTest::keyRelease(input, Qt::Key(key));
 }
 
 QUILLON_TEST_MAIN(TestInput)

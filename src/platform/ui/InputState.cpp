@@ -90,6 +90,11 @@ void InputState::Record(const QEvent* e)
     }
     case QEvent::KeyPress:
     case QEvent::KeyRelease: {
+        // The learner's keys come from the window system. A key sent on by
+        // the program is a copy of one recorded already: a web view hands the
+        // keys its page left alone back to its parents once the page has seen
+        // them, which may be after the key was let go or pressed again.
+        if (!e->spontaneous()) break;
         const auto* k = static_cast<const QKeyEvent*>(e);
         Qt::KeyboardModifiers mods = k->modifiers();
         // The press and release of a modifier key itself settle its state,

@@ -8,7 +8,8 @@ class QWidget;
 // The cursor, the state of Ctrl, Shift, Alt and the mouse buttons as the last
 // input event left them, and the keys held down: a press adds its key, a
 // release that is not an auto-repeat removes it, and losing the application
-// focus lets go of them all. The layer's application event filter records
+// focus lets go of them all. Only the keys the window system delivers count,
+// never copies of them that widgets send on. The layer's application event filter records
 // every input event here before any widget sees it (WindowLayer::Install), so
 // the callbacks of the question scripts read what the learner just did.
 class InputState {
