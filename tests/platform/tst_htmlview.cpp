@@ -78,6 +78,7 @@ private slots:
     void lastNavigationGetsTheWrites();
     void navigationOverlappingALoad_data();
     void navigationOverlappingALoad();
+    void linkClickedAsTheViewNavigates();
     void dataExchangeWithFields();
     void rewrittenPageShowsNewContent();
     void gbkPagesShowTheirText_data();
@@ -314,6 +315,31 @@ void TestHtmlView::navigationOverlappingALoad()
     QCOMPARE(m_view->evaluate("document.getElementById('seq').value").toString(),
              QString::number(delay + 7));
     QCOMPARE(m_view->value("seq"), QString::number(delay + 7));
+}
+
+void TestHtmlView::linkClickedAsTheViewNavigates()
+{
+    // A "#" link clicked on the page still shown while the view goes to another
+    // page (the learner's next click as a handler's navigation starts). The
+    // page's own script holds the click back a second, as a loaded machine does,
+    // so that the new page is ready to come in before the click is done with.
+    const QString hold = QStringLiteral(
+        "<script>document.getElementById('1').addEventListener('click',function(){"
+        "var t=Date.now();while(Date.now()-t<1000){}});</script>");
+    QVERIFY(load(pagePath("slow.htm", listPage().replace("</body>", hold + "</body>"))));
+    const QRect link = m_view->elementRect("1");
+    QVERIFY(!link.isEmpty());
+    m_view->navigate(pagePath("next.htm", listPage("下一页")));
+    QTest::mouseClick(m_view->inputWidget(), Qt::LeftButton, Qt::NoModifier, link.center());
+
+    // The view ends on the new page, loaded, and takes that page's clicks.
+    QVERIFY(m_view->waitForLoaded());
+    QCOMPARE(QFileInfo(m_view->url().toLocalFile()).fileName(), "next.htm");
+    QCOMPARE(m_view->innerText("tmdesc"), "下一页");
+    m_calls.clear();
+    QVERIFY(HtmlViewTester::click(*m_view, "btnStart"));
+    QVERIFY(waitForCalls(1));
+    QCOMPARE(m_calls[0].handler, "start");
 }
 
 void TestHtmlView::dataExchangeWithFields()

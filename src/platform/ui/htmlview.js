@@ -152,9 +152,19 @@ function __quillonInstall(config) {
         };
     }
 
+    // A link to "#" alone is a handle for click handlers, not a place to go. Its
+    // jump is a navigation of the page's own: one that overlaps a navigation of
+    // the view (a handler's, or one under way as the link is clicked) makes the
+    // engine end that load as failed and never report the page it then shows.
+    function isHandleLink(el) {
+        var link = el && el.closest ? el.closest('a[href]') : null;
+        return !!link && link.getAttribute('href').trim() === '#';
+    }
+
     function onEvent(e) {
         var target = e.target && e.target.nodeType === 1 ? e.target
                                                          : e.target && e.target.parentElement;
+        if (e.type === 'click' && isHandleLink(target)) e.preventDefault();
         var found = (e.type === 'click' || e.type === 'change') ? hits(e.type, target) : [];
         if (!found.length) {
             sendValuesIfChanged();
