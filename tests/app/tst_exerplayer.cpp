@@ -56,8 +56,7 @@ void stepTo(int n)
 // A real click on an element of the player's page, once it has loaded.
 bool clickPlayer(const QString& id)
 {
-    CExerPlayDlg* player = CQuillonDlg::Main()->m_pExerPlayDlg;
-    return player->View()->waitForLoaded() && HtmlViewTester::click(*player->View(), id);
+    return HtmlViewTester::clickPage(CQuillonDlg::Main()->m_pExerPlayDlg, id);
 }
 
 QStringList attemptRows()

@@ -59,11 +59,6 @@ void clickFrameButtonST()
     QTest::mouseClick(button, Qt::LeftButton);
 }
 
-bool clickPageOf(HtmlDialog* page, const QString& id)
-{
-    return page->View()->waitForLoaded() && HtmlViewTester::click(*page->View(), id);
-}
-
 bool focusIsIn(const QWidget* host)
 {
     const QWidget* focus = QApplication::focusWidget();
@@ -141,7 +136,7 @@ bool TestPlayerFocus::startFromList()
 {
     CExerDlg* exer = m_main->m_pExerDlg;
     if (!HtmlView::spinUntil([&] { return exer->isVisible(); })) return false;
-    if (!clickPageOf(exer, u"btnStart"_s)) return false;
+    if (!HtmlViewTester::clickPage(exer, u"btnStart"_s)) return false;
     CExerPlayDlg* player = m_main->m_pExerPlayDlg;
     return HtmlView::spinUntil([&] { return player->isVisible() && currentNumber() == 1001; });
 }
@@ -168,7 +163,7 @@ void TestPlayerFocus::exerciseRun()
 
     if (how == "enter") {
         // Question 2: its frames are made after every page of the window.
-        QVERIFY(clickPageOf(player, u"ButtonNext"_s));
+        QVERIFY(HtmlViewTester::clickPage(player, u"ButtonNext"_s));
         QVERIFY(HtmlView::spinUntil([] { return currentNumber() == 1002; }));
         clickFrameButtonST();
         QCOMPARE(currentFrame(), 2);
@@ -182,7 +177,7 @@ void TestPlayerFocus::exerciseRun()
         QVERIFY(!lessons->isVisible());
         QCOMPARE(currentNumber(), 1002);
 
-        QVERIFY(clickPageOf(player, u"ButtonStop"_s));
+        QVERIFY(HtmlViewTester::clickPage(player, u"ButtonStop"_s));
     } else {
         // The lesson list replaces the player as its menu button would.
         m_main->OnButtonVideo();
@@ -199,7 +194,7 @@ void TestPlayerFocus::exerciseRun()
     // 开始 starts again.
     QVERIFY(startFromList());
     QCOMPARE(Globals::m_bExerRunning, 1);
-    QVERIFY(clickPageOf(player, u"ButtonStop"_s));
+    QVERIFY(HtmlViewTester::clickPage(player, u"ButtonStop"_s));
     QVERIFY(HtmlView::spinUntil([&] { return m_main->m_pExerDlg->isVisible(); }));
     QCOMPARE(Globals::m_bExerRunning, 0);
     QVERIFY(MsgBox::recorded().isEmpty() ||

@@ -27,11 +27,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-bool clickPage(HtmlDialog* page, const QString& id)
-{
-    return page->View()->waitForLoaded() && HtmlViewTester::click(*page->View(), id);
-}
-
 // The test page shown by the home page's button, with its left menu.
 bool openTestPage(CQuillonDlg& main)
 {
@@ -72,13 +67,13 @@ CTest* sitNewRandomPaper(CQuillonDlg& main, qint64& now, int minutes)
         return nullptr;
     if (!HtmlViewTester::type(*exam->View(), u"seq"_s, number) ||
         !HtmlView::spinUntil([&] { return exam->View()->value(u"seq"_s) == number; }) ||
-        !clickPage(exam, u"btnStart"_s) ||
+        !HtmlViewTester::clickPage(exam, u"btnStart"_s) ||
         !HtmlView::spinUntil([&] { return TestPaper::Toolbar(); }) ||
         TestPaper::Toolbar()->m_pTest != paper)
         return nullptr;
     now += minutes * 60;
     if (!TestPaper::ClickToolbar(CTest4Dlg::IDC_END) || !TestPaper::ResultPage() ||
-        !clickPage(TestPaper::ResultPage(), u"ButtonExit"_s) ||
+        !HtmlViewTester::clickPage(TestPaper::ResultPage(), u"ButtonExit"_s) ||
         !HtmlView::spinUntil([&] { return exam->isVisible(); }))
         return nullptr;
     return paper;
@@ -186,7 +181,7 @@ void TestRandomPaperRoad::makeAndSit()
         QVERIFY(HtmlViewTester::click(*exam->View(), u"login"_s));
         QVERIFY(HtmlViewTester::type(*exam->View(), u"seq"_s, u"2"_s));
         QVERIFY(HtmlView::spinUntil([&] { return exam->View()->value(u"seq"_s) == u"2"_s; }));
-        QVERIFY(clickPage(exam, u"btnStart"_s));
+        QVERIFY(HtmlViewTester::clickPage(exam, u"btnStart"_s));
         QVERIFY(HtmlView::spinUntil([] { return TestPaper::Toolbar(); }));
         QCOMPARE(TestPaper::Toolbar()->m_pTest, random);
         QCOMPARE(main.m_pTestPlayDlg->m_pTest, random);
@@ -199,7 +194,7 @@ void TestRandomPaperRoad::makeAndSit()
         QCOMPARE(
             result->View()->evaluate(u"document.getElementById('tmtable').rows.length"_s).toInt(),
             4);
-        QVERIFY(clickPage(result, u"ButtonExit"_s));
+        QVERIFY(HtmlViewTester::clickPage(result, u"ButtonExit"_s));
         QVERIFY(HtmlView::spinUntil([&] { return exam->isVisible(); }));
         // This run's list shows the result.
         QVERIFY(TestPaper::PaperRows(exam->View())

@@ -56,8 +56,7 @@ bool finishFirstQuestion(CQuillonDlg& main)
     CExerDlg* exer = main.m_pExerDlg;
     if (!step(HtmlViewTester::click(*main.View(), "ButtonExer") &&
                   HtmlView::spinUntil([&] { return exer->isVisible(); }) &&
-                  exer->View()->waitForLoaded() &&
-                  HtmlViewTester::click(*exer->View(), "btnStart") &&
+                  HtmlViewTester::clickPage(exer, "btnStart") &&
                   HtmlView::spinUntil([&] { return currentFrame() == 1; }),
               "start"))
         return false;
@@ -75,8 +74,7 @@ bool finishFirstQuestion(CQuillonDlg& main)
 bool switchAutoNextOn(CQuillonDlg& main)
 {
     CExerPlayDlg* player = main.m_pExerPlayDlg;
-    return step(player->View()->waitForLoaded() &&
-                    HtmlViewTester::click(*player->View(), "autonext") &&
+    return step(HtmlViewTester::clickPage(player, "autonext") &&
                     HtmlView::spinUntil([&] { return player->m_bAutoNext == 1; }),
                 "automatic advance");
 }
@@ -128,13 +126,10 @@ int runChild()
             return;
         }
         CExerPlayDlg* player = main.m_pExerPlayDlg;
-        if (!step(player->View()->waitForLoaded() &&
-                      HtmlViewTester::click(*player->View(), "ButtonNext") &&
-                      HtmlView::spinUntil([] {
-                          return Globals::m_pCurrentFrameMgr &&
-                                 Globals::m_pCurrentFrameMgr->m_nNumber == 1002 &&
-                                 currentFrame() == 1;
-                      }),
+        if (!step(HtmlViewTester::clickPage(player, "ButtonNext") && HtmlView::spinUntil([] {
+                      return Globals::m_pCurrentFrameMgr &&
+                             Globals::m_pCurrentFrameMgr->m_nNumber == 1002 && currentFrame() == 1;
+                  }),
                   "next"))
             return;
         // The page is in before the fault: under a file-size limit the web

@@ -50,11 +50,6 @@ QString evaluate(HtmlDialog* page, const QString& script)
     return page->View()->evaluate(script).toString();
 }
 
-bool clickPage(HtmlDialog* page, const QString& id)
-{
-    return page->View()->waitForLoaded() && HtmlViewTester::click(*page->View(), id);
-}
-
 // Real presses on the running question until it shows frame n.
 bool stepTo(int n)
 {
@@ -73,17 +68,17 @@ bool sitATestAndLeaveAnother(CQuillonDlg& main)
     CExamDlg* exam = main.m_pExamDlg;
     main.OnButtonTest();
     // The quick test by its box.
-    if (!clickPage(exam, u"login"_s) ||
+    if (!HtmlViewTester::clickPage(exam, u"login"_s) ||
         !HtmlView::spinUntil([&] { return exam->m_bQuickTest == 1; }))
         return false;
-    if (!clickPage(exam, u"btnStart"_s)) return false;
+    if (!HtmlViewTester::clickPage(exam, u"btnStart"_s)) return false;
     if (!HtmlView::spinUntil([] { return TestPaper::CurrentNumber() == 1001; })) return false;
     if (!stepTo(3) || !TestPaper::ClickToolbar(CTest4Dlg::IDC_END)) return false;
     if (!HtmlView::spinUntil([] { return TestPaper::ResultPage(); })) return false;
-    if (!clickPage(TestPaper::ResultPage(), u"ButtonExit"_s)) return false;
+    if (!HtmlViewTester::clickPage(TestPaper::ResultPage(), u"ButtonExit"_s)) return false;
     if (!HtmlView::spinUntil([&] { return exam->isVisible(); })) return false;
 
-    if (!clickPage(exam, u"btnStart"_s)) return false;
+    if (!HtmlViewTester::clickPage(exam, u"btnStart"_s)) return false;
     if (!HtmlView::spinUntil([] { return TestPaper::CurrentNumber() == 1001; })) return false;
     if (!stepTo(2) || !TestPaper::ClickToolbar(CTest4Dlg::IDC_NEXT)) return false;
     return HtmlView::spinUntil([] { return TestPaper::CurrentNumber() == 1002; });
@@ -156,7 +151,7 @@ void TestTestRoad::quickTest()
         // The quick test by its box, then the start.
         QVERIFY(HtmlViewTester::click(*exam->View(), u"login"_s));
         QVERIFY(HtmlView::spinUntil([&] { return exam->View()->checkState(u"login"_s) == 1; }));
-        QVERIFY(clickPage(exam, u"btnStart"_s));
+        QVERIFY(HtmlViewTester::clickPage(exam, u"btnStart"_s));
         QVERIFY(HtmlView::spinUntil([] { return TestPaper::CurrentNumber() == 1001; }));
         QCOMPARE(exam->m_bQuickTest, 1);
         CTest4Dlg* toolbar = TestPaper::Toolbar();
@@ -189,7 +184,7 @@ void TestTestRoad::quickTest()
                           "function(b){return b.value+':'+b.style.backgroundColor;})"
                           ".join(' ')"_s),
                  u"01:green 02:red 03:lightgray 04:lightgray"_s);
-        QVERIFY(clickPage(grid, u"3"_s));
+        QVERIFY(HtmlViewTester::clickPage(grid, u"3"_s));
         QVERIFY(HtmlView::spinUntil(
             [&] { return !grid->isVisible() && !Globals::m_pCurrentFrameMgr; }));
         QCOMPARE(toolbar->m_nCurrent, 3);
@@ -233,20 +228,20 @@ void TestTestRoad::quickTest()
 
         // Review plays the unfinished questions; its stop returns to the test
         // page, which shows the result.
-        QVERIFY(clickPage(result, u"ButtonReview"_s));
+        QVERIFY(HtmlViewTester::clickPage(result, u"ButtonReview"_s));
         CExerPlayDlg* player = main.m_pExerPlayDlg;
         QVERIFY(HtmlView::spinUntil([] { return TestPaper::CurrentNumber() == 1002; }));
         QVERIFY(player->isVisible());
         QCOMPARE(player->m_arrPlayList.size(), 2);
         QCOMPARE(player->m_arrPlayList[1]->m_nID, 1003);
-        QVERIFY(clickPage(player, u"ButtonStop"_s));
+        QVERIFY(HtmlViewTester::clickPage(player, u"ButtonStop"_s));
         QVERIFY(HtmlView::spinUntil([&] { return exam->isVisible(); }));
         QCOMPARE(paperRow(main),
                  u"img/img_w.png|试卷1|2分|%1|0分钟"_s.arg(Clock::localText(paper->m_tLastChange)));
 
         // A second test counts only itself.
         MsgBox::clear();
-        QVERIFY(clickPage(exam, u"btnStart"_s));
+        QVERIFY(HtmlViewTester::clickPage(exam, u"btnStart"_s));
         QVERIFY(HtmlView::spinUntil([] { return TestPaper::CurrentNumber() == 1001; }));
         QCOMPARE(paper->m_arrTestTM[0]->m_pTM->m_bDoneInTest, 0);
         QVERIFY(TestPaper::ClickToolbar(CTest4Dlg::IDC_END));
@@ -255,7 +250,7 @@ void TestTestRoad::quickTest()
         QCOMPARE(evaluate(result, u"document.getElementById('score').innerText"_s),
                  u"本次考试得分为: 0 分"_s);
         secondStart = Clock::localText(paper->m_tStart);
-        QVERIFY(clickPage(result, u"ButtonExit"_s));
+        QVERIFY(HtmlViewTester::clickPage(result, u"ButtonExit"_s));
         QVERIFY(HtmlView::spinUntil([&] { return exam->isVisible(); }));
         QVERIFY(paperRow(main).startsWith(u"img/img_w.png|试卷1|0分|"_s));
     });
@@ -307,16 +302,16 @@ void TestTestRoad::loginRoad()
         // A login cancelled: the pane goes, the test page is back.
         QVERIFY(HtmlViewTester::click(*main.View(), u"ButtonTest"_s));
         QVERIFY(HtmlView::spinUntil([&] { return exam->isVisible(); }));
-        QVERIFY(clickPage(exam, u"btnStart"_s));
+        QVERIFY(HtmlViewTester::clickPage(exam, u"btnStart"_s));
         QVERIFY(HtmlView::spinUntil([&] { return loginPane(); }));
         QPointer<CHtmlDlg> login = loginPane();
-        QVERIFY(clickPage(login, u"LoginCancel"_s));
+        QVERIFY(HtmlViewTester::clickPage(login, u"LoginCancel"_s));
         QVERIFY(HtmlView::spinUntil([&] { return !login; }));
         QVERIFY(exam->isVisible());
         QCOMPARE(CExamDlg::m_bTestBusy, 0);
 
         // Started again: the login page over the main window.
-        QVERIFY(clickPage(exam, u"btnStart"_s));
+        QVERIFY(HtmlViewTester::clickPage(exam, u"btnStart"_s));
         QVERIFY(HtmlView::spinUntil([&] { return loginPane(); }));
         login = loginPane();
         QVERIFY(login->isVisible() && !exam->isVisible());

@@ -2,6 +2,7 @@
 
 #include <QTest>
 
+#include "platform/ui/HtmlDialog.h"
 #include "platform/ui/HtmlView.h"
 
 // Real input on page elements: QTest events on the widget that takes the view's
@@ -15,6 +16,12 @@ public:
         if (rect.isEmpty()) return false;
         QTest::mouseClick(view.inputWidget(), button, Qt::NoModifier, rect.center());
         return true;
+    }
+
+    // A click on an element of a page's view, once the view has loaded it.
+    static bool clickPage(HtmlDialog* page, const QString& id)
+    {
+        return page->View()->waitForLoaded() && click(*page->View(), id);
     }
 
     // Clicks into a text box, deletes what it holds and types the text.
