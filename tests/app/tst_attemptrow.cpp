@@ -92,10 +92,7 @@ void TestAttemptRow::init()
 
 void TestAttemptRow::cleanup()
 {
-    if (TestPaper::Toolbar()) {
-        for (int i = 0; i < 2; ++i) MsgBox::queueAnswer(MsgBox::IdYes);
-        TestPaper::Toolbar()->EndExam();
-    }
+    TestPaper::EndTest();
     QVERIFY(HtmlView::spinUntil([] { return !Globals::m_pCurrentFrameMgr; }));
     for (CTest5Dlg* page : m_main->Client()->findChildren<CTest5Dlg*>()) delete page;
     Globals::ExecuteSQL(u"delete from tb_op_tm"_s);

@@ -207,8 +207,7 @@ void TestPlayerFocus::testRun()
     CExamDlg::m_bTestBusy = 1;
     CExamDlg::StartTestSequence(paper);
     const auto end = qScopeGuard([] {
-        for (int i = 0; i < 2; ++i) MsgBox::queueAnswer(MsgBox::IdYes);
-        if (TestPaper::Toolbar()) TestPaper::Toolbar()->EndExam();
+        TestPaper::EndTest();
         HtmlView::spinUntil([] { return !Globals::m_pCurrentFrameMgr; });
     });
     QVERIFY(TestPaper::Toolbar());

@@ -114,11 +114,7 @@ void TestTestEnding::cleanup()
     MsgBox::setPresenter({});
     Clock::setNowForTest({});
     if (!m_main) return;
-    if (TestPaper::Toolbar()) {
-        MsgBox::queueAnswer(MsgBox::IdYes);
-        MsgBox::queueAnswer(MsgBox::IdYes);
-        TestPaper::Toolbar()->EndExam();
-    }
+    TestPaper::EndTest();
     HtmlView::spinUntil([] { return false; }, 100);
     for (CTest5Dlg* page : m_main->Client()->findChildren<CTest5Dlg*>()) delete page;
     for (CHtmlDlg* pane : m_main->Client()->findChildren<CHtmlDlg*>())

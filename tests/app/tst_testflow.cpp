@@ -178,8 +178,7 @@ void TestTestFlow::start()
 
 void TestTestFlow::end()
 {
-    for (int i = 0; i < 2; ++i) MsgBox::queueAnswer(MsgBox::IdYes);
-    TestPaper::Toolbar()->EndExam();
+    TestPaper::EndTest();
     QVERIFY(!TestPaper::Toolbar());
     QVERIFY(HtmlView::spinUntil([] { return !Globals::m_pCurrentFrameMgr; }));
 }

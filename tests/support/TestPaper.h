@@ -84,6 +84,16 @@ public:
 
     static CTest4Dlg* Toolbar() { return Globals::m_pTestToolbar; }
 
+    // Ends the test running, if any, by its toolbar, both confirmations
+    // answered yes.
+    static void EndTest()
+    {
+        if (!Toolbar()) return;
+        MsgBox::queueAnswer(MsgBox::IdYes);
+        MsgBox::queueAnswer(MsgBox::IdYes);
+        Toolbar()->EndExam();
+    }
+
     // A real click on a button of the toolbar.
     static bool ClickToolbar(int nID)
     {
