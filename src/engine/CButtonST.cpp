@@ -12,7 +12,7 @@
 
 #include "engine/CFrameMgr.h"
 #include "platform/ui/InputState.h"
-#include "platform/ui/PageFonts.h"
+#include "platform/ui/UrlOpener.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/WindowMessages.h"
 #include "platform/ui/WindowStyle.h"
@@ -364,7 +364,7 @@ void CButtonST::OnClicked()
         // Only web addresses open, in the desktop's browser.
         const QUrl url(m_szLink);
         if (url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https"))
-            PageFonts::OpenInBrowser(url);
+            UrlOpener::open(url);
     }
     if (m_pfnOnClick) m_pfnOnClick(this);
 }

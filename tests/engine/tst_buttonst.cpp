@@ -106,7 +106,7 @@ void moveTo(QWidget* w, QPoint p)
 }  // namespace
 
 // Stands in for the desktop's browser.
-class UrlOpener : public QObject {
+class BrowserStandIn : public QObject {
     Q_OBJECT
 public:
     QList<QUrl> opened;
@@ -394,7 +394,7 @@ void TestButtonST::popupMenuPostsTheCommand()
 
 void TestButtonST::linkOpensOnlyWebAddresses()
 {
-    UrlOpener opener;
+    BrowserStandIn opener;
     QDesktopServices::setUrlHandler("https", &opener, "open");
     QDesktopServices::setUrlHandler("file", &opener, "open");
     Panel panel;
