@@ -441,15 +441,8 @@ void TestMainWindow::listRowsKeepTheirLook()
     // Real clicks on the row's second cell, each waited for.
     int clicks = 0;
     const auto click = [&](int row) {
-        const QVariantList r = view->evaluate(
-                                       u"(function(){var c=%1[%2].cells[1];c.scrollIntoView();"
-                                       "var r=c.getBoundingClientRect();"
-                                       "return [r.left+r.width/2,r.top+r.height/2];})()"_s.arg(rows)
-                                           .arg(row))
-                                   .toList();
-        if (r.size() != 2) return false;
-        QTest::mouseClick(view->inputWidget(), Qt::LeftButton, Qt::NoModifier,
-                          QPoint(r[0].toInt(), r[1].toInt()));
+        if (!HtmlViewTester::clickElement(*view, u"%1[%2].cells[1]"_s.arg(rows).arg(row)))
+            return false;
         ++clicks;
         return HtmlView::spinUntil(
             [&] { return view->evaluate("window.clicks").toInt() == clicks; });

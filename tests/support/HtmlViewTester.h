@@ -18,6 +18,23 @@ public:
         return true;
     }
 
+    // A click on the middle of an element without an id: the one the script
+    // expression gives (a table row, a cell of it), scrolled into view.
+    static bool clickElement(HtmlView& view, const QString& element)
+    {
+        const QVariantList r =
+            view.evaluate(QStringLiteral("(function(){var e=%1;"
+                                         "e.scrollIntoView({block:'nearest',inline:'nearest'});"
+                                         "var b=e.getBoundingClientRect();"
+                                         "return [b.left+b.width/2,b.top+b.height/2];})()")
+                              .arg(element))
+                .toList();
+        if (r.size() != 2) return false;
+        QTest::mouseClick(view.inputWidget(), Qt::LeftButton, Qt::NoModifier,
+                          QPoint(r[0].toInt(), r[1].toInt()));
+        return true;
+    }
+
     // A click on an element of a page's view, once the view has loaded it.
     static bool clickPage(HtmlDialog* page, const QString& id)
     {

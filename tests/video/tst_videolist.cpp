@@ -22,15 +22,8 @@ namespace {
 // Clicks the middle of a row of the list table.
 bool clickRow(HtmlView& view, int row)
 {
-    const QVariantList r =
-        view.evaluate(QStringLiteral("(function(){var b=document.getElementById('videotable')"
-                                     ".rows[%1].getBoundingClientRect();"
-                                     "return [b.left+b.width/2,b.top+b.height/2];})()")
-                          .arg(row))
-            .toList();
-    if (r.size() != 2) return false;
-    QTest::mouseClick(view.inputWidget(), Qt::LeftButton, {}, QPoint(r[0].toInt(), r[1].toInt()));
-    return true;
+    return HtmlViewTester::clickElement(
+        view, QStringLiteral("document.getElementById('videotable').rows[%1]").arg(row));
 }
 
 }  // namespace
