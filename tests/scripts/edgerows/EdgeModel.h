@@ -47,17 +47,12 @@ public:
     // ticked, scrolled), with the steps that the widget's rows take on the way.
     void meet(State& s, const Desc::Condition& c, int frame) const;
 
+private:
     // What takes a slot of a frame: its rows, nothing (a closer without
     // rows), or a gesture.
     enum class Handler { Rows, Nothing, Drag, Draw };
     Handler handler(int frame, Desc::Slot slot) const;
     bool conditionsHold(const State& s, const Desc::Row& row) const;
-
-private:
-    struct Press {
-        int frame = 0;  // the frame that took the press, 0: none
-        bool deferred = false;
-    };
     void slot(State& s, int frame, Desc::Slot slot, QPoint p, int modifiers) const;
     void rows(State& s, Desc::Slot slot, QPoint p, int modifiers) const;
     void menu(State& s, int first, QPoint p, int modifiers) const;

@@ -3,7 +3,6 @@
 #include <optional>
 
 using Desc = CQuestionDesc;
-using Slot = Desc::Slot;
 using Kind = Desc::Trigger::Kind;
 using CK = Desc::Condition::Kind;
 using State = EdgeModel::State;
