@@ -47,7 +47,6 @@ void HttpSession::Get(const QUrl& url, Headers headers, Done done)
     m_headers = std::move(headers);
     m_done = std::move(done);
     m_nRedirects = 0;
-    ResetAnswer();
     m_deadline.start(kDeadlineMs);
     if (!isWebScheme(url.scheme()) || url.host().isEmpty()) {
         // Still later, as for every other ending; an abort before then cancels it.
@@ -64,22 +63,9 @@ void HttpSession::Abort()
     m_done = nullptr;
 }
 
-void HttpSession::ResetAnswer()
-{
-    m_in.clear();
-    m_bHeadDone = false;
-    m_nStatus = 0;
-    m_nContentLength = -1;
-    m_bChunked = false;
-    m_nChunkLeft = -1;
-    m_location.clear();
-    m_body.clear();
-}
-
 void HttpSession::Connect(const QUrl& url)
 {
     m_url = url;
-    ResetAnswer();
 
     QSslSocket* secure = url.scheme() == QLatin1String("https") ? new QSslSocket(this) : nullptr;
     m_socket = secure ? secure : new QTcpSocket(this);
@@ -115,8 +101,8 @@ void HttpSession::OnReadyRead()
 {
     while (m_socket && m_socket->bytesAvailable() > 0) {
         m_in += m_socket->read(kReadPiece);
-        if (!m_bHeadDone && !ParseHead()) return;
-        if (m_bHeadDone && !ParseBody()) return;
+        if (m_nStatus == 0 && !ParseHead()) return;
+        if (m_nStatus != 0 && !ParseBody()) return;
     }
 }
 
@@ -127,7 +113,7 @@ void HttpSession::OnClosed()
     OnReadyRead();
     if (!m_socket) return;
     // Without a length the body runs to the end of the connection.
-    const bool toTheEnd = m_bHeadDone && !m_bChunked && m_nContentLength < 0;
+    const bool toTheEnd = m_nStatus != 0 && !m_bChunked && m_nContentLength < 0;
     Finish(toTheEnd ? Ending::Whole : Ending::Broken);
 }
 
@@ -151,6 +137,7 @@ bool HttpSession::ParseHead()
         Finish(Ending::Broken);
         return false;
     }
+    QByteArray location;
     for (const QByteArray& line : lines.mid(1)) {
         const qsizetype colon = line.indexOf(':');
         if (colon <= 0) continue;
@@ -167,17 +154,16 @@ bool HttpSession::ParseHead()
         } else if (name == "transfer-encoding") {
             m_bChunked = value.toLower().contains("chunked");
         } else if (name == "location") {
-            m_location = value;
+            location = value;
         }
     }
     m_nStatus = status;
-    m_bHeadDone = true;
     if (m_bChunked) m_nContentLength = -1;
 
     const bool redirect =
         status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
-    if (redirect && !m_location.isEmpty()) {
-        FollowRedirect();
+    if (redirect && !location.isEmpty()) {
+        FollowRedirect(location);
         return false;
     }
     if (status < 200 || status == 204 || status == 304) {
@@ -256,9 +242,9 @@ bool HttpSession::TakeChunks()
     return true;
 }
 
-void HttpSession::FollowRedirect()
+void HttpSession::FollowRedirect(const QByteArray& location)
 {
-    const QUrl next = m_url.resolved(QUrl::fromEncoded(m_location, QUrl::StrictMode));
+    const QUrl next = m_url.resolved(QUrl::fromEncoded(location, QUrl::StrictMode));
     const QString scheme = next.scheme().toLower();
     const bool followed =
         m_nRedirects < kMaxRedirects && next.isValid() && isWebScheme(scheme) &&
@@ -276,9 +262,9 @@ void HttpSession::FollowRedirect()
 
 void HttpSession::Finish(Ending ending)
 {
+    const Answer answer{m_nStatus, m_body, ending};
     m_deadline.stop();
     DropSocket();
-    const Answer answer{m_bHeadDone ? m_nStatus : 0, m_body, ending};
     const Done done = std::move(m_done);
     m_done = nullptr;
     if (done) done(answer);
@@ -286,6 +272,13 @@ void HttpSession::Finish(Ending ending)
 
 void HttpSession::DropSocket()
 {
+    // What the connection brought goes with it.
+    m_in.clear();
+    m_nStatus = 0;
+    m_nContentLength = -1;
+    m_bChunked = false;
+    m_nChunkLeft = -1;
+    m_body.clear();
     if (!m_socket) return;
     QTcpSocket* socket = m_socket;
     m_socket = nullptr;

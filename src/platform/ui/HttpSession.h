@@ -54,7 +54,6 @@ public:
     void Abort();
 
 private:
-    void ResetAnswer();
     void Connect(const QUrl& url);
     void SendRequest();
     void OnReadyRead();
@@ -63,8 +62,9 @@ private:
     bool ParseHead();
     bool ParseBody();
     bool TakeChunks();
-    void FollowRedirect();
+    void FollowRedirect(const QByteArray& location);
     void Finish(Ending ending);
+    // Ends the connection, and forgets its answer.
     void DropSocket();
 
     QByteArray m_userAgent;
@@ -76,12 +76,10 @@ private:
     int m_nRedirects = 0;
 
     // The answer of the current connection.
-    QByteArray m_in;  // received, not yet taken
-    bool m_bHeadDone = false;
-    int m_nStatus = 0;
+    QByteArray m_in;               // received, not yet taken
+    int m_nStatus = 0;             // 0 until the status line and headers came whole
     qint64 m_nContentLength = -1;  // -1: not given
     bool m_bChunked = false;
     qint64 m_nChunkLeft = -1;  // chunked: bytes left of the chunk, -1 before its size line
-    QByteArray m_location;
     QByteArray m_body;
 };
