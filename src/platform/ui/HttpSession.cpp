@@ -178,13 +178,7 @@ bool HttpSession::ParseBody()
     if (m_bChunked) return TakeChunks();
     qsizetype take = m_in.size();
     if (m_nContentLength >= 0) take = qMin<qint64>(take, m_nContentLength - m_body.size());
-    const qsizetype room = kMaxBodyBytes - m_body.size();
-    m_body += m_in.left(qMin(take, room));
-    m_in.remove(0, take);
-    if (take > room) {
-        Finish(Ending::Capped);
-        return false;
-    }
+    if (!TakeBody(take)) return false;
     if (m_nContentLength >= 0 && m_body.size() == m_nContentLength) {
         Finish(Ending::Whole);
         return false;
@@ -220,13 +214,7 @@ bool HttpSession::TakeChunks()
             m_nChunkLeft = size;
         } else if (m_nChunkLeft > 0) {
             const qsizetype take = qMin<qint64>(m_in.size(), m_nChunkLeft);
-            const qsizetype room = kMaxBodyBytes - m_body.size();
-            m_body += m_in.left(qMin(take, room));
-            if (take > room) {
-                Finish(Ending::Capped);
-                return false;
-            }
-            m_in.remove(0, take);
+            if (!TakeBody(take)) return false;
             m_nChunkLeft -= take;
         } else {
             // The line end after a chunk's data.
@@ -240,6 +228,16 @@ bool HttpSession::TakeChunks()
         }
     }
     return true;
+}
+
+bool HttpSession::TakeBody(qsizetype take)
+{
+    const qsizetype room = kMaxBodyBytes - m_body.size();
+    m_body += m_in.left(qMin(take, room));
+    m_in.remove(0, take);
+    if (take <= room) return true;
+    Finish(Ending::Capped);
+    return false;
 }
 
 void HttpSession::FollowRedirect(const QByteArray& location)

@@ -62,6 +62,9 @@ private:
     bool ParseHead();
     bool ParseBody();
     bool TakeChunks();
+    // Moves `take` bytes of the buffer into the body as far as its cap holds;
+    // false, the answer ended, when they go past it.
+    bool TakeBody(qsizetype take);
     void FollowRedirect(const QByteArray& location);
     void Finish(Ending ending);
     // Ends the connection, and forgets its answer.
