@@ -1,14 +1,15 @@
 // The main window's version check: one request to the update server per
 // start, answered asynchronously on the user-interface thread.
 
-#include <QDir>
 #include <QFile>
-#include <QSaveFile>
+#include <QFileInfo>
 
 #include "app/CQuillonDlg.h"
 #include "data/Globals.h"
 #include "platform/base/AppPaths.h"
 #include "platform/base/IniFile.h"
+#include "platform/base/TextFile.h"
+#include "platform/base/WriteTarget.h"
 #include "platform/ui/HttpSession.h"
 #include "platform/ui/WindowMessages.h"
 
@@ -104,10 +105,8 @@ void CQuillonDlg::DownloadUrlToFile(const QUrl& url, const QString& path,
                 done(-1);
                 return;
             }
-            QSaveFile file(path);
-            const bool written = QDir().mkpath(QFileInfo(path).path()) &&
-                                 file.open(QIODevice::WriteOnly) &&
-                                 file.write(answer.body) == answer.body.size() && file.commit();
+            const bool written = WriteTarget::makeFolders(QFileInfo(path).path()) &&
+                                 TextFile::writeAtomic(path, answer.body, {}, TextFile::NotSynced);
             done(written ? 0 : -1);
         });
 }

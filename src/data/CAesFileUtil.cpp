@@ -5,6 +5,7 @@
 #include <QFileInfo>
 
 #include "CAesCipher.h"
+#include "platform/base/TextFile.h"
 
 namespace {
 
@@ -13,9 +14,7 @@ int transform(const uint8_t key[16], const QString& source, const QString& targe
     QFile in(source);
     if (!in.open(QIODevice::ReadOnly)) return 0;
     if (!encrypt && in.size() % 16 != 0) return 0;
-    QFile out(target);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) return 0;
-
+    QByteArray out;
     const CAesCipher aes(key);
     for (;;) {
         CAesCipher::Block block{};
@@ -23,10 +22,10 @@ int transform(const uint8_t key[16], const QString& source, const QString& targe
         if (n < 0) return 0;
         if (n == 0) break;
         encrypt ? aes.Cipher(block) : aes.InvCipher(block);
-        if (out.write(reinterpret_cast<const char*>(block.data()), 16) != 16) return 0;
+        out.append(reinterpret_cast<const char*>(block.data()), 16);
         if (n < 16) break;
     }
-    return 1;
+    return TextFile::writeAtomic(target, out, nullptr, TextFile::NotSynced) ? 1 : 0;
 }
 
 int walk(const uint8_t key[16], const QString& folder, const QString& pattern,

@@ -10,6 +10,7 @@
 #include <QUrl>
 #include <atomic>
 #include <cerrno>
+#include <cstring>
 #include <memory>
 
 #include "CDbRow.h"
@@ -17,6 +18,7 @@
 #include "platform/base/AppPaths.h"
 #include "platform/base/MsgBox.h"
 #include "platform/base/TextFile.h"
+#include "platform/base/WriteTarget.h"
 
 using namespace Qt::StringLiterals;
 
@@ -154,11 +156,9 @@ CProgressDb* CProgressDb::OpenAppDatabase()
     const QString path = AppPaths::find(Globals::m_strAppDir, u"oprecord.db"_s);
     if (!QFileInfo::exists(path)) {
         const QString shipped = AppPaths::find(Globals::m_strAppDir, u"dat/tmdb/0001.dat"_s);
-        // QFile::copy never replaces an existing file. The copy must be
-        // writable even when the shipped data is installed read-only.
-        if (isSqliteFile(shipped) && QFile::copy(shipped, path))
-            QFile::setPermissions(path,
-                                  QFile::permissions(path) | QFile::ReadOwner | QFile::WriteOwner);
+        // Never over a file that came meanwhile, nor through a link; the copy
+        // is writable even when the shipped data is installed read-only.
+        if (isSqliteFile(shipped)) TextFile::copyNew(shipped, path);
     }
     auto db = std::make_unique<CProgressDb>(path);
     if (db->Open()) return db.release();
@@ -187,7 +187,9 @@ bool CProgressDb::Open()
     m_bReadOnly = false;
     m_db = QSqlDatabase::addDatabase(u"QSQLITE"_s, m_strConnection);
     if (!m_db.isValid()) return Fail(u"the SQLite driver of Qt SQL is missing"_s);
-    m_db.setDatabaseName(m_strPath);
+    const QString name = LinkFreePath();
+    if (name.isEmpty()) return false;
+    m_db.setDatabaseName(name);
     // Another instance may hold the file for a moment while it writes.
     m_db.setConnectOptions(u"QSQLITE_BUSY_TIMEOUT=5000"_s);
     if (!m_db.open()) return Fail(m_db.lastError());
@@ -265,12 +267,14 @@ bool CProgressDb::OpenForReading(bool bImmutable)
     Close();
     m_db = QSqlDatabase::addDatabase(u"QSQLITE"_s, m_strConnection);
     if (!m_db.isValid()) return Fail(u"the SQLite driver of Qt SQL is missing"_s);
+    const QString name = LinkFreePath();
+    if (name.isEmpty()) return false;
     if (bImmutable) {
-        m_db.setDatabaseName(QUrl::fromLocalFile(m_strPath).toString(QUrl::FullyEncoded) +
+        m_db.setDatabaseName(QUrl::fromLocalFile(name).toString(QUrl::FullyEncoded) +
                              u"?immutable=1"_s);
         m_db.setConnectOptions(u"QSQLITE_OPEN_READONLY;QSQLITE_OPEN_URI"_s);
     } else {
-        m_db.setDatabaseName(m_strPath);
+        m_db.setDatabaseName(name);
         m_db.setConnectOptions(u"QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=5000"_s);
     }
     if (!m_db.open()) return Fail(m_db.lastError());
@@ -288,6 +292,20 @@ bool CProgressDb::OpenForReading(bool bImmutable)
     if (failed.isValid()) return Fail(failed);
     if (!missing.isEmpty()) return Fail(u"no such table: "_s + missing.join(u", "_s));
     return true;
+}
+
+QString CProgressDb::LinkFreePath()
+{
+    // SQLite follows links to the database itself, and its log and journal go
+    // beside the file they lead to: it is handed that file's path, walked as
+    // every write is, so that it neither opens nor makes a file through a
+    // link another user planted (nor, then, reads one: the file is theirs).
+    const WriteTarget target(m_strPath);
+    if (target.error() == 0) return target.path();
+    Fail(u"%1 (%2)"_s.arg(m_strPath, QString::fromLocal8Bit(strerror(target.error()))));
+    m_strReason = TextFile::reasonText(target.error());
+    m_nErrorCode = kCantOpen;
+    return {};
 }
 
 bool CProgressDb::Fail(const QSqlError& error)

@@ -96,6 +96,9 @@ public:
     static const QStringList& Schema();
 
 private:
+    // The database's path with its links resolved, for SQLite; empty, failed,
+    // when a link on the way is another user's.
+    QString LinkFreePath();
     bool Fail(const QString& error);
     bool Fail(const QSqlError& error);
     void SetError(const QSqlError& error);

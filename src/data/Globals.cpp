@@ -17,6 +17,7 @@
 #include "CZhangjie.h"
 #include "platform/base/AppPaths.h"
 #include "platform/base/Gbk.h"
+#include "platform/base/TextFile.h"
 
 namespace {
 
@@ -56,9 +57,7 @@ void writeEntry(const QString& text)
 {
     const QString path = Globals::LogPath();
     if (path.isEmpty()) return;
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append)) return;
-    if (!text.isNull()) file.write(entryBytes(text));
+    TextFile::append(path, text.isNull() ? QByteArray() : entryBytes(text));
 }
 
 }  // namespace

@@ -25,6 +25,7 @@
 #include "platform/base/Gbk.h"
 #include "platform/base/MsgBox.h"
 #include "platform/base/TextFile.h"
+#include "platform/base/WriteTarget.h"
 #include "platform/ui/FontMapper.h"
 #include "platform/ui/KeyRouter.h"
 #include "platform/ui/Window.h"
@@ -324,7 +325,7 @@ void CFrameMgr::WriteCourseIni()
         out += Gbk::encode(text);
     }
     const QString folder = QDir::current().filePath(m_strNumber);
-    QDir().mkpath(folder);
+    WriteTarget::makeFolders(folder);
     TextFile::writeAtomic(folder + u"/course.ini"_s, out);
 }
 

@@ -1,3 +1,5 @@
+#include <sys/stat.h>
+#include <unistd.h>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -21,6 +23,10 @@ private slots:
     void failedAtomicWriteKeepsOldFile();
     void rewriteUnderRealFaults_data();
     void rewriteUnderRealFaults();
+    void linksOfOtherUsers_data();
+    void linksOfOtherUsers();
+    void linksALearnerMayFollow();
+    void appendWaitsForNoReader();
     void findIgnoresCase();
 };
 
@@ -180,6 +186,145 @@ void TestText::rewriteUnderRealFaults()
     QCOMPARE(written.value("ExerPlay", "SlideInterval"), "7");
     QCOMPARE(written.value("Test", "NeedLogin"), "1");
     QCOMPARE(written.value("Test", "ShowHelp"), "1");
+}
+
+void TestText::linksOfOtherUsers_data()
+{
+    QTest::addColumn<QString>("writer");
+    QTest::addColumn<QString>("link");
+    QTest::addColumn<bool>("followed");
+    const std::pair<const char*, bool> links[] = {
+        {"another's link to a file", false},   {"another's link to nowhere", false},
+        {"another's link to a folder", false}, {"own link to another's link", false},
+        {"own link to a file", true},          {"own link to a folder", true},
+    };
+    for (const char* writer : {"rewrite", "append", "settings"})
+        for (const auto& [link, followed] : links)
+            QTest::addRow("%s, %s", writer, link) << writer << link << followed;
+}
+
+// An app folder that learners can write, the program run as root: a link a
+// learner planted in place of a file the program writes (or of a folder on its
+// way) is not written through, and nothing outside changes; the write fails
+// as one without permission does. Links of the user's own lead where they
+// point.
+void TestText::linksOfOtherUsers()
+{
+    QFETCH(QString, writer);
+    QFETCH(QString, link);
+    QFETCH(bool, followed);
+    QTemporaryDir dir;
+    const QString outside = dir.filePath("outside"), app = dir.filePath("app");
+    QVERIFY(QDir().mkpath(outside) && QDir().mkpath(app));
+    const QByteArray before = "[Home]\r\nCustomerID=2\r\n";
+    const QString target = outside + "/file";
+    {
+        QFile f(target);
+        QVERIFY(f.open(QIODevice::WriteOnly) && f.write(before) == before.size());
+    }
+    QString path = app + "/cfg.ini", why;
+    QStringList planted = {"cfg.ini"};
+    bool ok = true;
+    if (link == "another's link to a file") {
+        ok = FaultFs::PlantLink(target, path, &why);
+    } else if (link == "another's link to nowhere") {
+        ok = FaultFs::PlantLink(outside + "/new", path, &why);
+    } else if (link == "another's link to a folder") {
+        ok = FaultFs::PlantLink(outside, app + "/pf_blue", &why);
+        path = app + "/pf_blue/file";
+        planted = {"pf_blue"};
+    } else if (link == "own link to another's link") {
+        ok = FaultFs::PlantLink(target, app + "/other", &why);
+        QVERIFY(QFile::link(app + "/other", path));
+        planted << "other";
+    } else if (link == "own link to a file") {
+        QVERIFY(QFile::link(target, path));
+    } else {
+        QVERIFY(QFile::link(outside, app + "/pf_blue"));
+        path = app + "/pf_blue/file";
+        planted = {"pf_blue"};
+    }
+    if (!ok) QSKIP(qPrintable(why));
+
+    QString error;
+    bool written = false;
+    if (writer == "rewrite")
+        written = TextFile::writeAtomic(path, "new\r\n", &error);
+    else if (writer == "append")
+        written = TextFile::append(path, "new\r\n");
+    else
+        written = IniFile::write(path, {{"ExerPlay", "AutoNext", "1"}}, &error);
+    QCOMPARE(written, followed);
+
+    QFile f(target);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QByteArray after = f.readAll();
+    if (followed) {
+        if (writer == "rewrite") QCOMPARE(after, QByteArray("new\r\n"));
+        if (writer == "append") QCOMPARE(after, before + "new\r\n");
+        if (writer == "settings") QCOMPARE(IniFile(after).value("ExerPlay", "AutoNext"), "1");
+    } else {
+        QCOMPARE(after, before);
+        // The settings are read before they are written: through a link to
+        // nowhere there is nothing to read.
+        const bool nothingToRead = writer == "settings" && link.endsWith("nowhere");
+        if (writer != "append")
+            QVERIFY2(error == TextFile::reasonText(EACCES) ||
+                         (nothingToRead && error == TextFile::reasonText(ENOENT)),
+                     qPrintable(error));
+        // Nothing made outside, nor left beside the links.
+        QCOMPARE(QDir(outside).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
+                                         QDir::NoDotAndDotDot),
+                 QStringList{"file"});
+    }
+    planted.sort();
+    QCOMPARE(
+        QDir(app).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+        planted);
+    for (const QString& name : std::as_const(planted))
+        QVERIFY(QFileInfo(app + u'/' + name).isSymLink());
+}
+
+// Run by a learner, the learner's own links and root's are followed, another
+// learner's are not.
+void TestText::linksALearnerMayFollow()
+{
+    QTemporaryDir dir;
+    const QString target = dir.filePath("file");
+    QVERIFY(TextFile::writeAtomic(target, "old\r\n"));
+    QString why;
+    // "daemon" stands for another learner.
+    if (!FaultFs::PlantLink(target, dir.filePath("learner"), &why) ||
+        !FaultFs::PlantLink(target, dir.filePath("another"), &why, 1))
+        QSKIP(qPrintable(why));
+    QVERIFY(QFile::link(target, dir.filePath("root")));
+    FaultFs::OpenToAll(dir.path());
+    const FaultFs::Child child = FaultFs::RunUnprivileged([&](QByteArray& report) {
+        for (const char* name : {"learner", "root", "another"})
+            report += TextFile::writeAtomic(dir.filePath(name), name) ? '1' : '0';
+        return 0;
+    });
+    if (child.exitCode == 77) QSKIP("no unprivileged user to run as");
+    QCOMPARE(child.exitCode, 0);
+    QCOMPARE(child.report, QByteArray("110"));
+    QFile f(target);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), QByteArray("root"));
+}
+
+// A FIFO in place of an appended file (a log) fails the append at once: no
+// write waits for a reader that never comes.
+void TestText::appendWaitsForNoReader()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("tm1001method.dat");
+    QVERIFY(mkfifo(QFile::encodeName(path).constData(), 0666) == 0);
+    const FaultFs::Child child = FaultFs::RunInChild([&](QByteArray&) {
+        alarm(10);
+        return TextFile::append(path, "line\r\n") ? 1 : 0;
+    });
+    QCOMPARE(child.signal, 0);
+    QCOMPARE(child.exitCode, 0);
 }
 
 void TestText::findIgnoresCase()

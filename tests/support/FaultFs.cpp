@@ -268,6 +268,21 @@ FaultFs::Child FaultFs::KillInChild(
     return result;
 }
 
+bool FaultFs::PlantLink(const QString& target, const QString& link, QString* pWhy, unsigned owner)
+{
+    if (geteuid() != 0) {
+        if (pWhy) *pWhy = u"only root can give a link to another user"_s;
+        return false;
+    }
+    const QByteArray path = QFile::encodeName(link);
+    if (symlink(QFile::encodeName(target).constData(), path.constData()) != 0 ||
+        lchown(path.constData(), owner, owner) != 0) {
+        if (pWhy) *pWhy = systemError("planting a link");
+        return false;
+    }
+    return true;
+}
+
 void FaultFs::OpenToAll(const QString& dir)
 {
     const auto all = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup |

@@ -92,6 +92,11 @@ public:
     static bool LimitFileSize(qint64 limit);
     // Makes a folder tree writable for every user, for an unprivileged child.
     static void OpenToAll(const QString& dir);
+    // A symbolic link to target, owned by another user (by default "nobody"),
+    // as a user who can write a shared folder plants one; only root can give
+    // a link away, so else false and why (a skip).
+    static bool PlantLink(const QString& target, const QString& link, QString* pWhy,
+                          unsigned owner = 65534);
 
     // Writes into a folder that fail for real, one way of three: the disk is
     // full (a small tmpfs over the folder, filled up), the process may not

@@ -1,15 +1,49 @@
 #include "TextFile.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <QFile>
-#include <QFileInfo>
-#include <QSaveFile>
+#include <QRandomGenerator>
 #include <cerrno>
 #include <cstring>
+#include <functional>
+#include <utility>
+
+#include "WriteTarget.h"
 
 namespace {
+
 qint64 g_failAfter = -1;
+
+// Writes every byte, or fails with errno set (a short write is followed by
+// the one that says why).
+bool writeAll(int fd, const char* data, qint64 size)
+{
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size_t(size));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            if (n == 0) errno = EIO;
+            return false;
+        }
+        data += n;
+        size -= n;
+    }
+    return true;
 }
+
+// A name for the new file beside the old one, as unlikely as any to be taken.
+QByteArray tempName(const QByteArray& name)
+{
+    static const char kChars[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    QByteArray temp = name + '.';
+    for (int i = 0; i < 6; ++i)
+        temp += kChars[QRandomGenerator::global()->bounded(int(sizeof(kChars) - 1))];
+    return temp;
+}
+
+}  // namespace
 
 QList<QByteArray> TextFile::splitLines(const QByteArray& data)
 {
@@ -47,40 +81,98 @@ QByteArray TextFile::toCrLf(const QByteArray& text)
     return out;
 }
 
-bool TextFile::writeAtomic(const QString& path, const QByteArray& bytes, QString* pError, Sync sync)
+namespace {
+
+enum class Place { Replace, OnlyNew };
+
+// Writes a new file beside the target through fill (which answers 0 or an
+// errno value), syncs it unless NotSynced, then gives it the target's name:
+// over the old file, or only where none stands. A rename replaces the name,
+// never writes through it, and the walk to the folder follows no link
+// another user planted. On any failure the new file goes and the old one
+// stays.
+bool writeBeside(const QString& path, QString* pError, TextFile::Sync sync, Place place,
+                 const std::function<int(int fd)>& fill)
 {
-    QSaveFile file(path);
-    // Fails the write: the temporary file goes, the old file stays. errno is
-    // taken at once, before anything else can change it.
+    const WriteTarget target(path);
+    const int folder = target.folder();
+    QByteArray temp;
+    int fd = -1;
     const auto fail = [&](int errnum) {
-        // Qt finds a folder in the way itself, leaving errno alone.
-        if (errnum == 0 && QFileInfo(path).isDir()) errnum = EISDIR;
-        if (pError) *pError = errnum != 0 ? reasonText(errnum) : file.errorString();
-        file.cancelWriting();
-        file.commit();
+        if (fd >= 0) ::close(fd);
+        if (!temp.isEmpty()) ::unlinkat(folder, temp.constData(), 0);
+        if (pError) *pError = TextFile::reasonText(errnum != 0 ? errnum : EIO);
         return false;
     };
-    errno = 0;
-    // Unbuffered, so that a write that does not land says so at once; a write
-    // buffered by Qt and lost in a final flush would pass as saved.
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) return fail(errno);
-    const qint64 failAfter = std::exchange(g_failAfter, -1);
-    if (failAfter >= 0 && failAfter < bytes.size()) {
-        file.write(bytes.constData(), failAfter);
-        return fail(ENOSPC);
+    if (target.error() != 0) return fail(target.error());
+    const QByteArray& name = target.name();
+    struct stat old;
+    const bool exists = ::fstatat(folder, name.constData(), &old, AT_SYMLINK_NOFOLLOW) == 0;
+    if (exists && S_ISDIR(old.st_mode)) return fail(EISDIR);
+    if (exists && place == Place::OnlyNew) return fail(EEXIST);
+    // Ours alone until it has the old file's permissions.
+    for (int tries = 0; fd < 0; ++tries) {
+        temp = tempName(name);
+        fd = ::openat(folder, temp.constData(),
+                      O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, exists ? 0600 : 0666);
+        if (fd < 0) {
+            const int errnum = errno;
+            temp.clear();
+            if (errnum != EEXIST || tries >= 100) return fail(errnum);
+        }
     }
-    errno = 0;
-    if (file.write(bytes) != bytes.size()) return fail(errno);
-    if (!file.flush() || file.error() != QFileDevice::NoError) return fail(errno);
+    if (exists && S_ISREG(old.st_mode)) ::fchmod(fd, old.st_mode & 0777);
+    if (const int errnum = fill(fd)) return fail(errnum);
     // Some file systems report a full disk only when the data reaches it.
-    if (sync == Synced && ::fsync(file.handle()) != 0) return fail(errno);
-    errno = 0;
-    if (!file.commit()) {
-        const int errnum = errno;
-        if (pError) *pError = errnum != 0 ? reasonText(errnum) : file.errorString();
-        return false;
+    if (sync == TextFile::Synced && ::fsync(fd) != 0) return fail(errno);
+    const int closed = ::close(fd);
+    const int closeError = errno;
+    fd = -1;
+    if (closed != 0) return fail(closeError);
+    if (place == Place::Replace) {
+        if (::renameat(folder, temp.constData(), folder, name.constData()) != 0) return fail(errno);
+    } else if (::renameat2(folder, temp.constData(), folder, name.constData(), RENAME_NOREPLACE) !=
+               0) {
+        // A file system that cannot rename so: a second name, which is never
+        // made over a taken one, then the first goes.
+        if (errno != EINVAL && errno != ENOSYS) return fail(errno);
+        if (::linkat(folder, temp.constData(), folder, name.constData(), 0) != 0)
+            return fail(errno);
+        ::unlinkat(folder, temp.constData(), 0);
     }
     return true;
+}
+
+}  // namespace
+
+bool TextFile::writeAtomic(const QString& path, const QByteArray& bytes, QString* pError, Sync sync)
+{
+    return writeBeside(path, pError, sync, Place::Replace, [&](int fd) {
+        const qint64 failAfter = std::exchange(g_failAfter, -1);
+        if (failAfter >= 0 && failAfter < bytes.size()) {
+            writeAll(fd, bytes.constData(), failAfter);
+            return ENOSPC;
+        }
+        return writeAll(fd, bytes.constData(), bytes.size()) ? 0 : errno;
+    });
+}
+
+bool TextFile::copyNew(const QString& source, const QString& target, QString* pError)
+{
+    QFile in(source);
+    if (!in.open(QIODevice::ReadOnly)) {
+        if (pError) *pError = in.errorString();
+        return false;
+    }
+    return writeBeside(target, pError, Synced, Place::OnlyNew, [&](int fd) {
+        QByteArray block(64 * 1024, Qt::Uninitialized);
+        for (;;) {
+            const qint64 n = in.read(block.data(), block.size());
+            if (n < 0) return EIO;
+            if (n == 0) return 0;
+            if (!writeAll(fd, block.constData(), n)) return errno;
+        }
+    });
 }
 
 QString TextFile::failureMessage(const QString& text, const QString& path, const QString& reason)
@@ -119,9 +211,20 @@ QString TextFile::reasonText(int errnum)
 
 bool TextFile::append(const QString& path, const QByteArray& bytes)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append)) return false;
-    return file.write(bytes) == bytes.size();
+    const WriteTarget target(path);
+    if (target.error() != 0) return false;
+    // Not blocking: a FIFO in the file's place fails at once rather than
+    // waiting for a reader.
+    const int fd =
+        ::openat(target.folder(), target.name().constData(),
+                 O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
+    if (fd < 0) return false;
+    // Only a regular file, and none with a second name elsewhere: a hard link
+    // says nothing of who made it.
+    struct stat st;
+    const bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink == 1 &&
+                    writeAll(fd, bytes.constData(), bytes.size());
+    return ::close(fd) == 0 && ok;
 }
 
 void TextFile::failNextAtomicWriteAfter(qint64 bytes)

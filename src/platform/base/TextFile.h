@@ -19,13 +19,20 @@ public:
     // that nothing reads after a restart need not.
     enum Sync { Synced, NotSynced };
 
-    // Writes beside the target, checks every write, flushes and syncs (unless
-    // NotSynced), then renames over it; on any failure the new bytes are
-    // thrown away, the old file stays as it was and pError (when given) gets
-    // the reason in the learner's words.
+    // Writes beside the target, checks every write, syncs (unless NotSynced),
+    // then renames over it, with the old file's permissions; on any failure
+    // the new bytes are thrown away, the old file stays as it was and pError
+    // (when given) gets the reason in the learner's words. A link on the way,
+    // the target's own included, is followed only when the user or root owns
+    // it (WriteTarget); another's fails the write as one without permission.
     static bool writeAtomic(const QString& path, const QByteArray& bytes, QString* pError = nullptr,
                             Sync sync = Synced);
-    // Appends, creating the file when missing.
+    // Copies source to a new file target as writeAtomic writes, never over a
+    // file (nor a link) of that name: false, with the reason, when one stands.
+    // The copy takes the permissions a new file gets, not the source's.
+    static bool copyNew(const QString& source, const QString& target, QString* pError = nullptr);
+    // Appends to a regular file with no second hard link, creating it when
+    // missing; links on the way as for writeAtomic.
     static bool append(const QString& path, const QByteArray& bytes);
 
     // The learner's words for why a file could not be written (an errno

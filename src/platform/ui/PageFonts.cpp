@@ -4,11 +4,11 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <QUrl>
 
 #include "FontMapper.h"
+#include "platform/base/TextFile.h"
 
 namespace {
 
@@ -74,11 +74,9 @@ bool PageFonts::Install()
             .arg(QString::fromLatin1(
                 QCryptographicHash::hash(text, QCryptographicHash::Sha256).toHex().left(16))));
     QFile present(path);
-    if (!present.open(QIODevice::ReadOnly) || present.readAll() != text) {
-        QSaveFile file(path);
-        if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.commit())
-            return false;
-    }
+    if ((!present.open(QIODevice::ReadOnly) || present.readAll() != text) &&
+        !TextFile::writeAtomic(path, text, nullptr, TextFile::NotSynced))
+        return false;
     e.wasSet = wasSet;
     e.was = was;
     e.own = QFile::encodeName(path);

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// Where a file is to be written: its folder, opened by walking the path one
+// name at a time, and the file's name in it. A symbolic link met on the way,
+// the file's own name included, is followed only when the user running the
+// program or root owns it. The app folder may be shared with learners who can
+// write it while an administrator runs the program; a link one of them planted
+// (cfg.ini leading to a system file) then leads nowhere, as the kernel's
+// protected links rule has it for shared sticky folders. The learner's own
+// links still lead where they point.
+//
+// Every write goes through the folder's descriptor, so a folder swapped for a
+// link after the walk is not followed either.
+class WriteTarget {
+public:
+    enum Folders {
+        ExistingFolders,  // a missing folder on the way is an error (ENOENT)
+        MakeFolders       // missing folders are made on the way (mode 0777 less the umask)
+    };
+    explicit WriteTarget(const QString& path, Folders folders = ExistingFolders);
+    ~WriteTarget();
+    WriteTarget(const WriteTarget&) = delete;
+    WriteTarget& operator=(const WriteTarget&) = delete;
+
+    // 0 when the folder is open, else why not as an errno value: EACCES for a
+    // link the user may not follow, as the kernel says of one.
+    int error() const { return m_error; }
+    // The folder's descriptor (opened with O_PATH) for the *at calls.
+    int folder() const { return m_folder; }
+    // The file's name in the folder; at the time of the walk no link.
+    const QByteArray& name() const { return m_name; }
+    // The path the links led to, without links; empty on an error.
+    QString path() const;
+
+    // Whether a link with this owner may be followed.
+    static bool trusted(unsigned ownerId);
+
+    // Makes a folder and the folders above it that are missing, through no
+    // link another user owns; false with errno set when it cannot.
+    static bool makeFolders(const QString& folder);
+
+private:
+    // Walks to the folder; 0, or an errno value.
+    int walk(const QString& path, Folders folders);
+
+    int m_folder = -1;
+    int m_error = 0;
+    QByteArray m_name;
+    QByteArray m_path;  // the folder's path, resolved
+};
