@@ -19,7 +19,6 @@
 #include "platform/ui/HtmlView.h"
 #include "platform/ui/KeyRouter.h"
 #include "platform/ui/WindowMessages.h"
-#include "scripts/CQuestionScript.h"
 
 using namespace Qt::StringLiterals;
 
@@ -32,14 +31,6 @@ constexpr int kFrameTop = 2;
 QString pageUrl()
 {
     return u"file://"_s + Globals::DataPath(u"exerplay.htm"_s);
-}
-
-// Whether the learner can take steps on the script's frames; a question that
-// only shows them is done by its demonstration alone.
-bool hasSteps(const CFrameMgr& script)
-{
-    const auto* played = dynamic_cast<const CQuestionScript*>(&script);
-    return !played || !played->Description().frameOnly;
 }
 
 }  // namespace
@@ -325,16 +316,7 @@ void CExerPlayDlg::OnTimer(int nID)
         script = Globals::m_pCurrentFrameMgr;
         if (!script) return;
         script->m_bAutoHelp = m_bAutoHelp;
-        // Frame 1 again starts a new attempt, except on a question without
-        // steps: the demonstration was its attempt, and it keeps what that gave.
-        CTM* tm = hasSteps(*script) ? nullptr : script->m_pTM;
-        const int nStatus = tm ? tm->m_nStatus : 0;
-        const int bChanged = tm ? tm->m_bChanged : 0;
-        script->ShowFrame(1);
-        if (tm) {
-            tm->m_nStatus = nStatus;
-            tm->m_bChanged = bChanged;
-        }
+        script->ShowFirstFrameAfterDemonstration();
         return;
     }
     // Each frame is shown with its hint window.

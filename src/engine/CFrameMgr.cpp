@@ -105,6 +105,16 @@ void CFrameMgr::LeaveFrame(int n)
 
 void CFrameMgr::ShowFrame(int n)
 {
+    Show(n, true);
+}
+
+void CFrameMgr::ShowFirstFrameAfterDemonstration()
+{
+    Show(1, HasSteps());
+}
+
+void CFrameMgr::Show(int n, bool bNewAttempt)
+{
     if (m_nCurFrame >= 1 && m_nCurFrame <= m_arrFrames.size()) LeaveFrame(m_nCurFrame);
     m_nCurFrame = n;
     if (n < 1 || n > m_arrFrames.size()) return;
@@ -119,7 +129,7 @@ void CFrameMgr::ShowFrame(int n)
         CFrame::RepositionPopups(frame);
         info->m_bSetup = 1;
     }
-    ApplyProgressRules(n);
+    ApplyProgressRules(n, bNewAttempt);
 }
 
 bool CFrameMgr::IsMastered() const
@@ -130,13 +140,13 @@ bool CFrameMgr::IsMastered() const
     return true;
 }
 
-void CFrameMgr::ApplyProgressRules(int n)
+void CFrameMgr::ApplyProgressRules(int n, bool bNewAttempt)
 {
     const int count = int(m_arrFrames.size());
     if (m_pTM && n == count) {
         m_pTM->m_nStatus = IsMastered() ? 2 : 1;
         m_pTM->m_bChanged = 1;
-    } else if (m_pTM && n == 1) {
+    } else if (m_pTM && n == 1 && bNewAttempt) {
         m_pTM->m_nStatus = -1;
         m_pTM->m_bChanged = 1;
     }

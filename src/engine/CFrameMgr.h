@@ -60,6 +60,13 @@ public:
     // frame shown.
     void ShowFrame(int n);
     void StartQuestion() { ShowFrame(1); }
+    // Frame 1 again once a demonstration has shown every frame. On a question
+    // with steps it starts a new attempt, as frame 1 always does; a question
+    // without steps was done by the demonstration and keeps what it gave.
+    void ShowFirstFrameAfterDemonstration();
+    // Whether the learner takes steps on the frames; a question that only
+    // shows its frames has none and is done by its demonstration alone.
+    virtual bool HasSteps() const { return true; }
     // The next frame, unless the current one is the last.
     void NextFrame();
     // NextFrame of the running script, whatever it is called on; fits the
@@ -148,7 +155,8 @@ public:
 
 private:
     void LeaveFrame(int n);
-    void ApplyProgressRules(int n);
+    void Show(int n, bool bNewAttempt);
+    void ApplyProgressRules(int n, bool bNewAttempt);
     bool IsMastered() const;
 
     std::unique_ptr<QFont> m_font;

@@ -42,6 +42,7 @@ public:
     ~CQuestionScript() override;
 
     void SetupFrame(int n) override;
+    bool HasSteps() const override { return !m_desc.frameOnly; }
 
     const Desc& Description() const { return m_desc; }
     // The running script when it is one of these.
