@@ -16,19 +16,6 @@
 
 using namespace Qt::StringLiterals;
 
-namespace {
-
-// Highlights the clicked row of the question table.
-const char kRowScript[] =
-    "<script type=\"text/javascript\">"
-    "var rows=document.getElementById(\"tmtable\").rows;var selectIndex=-1;"
-    "for(var i=1;i<rows.length;i++){rows[i].onclick=function(){"
-    "if(selectIndex!=-1)rows[selectIndex].className=\"row bgOut\";"
-    "this.className=\"row bgSelect\";selectIndex=this.rowIndex;};}"
-    "</script>";
-
-}  // namespace
-
 CTest5Dlg::CTest5Dlg() : HtmlDialog(IDD, ChildPage)
 {
     View()->onClick(u"ButtonReview"_s, [this](const HtmlView::Event&) { ReviewWrongQuestions(); });
@@ -127,7 +114,9 @@ QString CTest5Dlg::Page(const QString& strRows, int nCorrect, bool bReview) cons
         html += HtmlPage::imageButton(u"ButtonReview"_s, u"btn_doerror"_s, u"复习未完成的题目"_s) +
                 u"&nbsp;"_s;
     html += HtmlPage::imageButton(u"ButtonExit"_s, u"btn_exit"_s, u"退出"_s);
-    html += u"</td></tr></table>\r\n"_s + QString::fromLatin1(kRowScript) + u"</body></html>"_s;
+    // The rows are marked as the lists' are; the page has no position box.
+    html += u"</td></tr></table>\r\n"_s + HtmlPage::rowSelectionScript(u"tmtable"_s, {}) +
+            u"</body></html>"_s;
     return html;
 }
 

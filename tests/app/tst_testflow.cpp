@@ -762,6 +762,29 @@ void TestTestFlow::resultPage()
     QCOMPARE(view->evaluate(u"document.getElementById('timeused').innerText"_s).toString(), time);
     QCOMPARE(view->evaluate(u"!!document.getElementById('ButtonReview')"_s).toBool(),
              !review.isEmpty());
+    // Rows are marked as the lists' are: a row clicked twice stays marked.
+    view->evaluate(
+        "window.clicks=0;document.addEventListener('click',function(){++window.clicks;},true);");
+    int clicks = 0;
+    const auto clickRow = [&](int row) {
+        return HtmlViewTester::clickElement(
+                   *view, u"document.getElementById('tmtable').rows[%1].cells[1]"_s.arg(row)) &&
+               HtmlView::spinUntil(
+                   [&] { return view->evaluate("window.clicks").toInt() == clicks + 1; }) &&
+               ++clicks;
+    };
+    const auto marks = [&] {
+        return view
+            ->evaluate(
+                u"Array.from(document.getElementById('tmtable').rows).map("
+                "function(r){return r.className;}).join('|')"_s)
+            .toString();
+    };
+    QVERIFY(clickRow(1));
+    QVERIFY(clickRow(1));
+    QCOMPARE(marks(), u"|row bgSelect|row|row"_s);
+    QVERIFY(clickRow(2));
+    QCOMPARE(marks(), u"|row bgOut|row bgSelect|row"_s);
 
     // Stored in the paper, the test row and the progress.
     QCOMPARE(paper()->m_nScore, stored);

@@ -97,7 +97,7 @@ QString HtmlPage::rowSelectionScript(const QString& tableId, const QString& inpu
                "if(selectIndex!=-1){var last=rows[selectIndex].classList;"
                "last.remove(\"bgSelect\");last.add(\"bgOut\");}"
                "this.classList.remove(\"bgOut\");this.classList.add(\"bgSelect\");"
-               "selectIndex=this.rowIndex; seq.value=selectIndex;};"
+               "selectIndex=this.rowIndex; if(seq)seq.value=selectIndex;};"
                "} "
                "</script>")
         .arg(escapeAttribute(tableId), escapeAttribute(inputId));

@@ -40,7 +40,7 @@ public:
     // row marked before ("bgOut"), then marks the clicked one ("bgSelect"), so a
     // row clicked twice stays marked; the rows keep their own classes (the list
     // style sheet draws body rows through "row"). The row's index (the header
-    // row is 0) goes into the text box.
+    // row is 0) goes into the text box, when one is named.
     static QString rowSelectionScript(const QString& tableId,
                                       const QString& inputId = QStringLiteral("seq"));
 };
