@@ -243,6 +243,26 @@ std::optional<qint64> valueOrNone(const CDbRow& row, const QString& column)
     return value.toLongLong();
 }
 
+// The row a video save writes replaces every stored row of its file name,
+// also one the load did not take (another subject's, a name spelt in other
+// case). The text files carry no time used or last change: a state taken
+// from them (a run on a read-only database, folded in) would put back less
+// than those rows hold. What they hold is kept when it is more.
+void keepStoredTimes(CProgressDb& db, CVideo* video)
+{
+    db.Read(
+        u"select max(f_timeused) as timeused, max(f_lastchange) as lastchange "
+        "from tb_st_video where f_filename = ?"_s,
+        {video->m_strFileName}, [&](const CDbRow& row) {
+            if (const auto timeUsed = valueOrNone(row, u"timeused"_s))
+                video->m_nTimeUsed = int(qMax<qint64>(
+                    video->m_nTimeUsed, qMin<qint64>(*timeUsed, std::numeric_limits<int>::max())));
+            if (const auto lastChange = valueOrNone(row, u"lastchange"_s))
+                video->m_tLastChange =
+                    qMax(video->m_tLastChange, CProgressStore::LastChangeFromStore(*lastChange));
+        });
+}
+
 CTest* currentTest(int kmid, int id, bool matchKmid)
 {
     for (CTest* test : Globals::m_pCurrentKM->m_arrTest)
@@ -495,6 +515,7 @@ bool CProgressStore::SaveVideoStatus()
             // Replaces every row of the file name, whatever its user and
             // subject; the two statements land together.
             steps.append({[=](CProgressDb& db) {
+                              keepStoredTimes(db, video);
                               return db.Execute(u"delete from  tb_st_video where f_filename =?"_s,
                                                 {video->m_strFileName}) &&
                                      db.Execute(

@@ -503,6 +503,8 @@ private slots:
     void unusableDatabaseMeansTextFiles();
     void unwritableDatabaseIsReadAndFoldedInLater_data();
     void unwritableDatabaseIsReadAndFoldedInLater();
+    void foldInKeepsWhatTheTextFilesDoNotCarry_data();
+    void foldInKeepsWhatTheTextFilesDoNotCarry();
     void saveUnderRealFaults_data();
     void saveUnderRealFaults();
     void killedDuringSave_data();
@@ -668,6 +670,52 @@ void TestProgressStore::unwritableDatabaseIsReadAndFoldedInLater()
     QCOMPARE(store.tmRows(), QStringList({"1001:2", "1002:2", "1003:0"}));
     QCOMPARE(store.testRows(), QStringList({"1:1700000000:-1:80"}));
     QCOMPARE(store.videoRows(), QStringList({"a.mp4:0:20:0"}));
+    QVERIFY(!QFile::exists(app.file(u"pf_blue/.pending.st"_s)));
+    QCOMPARE(MsgBox::recorded().size(), 0);
+}
+
+void TestProgressStore::foldInKeepsWhatTheTextFilesDoNotCarry_data()
+{
+    QTest::addColumn<int>("kmid");  // of the stored row
+    QTest::addColumn<QString>("name");
+
+    QTest::newRow("the lesson's row") << 1 << u"a.mp4"_s;
+    // Rows the load does not take, which the save replaces all the same.
+    QTest::newRow("its name in other case") << 1 << u"A.MP4"_s;
+    QTest::newRow("another subject's row") << 7 << u"a.mp4"_s;
+}
+
+// A run on a read-only database kept a lesson's state in the text file, which
+// has no time used or last change: folded in, it never takes them lower than
+// the database holds them.
+void TestProgressStore::foldInKeepsWhatTheTextFilesDoNotCarry()
+{
+    QFETCH(int, kmid);
+    QFETCH(QString, name);
+    TempAppFolder app;
+    StoreForm store(true);
+    QVERIFY(Globals::m_pConnection);
+    store.put(u"tb_st_video"_s,
+              {u"f_userid"_s, u"f_kmid"_s, u"f_filename"_s, u"f_lastchange"_s, u"f_timeused"_s,
+               u"f_startpos"_s, u"f_endpos"_s, u"f_status"_s},
+              {{u"default"_s, kmid, name, 1700000000, 300, 0, 10, 1}}, {}, {});
+    app.put(u"pf_blue/.video.st"_s, "<filename:a.mp4><startpos:0><endpos:20><status:1>\r\n");
+    app.put(u"pf_blue/.pending.st"_s, "<file:.video.st>\r\n");
+
+    Course course;
+    Course::loadAll();
+    QCOMPARE(Course::video(1, 0)->m_nPos, 20);
+    exitSave();
+    QStringList rows;
+    Globals::ReadSQL(
+        u"select f_kmid,f_filename,f_endpos,f_timeused,f_lastchange from tb_st_video"_s, {},
+        [&](const CDbRow& row) {
+            QStringList values;
+            for (const char* c : {"f_kmid", "f_filename", "f_endpos", "f_timeused", "f_lastchange"})
+                values << row.Text(QString::fromLatin1(c));
+            rows << values.join(u'|');
+        });
+    QCOMPARE(rows, QStringList{u"1|a.mp4|20|300|1700000000"_s});
     QVERIFY(!QFile::exists(app.file(u"pf_blue/.pending.st"_s)));
     QCOMPARE(MsgBox::recorded().size(), 0);
 }
