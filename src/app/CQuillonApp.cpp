@@ -20,6 +20,7 @@
 #include "platform/base/Clock.h"
 #include "platform/base/MsgBox.h"
 #include "platform/ui/PageFonts.h"
+#include "platform/ui/UrlOpener.h"
 #include "platform/ui/WidgetMsgBox.h"
 #include "platform/ui/WindowHandle.h"
 #include "platform/ui/WindowLayer.h"
@@ -27,6 +28,9 @@
 
 void CQuillonApp::PrepareProcess()
 {
+    // Before any variable below is set: the learner's browser gets the
+    // environment as the program found it.
+    UrlOpener::KeepEnvironment();
     // A question's pictures are megabytes each. By default the allocator gives
     // such blocks back to the system when they are freed and maps fresh pages
     // for the next question, which then fault in one by one (a question with

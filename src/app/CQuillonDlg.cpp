@@ -355,8 +355,12 @@ QString CQuillonDlg::FooterText() const
 
 QString CQuillonDlg::DownloadUrl() const
 {
-    return IniFile::readString(CfgPath(), QStringLiteral("Home"), QStringLiteral("DownloadUrl"))
-        .trimmed();
+    const QString url =
+        IniFile::readString(CfgPath(), QStringLiteral("Home"), QStringLiteral("DownloadUrl"))
+            .trimmed();
+    // Anything else (a file, a program, a script) is never named to the
+    // learner as the site, nor opened.
+    return UrlOpener::IsWebAddress(QUrl(url)) ? url : QString();
 }
 
 bool CQuillonDlg::WriteLeftMenu(const QString& body, bool bWithStyleSheet)
@@ -495,15 +499,14 @@ int CQuillonDlg::OnButtonUpdate()
                      .arg(url));
     MsgBox::show(kCloseFirst);
     MsgBox::show(QStringLiteral("现在为您打开下载网站 %1 。").arg(url));
-    // Only a web address is handed to the desktop, never a file or a program.
-    const QUrl target(url);
-    const QString scheme = target.scheme().toLower();
-    const bool web = target.isValid() && !target.host().isEmpty() &&
-                     (scheme == QLatin1String("http") || scheme == QLatin1String("https"));
-    if (!web || !UrlOpener::open(target))
-        MsgBox::show(QStringLiteral("无法打开下载网站。请在浏览器中打开 %1 ，"
-                                    "下载新版本的安装程序。")
-                         .arg(url));
+    // The browser may fail after this returns (xdg-open ending with an error
+    // when no browser is set up): the learner is told where to go then.
+    UrlOpener::open(QUrl(url), [url](bool opened) {
+        if (!opened)
+            MsgBox::show(QStringLiteral("无法打开下载网站。请在浏览器中打开 %1 ，"
+                                        "下载新版本的安装程序。")
+                             .arg(url));
+    });
     return 0;
 }
 

@@ -116,7 +116,7 @@ public:
     void DrawCaption(QPainter& dc);
 
     // The download site of the upgrade button ("Home" "DownloadUrl" of cfg.ini);
-    // empty when none is set.
+    // empty when none is set or it is no web address.
     QString DownloadUrl() const;
     QString FooterText() const;
 

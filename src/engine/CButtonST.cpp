@@ -361,10 +361,9 @@ void CButtonST::OnClicked()
                 Window::PostMessage(m_hMenuTarget, WM_MENU_COMMAND, command, 0);
         }
     } else if (!m_szLink.isEmpty()) {
-        // Only web addresses open, in the desktop's browser.
-        const QUrl url(m_szLink);
-        if (url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https"))
-            UrlOpener::open(url);
+        // Only a web address opens, in the learner's browser, and silently
+        // when it cannot.
+        UrlOpener::open(QUrl(m_szLink));
     }
     if (m_pfnOnClick) m_pfnOnClick(this);
 }

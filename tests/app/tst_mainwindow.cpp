@@ -6,6 +6,7 @@
 
 #include "AppFixture.h"
 #include "AppMainWindow.h"
+#include "BrowserStandIn.h"
 #include "HtmlViewTester.h"
 #include "TestMain.h"
 #include "app/CErrorDlg.h"
@@ -37,6 +38,8 @@ using namespace Qt::StringLiterals;
 namespace {
 
 const char kScreenProbe[] = "QUILLON_TEST_SCREEN";
+const char kUpgradeProbe[] = "QUILLON_TEST_UPGRADE";  // the download address
+const char kUpgradeBrowserStarted[] = "QUILLON_TEST_UPGRADE_STARTED";
 
 QString fileName(const QUrl& url)
 {
@@ -98,6 +101,8 @@ private slots:
     void testLogin();
     void upgradeNotices_data();
     void upgradeNotices();
+    void upgradeOpensTheBrowser_data();
+    void upgradeOpensTheBrowser();
     void fullScreenPlayerLayout();
     void keysReachTheRunningQuestion_data();
     void keysReachTheRunningQuestion();
@@ -560,29 +565,28 @@ void TestMainWindow::testLogin()
 void TestMainWindow::upgradeNotices_data()
 {
     QTest::addColumn<QString>("address");
+    QTest::addColumn<bool>("web");           // a web address, the site of the notices
     QTest::addColumn<bool>("desktopOpens");  // what the desktop answers
-    QTest::addColumn<bool>("handedOver");    // the address reached the desktop
-    QTest::newRow("no address") << "" << true << false;
+    QTest::newRow("no address") << "" << false << true;
     QTest::newRow("an address that opens")
         << "http://downloads.example.org/quillon/" << true << true;
     QTest::newRow("an address the desktop cannot open")
-        << "https://downloads.example.org/quillon/" << false << true;
-    QTest::newRow("file") << "file:///etc/passwd" << true << false;
-    QTest::newRow("script") << "javascript:alert(1)" << true << false;
-    QTest::newRow("ftp") << "ftp://downloads.example.org/" << true << false;
-    QTest::newRow("no host") << "https:///setup" << true << false;
+        << "https://downloads.example.org/quillon/" << true << false;
+    QTest::newRow("file") << "file:///etc/passwd" << false << true;
+    QTest::newRow("script") << "javascript:alert(1)" << false << true;
+    QTest::newRow("ftp") << "ftp://downloads.example.org/" << false << true;
+    QTest::newRow("no host") << "https:///setup" << false << true;
 }
 
-// The upgrade button: without a download address the learner is sent to the
-// supplier and nothing opens; with one, the notices name it and only a web
-// address goes to the desktop, and when the site does not open the learner is
-// told where to find it.
+// The upgrade button: without a download address, or with one that is no web
+// address, the learner is sent to the supplier, nothing opens and no address
+// is named; with one, the notices name it and it goes to the desktop, and when
+// the site does not open the learner is told where to find it.
 void TestMainWindow::upgradeNotices()
 {
     QFETCH(QString, address);
+    QFETCH(bool, web);
     QFETCH(bool, desktopOpens);
-    QFETCH(bool, handedOver);
-    const bool opened = handedOver && desktopOpens;
     m_fixture->put("cfg.ini",
                    address.isEmpty() ? QByteArray() : "[Home]\r\nDownloadUrl=" + address.toUtf8());
     const auto reset = qScopeGuard([this] {
@@ -599,23 +603,72 @@ void TestMainWindow::upgradeNotices()
     const QList<MsgBox::Message>& shown = MsgBox::recorded();
     const QString closeFirst =
         "注意:安装前请关闭当前运行的砺学舟程序！\r\n否则会因为无法覆盖导致更新失败";
-    QCOMPARE(urls.size(), handedOver ? 1 : 0);
-    if (handedOver) QCOMPARE(urls[0], QUrl(address));
-    if (address.isEmpty()) {
+    QCOMPARE(urls, web ? QList<QUrl>{QUrl(address)} : QList<QUrl>{});
+    if (!web) {
         QCOMPARE(shown.size(), 2);
         QVERIFY(shown[0].text.contains("新版本"));
         QVERIFY(shown[0].text.contains("供应商"));
         QCOMPARE(shown[1].text, closeFirst);
+        if (!address.isEmpty())
+            for (const MsgBox::Message& m : shown) QVERIFY(!m.text.contains(address));
         return;
     }
-    QCOMPARE(shown.size(), opened ? 3 : 4);
+    QCOMPARE(shown.size(), desktopOpens ? 3 : 4);
     QVERIFY(shown[0].text.contains(address));
     QCOMPARE(shown[1].text, closeFirst);
     QVERIFY(shown[2].text.contains(address));
-    if (!opened) {
+    if (!desktopOpens) {
         QVERIFY(shown[3].text.contains("无法打开下载网站"));
         QVERIFY(shown[3].text.contains(address));
     }
+}
+
+void TestMainWindow::upgradeOpensTheBrowser_data()
+{
+    QTest::addColumn<QByteArray>("ending");  // how xdg-open ends; none: there is none
+    QTest::addColumn<bool>("opened");
+    QTest::newRow("no xdg-open") << QByteArray() << false;
+    QTest::newRow("xdg-open ends with an error") << QByteArray("exit 4") << false;
+    QTest::newRow("xdg-open opens") << QByteArray("exit 0") << true;
+}
+
+// The real browser start, in a program whose PATH finds the stand-in alone:
+// a start that fails, even after the notices, is told; the browser gets the
+// address and the environment the program found.
+void TestMainWindow::upgradeOpensTheBrowser()
+{
+    QFETCH(QByteArray, ending);
+    QFETCH(bool, opened);
+    const QString address = "https://downloads.example.org/quillon/setup?v=2";
+    BrowserStandIn browser(ending);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(kUpgradeProbe, address);
+    env.insert(kUpgradeBrowserStarted, browser.startedFile());
+    env.insert("PATH", browser.path());
+    // Variables the program sets for itself, found otherwise.
+    env.remove("FONTCONFIG_FILE");
+    env.remove("QT_ENABLE_HIGHDPI_SCALING");
+    env.insert("QT_SCALE_FACTOR", "2");
+    QProcess program;
+    program.setProcessEnvironment(env);
+    program.start(QCoreApplication::applicationFilePath(), {});
+    QVERIFY(program.waitForFinished(120000));
+    QCOMPARE(program.exitCode(), 0);
+    const QStringList shown =
+        QString::fromUtf8(program.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+    QCOMPARE(shown.size(), opened ? 3 : 4);
+    QVERIFY(shown[2].contains("现在为您打开下载网站 " + address));
+    if (!opened)
+        QCOMPARE(shown[3],
+                 "无法打开下载网站。请在浏览器中打开 " + address + " ，下载新版本的安装程序。");
+    if (ending.isEmpty()) return;
+    QCOMPARE(browser.arguments(), QStringList{address});
+    const QProcessEnvironment seen = browser.environment();
+    QVERIFY(!seen.contains("FONTCONFIG_FILE"));
+    QVERIFY(!seen.contains("QT_ENABLE_HIGHDPI_SCALING"));
+    QCOMPARE(seen.value("QT_SCALE_FACTOR"), "2");
+    QCOMPARE(seen.value("QTWEBENGINE_CHROMIUM_FLAGS"),
+             QProcessEnvironment::systemEnvironment().value("QTWEBENGINE_CHROMIUM_FLAGS"));
 }
 
 void TestMainWindow::fullScreenPlayerLayout()
@@ -911,10 +964,41 @@ int screenProbe(int& argc, char** argv, const QByteArray& size)
     return 0;
 }
 
+// The upgrade button pressed on a newer version with the download address in
+// the environment; the notices shown, one a line, once the browser's start has
+// ended: a failure told, or a while after the browser started.
+int upgradeProbe(int& argc, char** argv, const QString& address)
+{
+    AppFixture::UseScreen(1280, 1024);
+    CQuillonApp::PrepareProcess();
+    CQuillonApp app(argc, argv);
+    MsgBox::setPresenter({});
+    AppFixture f;
+    Globals::m_strAppDir = f.path();
+    f.put("cfg.ini", "[Home]\r\nDownloadUrl=" + address.toUtf8());
+    CQuillonDlg main;
+    MsgBox::clear();
+    main.OnButtonUpdate();
+    const QString started = qEnvironmentVariable(kUpgradeBrowserStarted);
+    QElapsedTimer since;
+    HtmlView::spinUntil(
+        [&] {
+            if (!since.isValid() && QFile::exists(started)) since.start();
+            return MsgBox::recorded().size() > 3 || (since.isValid() && since.elapsed() > 2000);
+        },
+        60000);
+    for (const MsgBox::Message& m : MsgBox::recorded())
+        printf("%s\n",
+               qPrintable(QString(m.text).replace(QStringLiteral("\r\n"), QStringLiteral(" "))));
+    return 0;
+}
+
 }  // namespace
 
 QUILLON_TEST_ENTRY(TestMainWindow, argc, argv)
 {
+    if (const QString address = qEnvironmentVariable(kUpgradeProbe); !address.isEmpty())
+        return upgradeProbe(argc, argv, address);
     const QByteArray probe = qgetenv(kScreenProbe);
     if (!probe.isEmpty()) return screenProbe(argc, argv, probe);
     AppFixture::UseScreen(1280, 1024);

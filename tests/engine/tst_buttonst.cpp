@@ -1,4 +1,3 @@
-#include <QDesktopServices>
 #include <QtTest>
 
 #include "TestMain.h"
@@ -7,6 +6,7 @@
 #include "engine/CButtonST.h"
 #include "engine/CFrameMgr.h"
 #include "platform/ui/PopupMenu.h"
+#include "platform/ui/UrlOpener.h"
 #include "platform/ui/WindowLayer.h"
 #include "platform/ui/WindowMessages.h"
 
@@ -104,14 +104,6 @@ void moveTo(QWidget* w, QPoint p)
 }
 
 }  // namespace
-
-// Stands in for the desktop's browser.
-class BrowserStandIn : public QObject {
-    Q_OBJECT
-public:
-    QList<QUrl> opened;
-    Q_INVOKABLE void open(const QUrl& u) { opened.append(u); }
-};
 
 class TestButtonST : public QObject {
     Q_OBJECT
@@ -394,20 +386,22 @@ void TestButtonST::popupMenuPostsTheCommand()
 
 void TestButtonST::linkOpensOnlyWebAddresses()
 {
-    BrowserStandIn opener;
-    QDesktopServices::setUrlHandler("https", &opener, "open");
-    QDesktopServices::setUrlHandler("file", &opener, "open");
+    QList<QUrl> opened;
+    UrlOpener::setOpener([&](const QUrl& url) {
+        opened << url;
+        return true;
+    });
+    const auto reset = qScopeGuard([] { UrlOpener::setOpener({}); });
     Panel panel;
     CButtonST* b = panel.add(picture(kButtonBlue), picture(kGreen), {10, 10});
     QVERIFY(panel.show());
-    b->SetLink("https://example.org/download");
-    QTest::mouseClick(b, Qt::LeftButton, {}, {20, 10});
-    b->SetLink("file:///etc/passwd");
-    QTest::mouseClick(b, Qt::LeftButton, {}, {20, 10});
-    QDesktopServices::unsetUrlHandler("https");
-    QDesktopServices::unsetUrlHandler("file");
-    QCOMPARE(opener.opened, QList<QUrl>{QUrl("https://example.org/download")});
-    QCOMPARE(g_calls.click, 2);
+    for (const char* link : {"https://example.org/download", "file:///etc/passwd", "https:///setup",
+                             "javascript:alert(1)"}) {
+        b->SetLink(QString::fromLatin1(link));
+        QTest::mouseClick(b, Qt::LeftButton, {}, {20, 10});
+    }
+    QCOMPARE(opened, QList<QUrl>{QUrl("https://example.org/download")});
+    QCOMPARE(g_calls.click, 4);
     b->SetLink(QString(300, u'x'));
     QCOMPARE(b->m_szLink.size(), 260);
 }

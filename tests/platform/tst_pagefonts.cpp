@@ -1,5 +1,4 @@
 #include <locale.h>
-#include <QDesktopServices>
 #include <QProcess>
 #include <QWebEngineView>
 #include <QtTest>
@@ -17,21 +16,6 @@ using namespace Qt::StringLiterals;
 namespace {
 
 const char kProbe[] = "QUILLON_PAGEFONTS_PROBE";
-const char kVariable[] = "FONTCONFIG_FILE";
-
-QString variableNow()
-{
-    return qEnvironmentVariableIsSet(kVariable) ? qEnvironmentVariable(kVariable) : u"(none)"_s;
-}
-
-// Records what a program started to open a web address would inherit.
-class BrowserStandIn : public QObject {
-    Q_OBJECT
-public:
-    QString seen;
-public slots:
-    void open(const QUrl&) { seen = variableNow(); }
-};
 
 // A page of text in each face the widgets map, laid out in a page view as the
 // program starts it; one line per face: the face, a tab, the fonts drawn with.
@@ -65,19 +49,6 @@ int fontsProbe(int& argc, char** argv)
     return 0;
 }
 
-// The variable as a browser started from the program sees it, then as the
-// program keeps it.
-int browserProbe(int& argc, char** argv)
-{
-    PageFonts::Install();
-    QGuiApplication app(argc, argv);
-    BrowserStandIn browser;
-    QDesktopServices::setUrlHandler(u"https"_s, &browser, "open");
-    PageFonts::OpenInBrowser(QUrl(u"https://example.com/"_s));
-    printf("%s\n%s\n", qPrintable(browser.seen), qPrintable(variableNow()));
-    return 0;
-}
-
 }  // namespace
 
 // Pages name Windows faces; the page views must draw each with the one family
@@ -87,8 +58,6 @@ class TestPageFonts : public QObject {
 private slots:
     void oneFontPerFace_data();
     void oneFontPerFace();
-    void browserGetsTheEnvironmentAsItWas_data();
-    void browserGetsTheEnvironmentAsItWas();
 
 private:
     // The probe's output lines, run in a process of its own (fonts are read
@@ -151,36 +120,10 @@ void TestPageFonts::oneFontPerFace()
         QCOMPARE(lines[i], faces[i] + u'\t' + FontMapper::Family(faces[i]));
 }
 
-void TestPageFonts::browserGetsTheEnvironmentAsItWas_data()
-{
-    QTest::addColumn<bool>("named");
-    QTest::newRow("no configuration named") << false;
-    QTest::newRow("a configuration named") << true;
-}
-
-void TestPageFonts::browserGetsTheEnvironmentAsItWas()
-{
-    QFETCH(bool, named);
-    TempFolder folder;
-    folder.put(u"base.conf"_s, "<fontconfig><include>fonts.conf</include></fontconfig>");
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    if (named)
-        env.insert(kVariable, folder.file(u"base.conf"_s));
-    else
-        env.remove(kVariable);
-    const QStringList lines = probe("browser", env);
-    QCOMPARE(lines.size(), 2);
-    QCOMPARE(lines[0], named ? folder.file(u"base.conf"_s) : u"(none)"_s);
-    QVERIFY2(lines[1].contains(u"/quillon-fonts-"_s), qPrintable(lines[1]));
-    // Made for a configuration that goes with the test.
-    if (named) QFile::remove(lines[1]);
-}
-
 QUILLON_TEST_ENTRY(TestPageFonts, argc, argv)
 {
     const QByteArray kind = qgetenv(kProbe);
     if (kind == "fonts") return fontsProbe(argc, argv);
-    if (kind == "browser") return browserProbe(argc, argv);
     QUILLON_TEST_MAIN_BODY(TestPageFonts, QTEST_MAIN_SETUP())
 }
 

@@ -1,11 +1,9 @@
 #include "PageFonts.h"
 
 #include <QCryptographicHash>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QStandardPaths>
-#include <QUrl>
 
 #include "FontMapper.h"
 #include "platform/base/TextFile.h"
@@ -13,19 +11,6 @@
 namespace {
 
 constexpr char kVariable[] = "FONTCONFIG_FILE";
-
-struct Environment {
-    bool installed = false;
-    bool wasSet = false;
-    QByteArray was;  // the value found at the start
-    QByteArray own;  // the program's configuration
-};
-
-Environment& environment()
-{
-    static Environment e;
-    return e;
-}
 
 // The configuration fontconfig would read without us (a relative name is looked
 // up as fontconfig looks up its own), then the aliases. An include that cannot
@@ -58,8 +43,8 @@ QByteArray configuration(const QString& base)
 
 bool PageFonts::Install()
 {
-    Environment& e = environment();
-    if (e.installed) return true;
+    static bool installed = false;
+    if (installed) return true;
     const bool wasSet = qEnvironmentVariableIsSet(kVariable);
     const QByteArray was = qgetenv(kVariable);
     const QByteArray text =
@@ -77,23 +62,7 @@ bool PageFonts::Install()
     if ((!present.open(QIODevice::ReadOnly) || present.readAll() != text) &&
         !TextFile::writeAtomic(path, text, nullptr, TextFile::NotSynced))
         return false;
-    e.wasSet = wasSet;
-    e.was = was;
-    e.own = QFile::encodeName(path);
-    e.installed = true;
-    qputenv(kVariable, e.own);
+    installed = true;
+    qputenv(kVariable, QFile::encodeName(path));
     return true;
-}
-
-bool PageFonts::OpenInBrowser(const QUrl& url)
-{
-    const Environment& e = environment();
-    if (!e.installed) return QDesktopServices::openUrl(url);
-    if (e.wasSet)
-        qputenv(kVariable, e.was);
-    else
-        qunsetenv(kVariable);
-    const bool opened = QDesktopServices::openUrl(url);
-    qputenv(kVariable, e.own);
-    return opened;
 }
