@@ -19,6 +19,7 @@
 #include "platform/base/Gbk.h"
 #include "platform/base/IniFile.h"
 #include "platform/base/MsgBox.h"
+#include "platform/base/TextFile.h"
 #include "platform/ui/HtmlView.h"
 
 using namespace Qt::StringLiterals;
@@ -100,6 +101,9 @@ QList<int> listedStates(CQuillonDlg& main)
 // "read-only": says the states the exercise list shows ("LISTED: 0 2") and
 // finishes 1001.
 //
+// "links": finishes 1001 and switches automatic advance on; the program then
+// closes.
+//
 // "fault": finishes 1001 and goes on to 1002 (both kept), then writes start
 // failing (the argument is the FaultFs kind): automatic advance is switched
 // on, 1002 finished and the program closed.
@@ -114,6 +118,10 @@ int runChild()
             ChildProgram::Say(listed);
         }
         if (!finishFirstQuestion(main) || scenario == u"read-only") return;
+        if (scenario == u"links") {
+            switchAutoNextOn(main);
+            return;
+        }
         if (scenario == u"practise") {
             if (!switchAutoNextOn(main)) return;
             if (argument == u"stop" &&
@@ -201,6 +209,7 @@ private slots:
     void readOnlyDatabaseIsReadThenFoldedIn_data();
     void readOnlyDatabaseIsReadThenFoldedIn();
     void readOnlyAppFolderNamesFilesAndReasons();
+    void linksOfOtherUsersLeadNowhere();
 };
 
 void TestSaveFaults::initTestCase()
@@ -408,6 +417,66 @@ void TestSaveFaults::readOnlyAppFolderNamesFilesAndReasons()
         QVERIFY2(all.count(u"文件："_s + f.file(QString::fromLatin1(file)) + u'\n') == 1,
                  qPrintable(all));
     QVERIFY2(!all.contains(f.file("cfg.ini")), qPrintable(all));
+}
+
+// An app folder learners can write, run by root: the database, cfg.ini, a
+// progress file and the hint-method log are each a link another user planted
+// to a file outside. Nothing outside changes and the links stay; settings and
+// progress are told about once each as files without permission, and the
+// progress goes to the text files.
+void TestSaveFaults::linksOfOtherUsersLeadNowhere()
+{
+    AppFixture f;
+    prepare(f, true);
+    // An earlier start's database.
+    Globals::m_strAppDir = f.path();
+    Globals::OpenConnection();
+    QVERIFY(Globals::m_pConnection);
+    Globals::CloseConnection();
+    TempFolder outside;
+    QVERIFY(QFile::rename(f.file("oprecord.db"), outside.file("oprecord.db")));
+    QVERIFY(QFile::rename(f.file("cfg.ini"), outside.file("cfg.ini")));
+    outside.put("tm.st", "<tmid:1002><status:2>\r\n");
+    outside.put("method.dat", "outside\r\n");
+    QVERIFY(QDir(f.path()).mkpath("pf_blue"));
+    const QMap<QString, QString> links = {{"oprecord.db", "oprecord.db"},
+                                          {"cfg.ini", "cfg.ini"},
+                                          {"pf_blue/.tm.st", "tm.st"},
+                                          {"pf_blue/tm1001method.dat", "method.dat"}};
+    QString why;
+    for (auto it = links.cbegin(); it != links.cend(); ++it)
+        if (!FaultFs::PlantLink(outside.file(it.value()), f.file(it.key()), &why))
+            QSKIP(qPrintable(why));
+    const auto contents = [&] {
+        QMap<QString, QByteArray> files;
+        for (const QString& name : QDir(outside.path()).entryList(QDir::Files | QDir::Hidden))
+            files[name] = outside.read(name);
+        return files;
+    };
+    const QMap<QString, QByteArray> before = contents();
+
+    ChildProgram child("links", f.path());
+    QCOMPARE(child.finish(), 0);
+    QVERIFY2(!child.output().contains("FAILED"), child.output().constData());
+
+    QCOMPARE(contents(), before);
+    for (auto it = links.cbegin(); it != links.cend(); ++it)
+        QVERIFY2(QFileInfo(f.file(it.key())).isSymLink(), qPrintable(it.key()));
+    // Nothing was made in the app folder's place either.
+    QVERIFY(!QFileInfo::exists(f.file("oprecord.db-wal")));
+    QVERIFY(QFileInfo(f.file("pf_blue/.video.st")).isFile());
+
+    const QString reason = TextFile::reasonText(EACCES);
+    QString told;
+    for (const QString& message : child.messages())
+        if (!message.contains("默认语言不是中文")) told += message + u'\n';
+    QVERIFY2(told.contains(u"设置无法保存，本次的更改没有保留！\n"_s), qPrintable(told));
+    QVERIFY2(told.contains(u"学习进度无法保存，本次的更改没有保留！\n"_s), qPrintable(told));
+    for (const char* file : {"cfg.ini", "pf_blue/.tm.st"})
+        QVERIFY2(told.count(u"文件："_s + f.file(QLatin1String(file)) + u"\n原因："_s + reason +
+                            u'\n') == 1,
+                 qPrintable(told));
+    QCOMPARE(told.count(u"文件："_s), 2);
 }
 
 QUILLON_TEST_ENTRY(TestSaveFaults, argc, argv)
