@@ -53,9 +53,10 @@ void CQuillonApp::QuietWebEngine()
 {
     // The engine's start-up report (its GL settings, the sandbox, told as
     // plain information) is for its own developers; warnings stay.
-    QLoggingCategory::setFilterRules(QStringLiteral("qt.webenginecontext.info=false\n"
-                                                    "qt.webenginecontext.debug=false\n"
-                                                    "default.info=false"));
+    QLoggingCategory::setFilterRules(
+        QStringLiteral("qt.webenginecontext.info=false\n"
+                       "qt.webenginecontext.debug=false\n"
+                       "default.info=false"));
     // Chromium's own log lines (a GPU channel that retries, ...) say nothing a
     // learner or we can act on; fatal ones still show.
     QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
@@ -63,20 +64,14 @@ void CQuillonApp::QuietWebEngine()
         flags += flags.isEmpty() ? "--log-level=3" : " --log-level=3";
         qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags);
     }
-    // Without a session's runtime folder Qt warns and uses a private one in
-    // the temporary folder; that folder, made up front, says the same quietly.
+    // Without a session's runtime folder Qt settles on one of its own in the
+    // temporary folder (and warns at every asking); the one it settled on is
+    // named for all that follows, the web engine's processes too, before any
+    // thread runs. A folder Qt refuses (a link, another user's, open to
+    // others) is left as it is, and there is then none.
     if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {
-        QByteArray user = qgetenv("USER");
-        if (user.isEmpty()) user = QByteArray::number(geteuid());
-        const QString dir =
-            QDir::tempPath() + QStringLiteral("/runtime-") + QString::fromLocal8Bit(user);
-        QDir().mkpath(dir);
-        QFile::setPermissions(dir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        const QFileInfo info(dir);
-        if (info.isDir() && info.ownerId() == geteuid() &&
-            info.permissions() == (QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
-                                   QFile::ReadUser | QFile::WriteUser | QFile::ExeUser))
-            qputenv("XDG_RUNTIME_DIR", QFile::encodeName(dir));
+        const QString dir = AppPaths::runtimeFolder();
+        if (!dir.isEmpty()) qputenv("XDG_RUNTIME_DIR", QFile::encodeName(dir));
     }
 }
 

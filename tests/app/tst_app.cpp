@@ -1,3 +1,6 @@
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <QAbstractEventDispatcher>
 #include <QDir>
 #include <QProcess>
@@ -7,6 +10,7 @@
 #include <QtTest>
 
 #include "AppFixture.h"
+#include "FaultFs.h"
 #include "HtmlViewTester.h"
 #include "ProgramRunner.h"
 #include "TestMain.h"
@@ -29,9 +33,19 @@
 #include "platform/ui/HtmlView.h"
 #include "platform/ui/WindowHandle.h"
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 const char kSecondStartDir[] = "QUILLON_TEST_SECOND_START";
+const char kRuntimeProbe[] = "QUILLON_TEST_RUNTIME_PROBE";
+
+// A file's mode bits, -1 when it cannot be seen.
+int modeOf(const QString& path)
+{
+    struct stat st;
+    return lstat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
+}
 
 QString homeButtons(CQuillonDlg& main)
 {
@@ -58,6 +72,8 @@ private slots:
     void instanceRecord();
     void splashHidesOnFirstPressOrTick();
     void restsWithoutRepeatingTimers();
+    void runtimeFolder_data();
+    void runtimeFolder();
 };
 
 void TestApp::init()
@@ -427,10 +443,108 @@ void TestApp::restsWithoutRepeatingTimers()
     QCOMPARE(running.join(u';'), QString());
 }
 
+void TestApp::runtimeFolder_data()
+{
+    QTest::addColumn<QString>("place");
+    QTest::addColumn<QString>("used");  // "", "made" or "session"
+    QTest::newRow("none yet") << "none"
+                              << "made";
+    QTest::newRow("our folder, mode 0700") << "folder 0700"
+                                           << "made";
+    QTest::newRow("another's link to our folder") << "another's link"
+                                                  << "";
+    QTest::newRow("our link to our folder, mode 0700") << "own link"
+                                                       << "";
+    QTest::newRow("our folder, mode 0755") << "folder 0755"
+                                           << "";
+    QTest::newRow("another's folder") << "another's folder"
+                                      << "";
+    QTest::newRow("a file") << "file"
+                            << "";
+    QTest::newRow("the session's folder") << "session"
+                                          << "session";
+}
+
+// Without a session's runtime folder, the program takes one in the temporary
+// folder as Qt makes and checks it: made when absent, used only when it is a
+// real folder of the user's with mode 0700. Nothing is changed through a link
+// or on a folder found there; without a folder the pages' font file is not
+// written (and the program runs on).
+void TestApp::runtimeFolder()
+{
+    QFETCH(QString, place);
+    QFETCH(QString, used);
+    TempFolder temp, other;
+    // As the shared temporary folder is.
+    QVERIFY(chmod(QFile::encodeName(temp.path()).constData(), 01777) == 0);
+    const QString user = QString::fromLocal8Bit(getpwuid(geteuid())->pw_name);
+    const QString runtime = temp.file(u"runtime-"_s + user);
+    const QString victim = other.path();
+    QString why;
+    bool ok = true;
+    if (place == "another's link") {
+        QVERIFY(chmod(QFile::encodeName(victim).constData(), 0755) == 0);
+        ok = FaultFs::PlantLink(victim, runtime, &why);
+    } else if (place == "own link") {
+        QVERIFY(QFile::link(victim, runtime));
+    } else if (place.startsWith("folder") || place == "another's folder") {
+        QVERIFY(QDir().mkdir(runtime));
+        QVERIFY(chmod(QFile::encodeName(runtime).constData(),
+                      place == "folder 0755" ? 0755 : 0700) == 0);
+        if (place == "another's folder") {
+            if (geteuid() != 0) QSKIP("only root can give a folder to another user");
+            QVERIFY(chown(QFile::encodeName(runtime).constData(), 65534, 65534) == 0);
+        }
+    } else if (place == "file") {
+        temp.put(QFileInfo(runtime).fileName(), "file");
+    }
+    if (!ok) QSKIP(qPrintable(why));
+    const int victimMode = modeOf(victim), runtimeMode = modeOf(runtime);
+
+    QProcess probe;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove("XDG_RUNTIME_DIR");
+    env.remove("FONTCONFIG_FILE");
+    if (place == "session") env.insert("XDG_RUNTIME_DIR", victim);
+    env.insert("TMPDIR", temp.path());
+    env.insert("USER", user);  // as a login has it
+    env.insert(kRuntimeProbe, "1");
+    probe.setProcessEnvironment(env);
+    probe.start(QCoreApplication::applicationFilePath(), {});
+    QVERIFY(probe.waitForFinished(60000));
+    const QStringList lines = QString::fromLocal8Bit(probe.readAllStandardOutput()).split(u'\n');
+    const QString errors = QString::fromLocal8Bit(probe.readAllStandardError());
+
+    const QString folder = used == "made" ? runtime : used == "session" ? victim : QString();
+    QCOMPARE(lines.value(0), u"XDG_RUNTIME_DIR="_s + folder);
+    if (folder.isEmpty())
+        QCOMPARE(lines.value(1), u"FONTCONFIG_FILE="_s);
+    else
+        QVERIFY2(lines.value(1).startsWith(u"FONTCONFIG_FILE="_s + folder + u"/quillon-fonts-"_s),
+                 qPrintable(lines.value(1)));
+    if (used == "made") {
+        QCOMPARE(modeOf(runtime), 0700);
+        QVERIFY(QFileInfo(runtime).isDir() && !QFileInfo(runtime).isSymLink());
+        QVERIFY2(!errors.contains("XDG_RUNTIME_DIR"), qPrintable(errors));
+    }
+    // Nothing found there changed.
+    QCOMPARE(modeOf(victim), victimMode);
+    if (runtimeMode >= 0) QCOMPARE(modeOf(runtime), runtimeMode);
+    if (place == "another's folder") QCOMPARE(QFileInfo(runtime).ownerId(), 65534u);
+}
+
 // The program object is the application; a second start of the program is
 // this executable started again with the folder in the environment.
 QUILLON_TEST_ENTRY(TestApp, argc, argv)
 {
+    if (qEnvironmentVariableIsSet(kRuntimeProbe)) {
+        // The process as the program prepares it: its runtime folder and the
+        // pages' font file.
+        CQuillonApp::PrepareProcess();
+        printf("XDG_RUNTIME_DIR=%s\nFONTCONFIG_FILE=%s\n", qgetenv("XDG_RUNTIME_DIR").constData(),
+               qgetenv("FONTCONFIG_FILE").constData());
+        return 0;
+    }
     AppFixture::UseScreen(1280, 1024);
     CQuillonApp::PrepareProcess();
     CQuillonApp app(argc, argv);

@@ -3,10 +3,23 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QStandardPaths>
 
 namespace {
+
 QString g_testDir;
+QtMessageHandler g_previousHandler = nullptr;
+
+void quietAboutNoSession(QtMsgType type, const QMessageLogContext& context, const QString& text)
+{
+    if (type == QtWarningMsg && text.contains(QLatin1String("XDG_RUNTIME_DIR not set"))) return;
+    if (g_previousHandler)
+        g_previousHandler(type, context, text);
+    else
+        qt_message_output(type, context, text);
 }
+
+}  // namespace
 
 QString AppPaths::executableDir()
 {
@@ -43,4 +56,15 @@ QString AppPaths::find(const QString& folder, const QString& relative)
         path += u'/' + match;
     }
     return path;
+}
+
+QString AppPaths::runtimeFolder()
+{
+    static const QString folder = [] {
+        g_previousHandler = qInstallMessageHandler(quietAboutNoSession);
+        const QString found = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+        qInstallMessageHandler(g_previousHandler);
+        return found;
+    }();
+    return folder;
 }

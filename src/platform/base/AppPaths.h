@@ -16,4 +16,12 @@ public:
     // component is not found the exact remainder is appended, so the result can
     // be used to create the file.
     static QString find(const QString& folder, const QString& relative);
+
+    // The user's runtime folder as Qt settles it: the session's, or without
+    // one a folder of the user's in the temporary folder, made (mode 0700)
+    // when absent and taken only when it is a real folder, no link, of the
+    // user's alone with mode 0700; nothing is changed on the way. Empty when
+    // there is none. Asked once; Qt's warning that the session names none is
+    // kept quiet, its reasons for refusing a folder are not.
+    static QString runtimeFolder();
 };

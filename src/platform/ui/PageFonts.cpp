@@ -3,9 +3,9 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
-#include <QStandardPaths>
 
 #include "FontMapper.h"
+#include "platform/base/AppPaths.h"
 #include "platform/base/TextFile.h"
 
 namespace {
@@ -52,7 +52,7 @@ bool PageFonts::Install()
 
     // The runtime folder is the user's alone; the name follows the content, so
     // programs started side by side share a file only when it is the same.
-    const QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    const QString folder = AppPaths::runtimeFolder();
     if (folder.isEmpty()) return false;
     const QString path = QDir(folder).filePath(
         QStringLiteral("quillon-fonts-%1.conf")

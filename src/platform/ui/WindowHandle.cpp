@@ -6,9 +6,10 @@
 #include <QLocalSocket>
 #include <QPointer>
 #include <QRandomGenerator>
-#include <QStandardPaths>
 #include <QTimer>
 #include <QWidget>
+
+#include "platform/base/AppPaths.h"
 
 namespace {
 
@@ -21,7 +22,7 @@ QString socketPath(quint32 handle)
     // The runtime folder belongs to the user alone, so no other user can put a
     // socket of this name in our way or reach ours.
     static const QString dir = [] {
-        const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+        const QString runtime = AppPaths::runtimeFolder();
         return runtime.isEmpty() ? QDir::tempPath() : runtime;
     }();
     return dir + QStringLiteral("/quillon-window-%1").arg(handle, 8, 16, QLatin1Char('0'));
