@@ -125,7 +125,7 @@ bool setPending(const QString& name, bool pending, QString* pReason = nullptr)
     else
         names.removeAll(name);
     const QString path = Globals::DataPath(kPendingFile);
-    if (names.isEmpty()) return QFile::remove(path) || !QFile::exists(path);
+    if (names.isEmpty()) return TextFile::remove(path);
     QByteArray text;
     for (const QString& pendingName : std::as_const(names))
         text += "<file:" + pendingName.toLatin1() + ">\r\n";

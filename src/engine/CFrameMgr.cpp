@@ -257,7 +257,7 @@ void CFrameMgr::ExtractQuestionPack()
     m_baFrameFile.clear();
     if (Globals::m_strAppDir.isEmpty()) return;
     // Another question's frame file must never stand in for this one's.
-    QFile::remove(CExtractFiles::FrameFilePath());
+    TextFile::remove(CExtractFiles::FrameFilePath());
 
     const QString path = AppPaths::find(Globals::m_strAppDir, u"dat/tmdb/%1.dat"_s.arg(m_nNumber));
     if (!QFile::exists(path)) {

@@ -26,6 +26,7 @@ private slots:
     void linksOfOtherUsers_data();
     void linksOfOtherUsers();
     void linksALearnerMayFollow();
+    void removeTakesTheNameOnly();
     void appendWaitsForNoReader();
     void findIgnoresCase();
 };
@@ -310,6 +311,31 @@ void TestText::linksALearnerMayFollow()
     QFile f(target);
     QVERIFY(f.open(QIODevice::ReadOnly));
     QCOMPARE(f.readAll(), QByteArray("root"));
+}
+
+// A file the program removes (a scratch file, an empty note) goes by its own
+// name: a link in its place goes, not what it leads to, and a folder link
+// another user planted leads nowhere.
+void TestText::removeTakesTheNameOnly()
+{
+    QTemporaryDir dir;
+    const QString outside = dir.filePath("outside"), app = dir.filePath("app");
+    QVERIFY(QDir().mkpath(outside) && QDir().mkpath(app));
+    QVERIFY(TextFile::writeAtomic(outside + "/.course.dat", "frames"));
+    QString why;
+    if (!FaultFs::PlantLink(outside, app + "/pf_blue", &why)) QSKIP(qPrintable(why));
+    QVERIFY(!TextFile::remove(app + "/pf_blue/.course.dat"));
+    QVERIFY(QFileInfo::exists(outside + "/.course.dat"));
+
+    QVERIFY(QFile::link(outside + "/.course.dat", app + "/.course.dat"));
+    QVERIFY(TextFile::remove(app + "/.course.dat"));
+    QVERIFY(!QFileInfo(app + "/.course.dat").isSymLink());
+    QVERIFY(QFileInfo::exists(outside + "/.course.dat"));
+    QVERIFY(TextFile::remove(app + "/.course.dat"));  // gone already
+
+    QVERIFY(QFile::link(outside, app + "/own"));
+    QVERIFY(TextFile::remove(app + "/own/.course.dat"));
+    QVERIFY(!QFileInfo::exists(outside + "/.course.dat"));
 }
 
 // A FIFO in place of an appended file (a log) fails the append at once: no

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <QFile>
+#include <QFileInfo>
 #include <QRandomGenerator>
 #include <cerrno>
 #include <cstring>
@@ -225,6 +226,21 @@ bool TextFile::append(const QString& path, const QByteArray& bytes)
     const bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink == 1 &&
                     writeAll(fd, bytes.constData(), bytes.size());
     return ::close(fd) == 0 && ok;
+}
+
+bool TextFile::remove(const QString& path)
+{
+    // The folder is walked to as a file would be, then opened itself.
+    const QFileInfo info(path);
+    const WriteTarget parent(info.path());
+    if (parent.error() != 0) return parent.error() == ENOENT;
+    const int folder = ::openat(parent.folder(), parent.name().constData(),
+                                O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (folder < 0) return errno == ENOENT;
+    const bool gone = ::unlinkat(folder, QFile::encodeName(info.fileName()).constData(), 0) == 0 ||
+                      errno == ENOENT;
+    ::close(folder);
+    return gone;
 }
 
 void TextFile::failNextAtomicWriteAfter(qint64 bytes)

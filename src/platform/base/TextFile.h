@@ -31,6 +31,10 @@ public:
     // file (nor a link) of that name: false, with the reason, when one stands.
     // The copy takes the permissions a new file gets, not the source's.
     static bool copyNew(const QString& source, const QString& target, QString* pError = nullptr);
+    // Removes a file's name (a link goes, not what it leads to), reached
+    // through links as for writeAtomic; true when the file is gone or was
+    // never there.
+    static bool remove(const QString& path);
     // Appends to a regular file with no second hard link, creating it when
     // missing; links on the way as for writeAtomic.
     static bool append(const QString& path, const QByteArray& bytes);
