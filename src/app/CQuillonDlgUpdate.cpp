@@ -8,6 +8,7 @@
 #include "data/Globals.h"
 #include "platform/base/AppPaths.h"
 #include "platform/base/IniFile.h"
+#include "platform/base/RegularFile.h"
 #include "platform/base/TextFile.h"
 #include "platform/base/WriteTarget.h"
 #include "platform/ui/HttpSession.h"
@@ -113,8 +114,8 @@ void CQuillonDlg::DownloadUrlToFile(const QUrl& url, const QString& path,
 
 int CQuillonDlg::ReadVersionFile()
 {
-    QFile file(VersionFilePath());
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+    QFile file;
+    if (RegularFile::open(file, VersionFilePath(), QIODevice::Text) != RegularFile::Ok) {
         m_bUpdateBusy = 0;
         return -1;
     }

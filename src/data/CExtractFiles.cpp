@@ -8,13 +8,15 @@
 #include "platform/base/AppPaths.h"
 #include "platform/base/Gbk.h"
 #include "platform/base/MsgBox.h"
+#include "platform/base/RegularFile.h"
 #include "platform/base/TextFile.h"
 
 namespace {
 
 bool readAt(const QByteArray& pack, qint64 pos, qint64 size, QByteArray& bytes)
 {
-    if (pos < 0 || size < 0 || pos + size > pack.size()) return false;
+    if (pos < 0 || size < 0 || pos + size > pack.size() || size > CExtractFiles::kMaxEntry)
+        return false;
     // A copy of its own: the pack may be a mapping that goes with the reader.
     bytes = QByteArray(pack.constData() + pos, size);
     return true;
@@ -92,13 +94,16 @@ bool CExtractFiles::ReadListFile(QList<FileInfo>& list)
 bool CExtractFiles::LoadPack()
 {
     if (m_pPackFile) return true;
-    auto file = std::make_unique<QFile>(m_strPackPath);
-    if (m_strPackPath.isEmpty() || !file->open(QIODevice::ReadOnly)) return false;
+    auto file = std::make_unique<QFile>();
+    if (RegularFile::open(*file, m_strPackPath) != RegularFile::Ok) return false;
     const qint64 size = file->size();
     if (uchar* mapped = size > 0 ? file->map(0, size) : nullptr) {
         m_baPack = QByteArray::fromRawData(reinterpret_cast<const char*>(mapped), size);
     } else {
-        QByteArray bytes = file->readAll();
+        // Mapped, a pack of any size costs only what is read of it; read, it
+        // costs all of it.
+        if (size > kMaxReadPack) return false;
+        QByteArray bytes = file->read(size);
         if (bytes.size() != size) return false;
         m_baPack = std::move(bytes);
     }

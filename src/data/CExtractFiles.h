@@ -7,6 +7,7 @@
 
 #include "CDBImage.h"
 #include "FileInfo.h"
+#include "platform/base/RegularFile.h"
 
 class QFile;
 
@@ -17,7 +18,8 @@ class QFile;
 // store, decoded for a script's. Packs are outside input: every count, name,
 // offset and size is checked against the file before it is used, so a corrupt
 // pack fails instead of reaching outside it. The pack is mapped (or read
-// whole) once, on the first list or extraction, and parsed from memory.
+// whole) once, on the first list or extraction, and parsed from memory; only
+// a regular file is opened.
 //
 //     CExtractFiles pack(path);
 //     pack.SetImageStore(&m_mapImages, &m_arrImages);
@@ -65,6 +67,11 @@ public:
     static constexpr int kMaxDepth = 32;     // folders nest no deeper
     static constexpr int kMaxCount = 65536;  // entries of one list, far above any real pack
     static constexpr qint64 kMinEntry = 13;  // offset, size, flags, empty name, name length
+    // An entry's data (a picture, a frame file) is copied out of the pack:
+    // far above any real one, a few hundred kilobytes.
+    static constexpr qint64 kMaxEntry = RegularFile::kMaxBytes;
+    // A pack that cannot be mapped is read whole only up to this size.
+    static constexpr qint64 kMaxReadPack = qint64(1) << 30;
 
     QString m_strPackPath;
     int m_bKeepRaw = 0;

@@ -17,6 +17,7 @@
 #include "Globals.h"
 #include "platform/base/AppPaths.h"
 #include "platform/base/MsgBox.h"
+#include "platform/base/RegularFile.h"
 #include "platform/base/TextFile.h"
 #include "platform/base/WriteTarget.h"
 
@@ -96,8 +97,21 @@ constexpr std::pair<const char*, const char*> kTables[] = {
 
 bool isSqliteFile(const QString& path)
 {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) && file.read(16) == QByteArray("SQLite format 3\0", 16);
+    QFile file;
+    return RegularFile::open(file, path) == RegularFile::Ok &&
+           file.read(16) == QByteArray("SQLite format 3\0", 16);
+}
+
+// SQLite would wait for good in the open of a FIFO and read a device for ever:
+// the database and the files it keeps beside it are opened only when each is
+// a regular file or not there. The one that is not, if any.
+QString specialFileOf(const QString& path)
+{
+    for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {
+        const QString file = path + QLatin1String(suffix);
+        if (QFileInfo::exists(file) && !RegularFile::isRegular(file)) return file;
+    }
+    return {};
 }
 
 // A null text is stored as an empty one, so that a row written with it can be
@@ -189,6 +203,8 @@ bool CProgressDb::Open()
     if (!m_db.isValid()) return Fail(u"the SQLite driver of Qt SQL is missing"_s);
     const QString name = LinkFreePath();
     if (name.isEmpty()) return false;
+    if (const QString special = specialFileOf(name); !special.isEmpty())
+        return Fail(special + u": "_s + RegularFile::reasonText(RegularFile::NotRegular));
     m_db.setDatabaseName(name);
     // Another instance may hold the file for a moment while it writes.
     m_db.setConnectOptions(u"QSQLITE_BUSY_TIMEOUT=5000"_s);
@@ -269,6 +285,8 @@ bool CProgressDb::OpenForReading(bool bImmutable)
     if (!m_db.isValid()) return Fail(u"the SQLite driver of Qt SQL is missing"_s);
     const QString name = LinkFreePath();
     if (name.isEmpty()) return false;
+    if (const QString special = specialFileOf(name); !special.isEmpty())
+        return Fail(special + u": "_s + RegularFile::reasonText(RegularFile::NotRegular));
     if (bImmutable) {
         m_db.setDatabaseName(QUrl::fromLocalFile(name).toString(QUrl::FullyEncoded) +
                              u"?immutable=1"_s);

@@ -14,7 +14,9 @@
 #include "CTest.h"
 #include "CVideo.h"
 #include "Globals.h"
+#include "platform/base/FileSnapshot.h"
 #include "platform/base/Gbk.h"
+#include "platform/base/RegularFile.h"
 #include "platform/base/TextFile.h"
 
 using namespace Qt::StringLiterals;
@@ -101,12 +103,22 @@ QList<QByteArray> readDataFile(const QString& name)
     return lines;
 }
 
+// The note names at most the three progress files: one far larger is none the
+// program wrote, and is refused (and traced) rather than read.
+constexpr qint64 kMaxNoteBytes = 64 * 1024;
+
+// The files the note names. It is asked at each change of question and each
+// save, so it is read and split once per change of it.
 QList<QString> pendingFiles()
 {
-    QList<QString> names;
-    for (const QByteArray& line : readDataFile(kPendingFile)) {
-        QByteArray name;
-        if (CFieldLine::Find(line, "<file:", &name)) names.append(QString::fromLatin1(name));
+    static FileSnapshot note(kMaxNoteBytes);
+    static QList<QString> names;
+    if (note.refresh(Globals::DataPath(kPendingFile))) {
+        names.clear();
+        for (const QByteArray& line : TextFile::splitLines(note.bytes())) {
+            QByteArray name;
+            if (CFieldLine::Find(line, "<file:", &name)) names.append(QString::fromLatin1(name));
+        }
     }
     return names;
 }
@@ -138,8 +150,10 @@ bool saveText(const QString& name, const QByteArray& text)
 {
     const QString path = Globals::DataPath(name);
     // A file that holds the state already needs no writing.
-    QFile file(path);
-    if (file.open(QIODevice::ReadOnly) && file.readAll() == text) return true;
+    QFile file;
+    if (RegularFile::open(file, path) == RegularFile::Ok && file.size() == text.size() &&
+        file.read(text.size()) == text)
+        return true;
     QString reason;
     if (TextFile::writeAtomic(path, text, &reason)) return true;
     CSaveFailure::Report(kProgress, path, reason);

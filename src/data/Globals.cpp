@@ -17,6 +17,7 @@
 #include "CZhangjie.h"
 #include "platform/base/AppPaths.h"
 #include "platform/base/Gbk.h"
+#include "platform/base/RegularFile.h"
 #include "platform/base/TextFile.h"
 
 namespace {
@@ -59,6 +60,13 @@ void writeEntry(const QString& text)
     if (path.isEmpty()) return;
     TextFile::append(path, text.isNull() ? QByteArray() : entryBytes(text));
 }
+
+// A file of the app folder refused as no regular file, or as far too large,
+// is named in the trace.
+const bool g_globalsTraceRefusals = [] {
+    RegularFile::setTrace(&Globals::WriteLog);
+    return true;
+}();
 
 }  // namespace
 
@@ -103,9 +111,9 @@ void Globals::FreeCourseModel()
 
 QImage Globals::LoadPictureFile(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return {};
-    return CDBImage::Decode(file.readAll());
+    QByteArray bytes;
+    if (RegularFile::read(path, bytes) != RegularFile::Ok) return {};
+    return CDBImage::Decode(bytes);
 }
 
 QString Globals::DataPath(const QString& name)

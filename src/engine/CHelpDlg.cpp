@@ -16,6 +16,7 @@
 #include "engine/CHelpLine.h"
 #include "platform/base/Gbk.h"
 #include "platform/base/MsgBox.h"
+#include "platform/base/RegularFile.h"
 #include "platform/base/TextFile.h"
 #include "platform/ui/KeyRouter.h"
 
@@ -111,13 +112,13 @@ void CHelpDlg::BuildHintPage()
 
 void CHelpDlg::Navigate(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    QByteArray page;
+    if (RegularFile::read(path, page) != RegularFile::Ok) {
         m_browser->clear();
         return;
     }
     m_browser->setSearchPaths({QFileInfo(path).absolutePath()});
-    m_browser->setHtml(LenientSizes(Gbk::decode(file.readAll())));
+    m_browser->setHtml(LenientSizes(Gbk::decode(page)));
 }
 
 QString CHelpDlg::LenientSizes(QString html)

@@ -1,49 +1,12 @@
-#include <sys/inotify.h>
-#include <unistd.h>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "OpenCounter.h"
 #include "TestMain.h"
 #include "platform/base/Gbk.h"
 #include "platform/base/IniFile.h"
 
 namespace {
-
-// Counts the times a file is opened, by anyone, while the object lives.
-class OpenCounter {
-public:
-    explicit OpenCounter(const QString& path) : m_fd(inotify_init1(IN_NONBLOCK | IN_CLOEXEC))
-    {
-        // Closes too: inotify merges an event into an equal one just before it.
-        if (m_fd >= 0 &&
-            inotify_add_watch(m_fd, QFile::encodeName(path).constData(), IN_OPEN | IN_CLOSE) < 0) {
-            close(m_fd);
-            m_fd = -1;
-        }
-    }
-    ~OpenCounter()
-    {
-        if (m_fd >= 0) close(m_fd);
-    }
-    bool ok() const { return m_fd >= 0; }
-    // The opens since the last call.
-    int take()
-    {
-        int opens = 0;
-        alignas(inotify_event) char buffer[4096];
-        for (ssize_t n; (n = read(m_fd, buffer, sizeof buffer)) > 0;) {
-            for (ssize_t at = 0; at < n;) {
-                const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
-                if (event->mask & IN_OPEN) ++opens;
-                at += ssize_t(sizeof(inotify_event) + event->len);
-            }
-        }
-        return opens;
-    }
-
-private:
-    int m_fd;
-};
 
 // The keys the program reads at its start, as "section/key=value".
 QStringList startKeys(const QString& path)
@@ -75,6 +38,9 @@ private slots:
     void writeKeepsOtherLines();
     void writeCreatesFile();
     void largeFileIsReadOncePerChange();
+    void severalKeysInOneRewrite_data();
+    void severalKeysInOneRewrite();
+    void exitWritesALargeFileItHasRead();
 };
 
 void TestIni::read_data()
@@ -271,6 +237,116 @@ void TestIni::largeFileIsReadOncePerChange()
         changed[1] = QStringLiteral("ExerPlay/") + QLatin1String(autoNext);
         QCOMPARE(startKeys(path), changed);
     }
+}
+
+void TestIni::severalKeysInOneRewrite_data()
+{
+    QTest::addColumn<QByteArray>("before");
+    QTest::addColumn<QStringList>("settings");  // "section/key=value", set in this order
+    QTest::addColumn<QByteArray>("after");
+
+    const QByteArray cfg =
+        "[Home]\r\nCustomerID=0\r\n\r\n[ExerPlay]\r\nAutoNext=0\r\nSlideInterval=5\r\n";
+    const QStringList exit = {"ExerPlay/AutoNext=1", "ExerPlay/AutoHelp=1", "Test/NeedLogin=1",
+                              "Test/ShowHelp=0"};
+    QTest::newRow("the four keys of the exit")
+        << cfg << exit
+        << QByteArray(
+               "[Home]\r\nCustomerID=0\r\n\r\n[ExerPlay]\r\nAutoNext=1\r\n"
+               "SlideInterval=5\r\nAutoHelp=1\r\n[Test]\r\nNeedLogin=1\r\nShowHelp=0\r\n");
+    QTest::newRow("no file") << QByteArray() << exit
+                             << QByteArray(
+                                    "[ExerPlay]\r\nAutoNext=1\r\nAutoHelp=1\r\n"
+                                    "[Test]\r\nNeedLogin=1\r\nShowHelp=0\r\n");
+    QTest::newRow("a key twice, in two spellings: the last one")
+        << cfg << QStringList{"exerplay/autonext=2", "ExerPlay/AUTONEXT=3"}
+        << QByteArray(
+               "[Home]\r\nCustomerID=0\r\n\r\n[ExerPlay]\r\nAUTONEXT=3\r\n"
+               "SlideInterval=5\r\n");
+    QTest::newRow("a new key twice, in two spellings")
+        << cfg << QStringList{"Home/Mini=1", "Test/X=1", "home/MINI=2"}
+        << QByteArray(
+               "[Home]\r\nCustomerID=0\r\nMINI=2\r\n\r\n[ExerPlay]\r\nAutoNext=0\r\n"
+               "SlideInterval=5\r\n[Test]\r\nX=1\r\n");
+    QTest::newRow("a new section named twice: its first spelling")
+        << cfg << QStringList{"Test/A=1", "Other/B=2", "TEST/C=3"}
+        << cfg + "[Test]\r\nA=1\r\nC=3\r\n[Other]\r\nB=2\r\n";
+    QTest::newRow("last line replaced, then one added after it")
+        << QByteArray("[s]\nk=1") << QStringList{"s/k=2", "s/n=3"}
+        << QByteArray("[s]\nk=2\r\nn=3\r\n");
+    QTest::newRow("last line without end, then a new section")
+        << QByteArray("[s]\nk=1") << QStringList{"s/k=2", "t/n=3"}
+        << QByteArray("[s]\nk=2\r\n[t]\r\nn=3\r\n");
+    QTest::newRow("only the first of repeated sections, first key in it")
+        << QByteArray("[s]\na=1\n[t]\nk=9\n[S]\nk=2\n") << QStringList{"s/k=5", "t/k=6", "S/a=7"}
+        << QByteArray("[s]\na=7\nk=5\r\n[t]\nk=6\n[S]\nk=2\n");
+    QTest::newRow("blank lines and comments before the next section")
+        << QByteArray("[s]\r\n; note\r\nk=1\r\n   \r\n\r\n[t]\r\n")
+        << QStringList{"s/new=1", "t/k=2"}
+        << QByteArray("[s]\r\n; note\r\nk=1\r\nnew=1\r\n   \r\n\r\n[t]\r\nk=2\r\n");
+    QTest::newRow("blanks around names, an ideographic space, GBK")
+        << Gbk::encode(u"  [ 课 ] \r\n\u3000乗 = 1\r\n[x]\r\n")
+        << QStringList{QString::fromUtf8("课/乗=2"), "x/y=3"}
+        << Gbk::encode(u"  [ 课 ] \r\n乗=2\r\n[x]\r\ny=3\r\n");
+    QTest::newRow("a section name cut by GBK bytes like ']'")
+        << Gbk::encode(u"[乗]\r\na=1\r\n") << QStringList{QString::fromUtf8("乗/a=2")}
+        << Gbk::encode(u"[乗]\r\na=2\r\n");
+}
+
+// Several keys set in one rewrite are set as they would be one after the
+// other.
+void TestIni::severalKeysInOneRewrite()
+{
+    QFETCH(QByteArray, before);
+    QFETCH(QStringList, settings);
+    QFETCH(QByteArray, after);
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath("cfg.ini");
+    if (!before.isNull()) {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly) && f.write(before) == before.size());
+    }
+    QList<IniFile::Setting> list;
+    for (const QString& setting : std::as_const(settings))
+        list.append({setting.section(u'/', 0, 0), setting.section(u'/', 1).section(u'=', 0, 0),
+                     setting.section(u'=', 1)});
+    QVERIFY(IniFile::write(path, list));
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), after);
+}
+
+// The exit writes its four keys into a settings file with a 20 MiB value that
+// the start read: the file is not read again, and is rewritten once.
+void TestIni::exitWritesALargeFileItHasRead()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("cfg.ini");
+    const QByteArray notice = "[Home]\r\nCustomerID=2\r\nNotice=" + QByteArray(20 << 20, 'n');
+    const QByteArray before =
+        notice + "\r\n[ExerPlay]\r\nAutoNext=1\r\nSlideInterval=7\r\n[Test]\r\nShowHelp=1\r\n";
+    {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly) && f.write(before) == before.size());
+        QVERIFY(f.setFileTime(QDateTime::currentDateTime().addDays(-1),
+                              QFileDevice::FileModificationTime));
+    }
+    OpenCounter opens(path);
+    QVERIFY(opens.ok());
+    startKeys(path);
+    QCOMPARE(opens.take(), 1);
+
+    QVERIFY(IniFile::write(path, {{"ExerPlay", "AutoNext", "0"},
+                                  {"ExerPlay", "AutoHelp", "1"},
+                                  {"Test", "NeedLogin", "1"},
+                                  {"Test", "ShowHelp", "0"}}));
+    QCOMPARE(opens.take(), 0);
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), notice +
+                              "\r\n[ExerPlay]\r\nAutoNext=0\r\nSlideInterval=7\r\n"
+                              "AutoHelp=1\r\n[Test]\r\nShowHelp=0\r\nNeedLogin=1\r\n");
 }
 
 QUILLON_TEST_APPLESS_MAIN(TestIni)

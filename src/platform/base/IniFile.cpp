@@ -1,12 +1,12 @@
 #include "IniFile.h"
 
-#include <sys/stat.h>
-#include <QDateTime>
 #include <QFile>
 #include <QMutex>
-#include <cerrno>
+#include <algorithm>
 
+#include "FileSnapshot.h"
 #include "Gbk.h"
+#include "RegularFile.h"
 #include "TextFile.h"
 
 namespace {
@@ -16,12 +16,14 @@ struct Line {
     enum Kind { Other, Section, Pair } kind = Other;
     QString name;  // section or key
     QString value;
+    bool blank = false;
 };
 
-Line parseLine(const QByteArray& raw)
+Line parseLine(QByteArrayView raw)
 {
     Line line;
     const QString text = Gbk::decode(raw).trimmed();
+    line.blank = text.isEmpty();
     if (text.startsWith(u'[')) {
         const qsizetype close = text.indexOf(u']');
         line.kind = Line::Section;
@@ -45,39 +47,20 @@ bool sameName(const QString& a, const QString& b)
 
 // The file read last, kept parsed: settings are read a key at a time, and a
 // large file read and parsed again for each key delays the start by seconds.
-// It is taken from memory while its times, size and identity are those it was
-// read with. A file's times tick coarsely, so one changed in the last seconds
-// could change again with the same times: such a file is read again, and
-// parsed again only when its bytes differ.
 struct LastIniFile {
-    struct Stamp {
-        dev_t device = 0;
-        ino_t inode = 0;
-        off_t size = -1;
-        timespec modified{};
-        timespec changed{};
-        bool operator==(const Stamp& o) const
-        {
-            return device == o.device && inode == o.inode && size == o.size &&
-                   modified.tv_sec == o.modified.tv_sec && modified.tv_nsec == o.modified.tv_nsec &&
-                   changed.tv_sec == o.changed.tv_sec && changed.tv_nsec == o.changed.tv_nsec;
-        }
-    };
-    static constexpr qint64 kSettledSecs = 2;
-
     QMutex mutex;
-    QString path;
-    Stamp stamp;
-    bool settled = false;
-    QByteArray content;
+    FileSnapshot file;
     IniFile parsed;
 
-    static bool stampOf(const QString& path, Stamp& stamp)
+    bool parsedNow = false;  // parsed holds the bytes of file
+
+    // Brings the file up to date; parses it again only when its bytes differ.
+    const IniFile& load(const QString& path)
     {
-        struct stat st;
-        if (::stat(QFile::encodeName(path).constData(), &st) != 0) return false;
-        stamp = {st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim};
-        return true;
+        if (file.refresh(path)) parsedNow = false;
+        if (!parsedNow) parsed = IniFile(file.bytes());
+        parsedNow = true;
+        return parsed;
     }
 
     static LastIniFile& instance()
@@ -108,24 +91,7 @@ IniFile IniFile::load(const QString& path)
 {
     LastIniFile& cache = LastIniFile::instance();
     const QMutexLocker lock(&cache.mutex);
-    LastIniFile::Stamp stamp;
-    const bool stamped = LastIniFile::stampOf(path, stamp);
-    if (stamped && cache.settled && path == cache.path && stamp == cache.stamp) return cache.parsed;
-
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return IniFile();
-    const QByteArray content = file.readAll();
-    if (path != cache.path || content != cache.content) {
-        cache.path = path;
-        cache.content = content;
-        cache.parsed = IniFile(content);
-    }
-    cache.stamp = stamp;
-    // The stamp of a file taken before its read stays good only for a file
-    // unchanged since before the last tick of its clock.
-    cache.settled = stamped && QDateTime::currentSecsSinceEpoch() - stamp.modified.tv_sec >
-                                   LastIniFile::kSettledSecs;
-    return cache.parsed;
+    return cache.load(path);
 }
 
 const QString* IniFile::find(const QString& section, const QString& key) const
@@ -173,18 +139,18 @@ bool IniFile::write(const QString& path, const QList<Setting>& settings, QString
 {
     QByteArray content;
     {
-        QFile file(path);
-        if (file.exists()) {
-            errno = 0;
-            if (!file.open(QIODevice::ReadOnly)) {
-                if (pError) *pError = errno ? TextFile::reasonText(errno) : file.errorString();
-                return false;
-            }
-            content = file.readAll();
+        // A file unchanged since it was read is not read again.
+        LastIniFile& cache = LastIniFile::instance();
+        const QMutexLocker lock(&cache.mutex);
+        cache.file.refresh(path);
+        const RegularFile::Status status = cache.file.status();
+        if (status != RegularFile::Ok && status != RegularFile::Missing) {
+            if (pError) *pError = RegularFile::reasonText(status, cache.file.error());
+            return false;
         }
+        content = cache.file.bytes();
     }
-    QByteArray changed = content;
-    for (const Setting& setting : settings) changed = withValue(changed, setting);
+    const QByteArray changed = withValues(content, settings);
     // Nothing to write is no failure, also where nothing could be written.
     if (changed == content && QFile::exists(path)) return true;
     return TextFile::writeAtomic(path, changed, pError);
@@ -198,49 +164,155 @@ bool IniFile::write(const QString& path, const QString& section, const QString& 
 
 QByteArray IniFile::withValue(const QByteArray& content, const Setting& setting)
 {
-    const QString& section = setting.section;
-    const QString& key = setting.key;
-    const QByteArray pair = Gbk::encode(key) + '=' + Gbk::encode(setting.value) + "\r\n";
+    return withValues(content, {setting});
+}
 
-    // Walk the lines with their terminators so untouched lines keep their bytes.
-    QList<QByteArray> lines;
+namespace {
+
+// The settings of one section, as a rewrite applies them in turn: names match
+// in any case, and a key set twice takes its last spelling and value.
+struct Target {
+    struct Pair {
+        QString key;
+        QByteArray bytes;                // key=value
+        qsizetype start = -1, end = -1;  // the line that holds the key, if any
+    };
+    QString section;
+    QList<Pair> pairs;
+    bool found = false;                      // the section's first line was met
+    qsizetype lastStart = -1, lastEnd = -1;  // its last line that is not blank
+};
+
+// Whether a line is a section's, and its name: decided by the first byte after
+// blanks where that is ASCII, as it nearly always is; decoded otherwise. Lines
+// outside the sections written need no more than this.
+bool isSectionLine(QByteArrayView raw, QString& name)
+{
+    qsizetype i = 0;
+    while (i < raw.size() && (raw[i] == ' ' || (raw[i] >= '\t' && raw[i] <= '\r'))) ++i;
+    if (i == raw.size() || (raw[i] != '[' && uchar(raw[i]) < 0x80)) return false;
+    Line line = parseLine(raw);
+    if (line.kind != Line::Section) return false;
+    name = std::move(line.name);
+    return true;
+}
+
+QByteArrayView lineEnding(QByteArrayView line)
+{
+    return line.endsWith("\r\n") ? "\r\n" : line.endsWith('\n') ? "\n" : "";
+}
+
+}  // namespace
+
+QByteArray IniFile::withValues(const QByteArray& content, const QList<Setting>& settings)
+{
+    QList<Target> targets;
+    for (const Setting& setting : settings) {
+        auto target = std::find_if(targets.begin(), targets.end(), [&](const Target& t) {
+            return sameName(t.section, setting.section);
+        });
+        if (target == targets.end()) target = targets.insert(targets.end(), {setting.section, {}});
+        const QByteArray bytes = Gbk::encode(setting.key) + '=' + Gbk::encode(setting.value);
+        auto pair =
+            std::find_if(target->pairs.begin(), target->pairs.end(),
+                         [&](const Target::Pair& p) { return sameName(p.key, setting.key); });
+        if (pair == target->pairs.end())
+            target->pairs.append({setting.key, bytes});
+        else
+            pair->bytes = bytes;
+    }
+
+    // One walk over the lines: a section's first line starts it, any other
+    // section line ends it; the first line of a key is the one set.
+    Target* in = nullptr;
+    QString name;
     for (qsizetype start = 0; start < content.size();) {
         qsizetype end = content.indexOf('\n', start);
         end = end < 0 ? content.size() : end + 1;
-        lines.append(content.mid(start, end - start));
+        const QByteArrayView raw(content.constData() + start, end - start);
+        if (isSectionLine(raw, name)) {
+            in = nullptr;
+            for (Target& target : targets) {
+                if (!target.found && sameName(target.section, name)) {
+                    target.found = true;
+                    target.lastStart = start;
+                    target.lastEnd = end;
+                    in = &target;
+                    break;
+                }
+            }
+        } else if (in) {
+            const Line line = parseLine(raw);
+            if (line.kind == Line::Pair) {
+                for (Target::Pair& pair : in->pairs) {
+                    if (pair.start < 0 && sameName(pair.key, line.name)) {
+                        pair.start = start;
+                        pair.end = end;
+                    }
+                }
+            }
+            if (!line.blank) {
+                in->lastStart = start;
+                in->lastEnd = end;
+            }
+        }
         start = end;
     }
 
-    qsizetype sectionAt = -1, lastInSection = -1;
-    bool inTarget = false;
-    for (qsizetype i = 0; i < lines.size(); ++i) {
-        const Line line = parseLine(lines[i]);
-        if (line.kind == Line::Section) {
-            if (inTarget) break;
-            inTarget = sameName(line.name, section);
-            if (inTarget) sectionAt = lastInSection = i;
-            continue;
+    // The edits in file order: lines replaced, and keys added after the last
+    // line of their section that is not blank.
+    struct Edit {
+        qsizetype start, end;
+        QByteArray replacement;  // null: the line stays
+        QByteArray added;
+    };
+    QList<Edit> edits;
+    const auto editAt = [&edits](qsizetype start, qsizetype end) -> Edit& {
+        for (Edit& edit : edits)
+            if (edit.start == start) return edit;
+        return edits.emplaceBack(Edit{start, end, {}, {}});
+    };
+    QByteArray newSections;
+    for (const Target& target : std::as_const(targets)) {
+        QByteArray added;
+        for (const Target::Pair& pair : target.pairs) {
+            if (pair.start >= 0) {
+                QByteArray& replacement = editAt(pair.start, pair.end).replacement;
+                replacement = pair.bytes;
+                replacement.append(
+                    lineEnding(QByteArrayView(content).sliced(pair.start, pair.end - pair.start)));
+            } else {
+                added += pair.bytes + "\r\n";
+            }
         }
-        if (!inTarget) continue;
-        if (line.kind == Line::Pair && sameName(line.name, key)) {
-            QByteArray ending = lines[i].endsWith("\r\n") ? "\r\n"
-                                : lines[i].endsWith('\n') ? "\n"
-                                                          : "";
-            lines[i] = pair.left(pair.size() - 2) + ending;
-            return lines.join();
-        }
-        if (!Gbk::decode(lines[i]).trimmed().isEmpty()) lastInSection = i;
+        if (!target.found)
+            newSections += "[" + Gbk::encode(target.section) + "]\r\n" + added;
+        else if (!added.isEmpty())
+            editAt(target.lastStart, target.lastEnd).added = added;
     }
+    std::sort(edits.begin(), edits.end(),
+              [](const Edit& a, const Edit& b) { return a.start < b.start; });
 
-    if (sectionAt < 0) {
-        if (!lines.isEmpty() && !lines.last().endsWith('\n')) lines.last().append("\r\n");
-        lines.append("[" + Gbk::encode(section) + "]\r\n");
-        lines.append(pair);
-    } else {
-        if (!lines[lastInSection].endsWith('\n')) lines[lastInSection].append("\r\n");
-        lines.insert(lastInSection + 1, pair);
+    QByteArray out;
+    out.reserve(content.size() + 256);
+    qsizetype at = 0;
+    for (const Edit& edit : std::as_const(edits)) {
+        out.append(QByteArrayView(content).sliced(at, edit.start - at));
+        out.append(edit.replacement.isNull()
+                       ? QByteArrayView(content).sliced(edit.start, edit.end - edit.start)
+                       : QByteArrayView(edit.replacement));
+        if (!edit.added.isEmpty()) {
+            if (!out.endsWith('\n')) out += "\r\n";
+            out += edit.added;
+        }
+        at = edit.end;
     }
-    return lines.join();
+    out.append(QByteArrayView(content).sliced(at));
+    if (!newSections.isEmpty()) {
+        if (!out.isEmpty() && !out.endsWith('\n')) out += "\r\n";
+        out += newSections;
+    }
+    return out;
 }
 
 QString IniFile::readString(const QString& path, const QString& section, const QString& key,

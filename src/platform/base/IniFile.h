@@ -13,7 +13,8 @@ class IniFile {
 public:
     IniFile() = default;
     explicit IniFile(const QByteArray& content);
-    // A file that cannot be read gives an empty IniFile. The file read last is
+    // A file that cannot be read gives an empty IniFile: missing, not a regular
+    // file, above RegularFile::kMaxBytes or unreadable. The file read last is
     // kept parsed, and read and parsed again only when it changed.
     static IniFile load(const QString& path);
 
@@ -28,14 +29,18 @@ public:
     };
     // Sets the keys in one rewrite of the file and keeps every other line as
     // it was; creates a missing section or file; a file that already says so
-    // is left alone. False when the file cannot be read or written (pError:
-    // the reason); the file then stays as it was.
+    // is left alone. A file unchanged since load() read it is not read again.
+    // False when the file cannot be read or written (pError: the reason); the
+    // file then stays as it was.
     static bool write(const QString& path, const QList<Setting>& settings,
                       QString* pError = nullptr);
     static bool write(const QString& path, const QString& section, const QString& key,
                       const QString& value, QString* pError = nullptr);
     // The file's bytes with one key set, every other line kept.
     static QByteArray withValue(const QByteArray& content, const Setting& setting);
+    // The same for several keys in one pass over the bytes, as if they were
+    // set one after the other.
+    static QByteArray withValues(const QByteArray& content, const QList<Setting>& settings);
 
     static QString readString(const QString& path, const QString& section, const QString& key,
                               const QString& def = {});

@@ -13,6 +13,8 @@
 
 #include "WriteTarget.h"
 
+#include "RegularFile.h"
+
 namespace {
 
 qint64 g_failAfter = -1;
@@ -64,9 +66,9 @@ QList<QByteArray> TextFile::splitLines(const QByteArray& data)
 
 bool TextFile::readLines(const QString& path, QList<QByteArray>& lines)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return false;
-    lines = splitLines(file.readAll());
+    QByteArray bytes;
+    if (RegularFile::read(path, bytes) != RegularFile::Ok) return false;
+    lines = splitLines(bytes);
     return true;
 }
 

@@ -10,7 +10,8 @@ class TextFile {
 public:
     // Splits at LF, dropping one CR before it; a last line without LF counts.
     static QList<QByteArray> splitLines(const QByteArray& data);
-    // False when the file cannot be read.
+    // False when the file cannot be read: missing, not a regular file, above
+    // RegularFile::kMaxBytes, or unreadable.
     static bool readLines(const QString& path, QList<QByteArray>& lines);
     // Every LF not already preceded by CR becomes CR LF.
     static QByteArray toCrLf(const QByteArray& text);

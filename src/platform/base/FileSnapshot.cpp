@@ -1,0 +1,48 @@
+#include "FileSnapshot.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <cerrno>
+
+bool FileSnapshot::Stamp::operator==(const Stamp& o) const
+{
+    return device == o.device && inode == o.inode && mode == o.mode && size == o.size &&
+           modified.tv_sec == o.modified.tv_sec && modified.tv_nsec == o.modified.tv_nsec &&
+           changed.tv_sec == o.changed.tv_sec && changed.tv_nsec == o.changed.tv_nsec;
+}
+
+bool FileSnapshot::stampOf(const QString& path, Stamp& stamp)
+{
+    struct stat st;
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0) return false;
+    stamp = {st.st_dev, st.st_ino, st.st_mode, st.st_size, st.st_mtim, st.st_ctim};
+    return true;
+}
+
+bool FileSnapshot::refresh(const QString& path)
+{
+    Stamp stamp;
+    const bool stamped = stampOf(path, stamp);
+    const bool same = stamped && m_read && path == m_path && stamp == m_stamp;
+    // Whether a file is regular and how large it is are in its stamp.
+    const bool refused = m_status == RegularFile::NotRegular || m_status == RegularFile::TooLarge;
+    if (same && (m_settled || refused)) return false;
+
+    QByteArray bytes;
+    errno = 0;
+    const RegularFile::Status status = RegularFile::read(path, bytes, m_maxBytes);
+    m_error = status == RegularFile::Failed || status == RegularFile::NotRegular ? errno : 0;
+    const bool changed = !m_read || path != m_path || status != m_status || bytes != m_bytes;
+    if (changed) {
+        m_path = path;
+        m_status = status;
+        m_bytes = std::move(bytes);
+    }
+    m_read = true;
+    m_stamp = stamped ? stamp : Stamp{};
+    // The stamp was taken before the read: it stays good only for a file
+    // unchanged since before the last tick of its clock.
+    m_settled =
+        stamped && QDateTime::currentSecsSinceEpoch() - stamp.modified.tv_sec > kSettledSecs;
+    return changed;
+}

@@ -1,0 +1,118 @@
+#include "RegularFile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <QFile>
+#include <cerrno>
+
+#include "TextFile.h"
+
+namespace {
+
+RegularFile::Trace g_trace = nullptr;
+
+void trace(const QString& line)
+{
+    if (g_trace) g_trace(line);
+}
+
+// errno tells a folder (EISDIR) from the others.
+RegularFile::Status notRegular(const QString& path, mode_t mode)
+{
+    trace(QStringLiteral("%1 不是普通文件，未读取").arg(path));
+    errno = S_ISDIR(mode) ? EISDIR : 0;
+    return RegularFile::NotRegular;
+}
+
+RegularFile::Status failed(int errnum)
+{
+    return errnum == ENOENT || errnum == ENOTDIR ? RegularFile::Missing : RegularFile::Failed;
+}
+
+}  // namespace
+
+RegularFile::Status RegularFile::open(QFile& file, const QString& path, QIODevice::OpenMode mode)
+{
+    if (file.isOpen()) file.close();
+    if (path.isEmpty()) return Missing;
+    const QByteArray native = QFile::encodeName(path);
+    struct stat st;
+    // Looked at first, so that a device is not even opened.
+    if (::stat(native.constData(), &st) != 0) return failed(errno);
+    if (!S_ISREG(st.st_mode)) return notRegular(path, st.st_mode);
+    // Something swapped in since is opened without waiting, and found here.
+    const int fd = ::open(native.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return failed(errno);
+    if (::fstat(fd, &st) != 0) {
+        const int errnum = errno;
+        ::close(fd);
+        errno = errnum;
+        return Failed;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return notRegular(path, st.st_mode);
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    file.setFileName(path);
+    if (!file.open(fd, mode | QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return Failed;
+    }
+    return Ok;
+}
+
+RegularFile::Status RegularFile::read(const QString& path, QByteArray& bytes, qint64 maxBytes)
+{
+    bytes.clear();
+    QFile file;
+    if (const Status status = open(file, path); status != Ok) return status;
+    const qint64 size = file.size();
+    if (size > maxBytes) {
+        trace(QStringLiteral("%1 有 %2 字节，超过上限 %3 字节，未读取")
+                  .arg(path)
+                  .arg(size)
+                  .arg(maxBytes));
+        return TooLarge;
+    }
+    errno = 0;
+    // What the file had when it was opened: one that grows meanwhile stays
+    // within the bound.
+    bytes = file.read(size);
+    if (file.error() != QFileDevice::NoError) {
+        bytes.clear();
+        return Failed;
+    }
+    return Ok;
+}
+
+bool RegularFile::isRegular(const QString& path)
+{
+    struct stat st;
+    return !path.isEmpty() && ::stat(QFile::encodeName(path).constData(), &st) == 0 &&
+           S_ISREG(st.st_mode);
+}
+
+QString RegularFile::reasonText(Status status, int errnum)
+{
+    switch (status) {
+    case Ok:
+        return {};
+    case Missing:
+        return QStringLiteral("文件不存在");
+    case NotRegular:
+        return errnum == EISDIR ? TextFile::reasonText(EISDIR)
+                                : QStringLiteral("不是普通文件（而是管道、设备或套接字）");
+    case TooLarge:
+        return QStringLiteral("文件过大");
+    case Failed:
+        break;
+    }
+    return TextFile::reasonText(errnum != 0 ? errnum : EIO);
+}
+
+void RegularFile::setTrace(Trace trace)
+{
+    g_trace = trace;
+}

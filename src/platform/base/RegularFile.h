@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QByteArray>
+#include <QIODevice>
+#include <QString>
+
+class QFile;
+
+// Files read from a folder that others may write: the app folder is shared on
+// lab machines and may be run by an administrator. Only a regular file is
+// opened (a link counts as what it leads to); a FIFO, a device, a socket or a
+// folder in its place counts as a file that cannot be read. The open never
+// waits: a FIFO would hold it until someone wrote into it, and a device could
+// be read for ever. A whole read is bounded, and a file above its bound is
+// refused unread. A refusal of something that stands there is traced.
+class RegularFile {
+public:
+    enum Status {
+        Ok,
+        Missing,     // nothing of that name
+        NotRegular,  // a FIFO, device, socket or folder
+        TooLarge,    // above the bound of the read
+        Failed,      // could not be opened or read (errno tells why)
+    };
+
+    // Far above any file the program reads whole (a course file of about a
+    // megabyte, pictures and settings of kilobytes).
+    static constexpr qint64 kMaxBytes = qint64(64) << 20;
+
+    // Opens path for reading when it is a regular file; file is left closed
+    // otherwise. mode may add QIODevice::Text.
+    static Status open(QFile& file, const QString& path,
+                       QIODevice::OpenMode mode = QIODevice::ReadOnly);
+    // The whole file, when it is a regular file of at most maxBytes.
+    static Status read(const QString& path, QByteArray& bytes, qint64 maxBytes = kMaxBytes);
+    // Whether path is a regular file now, for a path handed to someone else to
+    // open (the web engine, the media player).
+    static bool isRegular(const QString& path);
+
+    // The learner's words for why a file could not be read or kept; errnum is
+    // the errno value the failed call left (EISDIR tells a folder).
+    static QString reasonText(Status status, int errnum = 0);
+
+    // Where refusals are traced (the session trace log); nowhere by default.
+    using Trace = void (*)(const QString& line);
+    static void setTrace(Trace trace);
+};

@@ -1,0 +1,106 @@
+#include "SpecialFile.h"
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <atomic>
+#include <cstring>
+#include <thread>
+
+bool SpecialFile::Make(Kind kind, const QString& path, qint64 hugeBytes)
+{
+    const QFileInfo info(path);
+    if (info.isDir() && !info.isSymLink())
+        QDir(path).removeRecursively();
+    else
+        QFile::remove(path);
+    if (!QDir().mkpath(info.absolutePath())) return false;
+    const QByteArray native = QFile::encodeName(path);
+    switch (kind) {
+    case Fifo:
+        return ::mkfifo(native.constData(), 0666) == 0;
+    case Folder:
+        return QDir().mkdir(path);
+    case EndlessDevice:
+        return QFile::link(QStringLiteral("/dev/zero"), path);
+    case Socket: {
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        if (native.size() >= qsizetype(sizeof address.sun_path)) return false;
+        std::memcpy(address.sun_path, native.constData(), native.size());
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        const bool bound =
+            fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+        if (fd >= 0) ::close(fd);
+        return bound;
+    }
+    case Huge: {
+        QFile file(path);
+        return file.open(QIODevice::WriteOnly) && file.write("[Home]\r\n") == 8 &&
+               file.resize(hugeBytes);
+    }
+    }
+    return false;
+}
+
+const char* SpecialFile::Name(Kind kind)
+{
+    switch (kind) {
+    case Fifo:
+        return "FIFO";
+    case Folder:
+        return "folder";
+    case EndlessDevice:
+        return "link to /dev/zero";
+    case Socket:
+        return "socket";
+    case Huge:
+        return "huge file";
+    }
+    return "?";
+}
+
+bool SpecialFile::ReturnsWithin(const std::function<void()>& work, const QStringList& fifos,
+                                int msecs)
+{
+    std::atomic<bool> done = false;
+    std::thread worker([&] {
+        work();
+        done = true;
+    });
+    for (int waited = 0; !done && waited < msecs; waited += 10) ::usleep(10 * 1000);
+    const bool inTime = done;
+    // Lets go of an open that waits for the other end of a FIFO: a reader gets
+    // a writer that goes at once (end of file), a writer a reader kept until
+    // the work has returned.
+    QList<int> held;
+    while (!done) {
+        for (const QString& fifo : fifos) {
+            const QByteArray native = QFile::encodeName(fifo);
+            for (const int flags : {O_WRONLY, O_RDONLY}) {
+                const int fd = ::open(native.constData(), flags | O_NONBLOCK | O_CLOEXEC);
+                if (fd < 0) continue;
+                if (flags == O_WRONLY)
+                    ::close(fd);
+                else
+                    held.append(fd);
+            }
+        }
+        ::usleep(10 * 1000);
+    }
+    worker.join();
+    for (const int fd : std::as_const(held)) ::close(fd);
+    return inTime;
+}
+
+void SpecialFile::LimitMemory(qint64 bytes)
+{
+    const rlimit limit{rlim_t(bytes), rlim_t(bytes)};
+    ::setrlimit(RLIMIT_AS, &limit);
+}
