@@ -98,11 +98,11 @@ void CQuillonDlg::DownloadUrlToFile(const QUrl& url, const QString& path,
                 done(-1);
                 return;
             }
-            // Only a successful answer is the file asked for; an error page is
-            // not, whatever it holds. A body cut at its cap is kept as far as it
-            // came: it is no version, which the reading then finds.
+            // Only a whole successful answer is the file asked for: an error
+            // page is not, whatever it holds, nor a body cut at its cap or by
+            // the connection; the copy of an earlier check then stays.
             const bool success = answer.status >= 200 && answer.status < 300;
-            if (!success || answer.ending == HttpSession::Ending::Broken) {
+            if (!success || answer.ending != HttpSession::Ending::Whole) {
                 done(-1);
                 return;
             }

@@ -256,12 +256,16 @@ void TestVersionCheck::answers_data()
                            << QByteArray("20110101");
     QTest::newRow("HTML page") << UpdateServer::Answer(200, "<html>20120831</html>") << none
                                << false << QByteArray("<html>20120831</html>");
-    QTest::newRow("endless answer") << UpdateServer::Answer(200, QByteArray(1 << 20, '9')) << none
-                                    << false << QByteArray(4096, '9');
+    // Cut at its cap: not the file asked for, and not kept.
+    QTest::newRow("endless answer")
+        << UpdateServer::Answer(200, QByteArray(1 << 20, '9')) << none << false << none;
     QTest::newRow("newer, in chunks") << QByteArray(
                                              "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n"
                                              "5;part=1\r\n20120\r\n3\r\n831\r\n0\r\n\r\n")
                                       << none << true << QByteArray("20120831");
+    QTest::newRow("newer, after an interim answer")
+        << "HTTP/1.1 100 Continue\r\n\r\n" + UpdateServer::Answer(200, "20120831") << none << true
+        << QByteArray("20120831");
     QTest::newRow("newer, moved")
         << QByteArray("HTTP/1.1 302 Found\r\nLocation: /moved\r\nContent-Length: 0\r\n\r\n")
         << UpdateServer::Answer(200, "20120831") << true << QByteArray("20120831");
@@ -278,6 +282,7 @@ void TestVersionCheck::answers()
     m_server.reply = reply;
     if (!moved.isEmpty()) m_server.elsewhere.insert("/moved", moved);
     m_server.requests.clear();
+    QDir(m_fixture->file("update")).removeRecursively();
     checkAgain();
     QTRY_VERIFY_WITH_TIMEOUT(!m_main->m_bUpdateBusy, 60000);
     QCOMPARE(m_server.requests.size(), moved.isEmpty() ? 1 : 2);
@@ -285,7 +290,8 @@ void TestVersionCheck::answers()
     if (upgrade) QTRY_VERIFY_WITH_TIMEOUT(homePageOffersUpgrade(*m_fixture), 30000);
     QTest::qWait(200);  // a refresh would have been posted by now
     QCOMPARE(homePageOffersUpgrade(*m_fixture), upgrade);
-    // The local copy is the answer's body, no more than a few KB of it.
+    // The local copy is the body of a whole answer, when there is one.
+    QCOMPARE(QFileInfo::exists(m_fixture->file("update/version.txt")), !copy.isNull());
     QCOMPARE(m_fixture->read("update/version.txt"), copy);
     QVERIFY(m_main->m_hInternet);
     QVERIFY(MsgBox::recorded().isEmpty());
@@ -295,18 +301,21 @@ void TestVersionCheck::badServers_data()
 {
     QTest::addColumn<int>("sends");
     QTest::addColumn<QByteArray>("reply");
+    QTest::addColumn<bool>("quick");  // ended by a cap, well inside the deadline
     const QByteArray none;
     QTest::newRow("error status with eight digits")
-        << int(UpdateServer::Reply) << UpdateServer::Answer(500, "20261215");
+        << int(UpdateServer::Reply) << UpdateServer::Answer(500, "20261215") << true;
     QTest::newRow("error page") << int(UpdateServer::Reply)
-                                << UpdateServer::Answer(404, "<html><body>Not Found</body></html>");
+                                << UpdateServer::Answer(404, "<html><body>Not Found</body></html>")
+                                << true;
     QTest::newRow("redirects in a circle")
         << int(UpdateServer::Reply)
-        << QByteArray("HTTP/1.1 301 Moved\r\nLocation: /verrepo/RUVO/version.txt\r\n\r\n");
-    QTest::newRow("endless header lines") << int(UpdateServer::EndlessHeaderLines) << none;
-    QTest::newRow("one endless header line") << int(UpdateServer::EndlessHeaderLine) << none;
-    QTest::newRow("endless status line") << int(UpdateServer::EndlessStatusLine) << none;
-    QTest::newRow("one byte a second") << int(UpdateServer::Drip) << none;
+        << QByteArray("HTTP/1.1 301 Moved\r\nLocation: /verrepo/RUVO/version.txt\r\n\r\n") << true;
+    QTest::newRow("endless header lines") << int(UpdateServer::EndlessHeaderLines) << none << true;
+    QTest::newRow("one endless header line")
+        << int(UpdateServer::EndlessHeaderLine) << none << true;
+    QTest::newRow("endless status line") << int(UpdateServer::EndlessStatusLine) << none << true;
+    QTest::newRow("one byte a second") << int(UpdateServer::Drip) << none << false;
 }
 
 // Whatever the server does, the check ends within its deadline, holds no more
@@ -315,6 +324,7 @@ void TestVersionCheck::badServers()
 {
     QFETCH(int, sends);
     QFETCH(QByteArray, reply);
+    QFETCH(bool, quick);
     if (!m_main) open("[Home]\r\nUpdateServer=" + serverSetting() + "\r\n");
     QTRY_VERIFY_WITH_TIMEOUT(!m_main->m_bUpdateBusy, 60000);
     m_server.sends = UpdateServer::Sends(sends);
@@ -327,13 +337,19 @@ void TestVersionCheck::badServers()
     QTimer sampler;
     connect(&sampler, &QTimer::timeout, this, [&] { most = qMax(most, residentKb()); });
     sampler.start(100);
+    QElapsedTimer took;
+    took.start();
     checkAgain();
     // The deadline is ten seconds; twice that is room for a loaded machine.
     QTRY_VERIFY_WITH_TIMEOUT(!m_main->m_bUpdateBusy, 20000);
+    if (quick)
+        QVERIFY2(took.elapsed() < HttpSession::kDeadlineMs / 2,
+                 qPrintable(QString::number(took.elapsed()) + " ms"));
     QTRY_COMPARE(m_server.open(), 0);
     sampler.stop();
     QVERIFY(!m_server.requests.isEmpty());
-    QVERIFY(m_server.requests.size() <= 1 + HttpSession::kMaxRedirects);
+    // Five redirects at most.
+    QVERIFY(m_server.requests.size() <= 6);
     QVERIFY2(most - before < 32 * 1024, qPrintable(QString::number(most - before) + " KB more"));
 
     QCOMPARE(int(Globals::m_bUpdateReady), 0);

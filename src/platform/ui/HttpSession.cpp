@@ -119,24 +119,34 @@ void HttpSession::OnClosed()
 
 bool HttpSession::ParseHead()
 {
-    // The head ends with an empty line (CR LF, or a bare LF).
-    qsizetype end = m_in.indexOf("\r\n\r\n");
-    if (end >= 0) end += 4;
-    const qsizetype bare = m_in.indexOf("\n\n");
-    if (bare >= 0 && (end < 0 || bare + 2 < end)) end = bare + 2;
-    if (end < 0 && m_in.size() <= kMaxHeadBytes) return true;
-    if (end < 0 || end > kMaxHeadBytes) {
-        Finish(Ending::Broken);
-        return false;
-    }
-    const QList<QByteArray> lines = m_in.left(end).split('\n');
-    m_in.remove(0, end);
+    QList<QByteArray> lines;
+    int status = 0;
+    do {
+        // A head ends with an empty line (CR LF, or a bare LF).
+        qsizetype end = m_in.indexOf("\r\n\r\n");
+        if (end >= 0) end += 4;
+        const qsizetype bare = m_in.indexOf("\n\n");
+        if (bare >= 0 && (end < 0 || bare + 2 < end)) end = bare + 2;
+        // One cap for all the heads of the connection, interim ones included.
+        const qsizetype room = kMaxHeadBytes - m_nHeadBytes;
+        if (end < 0 && m_in.size() <= room) return true;
+        if (end < 0 || end > room) {
+            Finish(Ending::Broken);
+            return false;
+        }
+        m_nHeadBytes += end;
+        lines = m_in.left(end).split('\n');
+        m_in.remove(0, end);
+        status = parseStatusLine(lines[0].trimmed());
+        if (status == 0) {
+            Finish(Ending::Broken);
+            return false;
+        }
+        // An interim answer (100 Continue, 103 Early Hints) comes before the
+        // answer and says nothing of it; a switch of protocols, never asked
+        // for, ends the exchange below.
+    } while (status < 200 && status != 101);
 
-    const int status = parseStatusLine(lines[0].trimmed());
-    if (status == 0) {
-        Finish(Ending::Broken);
-        return false;
-    }
     QByteArray location;
     for (const QByteArray& line : lines.mid(1)) {
         const qsizetype colon = line.indexOf(':');
@@ -166,7 +176,7 @@ bool HttpSession::ParseHead()
         FollowRedirect(location);
         return false;
     }
-    if (status < 200 || status == 204 || status == 304) {
+    if (status == 101 || status == 204 || status == 304) {
         Finish(Ending::Whole);
         return false;
     }
@@ -272,6 +282,7 @@ void HttpSession::DropSocket()
 {
     // What the connection brought goes with it.
     m_in.clear();
+    m_nHeadBytes = 0;
     m_nStatus = 0;
     m_nContentLength = -1;
     m_bChunked = false;

@@ -14,7 +14,8 @@ class QTcpSocket;
 // Plain HTTP GETs of small files, one at a time, on a socket of the session's
 // own, so that no server can stretch one: the whole exchange has one deadline
 // counted from its start (the connection and any redirects included), the
-// status line and headers have a cap of their own, and the body is cut at its
+// status lines and headers of a connection (interim answers, which are read
+// past, and the answer) have one cap together, and the body is cut at its
 // cap. A server that sends endless headers or one byte a second costs a few
 // kilobytes and ends with the deadline at the latest.
 //
@@ -25,7 +26,7 @@ class HttpSession : public QObject {
     Q_OBJECT
 public:
     static constexpr int kDeadlineMs = 10000;
-    static constexpr qsizetype kMaxHeadBytes = 8192;  // the status line and headers
+    static constexpr qsizetype kMaxHeadBytes = 8192;  // the status lines and headers
     static constexpr qsizetype kMaxBodyBytes = 4096;
     static constexpr int kMaxRedirects = 5;
 
@@ -80,6 +81,7 @@ private:
 
     // The answer of the current connection.
     QByteArray m_in;               // received, not yet taken
+    qsizetype m_nHeadBytes = 0;    // of the heads taken, interim answers included
     int m_nStatus = 0;             // 0 until the status line and headers came whole
     qint64 m_nContentLength = -1;  // -1: not given
     bool m_bChunked = false;

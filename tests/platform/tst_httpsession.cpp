@@ -1,0 +1,489 @@
+#include <QElapsedTimer>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QSslKey>
+#include <QSslSocket>
+#include <QTcpServer>
+#include <QtTest>
+#include <optional>
+
+#include "TestMain.h"
+#include "platform/ui/HttpSession.h"
+
+namespace {
+
+// A certificate for 127.0.0.1 and localhost, its own issuer, valid from 2000
+// to 2125, and its key: made for these tests alone.
+const char kLocalCertificate[] = R"(-----BEGIN CERTIFICATE-----
+MIIBWzCCAQGgAwIBAgIUEqD3UmyizXsSoo+4jU/KspECQAcwCgYIKoZIzj0EAwIw
+FDESMBAGA1UEAwwJMTI3LjAuMC4xMCAXDTAwMDEwMTAwMDAwMFoYDzIxMjUwMTAx
+MDAwMDAwWjAUMRIwEAYDVQQDDAkxMjcuMC4wLjEwWTATBgcqhkjOPQIBBggqhkjO
+PQMBBwNCAAS79OXrSsAftpfVJRrLC4u0VDQAKHx/gWy9bb1JECZdAcuuES0HgSjJ
+RCrUNmc+KeEop2a+qZf96oOLnYzt+hnRoy8wLTAPBgNVHRMBAf8EBTADAQH/MBoG
+A1UdEQQTMBGHBH8AAAGCCWxvY2FsaG9zdDAKBggqhkjOPQQDAgNIADBFAiEAsgS9
+1ddNnZm5m2t89hBl5N3DeULF1ZZlWaRe4C0nq30CIBXyRMmVHZ+vkeOe2p1OLxWE
+aYvQA5f3Y1Tpu8YTaFIk
+-----END CERTIFICATE-----
+)";
+const char kLocalKey[] = R"(-----BEGIN PRIVATE KEY-----
+MIGHAgEAMBMGByqGSM49AgEGCCqGSM49AwEHBG0wawIBAQQg7DZrUqO3ZzCK5SHf
+bSGDugb6OOvCafpjKiUjvP1hZEGhRANCAAS79OXrSsAftpfVJRrLC4u0VDQAKHx/
+gWy9bb1JECZdAcuuES0HgSjJRCrUNmc+KeEop2a+qZf96oOLnYzt+hnR
+-----END PRIVATE KEY-----
+)";
+
+// What a server sends for one path.
+struct Reply {
+    QByteArray bytes;    // as they stand
+    QByteArray endless;  // then this, again and again, for as long as the client reads
+    int delayMs = 0;     // before the first byte
+    bool close = true;   // the server ends the connection after its bytes
+};
+using Replies = QHash<QByteArray, Reply>;
+
+// How the bytes go: in one write (a client then takes 16 KB in one read), or
+// one byte a write, each on a later turn of the event loop, so that every
+// line, length and line end of the answer is split across reads.
+enum class Feed { Whole, ByteByByte };
+
+// Writes a reply a byte at a time, then ends the connection if it is to.
+class ByteFeeder : public QObject {
+public:
+    ByteFeeder(QSslSocket* socket, Reply reply)
+        : QObject(socket), m_socket(socket), m_reply(std::move(reply))
+    {
+        connect(&m_timer, &QTimer::timeout, this, &ByteFeeder::step);
+        m_timer.start(0);
+    }
+
+private:
+    void step()
+    {
+        if (m_socket->state() != QAbstractSocket::ConnectedState) {
+            m_timer.stop();
+        } else if (m_sent < m_reply.bytes.size()) {
+            m_socket->write(m_reply.bytes.mid(m_sent++, 1));
+        } else if (!m_reply.endless.isEmpty()) {
+            const qsizetype at = (m_sent++ - m_reply.bytes.size()) % m_reply.endless.size();
+            m_socket->write(m_reply.endless.mid(at, 1));
+        } else {
+            m_timer.stop();
+            if (m_reply.close) m_socket->disconnectFromHost();
+        }
+        m_socket->flush();
+    }
+
+    QSslSocket* m_socket;
+    Reply m_reply;
+    qsizetype m_sent = 0;
+    QTimer m_timer;
+};
+
+// A stand-in web server on 127.0.0.1, plain or over TLS with the local
+// certificate: it answers each request with the reply set for its path (an
+// empty one for a path without), fed as set, and keeps the paths asked for.
+class ReplyServer : public QTcpServer {
+public:
+    explicit ReplyServer(bool secure) : m_secure(secure) { listen(QHostAddress::LocalHost); }
+
+    QByteArray base() const
+    {
+        return (m_secure ? "https" : "http") + QByteArray("://127.0.0.1:") +
+               QByteArray::number(serverPort());
+    }
+    // Connections the client has not closed yet.
+    int open() const
+    {
+        int n = 0;
+        for (const QSslSocket* s : findChildren<QSslSocket*>())
+            n += s->state() == QAbstractSocket::ConnectedState;
+        return n;
+    }
+    void reset()
+    {
+        for (QSslSocket* s : findChildren<QSslSocket*>()) s->abort();
+        replies.clear();
+        paths.clear();
+    }
+
+    Replies replies;
+    Feed feed = Feed::Whole;
+    QList<QByteArray> paths;
+
+protected:
+    void incomingConnection(qintptr descriptor) override
+    {
+        auto* socket = new QSslSocket(this);
+        if (!socket->setSocketDescriptor(descriptor)) {
+            delete socket;
+            return;
+        }
+        connect(socket, &QSslSocket::disconnected, socket, &QObject::deleteLater);
+        connect(socket, &QSslSocket::readyRead, socket, [this, socket] { take(socket); });
+        if (!m_secure) return;
+        socket->setLocalCertificate(QSslCertificate(kLocalCertificate));
+        socket->setPrivateKey(QSslKey(kLocalKey, QSsl::Ec));
+        socket->startServerEncryption();
+    }
+
+private:
+    void take(QSslSocket* socket)
+    {
+        QByteArray request = socket->property("request").toByteArray() + socket->readAll();
+        socket->setProperty("request", request);
+        if (!request.contains("\r\n\r\n") || socket->property("answered").toBool()) return;
+        socket->setProperty("answered", true);
+        const QByteArray path = request.split(' ').value(1);
+        paths << path;
+        const Reply reply = replies.value(path);
+        QTimer::singleShot(reply.delayMs, socket, [this, socket, reply] { send(socket, reply); });
+    }
+    void send(QSslSocket* socket, const Reply& reply)
+    {
+        if (feed == Feed::ByteByByte) {
+            new ByteFeeder(socket, reply);
+            return;
+        }
+        socket->write(reply.bytes);
+        if (reply.endless.isEmpty()) {
+            if (reply.close) socket->disconnectFromHost();
+            return;
+        }
+        // Never more than a few pieces in hand.
+        const auto more = [socket, piece = reply.endless] {
+            while (socket->state() == QAbstractSocket::ConnectedState &&
+                   socket->bytesToWrite() < 4 * piece.size())
+                socket->write(piece);
+        };
+        connect(socket, &QSslSocket::bytesWritten, socket, more);
+        more();
+    }
+
+    bool m_secure;
+};
+
+QByteArray httpAnswer(int status, const QByteArray& body)
+{
+    return "HTTP/1.1 " + QByteArray::number(status) + " Status\r\nContent-Type: text/plain\r\n" +
+           "Content-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body;
+}
+QByteArray httpRedirect(int status, const QByteArray& location)
+{
+    return "HTTP/1.1 " + QByteArray::number(status) + " Moved\r\nLocation: " + location +
+           "\r\nContent-Length: 0\r\n\r\n";
+}
+// A whole head of exactly that many bytes, its empty line included, then a
+// body of eight digits.
+QByteArray headOf(qsizetype size, const QByteArray& before = {})
+{
+    QByteArray head = "HTTP/1.1 200 OK\r\nContent-Length: 8\r\nX-Pad: ";
+    head += QByteArray(size - head.size() - 4, 'a') + "\r\n\r\n";
+    return before + head + "20120831";
+}
+QByteArray chunked(const QByteArray& chunks)
+{
+    return "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n" + chunks;
+}
+
+const QByteArray kLetters = "abcdefghijklmnopqrstuvwxyz";  // 0x1a bytes
+const QByteArray kSixteen = "0123456789abcdef";            // 0x10 bytes
+
+}  // namespace
+
+Q_DECLARE_METATYPE(Replies)
+
+// The version check's HTTP client against servers that answer every way the
+// caps, the deadline and the framing must hold for: each answer fed whole and
+// a byte at a time.
+class TestHttpSession : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void answers_data();
+    void answers();
+
+private:
+    ReplyServer m_plain{false};
+    ReplyServer m_secure{true};
+};
+
+void TestHttpSession::initTestCase()
+{
+    QVERIFY(m_plain.isListening());
+    QVERIFY(m_secure.isListening());
+    if (!QSslSocket::supportsSsl()) QSKIP("no TLS here");
+    // The local certificate is trusted as every other client socket trusts
+    // the system's: through the process's default configuration.
+    QSslConfiguration trusted = QSslConfiguration::defaultConfiguration();
+    trusted.addCaCertificate(QSslCertificate(kLocalCertificate));
+    QSslConfiguration::setDefaultConfiguration(trusted);
+}
+
+void TestHttpSession::answers_data()
+{
+    QTest::addColumn<int>("feed");
+    QTest::addColumn<QByteArray>("url");
+    QTest::addColumn<Replies>("plain");
+    QTest::addColumn<Replies>("secure");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<int>("ending");
+    QTest::addColumn<int>("plainRequests");
+    QTest::addColumn<int>("secureRequests");
+    QTest::addColumn<bool>("quick");  // well inside the deadline, whatever comes after
+
+    const QByteArray plain = m_plain.base();
+    const QByteArray secure = m_secure.base();
+    const int whole = int(HttpSession::Ending::Whole);
+    const int capped = int(HttpSession::Ending::Capped);
+    const int broken = int(HttpSession::Ending::Broken);
+    const QByteArray version = "20120831";
+    struct Row {
+        const char* name;
+        QByteArray url;
+        Replies plain;
+        Replies secure;
+        int status;
+        QByteArray body;
+        int ending;
+        int plainRequests;
+        int secureRequests;
+        bool quick = true;
+    };
+    const auto at = [](const QByteArray& bytes, bool close = true) {
+        return Reply{bytes, {}, 0, close};
+    };
+    const auto endless = [](const QByteArray& bytes, const QByteArray& piece) {
+        return Reply{bytes, piece, 0, false};
+    };
+    QList<Row> rows;
+    const auto one = [&](const char* name, const Reply& reply, int status, const QByteArray& body,
+                         int ending) {
+        rows.append({name, plain + "/v", {{"/v", reply}}, {}, status, body, ending, 1, 0});
+    };
+
+    // Framing.
+    one("a length", at(httpAnswer(200, version)), 200, version, whole);
+    one("a length, the connection left open", at(httpAnswer(200, version), false), 200, version,
+        whole);
+    one("to the end of the connection", at("HTTP/1.1 200 OK\r\n\r\n" + version), 200, version,
+        whole);
+    one("bare line ends", at("HTTP/1.1 200 OK\nContent-Length: 8\n\n" + version, false), 200,
+        version, whole);
+    one("cut before its length", at("HTTP/1.1 200 OK\r\nContent-Length: 20\r\n\r\n" + version), 200,
+        version, broken);
+    one("two lengths that differ",
+        at("HTTP/1.1 200 OK\r\nContent-Length: 8\r\nContent-Length: 9\r\n\r\n" + version), 0, {},
+        broken);
+    one("no status line", at(version), 0, {}, broken);
+    one("a status of four digits", at("HTTP/1.1 2000 OK\r\n\r\n" + version), 0, {}, broken);
+    one("an error status", at(httpAnswer(500, version)), 500, version, whole);
+    one("no content", at("HTTP/1.1 204 No Content\r\n\r\n", false), 204, {}, whole);
+
+    // Chunks: sizes where hexadecimal and decimal differ.
+    const QByteArray letters = kLetters + kSixteen;
+    one("chunks",
+        at(chunked("1a\r\n" + kLetters + "\r\n10\r\n" + kSixteen + "\r\n0\r\n\r\n"), false), 200,
+        letters, whole);
+    one("chunk sizes in capitals, with extensions",
+        at(chunked("1A;name=value\r\n" + kLetters + "\r\n10;x\r\n" + kSixteen + "\r\n0\r\n\r\n"),
+           false),
+        200, letters, whole);
+    one("trailers after the last chunk",
+        at(chunked("1a\r\n" + kLetters + "\r\n0\r\nX-Check: 1\r\n\r\n"), false), 200, kLetters,
+        whole);
+    one("chunks with bare line ends",
+        at(chunked("1a\n" + kLetters + "\n10\n" + kSixteen + "\n0\n\n")), 200, letters, whole);
+    one("a chunk longer than its size", at(chunked("5\r\n20120831\r\n0\r\n\r\n")), 200, "20120",
+        broken);
+    one("a chunk size that is no number", at(chunked("zz\r\n" + kLetters + "\r\n0\r\n\r\n")), 200,
+        {}, broken);
+    one("a negative chunk size", at(chunked("-5\r\n20120\r\n0\r\n\r\n")), 200, {}, broken);
+    one("cut inside a chunk", at(chunked("1a\r\nabcdefghij")), 200, "abcdefghij", broken);
+    one("an endless chunk size line", endless(chunked({}), "1"), 200, {}, broken);
+
+    // The body's cap.
+    const QByteArray full(4096, '9');
+    one("a body of 4096 bytes", at(httpAnswer(200, full), false), 200, full, whole);
+    one("a body of 4097 bytes", at(httpAnswer(200, full + '9'), false), 200, full, capped);
+    one("a body of 4097 bytes to the end of the connection",
+        at("HTTP/1.1 200 OK\r\n\r\n" + full + '9', false), 200, full, capped);
+    one("chunks of 4097 bytes", at(chunked("1000\r\n" + full + "\r\n1\r\n9\r\n0\r\n\r\n"), false),
+        200, full, capped);
+    one("an endless body", endless("HTTP/1.1 200 OK\r\n\r\n", "9"), 200, full, capped);
+    one("endless chunks", endless(chunked({}), "1\r\n9\r\n"), 200, full, capped);
+
+    // The head's cap: 8 KB for the heads of a connection together.
+    one("a head of 8192 bytes", at(headOf(8192), false), 200, version, whole);
+    one("a head of 8193 bytes", at(headOf(8193), false), 0, {}, broken);
+    one("a head of 12 KB", at(headOf(12 * 1024), false), 0, {}, broken);
+    one("endless header lines", endless("HTTP/1.1 200 OK\r\n", "X-Pad: 0123456789\r\n"), 0, {},
+        broken);
+    one("one endless header line", endless("HTTP/1.1 200 OK\r\nX-Pad: ", "a"), 0, {}, broken);
+    one("an endless status line", endless("HTTP/1.1 200 ", "O"), 0, {}, broken);
+
+    // Interim answers come before the answer.
+    const QByteArray proceed = "HTTP/1.1 100 Continue\r\n\r\n";
+    one("an interim answer, then the answer", at(proceed + httpAnswer(200, version), false), 200,
+        version, whole);
+    one("early hints, then the answer",
+        at("HTTP/1.1 103 Early Hints\r\nLink: </a.css>; rel=preload\r\nContent-Length: 99\r\n\r\n" +
+               httpAnswer(200, version),
+           false),
+        200, version, whole);
+    one("two interim answers, then the answer",
+        at(proceed + proceed + httpAnswer(200, version), false), 200, version, whole);
+    one("an interim answer and a head of 8192 bytes", at(headOf(8192, proceed), false), 0, {},
+        broken);
+    one("endless interim answers", endless({}, proceed), 0, {}, broken);
+    one("a switch of protocols not asked for",
+        at("HTTP/1.1 101 Switching Protocols\r\nUpgrade: x\r\n\r\n", false), 101, {}, whole);
+
+    // Redirects: five are followed, and no sixth.
+    Replies five;
+    const int kinds[] = {301, 302, 303, 307, 308, 302};
+    for (int i = 0; i < 6; ++i)
+        five.insert("/" + QByteArray::number(i),
+                    at(httpRedirect(kinds[i], "/" + QByteArray::number(i + 1)), false));
+    Replies six = five;
+    five.insert("/5", at(httpAnswer(200, version)));
+    six.insert("/6", at(httpAnswer(200, version)));
+    rows.append(
+        {"five redirects, then the answer", plain + "/0", five, {}, 200, version, whole, 6, 0});
+    rows.append({"six redirects", plain + "/0", six, {}, 302, {}, whole, 6, 0});
+    rows.append({"a redirect to itself",
+                 plain + "/v",
+                 {{"/v", at(httpRedirect(301, "/v"), false)}},
+                 {},
+                 301,
+                 {},
+                 whole,
+                 6,
+                 0});
+    rows.append({"a redirect without a location",
+                 plain + "/v",
+                 {{"/v", at("HTTP/1.1 302 Found\r\nContent-Length: 0\r\n\r\n", false)}},
+                 {},
+                 302,
+                 {},
+                 whole,
+                 1,
+                 0});
+    rows.append({"a redirect to a file",
+                 plain + "/v",
+                 {{"/v", at(httpRedirect(302, "file:///etc/passwd"), false)}},
+                 {},
+                 302,
+                 {},
+                 whole,
+                 1,
+                 0});
+
+    // Over TLS, and redirects between the two: never from https to http.
+    rows.append({"https",
+                 secure + "/v",
+                 {},
+                 {{"/v", at(httpAnswer(200, version))}},
+                 200,
+                 version,
+                 whole,
+                 0,
+                 1});
+    rows.append({"https, chunks",
+                 secure + "/v",
+                 {},
+                 {{"/v", at(chunked("1a\r\n" + kLetters + "\r\n0\r\n\r\n"))}},
+                 200,
+                 kLetters,
+                 whole,
+                 0,
+                 1});
+    rows.append({"from http to https",
+                 plain + "/a",
+                 {{"/a", at(httpRedirect(302, secure + "/v"), false)}},
+                 {{"/v", at(httpAnswer(200, version))}},
+                 200,
+                 version,
+                 whole,
+                 1,
+                 1});
+    rows.append({"from https to https",
+                 secure + "/a",
+                 {},
+                 {{"/a", at(httpRedirect(301, "/v"), false)}, {"/v", at(httpAnswer(200, version))}},
+                 200,
+                 version,
+                 whole,
+                 0,
+                 2});
+    rows.append({"from https to http, refused",
+                 secure + "/a",
+                 {{"/v", at(httpAnswer(200, version))}},
+                 {{"/a", at(httpRedirect(302, plain + "/v"), false)}},
+                 302,
+                 {},
+                 whole,
+                 0,
+                 1});
+
+    // One deadline for the whole exchange: three answers each well inside it,
+    // together past it.
+    Replies slow;
+    const int slowMs = HttpSession::kDeadlineMs * 2 / 5;
+    slow.insert("/s1", Reply{httpRedirect(302, "/s2"), {}, slowMs, false});
+    slow.insert("/s2", Reply{httpRedirect(302, "/s3"), {}, slowMs, false});
+    slow.insert("/s3", Reply{httpAnswer(200, version), {}, slowMs, false});
+    rows.append(
+        {"redirects answering slowly", plain + "/s1", slow, {}, 0, {}, broken, 3, 0, false});
+
+    for (const Row& r : rows) {
+        for (const Feed feed : {Feed::Whole, Feed::ByteByByte}) {
+            QTest::addRow("%s, %s", r.name, feed == Feed::Whole ? "whole" : "byte by byte")
+                << int(feed) << r.url << r.plain << r.secure << r.status << r.body << r.ending
+                << r.plainRequests << r.secureRequests << r.quick;
+        }
+    }
+}
+
+void TestHttpSession::answers()
+{
+    QFETCH(int, feed);
+    QFETCH(QByteArray, url);
+    QFETCH(Replies, plain);
+    QFETCH(Replies, secure);
+    QFETCH(int, status);
+    QFETCH(QByteArray, body);
+    QFETCH(int, ending);
+    QFETCH(int, plainRequests);
+    QFETCH(int, secureRequests);
+    QFETCH(bool, quick);
+    if (url.startsWith("https") && !QSslSocket::supportsSsl()) QSKIP("no TLS here");
+    for (ReplyServer* server : {&m_plain, &m_secure}) {
+        server->reset();
+        server->feed = Feed(feed);
+    }
+    m_plain.replies = plain;
+    m_secure.replies = secure;
+
+    HttpSession session("Agent-Test");
+    std::optional<HttpSession::Answer> got;
+    QElapsedTimer took;
+    took.start();
+    session.Get(QUrl::fromEncoded(url), {}, [&](const HttpSession::Answer& a) { got = a; });
+    QTRY_VERIFY_WITH_TIMEOUT(got.has_value(), 2 * HttpSession::kDeadlineMs);
+    const qint64 elapsed = took.elapsed();
+
+    QCOMPARE(got->status, status);
+    QCOMPARE(got->body, body);
+    QCOMPARE(int(got->ending), ending);
+    QCOMPARE(m_plain.paths.size(), plainRequests);
+    QCOMPARE(m_secure.paths.size(), secureRequests);
+    if (quick)
+        QVERIFY2(elapsed < HttpSession::kDeadlineMs / 2, qPrintable(QString::number(elapsed)));
+    // The client keeps no connection.
+    QTRY_COMPARE(m_plain.open() + m_secure.open(), 0);
+}
+
+QUILLON_TEST_MAIN(TestHttpSession)
+
+#include "tst_httpsession.moc"
