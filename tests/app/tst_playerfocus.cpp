@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QMessageBox>
 #include <QtTest>
 
 #include "AppFixture.h"
@@ -23,6 +24,8 @@
 #include "engine/CTMFactory.h"
 #include "platform/base/MsgBox.h"
 #include "platform/ui/HtmlView.h"
+#include "platform/ui/WidgetMsgBox.h"
+#include "scripts/CQuestionScript.h"
 #include "video/CVideoDlg.h"
 
 using namespace Qt::StringLiterals;
@@ -90,6 +93,7 @@ private slots:
     void exerciseRun_data();
     void exerciseRun();
     void testRun();
+    void enterThatClosedABox();
 
 private:
     // 开始 on the exercise list; true when the player runs question 1.
@@ -106,6 +110,11 @@ void TestPlayerFocus::initTestCase()
     TestPaper::Write(*m_fixture);
     FocusButtonScript::Register(1001);
     FocusButtonScript::Register(1002);
+    // The third question plays the steps of 1106, whose last way takes any key
+    // pressed while Enter is down.
+    CTMFactory::Register(1003, []() -> CFrameMgr* { return new CQuestionScript(1106); });
+    QVERIFY(TestQuestion::WritePack(m_fixture->path(), 1003, TestQuestion::FrameFile({4, 0}),
+                                    TestQuestion::Pictures(2)));
     m_main = AppMainWindow::Open(*m_fixture);
     QVERIFY(m_main);
 }
@@ -237,6 +246,51 @@ void TestPlayerFocus::testRun()
     QCOMPARE(TestClickScript::keys(), QList<int>{13});
     QVERIFY(host->isVisible());
     QCOMPARE(currentNumber(), 1002);
+}
+
+// An Enter that closed a message box is not down afterwards: its release went
+// to the box, which was gone by then, so no key typed later counts as Enter.
+void TestPlayerFocus::enterThatClosedABox()
+{
+    CExerPlayDlg* player = m_main->m_pExerPlayDlg;
+    QVERIFY(HtmlViewTester::clickPage(m_main, u"ButtonExer"_s));
+    QVERIFY(startFromList());
+    QVERIFY(player->View()->waitForLoaded());
+    QVERIFY(HtmlViewTester::type(*player->View(), u"tmgoto"_s, u"3"_s));
+    QVERIFY(HtmlViewTester::clickPage(player, u"ButtonGoto"_s));
+    QVERIFY(HtmlView::spinUntil([] { return currentNumber() == 1003; }));
+    QCOMPARE(currentFrame(), 1);
+
+    // 后退一步 on the first step: the message box, closed by a real Enter.
+    WidgetMsgBox::install(u"砺学舟"_s);
+    const auto recordAgain = qScopeGuard([] { MsgBox::setPresenter({}); });
+    QString shown;
+    QTimer closer;
+    connect(&closer, &QTimer::timeout, this, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible() || !shown.isEmpty()) return;
+        shown = box->text();
+        QTest::keyPress(box->windowHandle(), Qt::Key_Return);
+    });
+    closer.start(10);
+    QVERIFY(HtmlViewTester::clickPage(player, u"ButtonBack"_s));
+    QVERIFY(HtmlView::spinUntil(
+        [&] { return !shown.isEmpty() && !QApplication::activeModalWidget(); }));
+    closer.stop();
+    QCOMPARE(shown, u"当前是第一步，不能后退!"_s);
+    // Its release would go to the box's window, which is gone: it never comes.
+
+    // Keys typed in 转到 reach the question, none of them as Enter.
+    QVERIFY(player->View()->waitForLoaded());
+    QVERIFY(HtmlViewTester::type(*player->View(), u"tmgoto"_s, u"7"_s));
+    HtmlView::spinUntil([] { return false; }, 300);
+    QCOMPARE(currentFrame(), 1);
+    QVERIFY(Globals::m_pCurrentFrameMgr->m_pTM->m_nStatus != 1);
+
+    // Enter itself still does the step.
+    QTest::keyClick(m_main->windowHandle(), Qt::Key_Return);
+    QVERIFY(HtmlView::spinUntil([] { return currentFrame() == 2; }));
+    QVERIFY(HtmlViewTester::clickPage(player, u"ButtonStop"_s));
 }
 
 QUILLON_TEST_ENTRY(TestPlayerFocus, argc, argv)

@@ -75,6 +75,8 @@ private slots:
     void dialogsAreLeftAlone();
     void keysAPageHandsBack_data();
     void keysAPageHandsBack();
+    void heldUntilItsReleaseCannotCome_data();
+    void heldUntilItsReleaseCannotCome();
 };
 
 void TestInput::init()
@@ -400,6 +402,128 @@ void TestInput::keysAPageHandsBack()
     QVERIFY(QTest::qWaitFor([&] { return back.held.size() >= held.size(); }, 20000));
     QCOMPARE(back.held, held);
     if (keys.endsWith(u'p')) QTest::keyRelease(input, Qt::Key(key));
+}
+
+void TestInput::heldUntilItsReleaseCannotCome_data()
+{
+    QTest::addColumn<QString>("input");    // Enter, Alt or the left button
+    QTest::addColumn<QString>("where");    // the window it is pressed in: window, box, other
+    QTest::addColumn<QString>("between");  // what happens while it is held
+    QTest::addColumn<QString>("release");  // where its release goes: window, box, other, lost
+    QTest::addColumn<bool>("held");        // held once all is over
+
+    struct Row {
+        const char* name;
+        const char* input;
+        const char* where;
+        const char* between;
+        const char* release;
+        bool held;
+    };
+    const Row rows[] = {
+        // The window system sends a key's release to the window with the
+        // focus, a button's to the window it was pressed in; a release sent
+        // to a window that is gone or hidden finds nothing to go to.
+        {"Enter closes a message box, released once the box is gone", "Enter", "box", "", "lost",
+         false},
+        {"Enter held while its window hides", "Enter", "other", "hide", "lost", false},
+        {"Enter held while its window hides and shows again", "Enter", "other", "hide, show",
+         "lost", false},
+        // Qt drops the input of a window blocked by a modal box.
+        {"button held while a modal box opens over its window", "button", "window", "modal",
+         "window", false},
+        {"Enter held while a modal box opens, released on the box", "Enter", "window", "modal",
+         "box", false},
+        {"Enter held while another window takes the focus, released there", "Enter", "window",
+         "focus", "other", false},
+        // What nothing took away stays held: the close request that a window
+        // manager makes of Alt+F4 finds Alt down, whichever window shows.
+        {"Alt held while another window shows", "Alt", "window", "show", "none", true},
+        {"Enter held", "Enter", "window", "", "none", true},
+        {"button held", "button", "window", "", "none", true},
+    };
+    for (const Row& r : rows)
+        QTest::newRow(r.name) << QString::fromLatin1(r.input) << QString::fromLatin1(r.where)
+                              << QString::fromLatin1(r.between) << QString::fromLatin1(r.release)
+                              << r.held;
+}
+
+void TestInput::heldUntilItsReleaseCannotCome()
+{
+    QFETCH(QString, input);
+    QFETCH(QString, where);
+    QFETCH(QString, between);
+    QFETCH(QString, release);
+    QFETCH(bool, held);
+    InputState::Reset();
+    const auto reset = qScopeGuard([] { InputState::Reset(); });
+
+    QWidget window;
+    window.setGeometry(100, 100, 300, 200);
+    QWidget other;
+    other.setGeometry(500, 100, 300, 200);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    auto box =
+        std::make_unique<QMessageBox>(QMessageBox::Information, "t", "x", QMessageBox::Ok, &window);
+    box->setWindowModality(Qt::ApplicationModal);
+    const auto showBox = [&] {
+        box->show();
+        return QTest::qWaitForWindowExposed(box.get());
+    };
+    const auto windowOf = [&](const QString& name) -> QWindow* {
+        if (name == "box") return box ? box->windowHandle() : nullptr;
+        if (name == "other") return other.windowHandle();
+        return window.windowHandle();
+    };
+    if (where == "box") QVERIFY(showBox());
+    if (where == "other" || between == "focus" || between == "show") {
+        other.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&other));
+    }
+
+    const int vk = input == "button" ? int(VirtualKey::LButton)
+                   : input == "Alt"  ? int(VirtualKey::Alt)
+                                     : int(VirtualKey::Enter);
+    const Qt::Key key = input == "Alt" ? Qt::Key_Alt : Qt::Key_Return;
+    const QPoint inside(20, 20);
+    if (input == "button")
+        QTest::mousePress(windowOf(where), Qt::LeftButton, {}, inside);
+    else
+        QTest::keyPress(windowOf(where), key);
+    // Enter on a message box presses its default button: the box closes
+    // and goes while the key is still down.
+    if (where == "box") {
+        QVERIFY(!box->isVisible());
+        box.reset();
+    } else {
+        QVERIFY(InputState::IsKeyDown(vk));
+    }
+    if (between.startsWith("hide")) other.hide();
+    if (between.endsWith("show") && !other.isVisible()) {
+        other.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&other));
+    }
+    if (between == "modal") QVERIFY(showBox());
+    if (between == "focus") {
+        other.activateWindow();
+        QTRY_VERIFY(other.isActiveWindow());
+    }
+
+    if (release != "lost" && release != "none") {
+        if (input == "button")
+            QTest::mouseRelease(windowOf(release), Qt::LeftButton, {}, inside);
+        else
+            QTest::keyRelease(windowOf(release), key);
+    }
+    if (box) box->hide();
+    QCOMPARE(InputState::IsKeyDown(vk), held);
+
+    // Let go for the rows after this one, of the state Qt keeps too.
+    if (input == "button")
+        QTest::mouseRelease(&window, Qt::LeftButton, {}, inside);
+    else
+        QTest::keyRelease(&window, key);
 }
 
 QUILLON_TEST_MAIN(TestInput)

@@ -1,28 +1,63 @@
 #include "InputState.h"
 
 #include <QEnterEvent>
+#include <QHash>
 #include <QKeyEvent>
 #include <QMouseEvent>
-#include <QSet>
+#include <QPointer>
 #include <QWheelEvent>
 #include <QWidget>
+#include <QWindow>
 
 #include "VirtualKey.h"
 
 namespace {
 
+using From = QPointer<QWindow>;
+
 struct State {
     QPoint cursor;
     Qt::KeyboardModifiers modifiers;
+    From modifiersFrom;  // the window of the event that reported them
     Qt::MouseButtons buttons;
+    From buttonsFrom;
     QEvent::Type lastMouse = QEvent::None;
-    QSet<int> held;  // VirtualKey numbers
+    QHash<int, From> held;  // VirtualKey numbers, each with the window its press went to
 };
 
 State& state()
 {
     static State s;
     return s;
+}
+
+// The window an input event was delivered to: Qt hands it to the window
+// first, then to the widget inside it.
+QWindow* windowOf(const QObject* receiver)
+{
+    if (auto* window = qobject_cast<QWindow*>(const_cast<QObject*>(receiver))) return window;
+    if (receiver && receiver->isWidgetType())
+        return static_cast<const QWidget*>(receiver)->window()->windowHandle();
+    return nullptr;
+}
+
+// The release of a key or button goes to the window that took its press (X
+// reports a key to the window that has the focus, a button to the window it
+// was pressed in). Once that window is hidden or gone the release may never
+// come: the window system sends it to a window that no longer exists (a
+// message box that Enter closed), or Qt drops it (a window blocked by a modal
+// box). Whatever was pressed there counts as let go.
+bool stillReachable(const From& from)
+{
+    return from && from->isVisible();
+}
+
+void letGo(State& s, const QWindow* window)
+{
+    for (auto it = s.held.begin(); it != s.held.end();)
+        it = (!it.value() || it.value() == window) ? s.held.erase(it) : std::next(it);
+    if (!s.modifiersFrom || s.modifiersFrom == window) s.modifiers = {};
+    if (!s.buttonsFrom || s.buttonsFrom == window) s.buttons = {};
 }
 
 }  // namespace
@@ -42,19 +77,21 @@ bool InputState::IsKeyDown(int vk)
     const State& s = state();
     switch (vk) {
     case VirtualKey::Control:
-        return s.modifiers & Qt::ControlModifier;
+        return stillReachable(s.modifiersFrom) && (s.modifiers & Qt::ControlModifier);
     case VirtualKey::Shift:
-        return s.modifiers & Qt::ShiftModifier;
+        return stillReachable(s.modifiersFrom) && (s.modifiers & Qt::ShiftModifier);
     case VirtualKey::Alt:
-        return s.modifiers & Qt::AltModifier;
+        return stillReachable(s.modifiersFrom) && (s.modifiers & Qt::AltModifier);
     case VirtualKey::LButton:
-        return s.buttons & Qt::LeftButton;
+        return stillReachable(s.buttonsFrom) && (s.buttons & Qt::LeftButton);
     case VirtualKey::RButton:
-        return s.buttons & Qt::RightButton;
+        return stillReachable(s.buttonsFrom) && (s.buttons & Qt::RightButton);
     case VirtualKey::MButton:
-        return s.buttons & Qt::MiddleButton;
-    default:
-        return s.held.contains(vk);
+        return stillReachable(s.buttonsFrom) && (s.buttons & Qt::MiddleButton);
+    default: {
+        const auto it = s.held.constFind(vk);
+        return it != s.held.cend() && stillReachable(it.value());
+    }
     }
 }
 
@@ -63,7 +100,7 @@ QEvent::Type InputState::LastMouseEvent()
     return state().lastMouse;
 }
 
-void InputState::Record(const QEvent* e)
+void InputState::Record(const QObject* receiver, const QEvent* e)
 {
     State& s = state();
     switch (e->type()) {
@@ -75,6 +112,7 @@ void InputState::Record(const QEvent* e)
         s.cursor = m->globalPosition().toPoint();
         s.buttons = m->buttons();
         s.modifiers = m->modifiers();
+        s.buttonsFrom = s.modifiersFrom = windowOf(receiver);
         s.lastMouse = e->type();
         break;
     }
@@ -86,6 +124,7 @@ void InputState::Record(const QEvent* e)
         s.cursor = w->globalPosition().toPoint();
         s.buttons = w->buttons();
         s.modifiers = w->modifiers();
+        s.buttonsFrom = s.modifiersFrom = windowOf(receiver);
         break;
     }
     case QEvent::KeyPress:
@@ -115,14 +154,21 @@ void InputState::Record(const QEvent* e)
             break;
         }
         s.modifiers = mods;
+        s.modifiersFrom = windowOf(receiver);
         if (const int vk = VirtualKey::FromQtKey(k->key(), k->modifiers())) {
             if (down)
-                s.held.insert(vk);
+                s.held.insert(vk, windowOf(receiver));
             else if (!k->isAutoRepeat())
                 s.held.remove(vk);
         }
         break;
     }
+    case QEvent::Hide:
+    case QEvent::WindowBlocked:
+        // A window hidden, or blocked by a modal box, no longer gets the
+        // releases of what was pressed in it.
+        if (qobject_cast<const QWindow*>(receiver)) letGo(s, static_cast<const QWindow*>(receiver));
+        break;
     case QEvent::ApplicationStateChange:
         // Keys let go while another application has the focus send us no release.
         if (static_cast<const QApplicationStateChangeEvent*>(e)->applicationState() !=

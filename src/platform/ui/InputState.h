@@ -3,15 +3,20 @@
 #include <QEvent>
 #include <QPoint>
 
+class QObject;
 class QWidget;
 
 // The cursor, the state of Ctrl, Shift, Alt and the mouse buttons as the last
 // input event left them, and the keys held down: a press adds its key, a
 // release that is not an auto-repeat removes it, and losing the application
-// focus lets go of them all. Only the keys the window system delivers count,
-// never copies of them that widgets send on. The layer's application event filter records
-// every input event here before any widget sees it (WindowLayer::Install), so
-// the callbacks of the question scripts read what the learner just did.
+// focus lets go of them all. What was pressed in a window counts as let go
+// once that window is hidden, gone or blocked by a modal box, since its
+// release may then never reach the program (a message box that Enter closed
+// is gone before the key comes up). Only the keys the window system delivers
+// count, never copies of them that widgets send on. The layer's application
+// event filter records every input event here before any widget sees it
+// (WindowLayer::Install), so the callbacks of the question scripts read what
+// the learner is doing.
 class InputState {
 public:
     // Cursor position in screen coordinates.
@@ -25,6 +30,7 @@ public:
     // Type of the last mouse event recorded (a move, a press, a release...).
     static QEvent::Type LastMouseEvent();
 
-    static void Record(const QEvent* e);
+    // An event as `receiver` (a window or a widget) gets it.
+    static void Record(const QObject* receiver, const QEvent* e);
     static void Reset();
 };

@@ -15,7 +15,7 @@ public:
 
     bool eventFilter(QObject* receiver, QEvent* e) override
     {
-        InputState::Record(e);
+        InputState::Record(receiver, e);
         return KeyRouter::Filter(receiver, e);
     }
 };
