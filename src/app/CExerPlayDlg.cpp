@@ -47,6 +47,8 @@ CExerPlayDlg::CExerPlayDlg() : HtmlDialog(IDD, ChildPage)
     // it reach the question once, and Enter and Escape end here.
     ChildPopup::SetPopupHost(this);
     KeyRouter::SetRoute(this, KeyRouter::ForwardConsumeEnterEscape);
+    // Tab never leads into the pages it covers.
+    KeyRouter::SetTabScope(this);
 
     HtmlView* view = View();
     view->setKeyHook([](int vk) { CFrameMgr::ForwardKey(vk); });

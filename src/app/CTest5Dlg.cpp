@@ -12,6 +12,7 @@
 #include "platform/base/MsgBox.h"
 #include "platform/ui/HtmlPage.h"
 #include "platform/ui/HtmlView.h"
+#include "platform/ui/KeyRouter.h"
 #include "platform/ui/WindowMessages.h"
 
 using namespace Qt::StringLiterals;
@@ -20,6 +21,8 @@ CTest5Dlg::CTest5Dlg() : HtmlDialog(IDD, ChildPage)
 {
     View()->onClick(u"ButtonReview"_s, [this](const HtmlView::Event&) { ReviewWrongQuestions(); });
     View()->onClick(u"ButtonExit"_s, [this](const HtmlView::Event&) { OnButtonExit(); });
+    // The page covers the window: Tab never leads into the pages below it.
+    KeyRouter::SetTabScope(this);
 }
 
 QString CTest5Dlg::ScoreText(int nCorrect)

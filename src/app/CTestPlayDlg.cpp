@@ -22,6 +22,8 @@ CTestPlayDlg::CTestPlayDlg() : HtmlDialog(IDD, ChildPage)
     // in it reach the question once, and Enter and Escape end here.
     ChildPopup::SetPopupHost(this);
     KeyRouter::SetRoute(this, KeyRouter::ForwardConsumeEnterEscape);
+    // Tab never leads into the pages it covers.
+    KeyRouter::SetTabScope(this);
     View()->setKeyHook([](int vk) { CFrameMgr::ForwardKey(vk); });
 }
 

@@ -17,6 +17,7 @@
 #include "platform/base/AppPaths.h"
 #include "platform/base/MsgBox.h"
 #include "platform/ui/FontMapper.h"
+#include "platform/ui/KeyRouter.h"
 #include "platform/ui/MediaGraph.h"
 #include "platform/ui/TrackBar.h"
 #include "platform/ui/WindowMessages.h"
@@ -85,7 +86,11 @@ const int CVideoPlayDlg::kVolumeTable[101] = {
     -207,   -187,  -176,  -168,  -150,  -102,  -75,   -19,   -10,   0,     0,  // 90-100
 };
 
-CVideoPlayDlg::CVideoPlayDlg(QWidget* pParent) : Window(pParent) {}
+CVideoPlayDlg::CVideoPlayDlg(QWidget* pParent) : Window(pParent)
+{
+    // Tab never leads into the pages it covers.
+    KeyRouter::SetTabScope(this);
+}
 
 CVideoPlayDlg::~CVideoPlayDlg()
 {

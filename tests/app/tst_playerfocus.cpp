@@ -15,6 +15,7 @@
 #include "app/CQuillonApp.h"
 #include "app/CQuillonDlg.h"
 #include "app/CTest4Dlg.h"
+#include "app/CTest5Dlg.h"
 #include "app/CTestPlayDlg.h"
 #include "data/CKM.h"
 #include "data/CTM.h"
@@ -27,13 +28,15 @@
 #include "platform/ui/WidgetMsgBox.h"
 #include "scripts/CQuestionScript.h"
 #include "video/CVideoDlg.h"
+#include "video/CVideoPlayDlg.h"
 
 using namespace Qt::StringLiterals;
 
 namespace {
 
 // The test script with a simulated button on every frame: a click on it does
-// the step, and the button keeps the keyboard focus it takes with the click.
+// the step, and the button keeps the keyboard focus it takes with the click;
+// Tab reaches it too.
 class FocusButtonScript : public TestClickScript {
 public:
     static constexpr QRect kButton{600, 40, 80, 24};
@@ -48,7 +51,7 @@ public:
         TestClickScript::SetupFrame(n);
         if (n < 1 || n > m_arrFrames.size()) return;
         auto* button = new CButtonST;
-        button->Create(u"确定"_s, 0x50000000, kButton, m_arrFrames[n - 1]->m_pFrame, 1001);
+        button->Create(u"确定"_s, 0x50010000, kButton, m_arrFrames[n - 1]->m_pFrame, 1001);
         button->m_pfnOnClick = &CFrameMgr::NextFrameOfCurrent;
     }
 };
@@ -66,6 +69,57 @@ bool focusIsIn(const QWidget* host)
 {
     const QWidget* focus = QApplication::focusWidget();
     return focus && (focus == host || host->isAncestorOf(focus));
+}
+
+// Where the focus is: the element of a page (its id), a simulated button, or
+// the class of another widget; with "outside:" when it left the host.
+QString focusPlace(const QWidget* host)
+{
+    const QWidget* focus = QApplication::focusWidget();
+    if (!focus) return u"nowhere"_s;
+    QString place = QString::fromLatin1(focus->metaObject()->className());
+    for (const QWidget* w = focus; w; w = w->parentWidget()) {
+        if (const auto* view = qobject_cast<const HtmlView*>(w)) {
+            const QString id = const_cast<HtmlView*>(view)
+                                   ->evaluate(
+                                       u"document.activeElement ? document.activeElement.id"
+                                       " || document.activeElement.tagName : ''"_s)
+                                   .toString();
+            place = u"page:"_s + id;
+            break;
+        }
+    }
+    return focusIsIn(host) ? place : u"outside:"_s + place;
+}
+
+// Presses Tab (Shift+Tab when back) in the window n times, as a learner does,
+// and notes where the focus is after each, once it has settled: a page moves
+// its focus a moment after the key, and passes it on a moment after leaving
+// its last element.
+QStringList tabThrough(QWidget* window, const QWidget* host, int n, bool back)
+{
+    QStringList places;
+    QString at = focusPlace(host);
+    for (int i = 0; i < n; ++i) {
+        QTest::keyClick(window->windowHandle(), Qt::Key_Tab,
+                        back ? Qt::ShiftModifier : Qt::NoModifier);
+        const QString before = at;
+        HtmlView::spinUntil([&] { return (at = focusPlace(host)) != before; }, 3000);
+        QElapsedTimer still;
+        still.start();
+        HtmlView::spinUntil(
+            [&] {
+                const QString now = focusPlace(host);
+                if (now != at) {
+                    at = now;
+                    still.restart();
+                }
+                return still.elapsed() >= 250;
+            },
+            3000);
+        places << at;
+    }
+    return places;
 }
 
 QString focusChain()
@@ -94,6 +148,8 @@ private slots:
     void exerciseRun();
     void testRun();
     void enterThatClosedABox();
+    void tabNeverReachesACoveredPage_data();
+    void tabNeverReachesACoveredPage();
 
 private:
     // 开始 on the exercise list; true when the player runs question 1.
@@ -291,6 +347,105 @@ void TestPlayerFocus::enterThatClosedABox()
     QTest::keyClick(m_main->windowHandle(), Qt::Key_Return);
     QVERIFY(HtmlView::spinUntil([] { return currentFrame() == 2; }));
     QVERIFY(HtmlViewTester::clickPage(player, u"ButtonStop"_s));
+}
+
+void TestPlayerFocus::tabNeverReachesACoveredPage_data()
+{
+    QTest::addColumn<QString>("road");
+    QTest::addColumn<bool>("back");          // Shift+Tab
+    QTest::addColumn<QStringList>("round");  // the places one round of Tab visits, in order
+
+    // The player's page, then the button on the question's frame.
+    const QStringList page{"tmno",       "tmtotal",    "ButtonPrev",  "ButtonNext", "ButtonRedo",
+                           "ButtonBack", "ButtonHelp", "ButtonSlide", "tmgoto",     "ButtonGoto",
+                           "autonext",   "autohelp",   "ButtonStop"};
+    QStringList exercise;
+    for (const QString& id : page) exercise << u"page:"_s + id;
+    exercise << u"CButtonST"_s;
+    QStringList exerciseBack(exercise.crbegin(), exercise.crend());
+    exerciseBack.move(0, exerciseBack.size() - 1);  // from the page's start, back to its last
+    QTest::newRow("exercise, Tab") << "exercise" << false << exercise;
+    QTest::newRow("exercise, Shift+Tab") << "exercise" << true << exerciseBack;
+    // The test host's page has nothing to stop at but itself.
+    const QStringList test{"CButtonST", "page:BODY"};
+    QTest::newRow("test, Tab") << "test" << false << test;
+    QTest::newRow("test, Shift+Tab") << "test" << true << test;
+    // The other pages that cover the window: the lesson player (its sliders,
+    // continuous play, the section boxes and the picture) and the result page.
+    QTest::newRow("lesson, Tab") << "lesson" << false
+                                 << QStringList{"TrackBar",  "TrackBar",  "QCheckBox", "QLineEdit",
+                                                "QLineEdit", "QLineEdit", "QWidget"};
+    QTest::newRow("result, Tab") << "result" << false
+                                 << QStringList{"page:ButtonReview", "page:ButtonExit"};
+}
+
+// Tab and Shift+Tab go round the controls the learner sees on a page that
+// covers the window (the players from the first question of a run, the
+// lesson player, the result page) and never give the focus to a page below
+// it, whose buttons Enter would press.
+void TestPlayerFocus::tabNeverReachesACoveredPage()
+{
+    QFETCH(QString, road);
+    QFETCH(bool, back);
+    QFETCH(QStringList, round);
+
+    QWidget* host = nullptr;
+    std::optional<QScopeGuard<std::function<void()>>> leave;
+    if (road == "exercise") {
+        QVERIFY(HtmlViewTester::clickPage(m_main, u"ButtonExer"_s));
+        QVERIFY(startFromList());
+        host = m_main->m_pExerPlayDlg;
+    } else if (road == "lesson") {
+        QVERIFY(HtmlViewTester::clickPage(m_main, u"ButtonVideo"_s));
+        QVERIFY(HtmlView::spinUntil([&] { return m_main->m_pVideoDlg->isVisible(); }));
+        QVERIFY(HtmlViewTester::clickPage(m_main->m_pVideoDlg, u"btnStart"_s));
+        host = m_main->m_pVideoPlayDlg;
+        QVERIFY(HtmlView::spinUntil([&] { return host->isVisible(); }));
+    } else {
+        CExamDlg::m_bTestBusy = 1;
+        CExamDlg::StartTestSequence(m_main->m_pKM->m_arrTest.first());
+        leave.emplace([] {
+            TestPaper::EndTest();
+            HtmlView::spinUntil([] { return !Globals::m_pCurrentFrameMgr; });
+            if (CTest5Dlg* result = TestPaper::ResultPage()) result->OnButtonExit();
+        });
+        QVERIFY(TestPaper::Toolbar());
+        QVERIFY(QTest::qWaitForWindowExposed(TestPaper::Toolbar()));
+        QVERIFY(HtmlView::spinUntil([] { return currentNumber() == 1001; }));
+        host = m_main->m_pTestPlayDlg;
+        if (road == "result") {
+            TestPaper::EndTest();
+            QVERIFY(HtmlView::spinUntil([] { return TestPaper::ResultPage() != nullptr; }));
+            host = TestPaper::ResultPage();
+        }
+    }
+    if (auto* page = qobject_cast<HtmlDialog*>(host)) QVERIFY(page->View()->waitForLoaded());
+    // The learner works on the page: a click there makes the main window the
+    // active one, as a window manager does.
+    QApplication::setActiveWindow(m_main);
+    QVERIFY(QTest::qWaitForWindowActive(m_main));
+    QVERIFY2(focusIsIn(host), qPrintable(focusChain()));
+
+    // Two rounds and the first place again.
+    const QStringList places = tabThrough(m_main, host, 2 * round.size() + 1, back);
+    QStringList expected;
+    const int first = round.indexOf(places.first());
+    QVERIFY2(first >= 0, qPrintable(places.join(u", "_s)));
+    for (int i = 0; i < places.size(); ++i) expected << round[(first + i) % round.size()];
+    QCOMPARE(places, expected);
+    if (road == "exercise" || road == "test") QCOMPARE(currentFrame(), 1);
+
+    if (road == "test") {
+        // The toolbar keeps Tab to itself as well.
+        CTest4Dlg* toolbar = TestPaper::Toolbar();
+        QApplication::setActiveWindow(toolbar);
+        for (int i = 0; i < 4; ++i) {
+            QTest::keyClick(toolbar->windowHandle(), Qt::Key_Tab,
+                            back ? Qt::ShiftModifier : Qt::NoModifier);
+            const QWidget* focus = QApplication::focusWidget();
+            QVERIFY2(!focus || focus->window() == toolbar, qPrintable(focusChain()));
+        }
+    }
 }
 
 QUILLON_TEST_ENTRY(TestPlayerFocus, argc, argv)

@@ -1,5 +1,6 @@
 #include "KeyRouter.h"
 
+#include <QApplication>
 #include <QDialog>
 #include <QKeyEvent>
 #include <QVariant>
@@ -10,6 +11,7 @@
 namespace {
 
 const char kRouteProperty[] = "_quillon_keyRoute";
+const char kTabScopeProperty[] = "_quillon_tabScope";
 
 KeyRouter::Forwarder g_forwarder = nullptr;
 
@@ -81,6 +83,15 @@ void keepFocusInHost(QWidget* hidden)
     }
 }
 
+// A widget that Tab gives the focus to inside the scope: shown, enabled,
+// taking focus by Tab, and not handing it on to a proxy (the proxy is in the
+// chain itself).
+bool takesTab(const QWidget* scope, const QWidget* w)
+{
+    return w && w != scope && scope->isAncestorOf(w) && w->isVisible() && w->isEnabled() &&
+           (w->focusPolicy() & Qt::TabFocus) == Qt::TabFocus && !w->focusProxy();
+}
+
 }  // namespace
 
 void KeyRouter::SetRoute(QWidget* w, Route route)
@@ -108,6 +119,38 @@ void KeyRouter::SetForwarder(Forwarder forwarder)
 KeyRouter::Forwarder KeyRouter::GetForwarder()
 {
     return g_forwarder;
+}
+
+void KeyRouter::SetTabScope(QWidget* w)
+{
+    w->setProperty(kTabScopeProperty, true);
+}
+
+bool KeyRouter::FocusNextInScope(QWidget* from, bool next)
+{
+    QWidget* scope = from;
+    while (scope && !scope->property(kTabScopeProperty).toBool()) {
+        if (scope->isWindow()) return false;
+        scope = scope->parentWidget();
+    }
+    if (!scope || !scope->isVisible()) return false;
+
+    // The window's focus chain, from the focus on, in the direction asked,
+    // with what lies outside the scope left out.
+    QWidget* focus = QApplication::focusWidget();
+    QWidget* start = focus && scope->isAncestorOf(focus) ? focus : scope;
+    QWidget* w = start;
+    do {
+        w = next ? w->nextInFocusChain() : w->previousInFocusChain();
+    } while (w != start && !takesTab(scope, w));
+    if (!takesTab(scope, w)) return true;  // nothing to go to: the focus stays
+    const Qt::FocusReason reason = next ? Qt::TabFocusReason : Qt::BacktabFocusReason;
+    // Back to the widget that has the focus, the only one there is: taken
+    // again, so that a page starts over at its first element (its last, going
+    // back) as it does whenever it gets the focus by Tab.
+    if (w == focus) w->clearFocus();
+    w->setFocus(reason);
+    return true;
 }
 
 bool KeyRouter::Filter(QObject* receiver, QEvent* e)

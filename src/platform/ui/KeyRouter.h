@@ -29,7 +29,10 @@ class QWidget;
 // The focus stays where keys are routed: when a widget that holds its
 // window's focus is hidden, the nearest shown ancestor routed
 // ForwardConsumeEnterEscape takes the focus before Qt passes it along the tab
-// chain, which could lead into a page of the main window.
+// chain, which could lead into a page of the main window. Tab and Shift+Tab do
+// not lead out of a widget that keeps them (SetTabScope: a page that covers
+// the others of its window, such as the players): they move the focus among
+// its shown widgets only, and past the last one back to the first.
 class KeyRouter {
 public:
     enum Route { None, Forward, ForwardConsumeEnterEscape, BrowserHook };
@@ -45,6 +48,13 @@ public:
     // installs it); none: keys are routed and consumed without a call.
     static void SetForwarder(Forwarder forwarder);
     static Forwarder GetForwarder();
+
+    static void SetTabScope(QWidget* w);
+    // Moves the focus on from `from` as Tab (next) or Shift+Tab does, within
+    // the tab scope that holds `from`; false when none does. Window's
+    // focusNextPrevChild asks here first, as do the widgets inside it through
+    // their parents, a web view among them when Tab leaves its last element.
+    static bool FocusNextInScope(QWidget* from, bool next);
 
     // Called by the layer's application event filter with every event (key
     // presses and hidden widgets matter); true when the event is consumed.

@@ -3,6 +3,8 @@
 #include <QCoreApplication>
 #include <QTimerEvent>
 
+#include "KeyRouter.h"
+
 namespace {
 
 const QEvent::Type kMessageEvent = QEvent::Type(QEvent::registerEventType());
@@ -71,6 +73,11 @@ bool Window::event(QEvent* e)
         return true;
     }
     return QWidget::event(e);
+}
+
+bool Window::focusNextPrevChild(bool next)
+{
+    return KeyRouter::FocusNextInScope(this, next) || QWidget::focusNextPrevChild(next);
 }
 
 void Window::timerEvent(QTimerEvent* e)

@@ -37,6 +37,8 @@ protected:
 
     bool event(QEvent* e) override;
     void timerEvent(QTimerEvent* e) override;
+    // Tab stays inside a tab scope (KeyRouter::SetTabScope).
+    bool focusNextPrevChild(bool next) override;
 
 private:
     QHash<int, int> m_timers;    // our id -> Qt's timer id
