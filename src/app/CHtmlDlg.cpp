@@ -211,8 +211,11 @@ int CHtmlDlg::MakeRandomPaper()
 {
     CQuillonDlg* main = CQuillonDlg::Main();
     if (!main || !main->m_pKM) return 0;
-    if (!CRandomPaper::Make(main->m_pKM, Globals::m_arrTM)) {
-        MsgBox::show(QStringLiteral("错误！题库中没有题目，不能组卷！"));
+    CRandomPaper::Refusal why = CRandomPaper::Refusal::None;
+    if (!CRandomPaper::Make(main->m_pKM, Globals::m_arrTM, &why)) {
+        MsgBox::show(why == CRandomPaper::Refusal::NoFreeId
+                         ? QStringLiteral("错误！试卷编号已用完，不能组卷！")
+                         : QStringLiteral("错误！题库中没有题目，不能组卷！"));
         return 0;
     }
     // Nothing reads the generator files; the paper stands without them.

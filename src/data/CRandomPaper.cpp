@@ -47,9 +47,10 @@ QList<CTM*> CRandomPaper::Pool(const QList<CTM*>& questions)
 int CRandomPaper::NextID(const CKM& km)
 {
     // Papers are listed in the order of their first slot line, so the last
-    // one need not have the largest id.
-    int id = 0;
-    for (const CTest* other : std::as_const(km.m_arrTest)) id = qMax(id, other->m_nID);
+    // one need not have the largest id. Counted wider than an id, so that
+    // the one after the largest cannot wrap round.
+    qint64 id = 0;
+    for (const CTest* other : std::as_const(km.m_arrTest)) id = qMax<qint64>(id, other->m_nID);
     ++id;
     // The study-time report matches the recorded tests to papers by id: an
     // id an earlier run's random paper was sat under would add that test's
@@ -58,17 +59,25 @@ int CRandomPaper::NextID(const CKM& km)
     if (Globals::m_pConnection)
         Globals::ReadSQL(u"select distinct f_id from tb_op_test"_s, {},
                          [&](const CDbRow& row) { sat.insert(row.Int(u"f_id"_s)); });
-    while (sat.contains(id) && id < std::numeric_limits<int>::max()) ++id;
-    return id;
+    constexpr qint64 kLargest = std::numeric_limits<int>::max();
+    while (id <= kLargest && sat.contains(int(id))) ++id;
+    return id <= kLargest ? int(id) : 0;
 }
 
-CTest* CRandomPaper::Make(CKM* km, const QList<CTM*>& questions)
+CTest* CRandomPaper::Make(CKM* km, const QList<CTM*>& questions, Refusal* pWhy)
 {
+    const auto refuse = [pWhy](Refusal why) {
+        if (pWhy) *pWhy = why;
+        return nullptr;
+    };
     QList<CTM*> pool = Pool(questions);
-    if (pool.isEmpty()) return nullptr;
+    if (pool.isEmpty()) return refuse(Refusal::EmptyBank);
+    const int id = NextID(*km);
+    if (id == 0) return refuse(Refusal::NoFreeId);
+    if (pWhy) *pWhy = Refusal::None;
     auto* test = new CTest;
     test->m_nKmid = km->m_nID;
-    test->m_nID = NextID(*km);
+    test->m_nID = id;
     test->m_nKind = 2;
     km->m_arrTest.append(test);
 

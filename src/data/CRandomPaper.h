@@ -22,15 +22,19 @@ public:
     // too; when still fewer, the rest.
     static QList<CTM*> Pool(const QList<CTM*>& questions);
 
+    // Why Make made no paper.
+    enum class Refusal { None, EmptyBank, NoFreeId };
+
     // A new random paper of the subject, appended to its papers (which own it):
     // id NextID, up to 40 questions picked uniformly from the pool, one
     // tb_randomtest row per slot when the database is open. Null, and no
-    // paper, when there is no question to draw.
-    static CTest* Make(CKM* km, const QList<CTM*>& questions);
+    // paper, when there is no question to draw or no id left; pWhy says which.
+    static CTest* Make(CKM* km, const QList<CTM*>& questions, Refusal* pWhy = nullptr);
 
     // The id of the subject's next random paper: the first id above its
     // largest paper id that no test in tb_op_test was recorded under, so
     // that a random paper sat in an earlier run never lends its id again.
+    // 0 when no such id is left below the largest an id can be.
     static int NextID(const CKM& km);
 
     // Rewrites both generator files whole for the subject. A file that cannot

@@ -237,15 +237,23 @@ void TestRandomPaperRoad::bank_data()
     QTest::addColumn<QList<int>>("states");  // of the bank's questions, in course order
     QTest::addColumn<int>("slotCount");      // of the new paper; 0: no paper
     QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("listed");  // the fixed paper's row
 
+    const QString paper1 = u"|试卷1|||"_s;
     QString empty = AppFixture::CourseText();
     empty.remove(QRegularExpression(u"<type:tm>[^\r]*\r\n"_s));
     QTest::newRow("empty bank") << empty << QList<int>{} << 0
-                                << u"错误！题库中没有题目，不能组卷！"_s;
-    QTest::newRow("bank of 3") << TestPaper::CourseText() << QList<int>{0, -1, 0} << 3 << QString();
+                                << u"错误！题库中没有题目，不能组卷！"_s << paper1;
+    QTest::newRow("bank of 3") << TestPaper::CourseText() << QList<int>{0, -1, 0} << 3 << QString()
+                               << paper1;
     // Finished questions are drawn when there are no others.
     QTest::newRow("every question finished")
-        << TestPaper::CourseText() << QList<int>{1, 2, 1} << 3 << QString();
+        << TestPaper::CourseText() << QList<int>{1, 2, 1} << 3 << QString() << paper1;
+    // No id is left above the fixed paper's.
+    QTest::newRow("a paper of the largest id")
+        << TestPaper::CourseText().replace(u"<testid:1>"_s, u"<testid:2147483647>"_s)
+        << QList<int>{0, -1, 0} << 0 << u"错误！试卷编号已用完，不能组卷！"_s
+        << u"|试卷2147483647|||"_s;
 }
 
 void TestRandomPaperRoad::bank()
@@ -254,6 +262,7 @@ void TestRandomPaperRoad::bank()
     QFETCH(QList<int>, states);
     QFETCH(int, slotCount);
     QFETCH(QString, message);
+    QFETCH(QString, listed);
     AppFixture f;
     TestPaper::Write(f);
     f.put(u"dat/tmdb/0000.dat"_s, Gbk::encode(course));
@@ -283,7 +292,7 @@ void TestRandomPaperRoad::bank()
     });
     QCOMPARE(rc, 0);
     QCOMPARE(messages, message);
-    QCOMPARE(rowsBefore, u"|试卷1|||"_s);
+    QCOMPARE(rowsBefore, listed);
     if (slotCount == 0) {
         // No paper, nothing listed, no generator file.
         QCOMPARE(papers, 1);

@@ -1,6 +1,7 @@
 #include <QDir>
 #include <QSet>
 #include <QtTest>
+#include <limits>
 
 #include "TempAppFolder.h"
 #include "TestMain.h"
@@ -200,7 +201,8 @@ void TestRandomPaper::paperId_data()
     QTest::addColumn<QList<int>>("papers");
     QTest::addColumn<QVariantList>("sat");  // f_id of the tests in tb_op_test
     QTest::addColumn<bool>("database");
-    QTest::addColumn<QList<int>>("ids");  // of two random papers made one after the other
+    // Of two random papers made one after the other; 0: none made.
+    QTest::addColumn<QList<int>>("ids");
 
     const QList<int> twelve = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
     QTest::newRow("no papers") << QList<int>{} << QVariantList{} << true << QList<int>{1, 2};
@@ -215,10 +217,21 @@ void TestRandomPaper::paperId_data()
     // theirs.
     QTest::newRow("random papers sat before")
         << twelve << QVariantList{13, 15, 13} << true << QList<int>{14, 16};
+    QTest::newRow("two sat in a row")
+        << twelve << QVariantList{13, 14} << true << QList<int>{15, 16};
     // An id kept as text is matched as the number it reads as.
     QTest::newRow("id kept as text")
         << twelve << QVariantList{u"13"_s} << true << QList<int>{14, 15};
     QTest::newRow("without database") << twelve << QVariantList{} << false << QList<int>{13, 14};
+    // No id past the largest an id can be.
+    constexpr int kLargest = std::numeric_limits<int>::max();
+    QTest::newRow("the largest id left")
+        << QList<int>{kLargest - 1} << QVariantList{} << true << QList<int>{kLargest, 0};
+    QTest::newRow("a paper of the largest id")
+        << QList<int>{kLargest} << QVariantList{} << false << QList<int>{0, 0};
+    QTest::newRow("the ids up to the largest sat")
+        << QList<int>{kLargest - 2} << QVariantList{kLargest - 1, kLargest} << true
+        << QList<int>{0, 0};
 }
 
 void TestRandomPaper::paperId()
@@ -241,9 +254,20 @@ void TestRandomPaper::paperId()
                                 {id}));
     Bank bank(states(2, 0, 0), papers);
     QList<int> made;
-    for (int i = 0; i < 2; ++i) made << CRandomPaper::Make(&bank.m_km, Globals::m_arrTM)->m_nID;
+    QList<CRandomPaper::Refusal> refusals;
+    for (int i = 0; i < 2; ++i) {
+        auto why = CRandomPaper::Refusal::None;
+        const CTest* test = CRandomPaper::Make(&bank.m_km, Globals::m_arrTM, &why);
+        made << (test ? test->m_nID : 0);
+        refusals << why;
+    }
     Globals::CloseConnection();
     QCOMPARE(made, ids);
+    for (qsizetype i = 0; i < ids.size(); ++i)
+        QCOMPARE(refusals[i],
+                 ids[i] ? CRandomPaper::Refusal::None : CRandomPaper::Refusal::NoFreeId);
+    // A paper refused is not listed.
+    QCOMPARE(bank.m_km.m_arrTest.size(), papers.size() + 2 - ids.count(0));
     QCOMPARE(MsgBox::recorded().size(), 0);
 }
 
