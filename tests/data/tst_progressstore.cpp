@@ -505,6 +505,7 @@ private slots:
     void unwritableDatabaseIsReadAndFoldedInLater();
     void foldInKeepsWhatTheTextFilesDoNotCarry_data();
     void foldInKeepsWhatTheTextFilesDoNotCarry();
+    void commitsWaitingInTheLogAreNeverSkipped();
     void saveUnderRealFaults_data();
     void saveUnderRealFaults();
     void killedDuringSave_data();
@@ -718,6 +719,59 @@ void TestProgressStore::foldInKeepsWhatTheTextFilesDoNotCarry()
     QCOMPARE(rows, QStringList{u"1|a.mp4|20|300|1700000000"_s});
     QVERIFY(!QFile::exists(app.file(u"pf_blue/.pending.st"_s)));
     QCOMPARE(MsgBox::recorded().size(), 0);
+}
+
+// A database whose last commits wait in its log, as a killed program leaves
+// them, on a read-only disk (no -shm can be made beside it, so the log cannot
+// be read with it): it is never read without them, which would show the
+// progress as it was before those commits.
+void TestProgressStore::commitsWaitingInTheLogAreNeverSkipped()
+{
+    TempAppFolder app;
+    {
+        StoreForm store(true);
+        Course course;
+        Course::tm(1001)->m_nStatus = 1;
+        exitSave();
+    }
+    const QString path = app.file(u"oprecord.db"_s);
+    QTemporaryDir killed;
+    {
+        // A later run finished the question; its commit is still in the log.
+        QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"later"_s);
+        db.setDatabaseName(path);
+        QVERIFY(db.open());
+        QSqlQuery query(db);
+        QVERIFY(query.exec(u"PRAGMA wal_autocheckpoint = 0"_s));
+        QVERIFY(query.exec(u"update tb_st_tm set f_status = 2 where f_id = 1001"_s));
+        QVERIFY(QFileInfo(path + u"-wal"_s).size() > 0);
+        for (const char* suffix : {"", "-wal"})
+            QVERIFY(QFile::copy(path + QLatin1String(suffix),
+                                killed.filePath(u"oprecord.db"_s + QLatin1String(suffix))));
+        query.finish();
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(u"later"_s);
+    for (const char* suffix : {"", "-wal", "-shm"}) QFile::remove(path + QLatin1String(suffix));
+    for (const char* suffix : {"", "-wal"})
+        QVERIFY(QFile::copy(killed.filePath(u"oprecord.db"_s + QLatin1String(suffix)),
+                            path + QLatin1String(suffix)));
+    const QByteArray log = app.read(u"oprecord.db-wal"_s);
+
+    FaultFs::SmallFs disk(app.path(), 1 << 20);
+    if (!disk.ok()) QSKIP(qPrintable(disk.error()));
+    FaultFs::SmallFs data(app.file(u"pf_blue"_s), 64 * 1024);
+    QVERIFY2(data.ok(), qPrintable(data.error()));
+    QVERIFY(disk.setReadOnly(true));
+    {
+        StoreForm store(true);
+        Course course;
+        Course::loadAll();
+        // Read with the log, or not at all (the text files then).
+        QVERIFY2(Course::tm(1001)->m_nStatus != 1, "the database was read without its log");
+        if (Globals::m_pConnection) QCOMPARE(Course::tm(1001)->m_nStatus, 2);
+    }
+    QCOMPARE(app.read(u"oprecord.db-wal"_s), log);
 }
 
 void TestProgressStore::saveUnderRealFaults_data()
