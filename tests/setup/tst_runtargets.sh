@@ -7,6 +7,10 @@ build=$2
 . "$QUILLON_ROOT/setup/common.sh"
 
 commands=$(ninja -C "$build" -t commands "${QUILLON_RUN_TARGETS[@]}")
+# The checkout and the build folder may lie anywhere, also under a folder
+# named tests: only the paths inside them count.
+commands=${commands//"$build"/<build>}
+commands=${commands//"$QUILLON_ROOT"/<source>}
 for wanted in "-o bin/quillon " "quillon-demodata --resources"; do
     if ! grep -q -- "$wanted" <<<"$commands"; then
         echo "FAIL: ./run's targets do not build $wanted" >&2
