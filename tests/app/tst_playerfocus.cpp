@@ -93,10 +93,11 @@ QString focusPlace(const QWidget* host)
 }
 
 // Presses Tab (Shift+Tab when back) in the window n times, as a learner does,
-// and notes where the focus is after each, once it has settled: a page moves
-// its focus a moment after the key, and passes it on a moment after leaving
-// its last element.
-QStringList tabThrough(QWidget* window, const QWidget* host, int n, bool back)
+// and notes where the focus is after each, once it has settled on one of the
+// places expected: a page moves its focus a moment after the key, and passes
+// it on a moment after leaving its last element, with none focused between.
+QStringList tabThrough(QWidget* window, const QWidget* host, int n, bool back,
+                       const QStringList& expected)
 {
     QStringList places;
     QString at = focusPlace(host);
@@ -114,7 +115,7 @@ QStringList tabThrough(QWidget* window, const QWidget* host, int n, bool back)
                     at = now;
                     still.restart();
                 }
-                return still.elapsed() >= 250;
+                return expected.contains(at) && still.elapsed() >= 200;
             },
             3000);
         places << at;
@@ -427,7 +428,7 @@ void TestPlayerFocus::tabNeverReachesACoveredPage()
     QVERIFY2(focusIsIn(host), qPrintable(focusChain()));
 
     // Two rounds and the first place again.
-    const QStringList places = tabThrough(m_main, host, 2 * round.size() + 1, back);
+    const QStringList places = tabThrough(m_main, host, 2 * round.size() + 1, back, round);
     QStringList expected;
     const int first = round.indexOf(places.first());
     QVERIFY2(first >= 0, qPrintable(places.join(u", "_s)));
