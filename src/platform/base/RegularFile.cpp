@@ -94,6 +94,14 @@ bool RegularFile::isRegular(const QString& path)
            S_ISREG(st.st_mode);
 }
 
+RegularFile::Status RegularFile::look(const QString& path)
+{
+    struct stat st;
+    if (path.isEmpty()) return Missing;
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0) return failed(errno);
+    return S_ISREG(st.st_mode) ? Ok : notRegular(path, st.st_mode);
+}
+
 QString RegularFile::reasonText(Status status, int errnum)
 {
     switch (status) {

@@ -36,6 +36,9 @@ public:
     // Whether path is a regular file now, for a path handed to someone else to
     // open (the web engine, the media player).
     static bool isRegular(const QString& path);
+    // What stands at path, without opening it: Ok, Missing, NotRegular (traced)
+    // or Failed.
+    static Status look(const QString& path);
 
     // The learner's words for why a file could not be read or kept; errnum is
     // the errno value the failed call left (EISDIR tells a folder).

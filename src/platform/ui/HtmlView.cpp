@@ -22,6 +22,7 @@
 
 #include "HtmlViewBridge.h"
 #include "KeyRouter.h"
+#include "LocalFileGuard.h"
 #include "VirtualKey.h"
 
 namespace {
@@ -133,6 +134,7 @@ HtmlView::~HtmlView()
 void HtmlView::createWeb()
 {
     if (m_web || m_destroying) return;
+    LocalFileGuard::Install();
     m_web = new QWebEngineView(this);
     layout()->addWidget(m_web);
     m_web->lower();  // children placed on the view stay above the page

@@ -1,0 +1,171 @@
+#include <QDateTime>
+#include <QtTest>
+
+#include "AppFixture.h"
+#include "ChildProgram.h"
+#include "HtmlViewTester.h"
+#include "ProgramRunner.h"
+#include "RunningQuestion.h"
+#include "SpecialFile.h"
+#include "TestClickScript.h"
+#include "TestMain.h"
+#include "TestQuestion.h"
+#include "app/CExerDlg.h"
+#include "app/CExerPlayDlg.h"
+#include "app/CQuillonApp.h"
+#include "app/CQuillonDlg.h"
+#include "data/Globals.h"
+#include "platform/base/MsgBox.h"
+#include "platform/ui/HtmlView.h"
+
+using namespace Qt::StringLiterals;
+
+Q_DECLARE_METATYPE(SpecialFile::Kind)
+
+namespace {
+
+// The child: says SHOWN once the main window is in, then, when the argument
+// asks for it, starts question 1001 from the exercise list and says how many
+// frames it has ("FRAMES: 2"); then it closes the program and says every
+// message shown.
+int runSpecialChild()
+{
+    const bool question = ChildProgram::Argument() == u"question";
+    const int rc = ProgramRunner::Run(ChildProgram::Folder(), [&](CQuillonDlg& main) {
+        ChildProgram::Say("SHOWN");
+        if (!question) return;
+        CExerDlg* exer = main.m_pExerDlg;
+        if (!HtmlViewTester::click(*main.View(), "ButtonExer") ||
+            !HtmlView::spinUntil([&] { return exer->isVisible(); }) ||
+            !HtmlViewTester::clickPage(exer, "btnStart")) {
+            ChildProgram::Say("FAILED: start");
+            return;
+        }
+        HtmlView::spinUntil([] { return currentFrame() == 1; }, 10000);
+        const CFrameMgr* run = Globals::m_pCurrentFrameMgr;
+        ChildProgram::Say("FRAMES: " + QByteArray::number(run ? run->m_nFrameCount : -1));
+    });
+    ChildProgram::SayMessages();
+    return rc;
+}
+
+// Question 1001 of one frame waiting for a click, a settings file, and the
+// trace logs of the coming minute made FIFOs when asked.
+void prepareSpecial(const AppFixture& f)
+{
+    QVERIFY(TestQuestion::WritePack(f.path(), 1001, TestQuestion::FrameFile({1, 0}),
+                                    TestQuestion::Pictures(2)));
+    f.put("cfg.ini", "[ExerPlay]\r\nAutoNext=0\r\n");
+}
+
+}  // namespace
+
+// The app folder is shared on lab machines, and an administrator may run the
+// program there: something other than a regular file in place of a file the
+// program reads (a FIFO, a link to an endless device, a socket, a folder)
+// neither holds the start nor the exit. It counts as the file missing or
+// unreadable, with that case's message. Each row runs the whole program in a
+// child process that must end in time.
+class TestSpecialFiles : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void startAndExitGoOn_data();
+    void startAndExitGoOn();
+};
+
+void TestSpecialFiles::init()
+{
+    MsgBox::clear();
+}
+
+void TestSpecialFiles::startAndExitGoOn_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<SpecialFile::Kind>("kind");
+    QTest::addColumn<bool>("question");
+    QTest::addColumn<int>("frames");            // the frames 1001 has once started
+    QTest::addColumn<QStringList>("messages");  // what the learner is told, in order
+
+    const QString cfg = u"设置无法保存，本次的更改没有保留！\n文件：%1\n原因："_s;
+    QTest::newRow("cfg.ini, FIFO")
+        << u"cfg.ini"_s << SpecialFile::Fifo << false << 0
+        << QStringList{cfg + u"不是普通文件（而是管道、设备或套接字）"_s};
+    QTest::newRow("cfg.ini, link to /dev/zero")
+        << u"cfg.ini"_s << SpecialFile::EndlessDevice << false << 0
+        << QStringList{cfg + u"不是普通文件（而是管道、设备或套接字）"_s};
+    QTest::newRow("cfg.ini, folder") << u"cfg.ini"_s << SpecialFile::Folder << false << 0
+                                     << QStringList{cfg + u"同名的文件夹已存在"_s};
+    QTest::newRow("course file, FIFO") << u"dat/tmdb/0000.dat"_s << SpecialFile::Fifo << false << 0
+                                       << QStringList{u"没有找到指定的科目"_s};
+    QTest::newRow("progress note, FIFO")
+        << u"pf_blue/.pending.st"_s << SpecialFile::Fifo << true << 2 << QStringList();
+    QTest::newRow("progress database, FIFO")
+        << u"oprecord.db"_s << SpecialFile::Fifo << true << 2 << QStringList();
+    QTest::newRow("caption picture, FIFO")
+        << u"pf_blue/img/bk_title.jpg"_s << SpecialFile::Fifo << false << 0 << QStringList();
+    QTest::newRow("splash picture, link to /dev/zero")
+        << u"pf_blue/img/prepare.bmp"_s << SpecialFile::EndlessDevice << false << 0
+        << QStringList();
+    QTest::newRow("trace log, FIFO")
+        << u"pf_blue/qvm<now>.txt"_s << SpecialFile::Fifo << false << 0 << QStringList();
+    QTest::newRow("question pack, FIFO") << u"dat/tmdb/1001.dat"_s << SpecialFile::Fifo << true << 0
+                                         << QStringList{u"读取文件列表失败，请与技术支持联系！"_s};
+    QTest::newRow("question pack, socket")
+        << u"dat/tmdb/1001.dat"_s << SpecialFile::Socket << true << 0
+        << QStringList{u"读取文件列表失败，请与技术支持联系！"_s};
+    QTest::newRow("player page, FIFO")
+        << u"pf_blue/exerplay.htm"_s << SpecialFile::Fifo << true << 2 << QStringList();
+}
+
+void TestSpecialFiles::startAndExitGoOn()
+{
+    QFETCH(QString, file);
+    QFETCH(SpecialFile::Kind, kind);
+    QFETCH(bool, question);
+    QFETCH(int, frames);
+    QFETCH(QStringList, messages);
+    AppFixture f;
+    prepareSpecial(f);
+    QStringList planted;
+    if (file.contains(u"<now>"_s)) {
+        // The trace log is named after the second the program starts in.
+        const QDateTime now = QDateTime::currentDateTime();
+        for (int s = 0; s < 90; ++s)
+            planted << f.file(
+                QString(file).replace(u"<now>"_s, now.addSecs(s).toString(u"yyyyMMdd-HHmmss"_s)));
+    } else {
+        planted << f.file(file);
+    }
+    for (const QString& path : std::as_const(planted)) QVERIFY(SpecialFile::Make(kind, path));
+
+    ChildProgram child("start", f.path(), question ? u"question"_s : QString());
+    const int rc = child.finish(120000);
+    QVERIFY2(rc == 0, qPrintable(u"the program did not end by itself (%1)\n"_s.arg(rc) +
+                                 QString::fromUtf8(child.output()) + child.errors()));
+    QVERIFY2(child.output().contains("SHOWN\n"), child.output().constData());
+    if (question)
+        QVERIFY2(child.output().contains("FRAMES: " + QByteArray::number(frames) + '\n'),
+                 child.output().constData());
+    QStringList told;
+    for (const QString& message : child.messages())
+        if (!message.contains(u"默认语言不是中文"_s)) told << message;
+    for (QString& message : messages) message.replace(u"%1"_s, f.file(file));
+    QCOMPARE(told, messages);
+}
+
+QUILLON_TEST_ENTRY(TestSpecialFiles, argc, argv)
+{
+    AppFixture::UseScreen(1280, 1024);
+    CQuillonApp::PrepareProcess();
+    CQuillonApp app(argc, argv);
+    MsgBox::setPresenter({});
+    if (!ChildProgram::Scenario().isEmpty()) {
+        TestClickScript::Register(1001);
+        return runSpecialChild();
+    }
+    TestSpecialFiles test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_specialfiles.moc"
