@@ -152,14 +152,25 @@ Tree ReadTree(bool withPss)
     return tree;
 }
 
-double RssMb()
+// A size in kB of /proc/self/status, in MB.
+double StatusMb(const QByteArray& field)
 {
     QFile f(u"/proc/self/status"_s);
     if (!f.open(QIODevice::ReadOnly)) return 0;
     for (const QByteArray& line : f.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024;
+        if (line.startsWith(field))
+            return line.mid(field.size()).trimmed().split(' ').first().toDouble() / 1024;
     return 0;
+}
+
+double RssMb()
+{
+    return StatusMb("VmRSS:");
+}
+
+double PeakRssMb()
+{
+    return StatusMb("VmHWM:");
 }
 
 void Emit(const QString& key, double value)

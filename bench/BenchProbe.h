@@ -54,8 +54,9 @@ struct Tree {
 // This process and all its descendants, read from /proc; their memory only
 // when asked, since reading it costs CPU of its own.
 Tree ReadTree(bool withPss = true);
-// This process's resident set in MB.
+// This process's resident set in MB, and its largest so far.
 double RssMb();
+double PeakRssMb();
 
 // One "key value" line on stdout.
 void Emit(const QString& key, double value);

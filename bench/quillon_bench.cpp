@@ -1,7 +1,10 @@
 // Quillon's side of the benchmarks. Modes (the app folder is the folder of
 // this program, as for the program itself):
 //   prepare       writes the photo question's pack (10 photographs)
-//   start         starts as the program does; reports when the home page has loaded
+//   start IDLE_S [NAME]
+//                 starts as the program does; reports when the home page has
+//                 loaded, then closes the window as the learner does and
+//                 reports the exit (NAME names the keys; "start" by default)
 //   engine N      N question loads and clicks straight on the engine
 //   player N      N question loads through the exercise player
 //   memory N      N question loads through the player, resident memory after 100 and N
@@ -256,13 +259,16 @@ int Memory(int loads)
 }
 
 // The program's own start; once the home page has loaded, the report, then
-// the window closes and the program ends as it does on a close.
-int Start(int argc, char** argv, int idleMs)
+// the window is closed as the learner closes it (settings written back) and
+// the time to the end of the exit routine is reported, with the largest
+// resident set the run had.
+int Start(int argc, char** argv, int idleMs, const QString& name)
 {
     CQuillonApp::PrepareProcess();
     CQuillonApp app(argc, argv);
     MsgBox::setPresenter({});
     bool reported = false;
+    double closed = 0;
     std::function<void()> watch = [&] {
         CQuillonDlg* main = app.m_pMainWnd;
         if (!main || !main->View()) {
@@ -275,13 +281,18 @@ int Start(int argc, char** argv, int idleMs)
             [&, main](bool ok) {
                 if (!ok || reported || !main->isVisible()) return;
                 reported = true;
-                ReportStart(u"start"_s, 2000, idleMs);
-                main->EndDialog(0);
+                ReportStart(name, 2000, idleMs);
+                closed = NowMs();
+                main->close();
             },
             Qt::QueuedConnection);
     };
     QTimer::singleShot(0, watch);
     const int code = app.Run();
+    if (reported) {
+        Emit(name + u".exit_ms"_s, NowMs() - closed);
+        Emit(name + u".peak_mb"_s, PeakRssMb());
+    }
     for (const MsgBox::Message& m : MsgBox::recorded()) qWarning("message: %s", qPrintable(m.text));
     return reported ? code : 1;
 }
@@ -292,7 +303,9 @@ int main(int argc, char** argv)
 {
     const QString mode = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
     const int count = argc > 2 ? QString::fromLocal8Bit(argv[2]).toInt() : 0;
-    if (mode == u"start"_s) return Start(argc, argv, count * 1000);
+    if (mode == u"start"_s)
+        return Start(argc, argv, count * 1000,
+                     argc > 3 ? QString::fromLocal8Bit(argv[3]) : u"start"_s);
 
     CQuillonApp::PrepareProcess();
     CQuillonApp app(argc, argv);
@@ -301,6 +314,6 @@ int main(int argc, char** argv)
     if (mode == u"engine"_s) return Engine(count + 1);
     if (mode == u"player"_s) return Player(count + 1);
     if (mode == u"memory"_s) return Memory(count);
-    qWarning("usage: quillon-bench prepare | start IDLE_S | engine N | player N | memory N");
+    qWarning("usage: quillon-bench prepare | start IDLE_S [NAME] | engine N | player N | memory N");
     return 2;
 }

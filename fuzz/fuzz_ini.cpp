@@ -1,5 +1,7 @@
 // cfg.ini and every other INI text: parsed from memory and from a file, read
-// back by the program's own accessors, and rewritten with a changed value.
+// back by the program's own accessors, and rewritten with changed values.
+#include <cstdlib>
+
 #include "FuzzSupport.h"
 #include "platform/base/IniFile.h"
 
@@ -10,8 +12,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     ini.contains(QStringLiteral("Setting"), QStringLiteral("SlideInterval"));
     ini.value(QStringLiteral("Course"), QStringLiteral("backG_1"));
     ini.intValue(QStringLiteral("Setting"), QStringLiteral("AutoNext"), 0);
-    IniFile::withValue(bytes, {QStringLiteral("Setting"), QStringLiteral("AutoNext"),
-                               QStringLiteral("1")});
+    // The exit's keys set in one pass are set as one after the other would.
+    const QList<IniFile::Setting> settings = {
+        {QStringLiteral("ExerPlay"), QStringLiteral("AutoNext"), QStringLiteral("1")},
+        {QStringLiteral("Setting"), QStringLiteral("autonext"), QStringLiteral("2")},
+        {QStringLiteral("Test"), QStringLiteral("NeedLogin"), QStringLiteral("0")},
+        {QStringLiteral("exerplay"), QStringLiteral("AutoHelp"), QStringLiteral("1")},
+        {QStringLiteral("TEST"), QStringLiteral("needlogin"), QStringLiteral("3")}};
+    QByteArray oneByOne = bytes;
+    for (const IniFile::Setting& setting : settings)
+        oneByOne = IniFile::withValue(oneByOne, setting);
+    if (IniFile::withValues(bytes, settings) != oneByOne) abort();
 
     const QString path = Fuzz::Put(QStringLiteral("pf_blue/cfg.ini"), bytes);
     IniFile::readString(path, QStringLiteral("Setting"), QStringLiteral("UserID"), {});

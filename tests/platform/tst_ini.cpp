@@ -1,3 +1,4 @@
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -41,6 +42,7 @@ private slots:
     void severalKeysInOneRewrite_data();
     void severalKeysInOneRewrite();
     void exitWritesALargeFileItHasRead();
+    void severalKeysAsOneAfterTheOther();
 };
 
 void TestIni::read_data()
@@ -347,6 +349,40 @@ void TestIni::exitWritesALargeFileItHasRead()
     QCOMPARE(f.readAll(), notice +
                               "\r\n[ExerPlay]\r\nAutoNext=0\r\nSlideInterval=7\r\n"
                               "AutoHelp=1\r\n[Test]\r\nShowHelp=0\r\nNeedLogin=1\r\n");
+}
+
+// Files made of the lines that matter to a rewrite (sections in several
+// spellings, keys, blanks, comments, a missing final line end, GBK), each
+// given several keys: set in one pass they come out as set one at a time.
+void TestIni::severalKeysAsOneAfterTheOther()
+{
+    const QList<QByteArray> lines = {
+        "[a]", "[A]",  " [ b ] ", "[b",          "k=1",        "K = 2", "x=3",        "",
+        "   ", ";c=4", "=v",      "\xa1\xa1k=5", "[\xc6\xf2]", "k",     "\xc6\xf2=6", "[]"};
+    const QList<IniFile::Setting> keys = {{"a", "k", "7"},
+                                          {"A", "K", "8"},
+                                          {"b", "x", "9"},
+                                          {"c", "k", "10"},
+                                          {QString::fromUtf8("乗"), QString::fromUtf8("乗"), "11"},
+                                          {"a", "new", "12"}};
+    QRandomGenerator random(20261215);
+    for (int round = 0; round < 3000; ++round) {
+        QByteArray content;
+        const int count = int(random.bounded(8));
+        for (int i = 0; i < count; ++i) {
+            content += lines[random.bounded(int(lines.size()))];
+            const quint32 ending = random.bounded(4);
+            content += ending == 0 ? "\n" : ending == 1 ? "\r\r\n" : "\r\n";
+        }
+        if (random.bounded(2)) content.chop(content.endsWith("\r\n") ? 2 : 1);
+        QList<IniFile::Setting> settings;
+        for (int i = int(random.bounded(5)); i >= 0; --i)
+            settings.append(keys[random.bounded(int(keys.size()))]);
+        QByteArray oneByOne = content;
+        for (const IniFile::Setting& setting : std::as_const(settings))
+            oneByOne = IniFile::withValue(oneByOne, setting);
+        QCOMPARE(IniFile::withValues(content, settings), oneByOne);
+    }
 }
 
 QUILLON_TEST_APPLESS_MAIN(TestIni)

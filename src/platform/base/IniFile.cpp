@@ -1,6 +1,7 @@
 #include "IniFile.h"
 
 #include <QFile>
+#include <QHash>
 #include <QMutex>
 #include <algorithm>
 
@@ -74,16 +75,35 @@ struct LastIniFile {
 
 IniFile::IniFile(const QByteArray& content)
 {
+    // Only the first of keys that match each other is ever found: the others
+    // are not kept, so a file of a million equal lines costs one entry. Keys
+    // are grouped by their folded case to find an earlier match quickly.
+    QHash<QString, QList<qsizetype>> kept;
     QString section;
     bool inSection = false;
-    for (const QByteArray& raw : TextFile::splitLines(content)) {
-        const Line line = parseLine(raw);
+    for (qsizetype start = 0; start < content.size();) {
+        qsizetype end = content.indexOf('\n', start);
+        const qsizetype next = end < 0 ? content.size() : end + 1;
+        if (end < 0)
+            end = content.size();
+        else if (end > start && content.at(end - 1) == '\r')
+            --end;
+        Line line = parseLine(QByteArrayView(content).sliced(start, end - start));
+        start = next;
         if (line.kind == Line::Section) {
-            section = line.name;
+            section = std::move(line.name);
             inSection = true;
-        } else if (line.kind == Line::Pair && inSection) {
-            m_entries.append({section, line.name, line.value});
+            continue;
         }
+        if (line.kind != Line::Pair || !inSection) continue;
+        QList<qsizetype>& same = kept[(section + u'\n' + line.name).toCaseFolded()];
+        if (std::any_of(same.cbegin(), same.cend(), [&](qsizetype i) {
+                return sameName(m_entries[i].section, section) &&
+                       sameName(m_entries[i].key, line.name);
+            }))
+            continue;
+        same.append(m_entries.size());
+        m_entries.append({section, std::move(line.name), std::move(line.value)});
     }
 }
 
