@@ -162,9 +162,11 @@ bool TextFile::writeAtomic(const QString& path, const QByteArray& bytes, QString
 
 bool TextFile::copyNew(const QString& source, const QString& target, QString* pError)
 {
-    QFile in(source);
-    if (!in.open(QIODevice::ReadOnly)) {
-        if (pError) *pError = in.errorString();
+    QFile in;
+    errno = 0;
+    if (const RegularFile::Status status = RegularFile::open(in, source);
+        status != RegularFile::Ok) {
+        if (pError) *pError = RegularFile::reasonText(status, errno);
         return false;
     }
     return writeBeside(target, pError, Synced, Place::OnlyNew, [&](int fd) {
