@@ -1,7 +1,9 @@
 #include <QCheckBox>
 #include <QLineEdit>
+#include <QSemaphore>
 #include <QStyleOptionSlider>
 #include <QThread>
+#include <QVideoSink>
 #include <QtEndian>
 #include <QtTest>
 
@@ -131,6 +133,12 @@ void clickButton(CButtonST* button)
 
 qint64 g_now = 0;
 
+// The sink that the medium of a graph hands its pictures to.
+QVideoSink* pictureSink(MediaGraph* graph)
+{
+    return graph ? graph->VideoWindow()->Followed() : nullptr;
+}
+
 }  // namespace
 
 // The lesson player in a main window made as the program makes it, on short
@@ -146,6 +154,9 @@ private slots:
     void sectionPath();
     void opensAndPlays();
     void busyWhileThePictureStarts();
+    void busyInterfaceThread();
+    void pictureThreadHeldUp();
+    void stuckMedium();
     void timeLabel_data();
     void timeLabel();
     void endWithoutContinue();
@@ -356,6 +367,105 @@ void TestVideoPlayer::busyWhileThePictureStarts()
     QTRY_VERIFY_WITH_TIMEOUT(videos()[0]->m_nPos >= 1, kWait);
     QVERIFY(!traced("v.1-1.avi cannot be played"));
     QVERIFY(MsgBox::recorded().isEmpty());
+}
+
+void TestVideoPlayer::busyInterfaceThread()
+{
+    // Continuous play with the interface thread held up as a loaded machine
+    // holds it: 2.5 s as each section opens, and 0.4 s while a frame of the
+    // section is on its way to the picture. Neither section is reported broken.
+    player()->m_checkContinue->setChecked(true);
+    page()->BuildVideoListPage(1);
+    page()->m_strSeq = QStringLiteral("1");
+    QCOMPARE(page()->StartPlaylist(), 0);
+    QPointer<MediaGraph> opened;
+    QList<int> sections;
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            MediaGraph* graph = player()->m_pGraph;
+            if (graph && graph != opened) {
+                opened = graph;
+                sections << player()->m_nCurSection;
+                QThread::msleep(2500);
+                QVideoSink* sink = pictureSink(graph);
+                if (!sink) return true;
+                auto frames = std::make_shared<int>(0);
+                connect(sink, &QVideoSink::videoFrameChanged, this, [frames] {
+                    if (++*frames == 12) QThread::msleep(400);
+                });
+            }
+            return !MsgBox::recorded().isEmpty();
+        },
+        kWait));
+    QStringList shown;
+    for (const MsgBox::Message& m : MsgBox::recorded()) shown << m.text;
+    QCOMPARE(shown, QStringList{"已到最后一节!"});
+    QCOMPARE(sections, (QList<int>{1, 2}));
+    QVERIFY(!traced("cannot be played"));
+    for (const CVideo* v : videos().mid(0, 2)) {
+        QCOMPARE(v->m_nPos, 4);
+        QCOMPARE(v->m_nStatus, 1);
+    }
+    QCOMPARE(videoRows().size(), 1);
+}
+
+void TestVideoPlayer::pictureThreadHeldUp()
+{
+    // On a machine loaded enough even the picture's own thread can keep a
+    // frame past the media's patience, failing the medium after it has
+    // played: it is built once more and goes on from where it was.
+    QVERIFY(start(1, 1));
+    CVideo* v = videos()[0];
+    QVideoSink* sink = pictureSink(player()->m_pGraph);
+    QVERIFY(sink);
+    auto frames = std::make_shared<int>(0);
+    connect(
+        sink, &QVideoSink::videoFrameChanged, this,
+        [frames] {
+            if (++*frames == 12) QThread::msleep(400);
+        },
+        Qt::DirectConnection);
+    qint64 reached = 0;
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            if (!MsgBox::recorded().isEmpty()) return true;
+            const qint64 at = position();
+            // Never back to the start once it had played.
+            if (at >= 0 && at + kSecond / 2 < reached) return true;
+            reached = qMax(reached, at);
+            return false;
+        },
+        kWait));
+    QStringList shown;
+    for (const MsgBox::Message& m : MsgBox::recorded()) shown << m.text;
+    QCOMPARE(shown, QStringList{"文件v.1-1.avi播放完毕！"});
+    QVERIFY(reached >= 3 * kSecond);
+    QVERIFY(!traced("cannot be played"));
+    QCOMPARE(v->m_nPos, 4);
+    QCOMPARE(v->m_nStatus, 1);
+    QCOMPARE(videoRows().size(), 1);
+    QVERIFY(v->m_nTimeUsed >= 3);
+}
+
+void TestVideoPlayer::stuckMedium()
+{
+    // A medium whose thread never comes back while it loads (as when the
+    // media's threads wait for each other) leaves the window free, and the
+    // lesson is built anew and plays.
+    page()->BuildVideoListPage(1);
+    page()->m_strSeq = QStringLiteral("1");
+    QCOMPARE(page()->StartPlaylist(), 0);
+    QVideoSink* sink = pictureSink(player()->m_pGraph);
+    QVERIFY(sink);
+    auto release = std::make_shared<QSemaphore>();
+    const auto unblock = qScopeGuard([release] { release->release(); });
+    connect(
+        sink, &QVideoSink::videoFrameChanged, this,
+        [release] { release->tryAcquire(1, 2 * kWait); }, Qt::DirectConnection);
+    QVERIFY(waitLoaded());
+    QTRY_VERIFY_WITH_TIMEOUT(position() > kSecond / 2, kWait);
+    QVERIFY(MsgBox::recorded().isEmpty());
+    QVERIFY(!traced("cannot be played"));
 }
 
 void TestVideoPlayer::timeLabel_data()

@@ -1,103 +1,147 @@
 #include "MediaGraph.h"
 
 #include <QtMultimedia/qaudio.h>
-#include <QAudioOutput>
 #include <QFileInfo>
 #include <QMediaPlayer>
+#include <QTimer>
 #include <QUrl>
 #include <cmath>
 
+#include "platform/ui/MediaBuild.h"
 #include "platform/ui/VideoPane.h"
 #include "platform/ui/Window.h"
 
+namespace {
+
+// Far beyond what loading takes on a loaded machine; a build that has not
+// loaded by then is stuck, in its own thread.
+constexpr int kLoadTimeoutMs = 20000;
+
+}  // namespace
+
 MediaGraph::MediaGraph(QObject* parent) : QObject(parent)
 {
-    m_pPlayer = new QMediaPlayer(this);
-    m_pAudio = new QAudioOutput(this);
-    m_pPlayer->setAudioOutput(m_pAudio);
     m_pVideo = new VideoPane;
     m_pVideo->hide();
-    m_pPlayer->setVideoSink(m_pVideo->videoSink());
-
-    connect(m_pPlayer, &QMediaPlayer::mediaStatusChanged, this,
-            [this](QMediaPlayer::MediaStatus status) {
-                // Taking the failed medium down says nothing of the new one.
-                if (m_bReloading) return;
-                switch (status) {
-                case QMediaPlayer::LoadedMedia:
-                case QMediaPlayer::BufferingMedia:
-                case QMediaPlayer::BufferedMedia:
-                    if (!m_bLoaded) {
-                        m_bLoaded = true;
-                        Notify(Loaded);
-                    }
-                    break;
-                case QMediaPlayer::EndOfMedia:
-                    Notify(Complete);
-                    break;
-                case QMediaPlayer::InvalidMedia:
-                    OnError(m_pPlayer->errorString());
-                    break;
-                default:
-                    break;
-                }
-            });
-    connect(m_pPlayer, &QMediaPlayer::errorOccurred, this,
-            [this](QMediaPlayer::Error error, const QString& text) {
-                if (error == QMediaPlayer::NoError || m_bReloading) return;
-                OnError(text.isEmpty() ? QStringLiteral("media error %1").arg(int(error)) : text);
-            });
-}
-
-void MediaGraph::OnError(const QString& text)
-{
-    // An invalid medium reports twice; one event is enough.
-    if (m_bFailed) return;
-    // The picture's start waits at most a second for this thread and fails
-    // the whole medium when the thread was busy (a page being drawn on a
-    // loaded machine): the medium is built once more before it counts as
-    // unplayable. Once loaded it has started; building it again would play it
-    // from its beginning.
-    if (!m_bRetried && !m_bLoaded && !m_url.isEmpty()) {
-        m_bRetried = true;
-        QMetaObject::invokeMethod(this, &MediaGraph::Reload, Qt::QueuedConnection);
-        return;
-    }
-    m_bFailed = true;
-    m_strError = text.isEmpty() ? m_pPlayer->errorString() : text;
-    Notify(ErrorAbort);
-}
-
-void MediaGraph::Reload()
-{
-    m_bReloading = true;
-    m_pPlayer->stop();
-    m_pPlayer->setSource(QUrl());
-    m_bReloading = false;
-    m_pPlayer->setSource(m_url);
-    if (m_state == Running)
-        m_pPlayer->play();
-    else
-        m_pPlayer->pause();
+    m_pLoadTimer = new QTimer(this);
+    m_pLoadTimer->setSingleShot(true);
+    m_pLoadTimer->setInterval(kLoadTimeoutMs);
+    connect(m_pLoadTimer, &QTimer::timeout, this,
+            [this] { OnError(QStringLiteral("the medium did not load in time")); });
 }
 
 MediaGraph::~MediaGraph()
 {
     m_pNotifyTarget = nullptr;
-    m_pPlayer->stop();
-    m_pPlayer->setVideoSink(nullptr);
+    LetGo();
     delete m_pVideo;
+}
+
+void MediaGraph::LetGo()
+{
+    m_pLoadTimer->stop();
+    if (!m_pBuild) return;
+    if (m_pVideo) m_pVideo->Follow(nullptr);
+    m_pBuild->Retire();
+    m_pBuild = nullptr;
+}
+
+void MediaGraph::Build()
+{
+    auto* build = new MediaBuild(m_fVolume);
+    // What a build let go said on its way is not heard.
+    connect(build, &MediaBuild::StatusChanged, this, [this, build](int status) {
+        if (build == m_pBuild) OnStatus(status);
+    });
+    connect(build, &MediaBuild::Failed, this, [this, build](const QString& text) {
+        if (build == m_pBuild) OnError(text);
+    });
+    connect(build, &MediaBuild::DurationChanged, this, [this, build](qint64 ms) {
+        if (build == m_pBuild && !m_bLoaded) m_llDurationMs = ms;
+    });
+    connect(build, &MediaBuild::PositionChanged, this, [this, build](qint64 ms) {
+        if (build == PlayingBuild()) m_llPositionMs = ms;
+    });
+    connect(build, &MediaBuild::SeekableChanged, this, [this, build](bool seekable) {
+        if (build == m_pBuild) m_bSeekable = seekable;
+    });
+    m_pBuild = build;
+    build->Load(m_url);
+    m_pLoadTimer->start();
+    // A second build is left alone until it has loaded: a pause or a seek
+    // now would reach it while it links its streams.
+    if (!m_bRebuilding && m_pVideo) m_pVideo->Follow(build->Sink());
+}
+
+void MediaGraph::OnStatus(int status)
+{
+    switch (status) {
+    case QMediaPlayer::LoadedMedia:
+    case QMediaPlayer::BufferingMedia:
+    case QMediaPlayer::BufferedMedia:
+        m_pLoadTimer->stop();
+        if (m_bRebuilding) {
+            // The second build goes on where the first one was.
+            m_bRebuilding = false;
+            m_llPositionMs = m_llResumeMs;
+            if (m_llResumeMs > 0) m_pBuild->Seek(m_llResumeMs);
+            // Its pictures from there on; the last one stays until then.
+            if (m_pVideo) m_pVideo->Follow(m_pBuild->Sink());
+            if (m_state == Running) m_pBuild->Play();
+        }
+        if (!m_bLoaded) {
+            m_bLoaded = true;
+            Notify(Loaded);
+        }
+        break;
+    case QMediaPlayer::EndOfMedia:
+        if (!m_bRebuilding) Notify(Complete);
+        break;
+    default:
+        break;
+    }
+}
+
+void MediaGraph::OnError(const QString& text)
+{
+    if (m_bFailed) return;
+    const qint64 reached = m_bLoaded ? (m_bRebuilding ? m_llResumeMs : m_llPositionMs) : 0;
+    LetGo();
+    // The picture's thread may have been held up on a loaded machine: a
+    // failure is taken for the medium's only when a second build fails too.
+    m_llResumeMs = reached;
+    if (!m_bRebuilt) {
+        m_bRebuilt = true;
+        m_bRebuilding = true;
+        Build();
+        return;
+    }
+    m_bRebuilding = false;
+    m_bFailed = true;
+    m_strError = text;
+    Notify(ErrorAbort);
+}
+
+MediaBuild* MediaGraph::PlayingBuild() const
+{
+    return m_bRebuilding ? nullptr : m_pBuild;
 }
 
 bool MediaGraph::RenderFile(const QString& path)
 {
     if (!QFileInfo(path).isFile()) return false;
+    LetGo();
     m_bLoaded = false;
-    m_bRetried = false;
+    m_bRebuilt = false;
+    m_bRebuilding = false;
     m_bFailed = false;
+    m_bSeekable = false;
+    m_llDurationMs = 0;
+    m_llPositionMs = 0;
+    m_llResumeMs = 0;
     m_strError.clear();
     m_url = QUrl::fromLocalFile(path);
-    m_pPlayer->setSource(m_url);
+    Build();
     return true;
 }
 
@@ -146,22 +190,22 @@ bool MediaGraph::GetEvent(int* pCode)
 
 bool MediaGraph::Run()
 {
-    m_pPlayer->play();
     m_state = Running;
+    if (MediaBuild* build = PlayingBuild()) build->Play();
     return true;
 }
 
 bool MediaGraph::Pause()
 {
-    m_pPlayer->pause();
     m_state = Paused;
+    if (MediaBuild* build = PlayingBuild()) build->Pause();
     return true;
 }
 
 bool MediaGraph::Stop()
 {
     // Holding the picture where it is: a stopped graph does not rewind.
-    if (m_pPlayer->playbackState() == QMediaPlayer::PlayingState) m_pPlayer->pause();
+    if (MediaBuild* build = PlayingBuild()) build->Hold();
     m_state = Stopped;
     return true;
 }
@@ -169,21 +213,29 @@ bool MediaGraph::Stop()
 bool MediaGraph::GetDuration(qint64* pDuration) const
 {
     if (!m_bLoaded) return false;
-    if (pDuration) *pDuration = m_pPlayer->duration() * kUnitsPerMs;
+    if (pDuration) *pDuration = m_llDurationMs * kUnitsPerMs;
     return true;
 }
 
 bool MediaGraph::GetCurrentPosition(qint64* pPosition) const
 {
     if (!m_bLoaded) return false;
-    if (pPosition) *pPosition = m_pPlayer->position() * kUnitsPerMs;
+    if (pPosition) *pPosition = (PlayingBuild() ? m_llPositionMs : m_llResumeMs) * kUnitsPerMs;
     return true;
 }
 
 bool MediaGraph::SetPositions(qint64 position)
 {
-    if (!m_bLoaded || !m_pPlayer->isSeekable()) return false;
-    m_pPlayer->setPosition(position / kUnitsPerMs);
+    if (!m_bLoaded || m_bFailed) return false;
+    const qint64 ms = position / kUnitsPerMs;
+    // A second build still loading goes on from there.
+    if (m_bRebuilding) {
+        m_llResumeMs = ms;
+        return true;
+    }
+    if (!m_pBuild || !m_bSeekable) return false;
+    m_pBuild->Seek(ms);
+    m_llPositionMs = ms;
     return true;
 }
 
@@ -191,21 +243,20 @@ bool MediaGraph::PutVolume(int nHundredthsDb)
 {
     if (nHundredthsDb > 0 || nHundredthsDb < -10000) return false;
     // -10000 is silence, not just very quiet.
-    const float linear = nHundredthsDb == -10000 ? 0.0f
-                                                 : QAudio::convertVolume(nHundredthsDb / 100.0f,
-                                                                         QAudio::DecibelVolumeScale,
-                                                                         QAudio::LinearVolumeScale);
-    m_pAudio->setVolume(linear);
+    m_fVolume = nHundredthsDb == -10000
+                    ? 0.0f
+                    : QAudio::convertVolume(nHundredthsDb / 100.0f, QAudio::DecibelVolumeScale,
+                                            QAudio::LinearVolumeScale);
+    if (m_pBuild) m_pBuild->SetVolume(m_fVolume);
     return true;
 }
 
 bool MediaGraph::GetVolume(int* pHundredthsDb) const
 {
-    const float linear = m_pAudio->volume();
     int value = -10000;
-    if (linear > 0.0f) {
+    if (m_fVolume > 0.0f) {
         const float db =
-            QAudio::convertVolume(linear, QAudio::LinearVolumeScale, QAudio::DecibelVolumeScale);
+            QAudio::convertVolume(m_fVolume, QAudio::LinearVolumeScale, QAudio::DecibelVolumeScale);
         value = qBound(-10000, int(std::lround(db * 100.0f)), 0);
     }
     if (pHundredthsDb) *pHundredthsDb = value;

@@ -6,8 +6,8 @@
 #include <QString>
 #include <QUrl>
 
-class QAudioOutput;
-class QMediaPlayer;
+class MediaBuild;
+class QTimer;
 class VideoPane;
 class QWidget;
 
@@ -18,9 +18,18 @@ class QWidget;
 // Loading takes a while: RenderFile returns at once, and the graph reports
 // through its owner's window message (SetNotifyWindow) when the media has
 // loaded (Loaded), has played to its end (Complete) or cannot be played
-// (ErrorAbort; before it has loaded, only when a second build of the medium
-// has failed too); the owner takes the events with GetEvent. A message that
+// (ErrorAbort); the owner takes the events with GetEvent. A message that
 // arrives after the graph was released finds no event.
+//
+// The medium is played by a MediaBuild, in a thread of its own: the calls
+// here never wait for the media, and the position, the duration and whether
+// the medium can seek are what the build last said.
+//
+// A medium that fails, or has not loaded within a time no loaded machine
+// needs, is built once more, on a new player, before it counts as unplayable:
+// one that had loaded goes on from the last position it had reached, in the
+// state the graph is in, and does not report Loaded again. Nothing of a failed
+// or released build is reset or reused.
 //
 // States are those of a filter graph: Stopped keeps the picture and the
 // position where they are (Run goes on from there), unlike QMediaPlayer's
@@ -64,22 +73,34 @@ public:
     QString ErrorText() const { return m_strError; }
 
 private:
-    void Notify(int nEvent);
+    // A new build of the medium; a second one waits until it has loaded and
+    // been put where the first one was.
+    void Build();
+    void OnStatus(int status);
     void OnError(const QString& text);
-    void Reload();
+    // The build is let go (nothing more of it is heard).
+    void LetGo();
+    // The build playing now, when it plays (not while a second one loads).
+    MediaBuild* PlayingBuild() const;
+    void Notify(int nEvent);
 
-    QMediaPlayer* m_pPlayer = nullptr;
-    QAudioOutput* m_pAudio = nullptr;
+    MediaBuild* m_pBuild = nullptr;
+    QTimer* m_pLoadTimer = nullptr;  // a build that does not load in time
     QPointer<VideoPane> m_pVideo;
     QPointer<QObject> m_pNotifyTarget;
     int m_nNotifyMsg = 0;
     QQueue<int> m_events;
     State m_state = Stopped;
-    bool m_bLoaded = false;
+    bool m_bLoaded = false;  // Loaded told
     bool m_bVisible = false;
-    bool m_bRetried = false;  // built once more after a failure
-    bool m_bFailed = false;   // ErrorAbort told
-    bool m_bReloading = false;
+    bool m_bRebuilt = false;     // built once more after a failure
+    bool m_bRebuilding = false;  // that build has not loaded yet
+    bool m_bFailed = false;      // ErrorAbort told
+    bool m_bSeekable = false;
+    qint64 m_llDurationMs = 0;
+    qint64 m_llPositionMs = 0;
+    qint64 m_llResumeMs = 0;  // where the second build goes on from
+    float m_fVolume = 1.0f;   // linear
     QUrl m_url;
     QString m_strError;
 };

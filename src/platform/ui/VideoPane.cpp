@@ -7,8 +7,18 @@
 VideoPane::VideoPane(QWidget* parent) : QWidget(parent)
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
-    m_pSink = new QVideoSink(this);
-    connect(m_pSink, &QVideoSink::videoFrameChanged, this, &VideoPane::OnFrame);
+}
+
+void VideoPane::Follow(QVideoSink* sink)
+{
+    disconnect(m_frames);
+    const int followed = ++m_nFollowed;
+    m_pFollowed = sink;
+    if (!sink) return;
+    m_frames = connect(sink, &QVideoSink::videoFrameChanged, this,
+                       [this, followed](const QVideoFrame& frame) {
+                           if (followed == m_nFollowed) OnFrame(frame);
+                       });
 }
 
 void VideoPane::OnFrame(const QVideoFrame& frame)

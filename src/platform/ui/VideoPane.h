@@ -1,25 +1,28 @@
 #pragma once
 
 #include <QImage>
+#include <QMetaObject>
+#include <QPointer>
 #include <QVideoFrame>
+#include <QVideoSink>
 #include <QWidget>
 
-class QVideoSink;
-
 // The picture of a playing medium: a plain widget that paints the frames of
-// its video sink, scaled to fit and centred on black, and keeps the last one
-// when the medium stops. Frames are converted on the processor: a video
-// widget of the toolkit hands its graphics context to the media pipeline when
-// it first shows, and one that first shows while the medium starts can leave
-// the pipeline stalled. A frame is taken as it comes and converted only when
-// painted: the media's thread waits while the frame is handed over, and
-// fails the whole medium when that takes too long.
+// the video sink it follows, scaled to fit and centred on black, and keeps the
+// last one when the medium stops or another sink takes over. Frames are
+// converted on the processor: a video widget of the toolkit hands its graphics
+// context to the media pipeline when it first shows, and one that first shows
+// while the medium starts can leave the pipeline stalled. The sink may live in
+// another thread: a frame comes as a queued call and is converted only when
+// painted.
 class VideoPane : public QWidget {
     Q_OBJECT
 public:
     explicit VideoPane(QWidget* parent = nullptr);
 
-    QVideoSink* videoSink() const { return m_pSink; }
+    // The frames of sink from now on (none: no more frames).
+    void Follow(QVideoSink* sink);
+    QVideoSink* Followed() const { return m_pFollowed; }
     // The frame shown last (null before the first).
     QImage CurrentImage() const;
 
@@ -29,7 +32,9 @@ protected:
 private:
     void OnFrame(const QVideoFrame& frame);
 
-    QVideoSink* m_pSink = nullptr;
+    QPointer<QVideoSink> m_pFollowed;
+    QMetaObject::Connection m_frames;
+    int m_nFollowed = 0;  // counts the sinks followed, so late frames of one left are not shown
     mutable QVideoFrame m_frame;  // the last one, until converted
     mutable QImage m_image;
 };

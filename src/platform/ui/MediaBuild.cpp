@@ -1,0 +1,152 @@
+#include "MediaBuild.h"
+
+#include <QAudioDevice>
+#include <QAudioOutput>
+#include <QMediaDevices>
+#include <QMediaPlayer>
+#include <QThread>
+#include <QTimer>
+#include <QUrl>
+#include <QVideoSink>
+
+namespace {
+
+// A medium that has not loaded by then never will.
+constexpr int kLoadingGraceMs = 30000;
+
+}  // namespace
+
+MediaBuild::MediaBuild(float volume)
+{
+    m_pThread = new QThread;
+    m_pThread->setObjectName(QStringLiteral("media"));
+    // The thread's object goes once the thread has ended, which a build whose
+    // pipeline never lets go of it does not: it is then left as it is.
+    connect(m_pThread, &QThread::finished, m_pThread, &QObject::deleteLater);
+    // The sink and the sound output are made here, where the media's shared
+    // devices and back end were made, and handed to the build's thread; the
+    // player is made there, so that what it makes lives there too.
+    m_pSink = new QVideoSink;
+    m_pAudio = new QAudioOutput(QMediaDevices::defaultAudioOutput());
+    m_pSink->moveToThread(m_pThread);
+    m_pAudio->moveToThread(m_pThread);
+    moveToThread(m_pThread);
+    m_pThread->start();
+    QMetaObject::invokeMethod(
+        this, [this, volume] { Setup(volume); }, Qt::QueuedConnection);
+}
+
+MediaBuild::~MediaBuild() = default;
+
+void MediaBuild::Setup(float volume)
+{
+    m_pPlayer = new QMediaPlayer(this);
+    m_pAudio->setVolume(volume);
+    m_pPlayer->setAudioOutput(m_pAudio);
+    m_pPlayer->setVideoSink(m_pSink);
+    connect(m_pPlayer, &QMediaPlayer::mediaStatusChanged, this,
+            [this](QMediaPlayer::MediaStatus status) {
+                if (status == QMediaPlayer::InvalidMedia)
+                    OnError(m_pPlayer->errorString());
+                else
+                    emit StatusChanged(status);
+            });
+    connect(m_pPlayer, &QMediaPlayer::errorOccurred, this,
+            [this](QMediaPlayer::Error error, const QString& text) {
+                if (error == QMediaPlayer::NoError) return;
+                OnError(text.isEmpty() ? QStringLiteral("media error %1").arg(int(error)) : text);
+            });
+    connect(m_pPlayer, &QMediaPlayer::durationChanged, this, &MediaBuild::DurationChanged);
+    connect(m_pPlayer, &QMediaPlayer::positionChanged, this, &MediaBuild::PositionChanged);
+    connect(m_pPlayer, &QMediaPlayer::seekableChanged, this, &MediaBuild::SeekableChanged);
+}
+
+void MediaBuild::OnError(const QString& text)
+{
+    // A failure is reported twice (an error, then an invalid medium).
+    if (m_bFailed) return;
+    m_bFailed = true;
+    emit Failed(text);
+}
+
+void MediaBuild::Load(const QUrl& url)
+{
+    QMetaObject::invokeMethod(
+        this, [this, url] { m_pPlayer->setSource(url); }, Qt::QueuedConnection);
+}
+
+void MediaBuild::Play()
+{
+    QMetaObject::invokeMethod(
+        this, [this] { m_pPlayer->play(); }, Qt::QueuedConnection);
+}
+
+void MediaBuild::Pause()
+{
+    QMetaObject::invokeMethod(
+        this, [this] { m_pPlayer->pause(); }, Qt::QueuedConnection);
+}
+
+void MediaBuild::Hold()
+{
+    // The player's pause rewinds a medium that has ended.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (m_pPlayer->playbackState() == QMediaPlayer::PlayingState) m_pPlayer->pause();
+        },
+        Qt::QueuedConnection);
+}
+
+void MediaBuild::Seek(qint64 ms)
+{
+    QMetaObject::invokeMethod(
+        this, [this, ms] { m_pPlayer->setPosition(ms); }, Qt::QueuedConnection);
+}
+
+void MediaBuild::SetVolume(float linear)
+{
+    QMetaObject::invokeMethod(
+        this, [this, linear] { m_pAudio->setVolume(linear); }, Qt::QueuedConnection);
+}
+
+void MediaBuild::Retire()
+{
+    // Nothing more reaches the owner, even what is already on its way.
+    disconnect(this, nullptr, nullptr, nullptr);
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_pAudio->setMuted(true);
+            if (m_pPlayer->mediaStatus() != QMediaPlayer::LoadingMedia) {
+                TakeDown();
+                return;
+            }
+            connect(m_pPlayer, &QMediaPlayer::mediaStatusChanged, this,
+                    [this](QMediaPlayer::MediaStatus status) {
+                        if (status != QMediaPlayer::LoadingMedia) TakeDown();
+                    });
+            QTimer::singleShot(kLoadingGraceMs, this, &MediaBuild::TakeDown);
+        },
+        Qt::QueuedConnection);
+}
+
+void MediaBuild::TakeDown()
+{
+    // Called from inside the player's own report: the player goes once it has
+    // returned.
+    if (m_bTakenDown) return;
+    m_bTakenDown = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            delete m_pPlayer;
+            m_pPlayer = nullptr;
+            delete m_pAudio;
+            delete m_pSink;
+            // Deleted as the thread ends.
+            deleteLater();
+            m_pThread->quit();
+        },
+        Qt::QueuedConnection);
+}

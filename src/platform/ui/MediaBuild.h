@@ -1,0 +1,68 @@
+#pragma once
+
+#include <QObject>
+
+class QAudioOutput;
+class QMediaPlayer;
+class QThread;
+class QUrl;
+class QVideoSink;
+
+// One build of a medium, loaded once: a player, its sound output and the sink
+// of its pictures, run in a thread of their own. Nothing of it waits on the
+// interface thread, nor makes it wait:
+// - the media's threads wait for the thread of the sink when a picture starts
+//   (a second at most) and each time a frame is handed over (a third of a
+//   second), and fail the whole medium when it does not answer in time, which
+//   an interface thread drawing a page on a loaded machine cannot promise;
+// - the player's own calls can leave the calling thread waiting for ever when
+//   they seek or take down a pipeline while one of its threads links a stream
+//   of the medium (the two wait for each other's lock).
+// The owner gives orders, carried out in the build's thread in the order
+// given, and hears what the player says through the signals, queued to it.
+//
+// A build is let go with Retire, never deleted by its owner: one still loading
+// is silent and let finish loading first, then taken down in its thread,
+// which ends with it.
+class MediaBuild : public QObject {
+    Q_OBJECT
+public:
+    explicit MediaBuild(float volume);
+
+    // The sink whose frames are the build's pictures (it lives in the build's
+    // thread).
+    QVideoSink* Sink() const { return m_pSink; }
+
+    void Load(const QUrl& url);
+    void Play();
+    void Pause();
+    // A pause that leaves an ended medium where it is, at its end.
+    void Hold();
+    void Seek(qint64 ms);
+    void SetVolume(float linear);
+    // Says nothing more, silent, and goes once its loading has ended (or a
+    // grace period has passed).
+    void Retire();
+
+signals:
+    void StatusChanged(int status);  // QMediaPlayer::MediaStatus
+    void DurationChanged(qint64 ms);
+    void PositionChanged(qint64 ms);
+    void SeekableChanged(bool seekable);
+    // Once per build: the medium cannot be played.
+    void Failed(const QString& text);
+
+private:
+    ~MediaBuild() override;
+    // Run in the build's thread.
+    void Setup(float volume);
+    void OnError(const QString& text);
+    void TakeDown();
+
+    QThread* m_pThread = nullptr;
+    QVideoSink* m_pSink = nullptr;
+    QAudioOutput* m_pAudio = nullptr;
+    QMediaPlayer* m_pPlayer = nullptr;
+    bool m_bFailed = false;
+    bool m_bTakenDown = false;
+};
