@@ -270,6 +270,11 @@ void CVideoPlayDlg::GoToSection(int n)
         m_staticSection->setText(m_pCurVideo->m_strDesc);
         m_staticSection->RedrawBehind();
     }
+    // Nothing of the section left stays on the panel, whether or not this
+    // one plays.
+    m_llDuration = 0;
+    if (m_sliderPosition) m_sliderPosition->SetPos(0);
+    ShowPlayTime(-1);
     if (OpenSectionFile(m_pCurVideo->m_strFileName) == 1) ReportPlayFailure();
 }
 
@@ -301,6 +306,14 @@ int CVideoPlayDlg::OpenSectionFile(const QString& strFileName)
     FreeGraph();
 
     m_pGraph = new MediaGraph(this);
+    // The volume is the graph's from its start, whether its medium loads or
+    // not.
+    int volume = 0;
+    if (m_pGraph->GetVolume(&volume) && m_sliderVolume) {
+        int index = 0;
+        while (index < 100 && kVolumeTable[index] < volume) ++index;
+        m_sliderVolume->SetPos(index);
+    }
     if (!m_pGraph->RenderFile(path)) {
         Globals::WriteLog(QStringLiteral("CVideoPlayDlg::OpenSectionFile: %1 cannot be rendered")
                               .arg(strFileName));
@@ -320,22 +333,24 @@ int CVideoPlayDlg::OpenSectionFile(const QString& strFileName)
     m_pGraph->SetWindowPosition(area.left(), area.top(), area.width(), area.height());
     m_pPlayer->show();
     update();
-    // The length, the volume, the first tick and the position timer follow
-    // once the media has loaded (OnMediaLoaded).
+    // The length, the first tick and the position timer follow once the
+    // media has loaded (OnMediaLoaded).
     return 0;
 }
 
 void CVideoPlayDlg::OnMediaLoaded()
 {
     if (!m_pGraph) return;
-    m_pGraph->GetDuration(&m_llDuration);
-    CViewingRecord::SetLength(m_pCurVideo, m_llDuration);
-    int volume = 0;
-    if (m_pGraph->GetVolume(&volume) && m_sliderVolume) {
-        int index = 0;
-        while (index < 100 && kVolumeTable[index] < volume) ++index;
-        m_sliderVolume->SetPos(index);
+    qint64 duration = 0;
+    m_pGraph->GetDuration(&duration);
+    // What is left of a lesson cut short loads with less than a second, or
+    // nothing, to play: it has not been listened to.
+    if (duration < CViewingRecord::kUnitsPerSecond) {
+        OnMediaFailed(QStringLiteral("it has no length"));
+        return;
     }
+    m_llDuration = duration;
+    CViewingRecord::SetLength(m_pCurVideo, m_llDuration);
     UpdatePlayPosition();
     m_bGraphBuilt = 1;
     // A pause or a stop pressed while the media was loading holds.
@@ -348,13 +363,13 @@ void CVideoPlayDlg::OnMediaLoaded()
     m_pPlayer->setFocus();
 }
 
-void CVideoPlayDlg::OnMediaFailed()
+void CVideoPlayDlg::OnMediaFailed(const QString& strReason)
 {
-    Globals::WriteLog(QStringLiteral("CVideoPlayDlg: %1 cannot be played: %2")
-                          .arg(m_strCurFile, m_pGraph->ErrorText()));
-    // A medium that never loaded was not watched; one that failed while
+    Globals::WriteLog(
+        QStringLiteral("CVideoPlayDlg: %1 cannot be played: %2").arg(m_strCurFile, strReason));
+    // A medium that never played was not watched; one that failed while
     // playing keeps what its ticks recorded.
-    if (m_pGraph->GetDuration(nullptr))
+    if (m_bGraphBuilt)
         CViewingRecord::FinishStretch(m_pCurVideo);
     else
         CViewingRecord::DropStretch(m_pCurVideo);
@@ -372,6 +387,7 @@ void CVideoPlayDlg::FreeGraph()
     m_pGraph->SetOwner(nullptr);
     delete m_pGraph;
     m_pGraph = nullptr;
+    m_bGraphBuilt = 0;
 }
 
 int CVideoPlayDlg::RunGraph()
@@ -496,7 +512,10 @@ void CVideoPlayDlg::UpdatePlayPosition()
 
 void CVideoPlayDlg::ShowPlayTime(qint64 llPosition)
 {
-    if (llPosition == 0 && (!m_pGraph || !m_pGraph->GetCurrentPosition(&llPosition))) return;
+    if (llPosition < 0)
+        llPosition = 0;
+    else if (llPosition == 0 && (!m_pGraph || !m_pGraph->GetCurrentPosition(&llPosition)))
+        return;
     const int seconds = int(llPosition / CViewingRecord::kUnitsPerSecond);
     const int length = int(m_llDuration / CViewingRecord::kUnitsPerSecond);
     const QString text = QString::asprintf("正在播放 %02d:%02d/%02d:%02d", seconds / 60,
@@ -551,7 +570,7 @@ void CVideoPlayDlg::OnGraphNotify()
             OnMediaLoaded();
             break;
         case MediaGraph::ErrorAbort:
-            OnMediaFailed();
+            OnMediaFailed(m_pGraph->ErrorText());
             break;
         case MediaGraph::Complete:
             StopGraph();

@@ -73,7 +73,8 @@ public:
     int StopGraph();
     void FreeGraph();
     void UpdatePlayPosition();
-    // The played time of a position (0: the graph's present one).
+    // The played time of a position (0: the graph's present one; negative:
+    // the start).
     void ShowPlayTime(qint64 llPosition);
     // Takes every event of the graph.
     void OnGraphNotify();
@@ -126,9 +127,10 @@ private:
     // The steps of an opening that need the loaded media: length, volume
     // slider, first tick and position timer.
     void OnMediaLoaded();
-    // The medium cannot be played: its stretch is dropped (or, when it had
-    // played, kept to its last tick), the graph released and the learner told.
-    void OnMediaFailed();
+    // The medium cannot be played (the reason goes to the trace): its stretch
+    // is dropped (or, when it had played, kept to its last tick), the graph
+    // released and the learner told.
+    void OnMediaFailed(const QString& strReason);
     // The learner is told that the section cannot be played; the player stops.
     void ReportPlayFailure();
     CButtonST* MakeButton(int x, int y, const char* stem, int (*onClick)(CButtonST*));

@@ -20,6 +20,8 @@
 #include "data/CProgressDb.h"
 #include "data/CVideo.h"
 #include "data/Globals.h"
+#include "demodata/CCourseWriter.h"
+#include "demodata/CDemoStyle.h"
 #include "demodata/CLessonVideo.h"
 #include "engine/CButtonST.h"
 #include "engine/CStaticTrans.h"
@@ -139,6 +141,16 @@ QVideoSink* pictureSink(MediaGraph* graph)
     return graph ? graph->VideoWindow()->Followed() : nullptr;
 }
 
+// A lesson as the demo generator writes it, cut to its first bytes.
+QByteArray demoLesson(qsizetype bytes = -1)
+{
+    // With the generator's font, so its pictures weigh what they weigh there.
+    if (!CDemoStyle::Init()) qFatal("the demo font cannot be loaded");
+    const CCourseWriter::Video& lesson = CCourseWriter::Videos().first();
+    const QByteArray video = CLessonVideo::Make(lesson.desc, lesson.length);
+    return bytes < 0 ? video : video.left(bytes);
+}
+
 }  // namespace
 
 // The lesson player in a main window made as the program makes it, on short
@@ -173,6 +185,7 @@ private slots:
     void missingFile();
     void unplayableFile_data();
     void unplayableFile();
+    void halfALesson();
     void leavingBeforeLoad_data();
     void leavingBeforeLoad();
     void exitBeforeLoad();
@@ -803,7 +816,10 @@ void TestVideoPlayer::missingFile()
         MsgBox::recorded()[0].text,
         QDir::toNativeSeparators(m_fixture->file("dat/video/v.1-2.avi")) + " 不存在，无法播放！");
     QCOMPARE(MsgBox::recorded()[1].text, "播放失败，请与技术支持人员联系");
-    // The page shows the section; nothing plays.
+    // The page shows the section, and no time of the section before; nothing
+    // plays.
+    QCOMPARE(player()->m_staticPlayTime->text(), "正在播放 00:00/00:00");
+    QCOMPARE(player()->m_sliderPosition->GetPos(), 0);
     QCOMPARE(player()->m_nCurSection, 2);
     QCOMPARE(player()->m_nGraphState, 0);
     QVERIFY(!player()->m_bPlaying);
@@ -833,6 +849,11 @@ void TestVideoPlayer::unplayableFile_data()
     QTest::newRow("random bytes, from the list") << noise << false;
     QTest::newRow("random bytes, after a played section") << noise << true;
     QTest::newRow("empty, after a played section") << QByteArray() << true;
+    // What is left of a lesson cut short: loaded, but nothing to play.
+    QTest::newRow("a lesson cut to 1 KB, from the list") << demoLesson(1024) << false;
+    QTest::newRow("a lesson cut to 4 KB, after a played section") << demoLesson(4096) << true;
+    QTest::newRow("a lesson cut to 50 KB, after a played section") << demoLesson(50 * 1024) << true;
+    QTest::newRow("a lesson cut to 50 KB, from the list") << demoLesson(50 * 1024) << false;
 }
 
 void TestVideoPlayer::unplayableFile()
@@ -855,6 +876,8 @@ void TestVideoPlayer::unplayableFile()
         g_now += 10;
         clickButton(player()->m_pBtnNext);
     } else {
+        // As the player is before its first section.
+        player()->m_sliderVolume->SetPos(0);
         page()->BuildVideoListPage(0);
         page()->m_strSeq = QStringLiteral("2");
         QCOMPARE(page()->StartPlaylist(), 0);
@@ -863,6 +886,10 @@ void TestVideoPlayer::unplayableFile()
 
     expectPlayFailure();
     if (QTest::currentTestFailed()) return;
+    // The panel shows no time of the section before, and shows the volume.
+    QCOMPARE(player()->m_staticPlayTime->text(), "正在播放 00:00/00:00");
+    QCOMPARE(player()->m_sliderPosition->GetPos(), 0);
+    QCOMPARE(player()->m_sliderVolume->GetPos(), 99);
     // Nothing of it booked.
     QCOMPARE(bad->m_tStart, 0);
     QCOMPARE(bad->m_nPos, 2);
@@ -892,6 +919,30 @@ void TestVideoPlayer::unplayableFile()
     QVERIFY(start(0, 3));
     QTRY_VERIFY_WITH_TIMEOUT(position() > kSecond / 2, kWait);
     QCOMPARE(MsgBox::recorded().size(), 1);
+}
+
+void TestVideoPlayer::halfALesson()
+{
+    // Half of a lesson's file plays what it holds and ends: that is kept.
+    const QByteArray whole = demoLesson();
+    const QByteArray good = m_fixture->read("dat/video/v.1-2.avi");
+    m_fixture->put("dat/video/v.1-2.avi", whole.left(whole.size() / 2));
+    const auto restore = qScopeGuard([&] { m_fixture->put("dat/video/v.1-2.avi", good); });
+    QVERIFY(start(0, 2));
+    CVideo* v = videos()[1];
+    QCOMPARE(v->m_nLength, 3);
+    QTRY_VERIFY_WITH_TIMEOUT(!MsgBox::recorded().isEmpty(), kWait);
+    QTest::qWait(300);
+    QCOMPARE(MsgBox::recorded().size(), 1);
+    QCOMPARE(MsgBox::recorded()[0].text, "文件v.1-2.avi播放完毕！");
+    QCOMPARE(v->m_nPos, 3);
+    QCOMPARE(v->m_nStatus, 1);
+    QVERIFY2(v->m_nTimeUsed >= 2, qPrintable(QString::number(v->m_nTimeUsed)));
+    const QStringList rows = videoRows();
+    QCOMPARE(rows.size(), 1);
+    const QStringList row = rows[0].split(u'|');
+    QCOMPARE(row.mid(6, 3), (QStringList{"v.1-2.avi", "0", "3"}));
+    QCOMPARE(row[12], "1");
 }
 
 void TestVideoPlayer::leavingBeforeLoad_data()
