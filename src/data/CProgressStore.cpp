@@ -113,7 +113,10 @@ QList<QString> pendingFiles()
 {
     static FileSnapshot note(kMaxNoteBytes);
     static QList<QString> names;
-    if (note.refresh(Globals::DataPath(kPendingFile))) {
+    static quint64 split = 0;  // the generation of note that names holds
+    note.refresh(Globals::DataPath(kPendingFile));
+    if (split != note.generation()) {
+        split = note.generation();
         names.clear();
         for (const QByteArray& line : TextFile::splitLines(note.bytes())) {
             QByteArray name;

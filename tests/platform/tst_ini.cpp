@@ -2,6 +2,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "FaultFs.h"
 #include "OpenCounter.h"
 #include "TestMain.h"
 #include "platform/base/Gbk.h"
@@ -39,6 +40,8 @@ private slots:
     void writeKeepsOtherLines();
     void writeCreatesFile();
     void largeFileIsReadOncePerChange();
+    void writeAfterAChangeBehindTheProgram_data();
+    void writeAfterAChangeBehindTheProgram();
     void severalKeysInOneRewrite_data();
     void severalKeysInOneRewrite();
     void exitWritesALargeFileItHasRead();
@@ -239,6 +242,54 @@ void TestIni::largeFileIsReadOncePerChange()
         changed[1] = QStringLiteral("ExerPlay/") + QLatin1String(autoNext);
         QCOMPARE(startKeys(path), changed);
     }
+}
+
+void TestIni::writeAfterAChangeBehindTheProgram_data()
+{
+    QTest::addColumn<bool>("otherFileFirst");  // the file read last is another one
+    QTest::addColumn<QString>("showHelp");     // the value written
+    QTest::addColumn<bool>("plantedLink");     // cfg.ini is another user's link: no write
+    QTest::addColumn<int>("expectedShowHelp");
+
+    QTest::newRow("another value written") << false << "0" << false << 0;
+    QTest::newRow("the value the file holds") << false << "1" << false << 1;
+    QTest::newRow("the value the file holds, another file read last") << true << "1" << false << 1;
+    QTest::newRow("a write refused") << false << "0" << true << 1;
+}
+
+// The file is read, then changed behind the program's back, then a key is
+// written: the next read sees the change, whether the write rewrote the file,
+// found it already saying so, or was refused.
+void TestIni::writeAfterAChangeBehindTheProgram()
+{
+    QFETCH(bool, otherFileFirst);
+    QFETCH(QString, showHelp);
+    QFETCH(bool, plantedLink);
+    QFETCH(int, expectedShowHelp);
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath("cfg.ini");
+    const QString other = dir.filePath("other.ini");
+    const QString target = plantedLink ? dir.filePath("target.ini") : path;
+    // Both times an hour ago, so that nothing but the stamp tells the change.
+    const auto put = [](const QString& file, const QByteArray& bytes) {
+        QFile f(file);
+        return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size() &&
+               f.setFileTime(QDateTime::currentDateTime().addSecs(-3600),
+                             QFileDevice::FileModificationTime);
+    };
+    QVERIFY(put(target, "[ExerPlay]\r\nAutoNext=1\r\n[Test]\r\nShowHelp=1\r\n"));
+    QVERIFY(put(other, "[ExerPlay]\r\nAutoNext=5\r\n[Test]\r\nShowHelp=5\r\n"));
+    if (QString why; plantedLink && !FaultFs::PlantLink(target, path, &why)) QSKIP(qPrintable(why));
+
+    QCOMPARE(IniFile::readInt(path, "ExerPlay", "AutoNext", -1), 1);
+    if (otherFileFirst) QCOMPARE(IniFile::readInt(other, "ExerPlay", "AutoNext", -1), 5);
+    QVERIFY(put(target, "[ExerPlay]\r\nAutoNext=0\r\n[Test]\r\nShowHelp=1\r\n"));
+    QCOMPARE(IniFile::write(path, "Test", "ShowHelp", showHelp), !plantedLink);
+
+    const IniFile ini = IniFile::load(path);
+    QCOMPARE(ini.intValue("ExerPlay", "AutoNext", -1), 0);
+    QCOMPARE(ini.intValue("Test", "ShowHelp", -1), expectedShowHelp);
 }
 
 void TestIni::severalKeysInOneRewrite_data()

@@ -19,24 +19,24 @@ bool FileSnapshot::stampOf(const QString& path, Stamp& stamp)
     return true;
 }
 
-bool FileSnapshot::refresh(const QString& path)
+void FileSnapshot::refresh(const QString& path)
 {
     Stamp stamp;
     const bool stamped = stampOf(path, stamp);
     const bool same = stamped && m_read && path == m_path && stamp == m_stamp;
     // Whether a file is regular and how large it is are in its stamp.
     const bool refused = m_status == RegularFile::NotRegular || m_status == RegularFile::TooLarge;
-    if (same && (m_settled || refused)) return false;
+    if (same && (m_settled || refused)) return;
 
     QByteArray bytes;
     errno = 0;
     const RegularFile::Status status = RegularFile::read(path, bytes, m_maxBytes);
     m_error = status == RegularFile::Failed || status == RegularFile::NotRegular ? errno : 0;
-    const bool changed = !m_read || path != m_path || status != m_status || bytes != m_bytes;
-    if (changed) {
+    if (!m_read || path != m_path || status != m_status || bytes != m_bytes) {
         m_path = path;
         m_status = status;
         m_bytes = std::move(bytes);
+        ++m_generation;
     }
     m_read = true;
     m_stamp = stamped ? stamp : Stamp{};
@@ -44,5 +44,4 @@ bool FileSnapshot::refresh(const QString& path)
     // unchanged since before the last tick of its clock.
     m_settled =
         stamped && QDateTime::currentSecsSinceEpoch() - stamp.modified.tv_sec > kSettledSecs;
-    return changed;
 }

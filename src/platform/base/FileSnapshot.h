@@ -10,15 +10,18 @@
 // its identity, size and times are those it was read with, the bytes are taken
 // from memory. A file's times tick coarsely, so one changed in the last
 // seconds could change again with the same times: such a file is read again
-// each time, and the caller learns whether its bytes differ. A refusal (not a
-// regular file, too large) stands while the file stays as it was.
+// each time. A refusal (not a regular file, too large) stands while the file
+// stays as it was.
 class FileSnapshot {
 public:
     explicit FileSnapshot(qint64 maxBytes = RegularFile::kMaxBytes) : m_maxBytes(maxBytes) {}
 
-    // Brings the snapshot up to date with the file at path; true when its
-    // status or bytes differ from the last refresh's (or path does).
-    bool refresh(const QString& path);
+    // Brings the snapshot up to date with the file at path.
+    void refresh(const QString& path);
+    // Counts the refreshes that found another status, other bytes or another
+    // path. What a caller makes of the bytes holds while this stays the number
+    // it was made at, whoever refreshed since; 0 before the first refresh.
+    quint64 generation() const { return m_generation; }
 
     RegularFile::Status status() const { return m_status; }
     // Empty unless the status is Ok.
@@ -47,4 +50,5 @@ private:
     RegularFile::Status m_status = RegularFile::Missing;
     QByteArray m_bytes;
     int m_error = 0;
+    quint64 m_generation = 0;
 };

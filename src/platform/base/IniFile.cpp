@@ -52,15 +52,17 @@ struct LastIniFile {
     QMutex mutex;
     FileSnapshot file;
     IniFile parsed;
+    quint64 parsedGeneration = 0;  // the bytes of file that parsed holds
 
-    bool parsedNow = false;  // parsed holds the bytes of file
-
-    // Brings the file up to date; parses it again only when its bytes differ.
+    // Brings the file up to date; parses it again only when its bytes differ
+    // from those parsed, also where a write refreshed it in between.
     const IniFile& load(const QString& path)
     {
-        if (file.refresh(path)) parsedNow = false;
-        if (!parsedNow) parsed = IniFile(file.bytes());
-        parsedNow = true;
+        file.refresh(path);
+        if (parsedGeneration != file.generation()) {
+            parsed = IniFile(file.bytes());
+            parsedGeneration = file.generation();
+        }
         return parsed;
     }
 
