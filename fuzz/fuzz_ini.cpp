@@ -21,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         {QStringLiteral("TEST"), QStringLiteral("needlogin"), QStringLiteral("3")}};
     QByteArray oneByOne = bytes;
     for (const IniFile::Setting& setting : settings)
-        oneByOne = IniFile::withValue(oneByOne, setting);
+        oneByOne = IniFile::withValues(oneByOne, {setting});
     if (IniFile::withValues(bytes, settings) != oneByOne) abort();
 
     const QString path = Fuzz::Put(QStringLiteral("pf_blue/cfg.ini"), bytes);

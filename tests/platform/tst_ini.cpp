@@ -431,7 +431,7 @@ void TestIni::severalKeysAsOneAfterTheOther()
             settings.append(keys[random.bounded(int(keys.size()))]);
         QByteArray oneByOne = content;
         for (const IniFile::Setting& setting : std::as_const(settings))
-            oneByOne = IniFile::withValue(oneByOne, setting);
+            oneByOne = IniFile::withValues(oneByOne, {setting});
         QCOMPARE(IniFile::withValues(content, settings), oneByOne);
     }
 }

@@ -1,8 +1,8 @@
 #include "IniFile.h"
 
 #include <QFile>
-#include <QHash>
 #include <QMutex>
+#include <QSet>
 #include <algorithm>
 
 #include "FileSnapshot.h"
@@ -78,33 +78,24 @@ struct LastIniFile {
 IniFile::IniFile(const QByteArray& content)
 {
     // Only the first of keys that match each other is ever found: the others
-    // are not kept, so a file of a million equal lines costs one entry. Keys
-    // are grouped by their folded case to find an earlier match quickly.
-    QHash<QString, QList<qsizetype>> kept;
+    // are not kept, so a file of a million equal lines costs one entry. Names
+    // folded to one case are equal exactly where they match in any case.
+    QSet<QString> kept;  // section LF key, folded
     QString section;
     bool inSection = false;
     for (qsizetype start = 0; start < content.size();) {
-        qsizetype end = content.indexOf('\n', start);
-        const qsizetype next = end < 0 ? content.size() : end + 1;
-        if (end < 0)
-            end = content.size();
-        else if (end > start && content.at(end - 1) == '\r')
-            --end;
-        Line line = parseLine(QByteArrayView(content).sliced(start, end - start));
-        start = next;
+        const TextFile::LineEnd end = TextFile::lineAt(content, start);
+        Line line = parseLine(QByteArrayView(content).sliced(start, end.text - start));
+        start = end.next;
         if (line.kind == Line::Section) {
             section = std::move(line.name);
             inSection = true;
             continue;
         }
         if (line.kind != Line::Pair || !inSection) continue;
-        QList<qsizetype>& same = kept[(section + u'\n' + line.name).toCaseFolded()];
-        if (std::any_of(same.cbegin(), same.cend(), [&](qsizetype i) {
-                return sameName(m_entries[i].section, section) &&
-                       sameName(m_entries[i].key, line.name);
-            }))
-            continue;
-        same.append(m_entries.size());
+        const QString folded = (section + u'\n' + line.name).toCaseFolded();
+        if (kept.contains(folded)) continue;
+        kept.insert(folded);
         m_entries.append({section, std::move(line.name), std::move(line.value)});
     }
 }
@@ -184,11 +175,6 @@ bool IniFile::write(const QString& path, const QString& section, const QString& 
     return write(path, {{section, key, value}}, pError);
 }
 
-QByteArray IniFile::withValue(const QByteArray& content, const Setting& setting)
-{
-    return withValues(content, {setting});
-}
-
 namespace {
 
 // The settings of one section, as a rewrite applies them in turn: names match
@@ -219,11 +205,6 @@ bool isSectionLine(QByteArrayView raw, QString& name)
     return true;
 }
 
-QByteArrayView lineEnding(QByteArrayView line)
-{
-    return line.endsWith("\r\n") ? "\r\n" : line.endsWith('\n') ? "\n" : "";
-}
-
 }  // namespace
 
 QByteArray IniFile::withValues(const QByteArray& content, const QList<Setting>& settings)
@@ -249,8 +230,7 @@ QByteArray IniFile::withValues(const QByteArray& content, const QList<Setting>& 
     Target* in = nullptr;
     QString name;
     for (qsizetype start = 0; start < content.size();) {
-        qsizetype end = content.indexOf('\n', start);
-        end = end < 0 ? content.size() : end + 1;
+        const qsizetype end = TextFile::lineAt(content, start).next;
         const QByteArrayView raw(content.constData() + start, end - start);
         if (isSectionLine(raw, name)) {
             in = nullptr;
@@ -299,10 +279,11 @@ QByteArray IniFile::withValues(const QByteArray& content, const QList<Setting>& 
         QByteArray added;
         for (const Target::Pair& pair : target.pairs) {
             if (pair.start >= 0) {
+                // The line keeps its own line end.
+                const qsizetype text = TextFile::lineAt(content, pair.start).text;
                 QByteArray& replacement = editAt(pair.start, pair.end).replacement;
                 replacement = pair.bytes;
-                replacement.append(
-                    lineEnding(QByteArrayView(content).sliced(pair.start, pair.end - pair.start)));
+                replacement.append(QByteArrayView(content).sliced(text, pair.end - text));
             } else {
                 added += pair.bytes + "\r\n";
             }

@@ -36,10 +36,8 @@ public:
                       QString* pError = nullptr);
     static bool write(const QString& path, const QString& section, const QString& key,
                       const QString& value, QString* pError = nullptr);
-    // The file's bytes with one key set, every other line kept.
-    static QByteArray withValue(const QByteArray& content, const Setting& setting);
-    // The same for several keys in one pass over the bytes, as if they were
-    // set one after the other.
+    // The file's bytes with the keys set in one pass, every other line kept,
+    // as if they were set one after the other.
     static QByteArray withValues(const QByteArray& content, const QList<Setting>& settings);
 
     static QString readString(const QString& path, const QString& section, const QString& key,

@@ -51,17 +51,19 @@ QByteArray tempName(const QByteArray& name)
 QList<QByteArray> TextFile::splitLines(const QByteArray& data)
 {
     QList<QByteArray> lines;
-    qsizetype start = 0;
-    while (start < data.size()) {
-        qsizetype end = data.indexOf('\n', start);
-        const bool last = end < 0;
-        if (last) end = data.size();
-        qsizetype len = end - start;
-        if (!last && len > 0 && data.at(end - 1) == '\r') --len;
-        lines.append(data.mid(start, len));
-        start = end + 1;
+    for (qsizetype start = 0; start < data.size();) {
+        const LineEnd end = lineAt(data, start);
+        lines.append(data.mid(start, end.text - start));
+        start = end.next;
     }
     return lines;
+}
+
+TextFile::LineEnd TextFile::lineAt(QByteArrayView data, qsizetype start)
+{
+    const qsizetype lf = data.indexOf('\n', start);
+    if (lf < 0) return {data.size(), data.size()};
+    return {lf > start && data.at(lf - 1) == '\r' ? lf - 1 : lf, lf + 1};
 }
 
 bool TextFile::readLines(const QString& path, QList<QByteArray>& lines)

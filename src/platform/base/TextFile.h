@@ -10,6 +10,13 @@ class TextFile {
 public:
     // Splits at LF, dropping one CR before it; a last line without LF counts.
     static QList<QByteArray> splitLines(const QByteArray& data);
+    // The line of data that starts at start, as splitLines cuts it: where its
+    // text ends (before its LF or CR LF) and where the next line starts.
+    struct LineEnd {
+        qsizetype text;
+        qsizetype next;
+    };
+    static LineEnd lineAt(QByteArrayView data, qsizetype start);
     // False when the file cannot be read: missing, not a regular file, above
     // RegularFile::kMaxBytes, or unreadable.
     static bool readLines(const QString& path, QList<QByteArray>& lines);
