@@ -109,7 +109,7 @@ QString specialFileOf(const QString& path)
 {
     for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {
         const QString file = path + QLatin1String(suffix);
-        if (QFileInfo::exists(file) && !RegularFile::isRegular(file)) return file;
+        if (RegularFile::look(file) == RegularFile::NotRegular) return file;
     }
     return {};
 }
