@@ -10,6 +10,7 @@
 #include <QStyleOptionFocusRect>
 #include <QUrl>
 
+#include "data/Globals.h"
 #include "engine/CFrameMgr.h"
 #include "platform/ui/InputState.h"
 #include "platform/ui/UrlOpener.h"
@@ -18,6 +19,13 @@
 #include "platform/ui/WindowStyle.h"
 
 namespace {
+
+// A picture file of the app folder is read only when it is a regular file
+// (Globals::LoadPictureFile); one built into the program as it is.
+QImage buttonPictureFile(const QString& path)
+{
+    return path.startsWith(u':') ? QImage(path) : Globals::LoadPictureFile(path);
+}
 
 // A copy of a picture in which every pixel of the key colour is transparent.
 CButtonST::Picture makeTransparentCopy(const QImage& picture)
@@ -159,7 +167,8 @@ int CButtonST::SetStateBitmaps(const QImage& in, ColorRef, const QImage& out, Co
 int CButtonST::SetBitmapResources(const QString& in, ColorRef crIn, const QString& out,
                                   ColorRef crOut)
 {
-    return SetStateBitmaps(QImage(in), crIn, out.isEmpty() ? QImage() : QImage(out), crOut);
+    return SetStateBitmaps(buttonPictureFile(in), crIn,
+                           out.isEmpty() ? QImage() : buttonPictureFile(out), crOut);
 }
 
 int CButtonST::SetIconPair(const QImage& in, const QImage& out, bool bGreyOut)
@@ -178,9 +187,9 @@ int CButtonST::SetIconPair(const QImage& in, const QImage& out, bool bGreyOut)
 
 int CButtonST::SetIconResources(const QString& in, const QString& out)
 {
-    const QImage inIcon(in);
+    const QImage inIcon = in.isEmpty() ? QImage() : buttonPictureFile(in);
     if (!in.isEmpty() && inIcon.isNull()) return 1;
-    const QImage outIcon = out.isEmpty() ? QImage() : QImage(out);
+    const QImage outIcon = out.isEmpty() ? QImage() : buttonPictureFile(out);
     if (!out.isEmpty() && outIcon.isNull()) return 1;
     return SetIconPair(inIcon, outIcon);
 }

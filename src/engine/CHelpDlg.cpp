@@ -19,6 +19,7 @@
 #include "platform/base/RegularFile.h"
 #include "platform/base/TextFile.h"
 #include "platform/ui/KeyRouter.h"
+#include "platform/ui/LocalTextDocument.h"
 
 namespace {
 
@@ -43,6 +44,8 @@ CHelpDlg::CHelpDlg(CFrameInfo* pFrameInfo, QWidget* pParent)
 {
     KeyRouter::SetRoute(this, KeyRouter::ForwardConsumeEnterEscape);
     m_browser = new QTextBrowser(this);
+    // Its pictures come from the data folder, which learners may write.
+    m_browser->setDocument(new LocalTextDocument(m_browser));
     m_browser->setFrameStyle(QFrame::Box | QFrame::Plain);
     m_browser->setLineWidth(1);
     m_browser->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -117,7 +120,7 @@ void CHelpDlg::Navigate(const QString& path)
         m_browser->clear();
         return;
     }
-    m_browser->setSearchPaths({QFileInfo(path).absolutePath()});
+    static_cast<LocalTextDocument*>(m_browser->document())->SetFolder(QFileInfo(path).path());
     m_browser->setHtml(LenientSizes(Gbk::decode(page)));
 }
 

@@ -1,11 +1,14 @@
 #include "CRichEditCtrlEx.h"
 
 #include "engine/CSimControl.h"
+#include "platform/ui/LocalTextDocument.h"
 #include "platform/ui/WindowStyle.h"
 
 CRichEditCtrlEx::CRichEditCtrlEx()
 {
     CSimControl::Register(this);
+    // A page pasted in names its pictures by path: read only from regular files.
+    setDocument(new LocalTextDocument(this));
     connect(this, &QTextEdit::textChanged, this, [this] {
         // Changes of format alone are no change of the text.
         const QString text = toPlainText();

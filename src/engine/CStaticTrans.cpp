@@ -6,6 +6,9 @@ CStaticTrans::CStaticTrans(QWidget* parent) : QLabel(parent)
 {
     setAlignment(Qt::AlignLeft | Qt::AlignTop);
     setWordWrap(true);
+    // Drawn as plain words below; course text that reads as a page would
+    // otherwise be laid out as one, its pictures opened from wherever it names.
+    setTextFormat(Qt::PlainText);
 }
 
 CStaticTrans::~CStaticTrans() = default;

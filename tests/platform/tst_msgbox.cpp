@@ -1,8 +1,11 @@
 #include <QAbstractButton>
+#include <QLabel>
 #include <QMessageBox>
 #include <QStyle>
+#include <QTemporaryDir>
 #include <QtTest>
 
+#include "SpecialFile.h"
 #include "TestMain.h"
 #include "platform/base/MsgBox.h"
 #include "platform/ui/WidgetMsgBox.h"
@@ -17,6 +20,7 @@ private slots:
     void buttons_data();
     void buttons();
     void captionNotCut();
+    void textNamingAPicture();
 };
 
 void TestMsgBox::initTestCase()
@@ -100,6 +104,34 @@ void TestMsgBox::captionNotCut()
     const int bar = QApplication::style()->pixelMetric(QStyle::PM_TitleBarHeight);
     const int needed = QFontMetrics(font).horizontalAdvance(caption) + 4 * bar;
     QVERIFY2(shown.width() >= needed, qPrintable(u"%1 < %2"_s.arg(shown.width()).arg(needed)));
+}
+
+// A message may carry what the app folder holds (an address from the settings,
+// a path): one that reads as a page naming a picture shows at once, and as
+// the words it is.
+void TestMsgBox::textNamingAPicture()
+{
+    QTemporaryDir dir;
+    const QString fifo = dir.filePath(u"x.png"_s);
+    QVERIFY(SpecialFile::Make(SpecialFile::Fifo, fifo));
+    const QString text =
+        u"现在为您打开下载网站 https://example.com/<img src=\"%1\"> 。"_s.arg(fifo);
+    QStringList shown;
+    QVERIFY2(SpecialFile::ReturnsHereWithin(
+                 [&] {
+                     QTimer::singleShot(0, this, [&] {
+                         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+                         if (!box) return;
+                         box->grab();
+                         for (const QLabel* label : box->findChildren<QLabel*>())
+                             if (label->textFormat() == Qt::PlainText) shown << label->text();
+                         box->accept();
+                     });
+                     MsgBox::show(text);
+                 },
+                 {fifo}),
+             "the message waited on a picture");
+    QVERIFY2(shown.contains(text), qPrintable(shown.join(u'\n')));
 }
 
 QUILLON_TEST_MAIN(TestMsgBox)

@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <atomic>
 #include <cstring>
+#include <exception>
 #include <thread>
 
 bool SpecialFile::Make(Kind kind, const QString& path, qint64 hugeBytes)
@@ -66,19 +67,13 @@ const char* SpecialFile::Name(Kind kind)
     return "?";
 }
 
-bool SpecialFile::ReturnsWithin(const std::function<void()>& work, const QStringList& fifos,
-                                int msecs)
+namespace {
+
+// Lets go of an open that waits for the other end of a FIFO until done: a
+// reader gets a writer that goes at once (end of file), a writer a reader kept
+// until the work has returned. Answers the readers kept, to be closed then.
+QList<int> releaseUntil(const std::atomic<bool>& done, const QStringList& fifos)
 {
-    std::atomic<bool> done = false;
-    std::thread worker([&] {
-        work();
-        done = true;
-    });
-    for (int waited = 0; !done && waited < msecs; waited += 10) ::usleep(10 * 1000);
-    const bool inTime = done;
-    // Lets go of an open that waits for the other end of a FIFO: a reader gets
-    // a writer that goes at once (end of file), a writer a reader kept until
-    // the work has returned.
     QList<int> held;
     while (!done) {
         for (const QString& fifo : fifos) {
@@ -94,9 +89,56 @@ bool SpecialFile::ReturnsWithin(const std::function<void()>& work, const QString
         }
         ::usleep(10 * 1000);
     }
+    return held;
+}
+
+void waitFor(const std::atomic<bool>& done, int msecs)
+{
+    for (int waited = 0; !done && waited < msecs; waited += 10) ::usleep(10 * 1000);
+}
+
+}  // namespace
+
+bool SpecialFile::ReturnsWithin(const std::function<void()>& work, const QStringList& fifos,
+                                int msecs)
+{
+    std::atomic<bool> done = false;
+    std::thread worker([&] {
+        work();
+        done = true;
+    });
+    waitFor(done, msecs);
+    const bool inTime = done;
+    const QList<int> held = releaseUntil(done, fifos);
     worker.join();
-    for (const int fd : std::as_const(held)) ::close(fd);
+    for (const int fd : held) ::close(fd);
     return inTime;
+}
+
+bool SpecialFile::ReturnsHereWithin(const std::function<void()>& work, const QStringList& fifos,
+                                    int msecs)
+{
+    std::atomic<bool> done = false;
+    std::atomic<bool> late = false;
+    QList<int> held;
+    std::thread watchdog([&] {
+        waitFor(done, msecs);
+        if (done) return;
+        late = true;
+        held = releaseUntil(done, fifos);
+    });
+    // A read of an endless device ends in bad_alloc (LimitMemory).
+    std::exception_ptr thrown;
+    try {
+        work();
+    } catch (...) {
+        thrown = std::current_exception();
+    }
+    done = true;
+    watchdog.join();
+    for (const int fd : std::as_const(held)) ::close(fd);
+    if (thrown) std::rethrow_exception(thrown);
+    return !late;
 }
 
 void SpecialFile::LimitMemory(qint64 bytes)

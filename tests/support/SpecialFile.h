@@ -22,6 +22,10 @@ public:
     // that reads a device for ever is ended by LimitMemory.
     static bool ReturnsWithin(const std::function<void()>& work, const QStringList& fifos,
                               int msecs = 5000);
+    // The same for work that must run on the calling thread (windows): a
+    // watchdog thread lets go of the FIFOs once msecs have passed.
+    static bool ReturnsHereWithin(const std::function<void()>& work, const QStringList& fifos,
+                                  int msecs = 5000);
     // Caps this process's address space, so that a read that never ends fails
     // at once instead of taking the machine's memory.
     static void LimitMemory(qint64 bytes = qint64(4) << 30);

@@ -39,6 +39,10 @@ void roomForCaption(QMessageBox& box)
 int present(const MsgBox::Message& m)
 {
     QMessageBox box(QApplication::activeWindow());
+    // Words as they are, as in a system message box: a text that reads as a
+    // page (an address or a path from the app folder in it) would be laid out
+    // as one, its pictures opened from wherever it names.
+    box.setTextFormat(Qt::PlainText);
     box.setText(m.text);
     box.setWindowTitle(m.caption.isEmpty() ? defaultCaption() : m.caption);
     switch (m.icon) {
