@@ -3,27 +3,29 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <cstring>
 
 #include "CAesCipher.h"
+#include "platform/base/RegularFile.h"
 #include "platform/base/TextFile.h"
 
 namespace {
 
 int transform(const uint8_t key[16], const QString& source, const QString& target, bool encrypt)
 {
-    QFile in(source);
-    if (!in.open(QIODevice::ReadOnly)) return 0;
+    // Only a regular file, read whole within the bound: the data folder may
+    // hold a FIFO or a device in its place.
+    QByteArray in;
+    if (RegularFile::read(source, in) != RegularFile::Ok) return 0;
     if (!encrypt && in.size() % 16 != 0) return 0;
     QByteArray out;
     const CAesCipher aes(key);
-    for (;;) {
+    for (qsizetype at = 0; at < in.size(); at += 16) {
         CAesCipher::Block block{};
-        const qint64 n = in.read(reinterpret_cast<char*>(block.data()), 16);
-        if (n < 0) return 0;
-        if (n == 0) break;
+        const qsizetype n = qMin<qsizetype>(16, in.size() - at);
+        std::memcpy(block.data(), in.constData() + at, size_t(n));
         encrypt ? aes.Cipher(block) : aes.InvCipher(block);
         out.append(reinterpret_cast<const char*>(block.data()), 16);
-        if (n < 16) break;
     }
     return TextFile::writeAtomic(target, out, nullptr, TextFile::NotSynced) ? 1 : 0;
 }

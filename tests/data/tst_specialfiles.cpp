@@ -5,6 +5,7 @@
 #include "SpecialFile.h"
 #include "TempAppFolder.h"
 #include "TestMain.h"
+#include "data/CAesFileUtil.h"
 #include "data/CExtractFiles.h"
 #include "data/CKM.h"
 #include "data/CProgressStore.h"
@@ -122,6 +123,14 @@ void TestSpecialFiles::readersReturn_data()
     const Reader methodLog = [] {
         return CProgressStore::SaveMethodStatus(1001, {{1, 1}}).isEmpty();
     };
+    // A data tool's file of the data folder.
+    const Reader enciphered = [] {
+        static const uint8_t key[16] = {1, 2, 3};
+        const QString page = Globals::DataPath(u"page.htm"_s);
+        return CAesFileUtil::EncryptFile(key, page, page + u".aes"_s) == 0 &&
+               CAesFileUtil::DecryptFile(key, page, page + u".plain"_s) == 0 &&
+               !QFileInfo::exists(page + u".aes"_s);
+    };
     const QString special = u"不是普通文件，未读取"_s;
     const QString large = u"字节，超过上限 67108864 字节，未读取"_s;
     for (const SpecialFile::Kind kind : {SpecialFile::Fifo, SpecialFile::EndlessDevice}) {
@@ -136,6 +145,8 @@ void TestSpecialFiles::readersReturn_data()
             << u"pf_blue/img/bk_title.jpg"_s << kind << picture << special;
         QTest::newRow(qPrintable(u"database, "_s + name))
             << u"oprecord.db"_s << kind << database << u"打开题库oprecord.mdb失败"_s;
+        QTest::newRow(qPrintable(u"enciphered file, "_s + name))
+            << u"pf_blue/page.htm"_s << kind << enciphered << special;
     }
     // Nothing lists it as a pack at all.
     QTest::newRow("common pack, FIFO")
