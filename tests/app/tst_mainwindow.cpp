@@ -38,8 +38,8 @@ using namespace Qt::StringLiterals;
 namespace {
 
 const char kScreenProbe[] = "QUILLON_TEST_SCREEN";
-const char kUpgradeProbe[] = "QUILLON_TEST_UPGRADE";  // the download address
-const char kUpgradeBrowserStarted[] = "QUILLON_TEST_UPGRADE_STARTED";
+const char kUpgradeProbe[] = "QUILLON_TEST_UPGRADE";           // the download address
+const char kUpgradeBrowserPid[] = "QUILLON_TEST_UPGRADE_PID";  // the stand-in's pid file
 
 QString fileName(const QUrl& url)
 {
@@ -630,6 +630,10 @@ void TestMainWindow::upgradeOpensTheBrowser_data()
     QTest::newRow("no xdg-open") << QByteArray() << false;
     QTest::newRow("xdg-open ends with an error") << QByteArray("exit 4") << false;
     QTest::newRow("xdg-open opens") << QByteArray("exit 0") << true;
+    // xdg-open running the browser itself, which ends with an error once
+    // the learner is on the site: no notice follows.
+    QTest::newRow("xdg-open runs the browser, which ends later with an error")
+        << QByteArray("/bin/sleep 6; exit 1") << true;
 }
 
 // The real browser start, in a program whose PATH finds the stand-in alone:
@@ -643,7 +647,7 @@ void TestMainWindow::upgradeOpensTheBrowser()
     BrowserStandIn browser(ending);
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(kUpgradeProbe, address);
-    env.insert(kUpgradeBrowserStarted, browser.startedFile());
+    env.insert(kUpgradeBrowserPid, browser.pidFile());
     env.insert("PATH", browser.path());
     // Variables the program sets for itself, found otherwise.
     env.remove("FONTCONFIG_FILE");
@@ -966,7 +970,7 @@ int screenProbe(int& argc, char** argv, const QByteArray& size)
 
 // The upgrade button pressed on a newer version with the download address in
 // the environment; the notices shown, one a line, once the browser's start has
-// ended: a failure told, or a while after the browser started.
+// ended: a failure told, or a while after the started browser ended.
 int upgradeProbe(int& argc, char** argv, const QString& address)
 {
     AppFixture::UseScreen(1280, 1024);
@@ -979,11 +983,12 @@ int upgradeProbe(int& argc, char** argv, const QString& address)
     CQuillonDlg main;
     MsgBox::clear();
     main.OnButtonUpdate();
-    const QString started = qEnvironmentVariable(kUpgradeBrowserStarted);
+    const QString pidFile = qEnvironmentVariable(kUpgradeBrowserPid);
     QElapsedTimer since;
     HtmlView::spinUntil(
         [&] {
-            if (!since.isValid() && QFile::exists(started)) since.start();
+            const qint64 pid = BrowserStandIn::PidIn(pidFile);
+            if (!since.isValid() && pid > 0 && !BrowserStandIn::Running(pid)) since.start();
             return MsgBox::recorded().size() > 3 || (since.isValid() && since.elapsed() > 2000);
         },
         60000);

@@ -1,9 +1,11 @@
 #include <dlfcn.h>
+#include <signal.h>
 #include <QDeadlineTimer>
 #include <QGuiApplication>
 #include <QProcess>
 #include <QtTest>
 #include <atomic>
+#include <memory>
 
 #include "BrowserStandIn.h"
 #include "TempFolder.h"
@@ -52,12 +54,15 @@ using namespace Qt::StringLiterals;
 namespace {
 
 const char kOpenProbe[] = "QUILLON_URLOPENER_PROBE";  // the address the probe opens
+const char kOpenerEnds[] = "QUILLON_URLOPENER_ENDS";  // the stand-in's pid file, when it ends
 const char kAddress[] = "https://downloads.example.org/quillon/setup?v=2&name=a%20b";
 
 // Starts as the program does (its environment kept, then set for itself),
 // opens the address and prints how the browser start ended, whether the
-// environment stayed as it was from the application's start to the end, and
-// the fonts variable the program holds.
+// environment stayed as it was from the application's start to the end, the
+// fonts variable the program holds, when it was told (ms after the open), and
+// whether the opener let go of what it held for the start. Where the stand-in
+// ends by itself, the probe waits for that and looks once it is over.
 int openProbe(int& argc, char** argv, const QByteArray& address)
 {
     UrlOpener::KeepEnvironment();
@@ -67,19 +72,35 @@ int openProbe(int& argc, char** argv, const QByteArray& address)
     g_countEnvironmentChanges = true;
     int told = 0;
     bool opened = false;
-    UrlOpener::open(QUrl::fromEncoded(address), [&](bool result) {
+    qint64 toldAfter = -1;
+    auto held = std::make_shared<int>();  // held by the opener alone
+    const std::weak_ptr<int> watched = held;
+    QElapsedTimer since;
+    since.start();
+    UrlOpener::open(QUrl::fromEncoded(address), [&, held = std::move(held)](bool result) {
         ++told;
         opened = result;
+        toldAfter = since.elapsed();
     });
-    const QDeadlineTimer deadline(60000);
-    while (told == 0 && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+    QTimer tick;  // wakes the waits below to look again
+    tick.start(50);
+    const auto spin = [](const std::function<bool()>& done) {
+        const QDeadlineTimer deadline(30000);
+        while (!done() && !deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    };
+    spin([&] { return told > 0; });
+    if (const QString pidFile = qEnvironmentVariable(kOpenerEnds); !pidFile.isEmpty()) {
+        const qint64 pid = BrowserStandIn::PidIn(pidFile);
+        spin([&] { return !BrowserStandIn::Running(pid) && watched.expired(); });
+    }
     QCoreApplication::processEvents();  // nothing more is told
     const QByteArray ending =
         told == 1 ? (opened ? "opened" : "failed") : "told " + QByteArray::number(told) + " times";
-    printf("%s\n%s\n%s\n", ending.constData(),
+    printf("%s\n%s\n%s\n%lld\n%s\n", ending.constData(),
            g_environmentChanges == 0 ? "environment kept" : "environment changed",
-           qgetenv("FONTCONFIG_FILE").constData());
+           qgetenv("FONTCONFIG_FILE").constData(), toldAfter,
+           watched.expired() ? "let go" : "held");
     return 0;
 }
 
@@ -139,11 +160,19 @@ void TestUrlOpener::browserStart_data()
     QTest::addColumn<QByteArray>("ending");  // how the stand-in xdg-open ends; none: no xdg-open
     QTest::addColumn<bool>("named");         // FONTCONFIG_FILE set when the program starts
     QTest::addColumn<bool>("opened");
-    QTest::newRow("no xdg-open") << QByteArray() << false << false;
-    QTest::newRow("xdg-open ends with an error") << QByteArray("exit 3") << false << false;
-    QTest::newRow("xdg-open killed") << QByteArray("kill -9 $$") << false << false;
-    QTest::newRow("xdg-open opens") << QByteArray("exit 0") << false << true;
-    QTest::newRow("xdg-open opens, a configuration named") << QByteArray("exit 0") << true << true;
+    QTest::addColumn<bool>("running");  // told while xdg-open still runs, once it ran a while
+    QTest::newRow("no xdg-open") << QByteArray() << false << false << false;
+    QTest::newRow("xdg-open ends with an error") << QByteArray("exit 3") << false << false << false;
+    QTest::newRow("xdg-open killed") << QByteArray("kill -9 $$") << false << false << false;
+    QTest::newRow("xdg-open opens") << QByteArray("exit 0") << false << true << false;
+    QTest::newRow("xdg-open opens, a configuration named")
+        << QByteArray("exit 0") << true << true << false;
+    // On a desktop xdg-open does not know it runs the browser itself and
+    // ends with it: the site opened long before the browser's exit.
+    QTest::newRow("xdg-open runs the browser, which ends later with an error")
+        << QByteArray("/bin/sleep 6; exit 1") << false << true << true;
+    QTest::newRow("xdg-open runs the browser, which stays")
+        << QByteArray("exec /bin/sleep 300") << false << true << true;
 }
 
 // In a process of its own, whose PATH holds the stand-in alone: the program
@@ -153,13 +182,21 @@ void TestUrlOpener::browserStart()
     QFETCH(QByteArray, ending);
     QFETCH(bool, named);
     QFETCH(bool, opened);
+    QFETCH(bool, running);
     BrowserStandIn browser(ending);
+    const bool stays = ending.startsWith("exec ");
+    // A browser left running is ended here, by the test, once it is seen.
+    const auto endBrowser = qScopeGuard([&] {
+        if (const qint64 pid = BrowserStandIn::PidIn(browser.pidFile()); stays && pid > 0)
+            ::kill(pid_t(pid), SIGKILL);
+    });
     TempFolder folder;
     folder.put(u"base.conf"_s, "<fontconfig><include>fonts.conf</include></fontconfig>");
 
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(u"PATH"_s, browser.path());
     env.insert(QString::fromLatin1(kOpenProbe), QString::fromLatin1(kAddress));
+    if (!stays) env.insert(QString::fromLatin1(kOpenerEnds), browser.pidFile());
     // Set by the program for itself: the browser gets them as they were.
     env.insert(u"QT_SCALE_FACTOR"_s, u"2"_s);
     env.remove(u"QT_ENABLE_HIGHDPI_SCALING"_s);
@@ -174,7 +211,7 @@ void TestUrlOpener::browserStart()
     QCOMPARE(probe.exitCode(), 0);
     const QStringList lines =
         QString::fromUtf8(probe.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
-    QCOMPARE(lines.size(), 3);
+    QCOMPARE(lines.size(), 5);
     // Made for a configuration that goes with the test.
     const auto made = qScopeGuard([&] {
         if (named) QFile::remove(lines[2]);
@@ -182,7 +219,16 @@ void TestUrlOpener::browserStart()
     QCOMPARE(lines[0], opened ? u"opened"_s : u"failed"_s);
     QCOMPARE(lines[1], u"environment kept"_s);
     QVERIFY2(lines[2].contains(u"/quillon-fonts-"_s), qPrintable(lines[2]));
+    // Told once xdg-open has run for the stated time, not before; the later
+    // end is not told, and once it is over nothing of the start is held.
+    if (running) QCOMPARE_GE(lines[3].toLongLong(), UrlOpener::kOpenedAfterMs);
+    if (!stays) QCOMPARE(lines[4], u"let go"_s);
     if (ending.isEmpty()) return;
+    // The program's end leaves the browser running.
+    if (stays) {
+        QTest::qWait(500);
+        QVERIFY(BrowserStandIn::Running(BrowserStandIn::PidIn(browser.pidFile())));
+    }
 
     QCOMPARE(browser.arguments(), QStringList{QString::fromLatin1(kAddress)});
     const QProcessEnvironment seen = browser.environment();

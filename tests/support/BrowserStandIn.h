@@ -8,9 +8,10 @@
 #include "TempFolder.h"
 
 // A stand-in for the desktop's xdg-open in a folder of its own, for a child
-// process whose PATH is that folder alone: it keeps its arguments and its
-// environment, then ends as told (a shell line: "exit 3", "kill -9 $$"). With
-// no ending there is no xdg-open at all. Header only.
+// process whose PATH is that folder alone: it keeps its process id, its
+// arguments and its environment, then ends as told (a shell line: "exit 3",
+// "kill -9 $$", "/bin/sleep 6; exit 1"). With no ending there is no xdg-open at
+// all. Header only.
 class BrowserStandIn {
 public:
     explicit BrowserStandIn(const QByteArray& ending)
@@ -20,16 +21,34 @@ public:
         const QByteArray kept = QFile::encodeName(m_folder.path());
         const QString program = m_folder.file(QStringLiteral("bin/xdg-open"));
         m_folder.put(QStringLiteral("bin/xdg-open"),
-                     "#!/bin/sh\nprintf '%s\\0' \"$@\" > '" + kept + "/arguments.part'\n" +
-                         "/usr/bin/env -0 > '" + kept + "/environment'\n" + "/bin/mv '" + kept +
-                         "/arguments.part' '" + kept + "/arguments'\n" + ending + "\n");
+                     "#!/bin/sh\necho $$ > '" + kept + "/pid.part'\n/bin/mv '" + kept +
+                         "/pid.part' '" + kept + "/pid'\n" + "printf '%s\\0' \"$@\" > '" + kept +
+                         "/arguments.part'\n" + "/usr/bin/env -0 > '" + kept + "/environment'\n" +
+                         "/bin/mv '" + kept + "/arguments.part' '" + kept + "/arguments'\n" +
+                         ending + "\n");
         QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }
 
     // The PATH of the child that is to find it.
     QString path() const { return m_folder.file(QStringLiteral("bin")); }
-    // Made once it was started and kept what it got.
-    QString startedFile() const { return m_folder.file(QStringLiteral("arguments")); }
+    // Made once it was started: its process id.
+    QString pidFile() const { return m_folder.file(QStringLiteral("pid")); }
+    // The process id in a pid file, 0 while there is none.
+    static qint64 PidIn(const QString& pidFile)
+    {
+        QFile file(pidFile);
+        return file.open(QIODevice::ReadOnly) ? file.readAll().trimmed().toLongLong() : 0;
+    }
+    // Whether a process runs (one that ended and is not yet reaped does not).
+    static bool Running(qint64 pid)
+    {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (pid <= 0 || !stat.open(QIODevice::ReadOnly)) return false;
+        const QByteArray line = stat.readAll();
+        const qsizetype name = line.lastIndexOf(')');
+        const char state = name > 0 && name + 2 < line.size() ? line[name + 2] : 'X';
+        return state != 'Z' && state != 'X';
+    }
     QStringList arguments() const
     {
         QStringList out;
