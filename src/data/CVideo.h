@@ -18,6 +18,7 @@ public:
     QString m_strDesc;
     qint64 m_tStart = 0;
     qint64 m_tEnd = 0;
+    int m_bPlayed = 0;  // the open stretch has played a second or more
     int m_nStartPos = 0;
     int m_nPos = 0;
     int m_nTimeUsed = 0;

@@ -388,6 +388,7 @@ void CVideoPlayDlg::FreeGraph()
     delete m_pGraph;
     m_pGraph = nullptr;
     m_bGraphBuilt = 0;
+    m_bPlayedSome = 0;
 }
 
 int CVideoPlayDlg::RunGraph()
@@ -476,6 +477,8 @@ void CVideoPlayDlg::Play()
 
 void CVideoPlayDlg::Pause()
 {
+    // Where it got to since the last tick counts.
+    if (m_bGraphBuilt && m_nGraphState == MediaGraph::Running) UpdatePlayPosition();
     CViewingRecord::ExtendStretch(m_pCurVideo);
     PauseGraph();
     m_bPlaying = 0;
@@ -483,6 +486,7 @@ void CVideoPlayDlg::Pause()
 
 void CVideoPlayDlg::Stop()
 {
+    if (m_bGraphBuilt && m_nGraphState == MediaGraph::Running) UpdatePlayPosition();
     KillTimer(IDT_PLAY_POSITION);
     m_nTimerID = 0;
     StopGraph();
@@ -502,6 +506,7 @@ void CVideoPlayDlg::UpdatePlayPosition()
 {
     qint64 position = 0;
     if (!m_pGraph || !m_pGraph->GetCurrentPosition(&position)) return;
+    if (position >= CViewingRecord::kUnitsPerSecond) m_bPlayedSome = 1;
     CViewingRecord::Tick(m_pCurVideo, position);
     // The learner's drag of the thumb is not taken from under the mouse.
     if (m_sliderPosition && !m_sliderPosition->isSliderDown())
@@ -573,6 +578,14 @@ void CVideoPlayDlg::OnGraphNotify()
             OnMediaFailed(m_pGraph->ErrorText());
             break;
         case MediaGraph::Complete:
+            // Where it ended counts, even when no tick has read it yet.
+            if (m_bGraphBuilt) UpdatePlayPosition();
+            // One that ends before a second of it has played (what is left of
+            // a lesson cut short, pictures no decoder takes) cannot be played.
+            if (!m_bPlayedSome) {
+                OnMediaFailed(QStringLiteral("it ended with nothing played"));
+                break;
+            }
             StopGraph();
             UpdateData(true);
             CViewingRecord::ReachEnd(m_pCurVideo);

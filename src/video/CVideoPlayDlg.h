@@ -72,6 +72,7 @@ public:
     int PauseGraph();
     int StopGraph();
     void FreeGraph();
+    // A position tick, its position shown.
     void UpdatePlayPosition();
     // The played time of a position (0: the graph's present one; negative:
     // the start).
@@ -103,6 +104,7 @@ public:
     QString m_strCurFile;
     int m_bPlaying = 0;
     int m_bGraphBuilt = 0;
+    int m_bPlayedSome = 0;  // the graph's medium has reached a second or more
     int m_bContinue = 0;
     int m_nTimerID = 0;
     CVideo* m_pCurVideo = nullptr;

@@ -12,6 +12,7 @@ void CViewingRecord::StartStretch(CVideo* pVideo)
     // An end left by the last stop or pause would date the stretch before its
     // start.
     pVideo->m_tEnd = 0;
+    pVideo->m_bPlayed = 0;
 }
 
 void CViewingRecord::ExtendStretch(CVideo* pVideo)
@@ -27,23 +28,32 @@ void CViewingRecord::SetLength(CVideo* pVideo, qint64 llDuration)
 void CViewingRecord::Tick(CVideo* pVideo, qint64 llPosition)
 {
     if (!pVideo) return;
+    // A medium that sits at its start, or gets no further than its first
+    // second, has not been listened to: its ticks change nothing.
+    if (llPosition >= kUnitsPerSecond) pVideo->m_bPlayed = 1;
+    if (!pVideo->m_bPlayed) return;
     pVideo->m_nPos = int(llPosition / kUnitsPerSecond);
     pVideo->m_nStatus = pVideo->m_nPos >= pVideo->m_nLength - 3 ? 1 : -1;
     pVideo->m_bChanged = 1;
     pVideo->m_tEnd = Clock::now();
 }
 
+bool CViewingRecord::Played(const CVideo* pVideo)
+{
+    return pVideo && pVideo->m_bPlayed;
+}
+
 void CViewingRecord::ReachEnd(CVideo* pVideo)
 {
-    if (pVideo) pVideo->m_nPos = pVideo->m_nLength;
+    if (Played(pVideo)) pVideo->m_nPos = pVideo->m_nLength;
 }
 
 void CViewingRecord::CloseStretch(CVideo* pVideo)
 {
     if (!pVideo) return;
-    // One left before it reached an end is not kept, nor left for a later
-    // stop to count.
-    if (pVideo->m_tStart > 0 && pVideo->m_tEnd > 0) {
+    // One left before it reached an end, or before anything played, is not
+    // kept, nor left for a later stop to count.
+    if (pVideo->m_tStart > 0 && pVideo->m_tEnd > 0 && pVideo->m_bPlayed) {
         const CAppSession* session = CAppSession::Current();
         const QString start = Clock::localText(pVideo->m_tStart);
         Globals::ExecuteSQL(
@@ -69,7 +79,7 @@ void CViewingRecord::EndStretch(CVideo* pVideo)
 void CViewingRecord::FinishStretch(CVideo* pVideo)
 {
     if (!pVideo) return;
-    if (pVideo->m_tStart > 0 && pVideo->m_tEnd > 0) {
+    if (pVideo->m_tStart > 0 && pVideo->m_tEnd > 0 && pVideo->m_bPlayed) {
         pVideo->m_nTimeUsed += int(pVideo->m_tEnd - pVideo->m_tStart);
         // The time counted is progress to keep, even when no tick marked it.
         pVideo->m_bChanged = 1;
@@ -82,4 +92,5 @@ void CViewingRecord::DropStretch(CVideo* pVideo)
     if (!pVideo) return;
     pVideo->m_tStart = 0;
     pVideo->m_tEnd = 0;
+    pVideo->m_bPlayed = 0;
 }

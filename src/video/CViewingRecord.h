@@ -10,7 +10,9 @@ class CVideo;
 // opening or a play (its start) to the last tick, pause or stop (its end); it
 // is written when it is closed, and only a stop (or the program's exit) adds
 // it to the time used. A stretch that never reached an end (no tick, pause or
-// stop) and one of a medium that could not be played leave no row and no time.
+// stop), one of a medium that could not be played and one in which nothing
+// played (no position of a second or more was reached) leave no row, no time,
+// and the position and status as they were.
 // Times in 100-nanosecond units, as the media reports them. Every operation
 // takes a null video as nothing to do.
 class CViewingRecord {
@@ -23,10 +25,14 @@ public:
     static void ExtendStretch(CVideo* pVideo);
     // The length of the opened media, in whole seconds.
     static void SetLength(CVideo* pVideo, qint64 llDuration);
-    // A position tick: the listened position, the status (1 within three
-    // seconds of the end, else -1), the changed mark and the stretch's end.
+    // A position tick: once the stretch has played, the listened position,
+    // the status (1 within three seconds of the end, else -1), the changed
+    // mark and the stretch's end.
     static void Tick(CVideo* pVideo, qint64 llPosition);
-    // The end of the media: the listened position is the length.
+    // Whether the open stretch has played.
+    static bool Played(const CVideo* pVideo);
+    // The end of the media: the listened position is the length, when the
+    // stretch has played.
     static void ReachEnd(CVideo* pVideo);
     // Writes the open stretch (both ends set) as a tb_op_video row and clears
     // it; one with no end yet is cleared without a row.

@@ -35,6 +35,7 @@
 #include "platform/ui/WindowMessages.h"
 #include "video/CVideoDlg.h"
 #include "video/CVideoPlayDlg.h"
+#include "video/CViewingRecord.h"
 
 namespace {
 
@@ -151,6 +152,33 @@ QByteArray demoLesson(qsizetype bytes = -1)
     return bytes < 0 ? video : video.left(bytes);
 }
 
+// Where the chunk of each picture of a lesson of the generator's kind starts.
+QList<qsizetype> pictureChunks(const QByteArray& video)
+{
+    QList<qsizetype> chunks;
+    const qsizetype index = video.indexOf("idx1");
+    qsizetype at = video.indexOf("00dc", video.indexOf("movi"));
+    while (at >= 0 && at < index) {
+        chunks << at;
+        const quint32 size = qFromLittleEndian<quint32>(video.constData() + at + 4);
+        at += 8 + size + size % 2;
+    }
+    return chunks;
+}
+
+// A lesson of the generator's kind whose pictures after the first are blanked
+// (each chunk keeps its size, so the header and index still claim the whole
+// length): it loads with its length and ends at once, having played nothing.
+QByteArray firstPictureOnly(int seconds)
+{
+    if (!CDemoStyle::Init()) qFatal("the demo font cannot be loaded");
+    QByteArray video = CLessonVideo::Make(QStringLiteral("第二课"), seconds);
+    for (const qsizetype at : pictureChunks(video).mid(1))
+        std::fill_n(video.begin() + at + 8, qFromLittleEndian<quint32>(video.constData() + at + 4),
+                    '\0');
+    return video;
+}
+
 }  // namespace
 
 // The lesson player in a main window made as the program makes it, on short
@@ -186,6 +214,8 @@ private slots:
     void unplayableFile_data();
     void unplayableFile();
     void halfALesson();
+    void nothingPlayed_data();
+    void nothingPlayed();
     void leavingBeforeLoad_data();
     void leavingBeforeLoad();
     void exitBeforeLoad();
@@ -204,6 +234,8 @@ private:
     // has loaded.
     bool start(int chapter, int section);
     bool waitLoaded();
+    // Waits until the section's open stretch has played (a second or more).
+    bool waitPlayed(int section);
     qint64 position() const;
     QStringList videoRows() const;
     // Waits for the one message of a section that cannot be played, and finds
@@ -228,6 +260,12 @@ bool TestVideoPlayer::waitLoaded()
     // its message that the media has loaded was taken.
     QCoreApplication::sendPostedEvents();
     return loaded;
+}
+
+bool TestVideoPlayer::waitPlayed(int section)
+{
+    return QTest::qWaitFor([this, section] { return CViewingRecord::Played(videos()[section]); },
+                           kWait);
 }
 
 bool TestVideoPlayer::start(int chapter, int section)
@@ -571,7 +609,9 @@ void TestVideoPlayer::previousAndNext()
     QCOMPARE(MsgBox::recorded()[0].icon, MsgBox::Information);
     QCOMPARE(player()->m_nCurSection, 1);
 
-    // Leaving a section writes its stretch but does not count it.
+    // Leaving a section that has played writes its stretch but does not
+    // count it.
+    QVERIFY(waitPlayed(0));
     clickButton(player()->m_pBtnNext);
     QCOMPARE(player()->m_nCurSection, 2);
     QVERIFY(waitLoaded());
@@ -579,9 +619,11 @@ void TestVideoPlayer::previousAndNext()
     QCOMPARE(videoRows().size(), 1);
     QCOMPARE(videos()[0]->m_nTimeUsed, 0);
     QCOMPARE(videos()[0]->m_tStart, 0);
+    QVERIFY(waitPlayed(1));
     clickButton(player()->m_pBtnNext);
     QCOMPARE(player()->m_nCurSection, 3);
     QVERIFY(waitLoaded());
+    QVERIFY(waitPlayed(2));
     MsgBox::clear();
     clickButton(player()->m_pBtnNext);
     QCOMPARE(MsgBox::recorded().size(), 1);
@@ -806,6 +848,7 @@ void TestVideoPlayer::progressWithoutDatabase()
 void TestVideoPlayer::missingFile()
 {
     QVERIFY(start(0, 1));
+    QVERIFY(waitPlayed(0));
     QVERIFY(QFile::rename(m_fixture->file("dat/video/v.1-2.avi"), m_fixture->file("moved.avi")));
     const auto restore = qScopeGuard([this] {
         QFile::rename(m_fixture->file("moved.avi"), m_fixture->file("dat/video/v.1-2.avi"));
@@ -872,7 +915,7 @@ void TestVideoPlayer::unplayableFile()
     const int length = bad->m_nLength;
     if (afterPlaying) {
         QVERIFY(start(0, 1));
-        QTRY_VERIFY_WITH_TIMEOUT(position() > kSecond / 2, kWait);
+        QVERIFY(waitPlayed(0));
         g_now += 10;
         clickButton(player()->m_pBtnNext);
     } else {
@@ -945,6 +988,114 @@ void TestVideoPlayer::halfALesson()
     QCOMPARE(row[12], "1");
 }
 
+void TestVideoPlayer::nothingPlayed_data()
+{
+    QTest::addColumn<QByteArray>("content");  // of section 2
+    QTest::addColumn<QString>("road");        // how the section is closed
+    const QByteArray first3 = firstPictureOnly(3);
+    const QByteArray first60 = firstPictureOnly(60);
+    // Cut within its eighth picture: it loads with a second to play and ends
+    // before that second.
+    const QByteArray whole60 = CLessonVideo::Make(QStringLiteral("第二课"), 60);
+    const QByteArray cut = whole60.left(pictureChunks(whole60)[7] + 100);
+    const QByteArray good = CLessonVideo::Make(QStringLiteral("第二课"), 3);
+    QTest::newRow("3 s, first picture only, its end") << first3 << "end";
+    QTest::newRow("3 s, first picture only, its end while continuing") << first3 << "continue";
+    QTest::newRow("60 s, first picture only, its end") << first60 << "end";
+    QTest::newRow("60 s cut after its first second, its end") << cut << "end";
+    QTest::newRow("60 s cut after its first second, its end while continuing") << cut << "continue";
+    // A lesson that plays, held at its start and left there.
+    QTest::newRow("paused at the start, return") << good << "return";
+    QTest::newRow("paused at the start, next section") << good << "next";
+    QTest::newRow("paused at the start, stop") << good << "stop";
+    QTest::newRow("paused at the start, program exit") << good << "exit";
+}
+
+void TestVideoPlayer::nothingPlayed()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QString, road);
+    g_now = 1'800'000'000;
+    Clock::setNowForTest([] { return g_now; });
+    const QByteArray video = m_fixture->read("dat/video/v.1-2.avi");
+    m_fixture->put("dat/video/v.1-2.avi", content);
+    const auto restore = qScopeGuard([&] { m_fixture->put("dat/video/v.1-2.avi", video); });
+    CVideo* v = videos()[1];
+    // What an earlier sitting left.
+    v->m_nPos = 2;
+    v->m_nStatus = -1;
+    const auto nothingBooked = [&] {
+        QCOMPARE(v->m_nPos, 2);
+        QCOMPARE(v->m_nStatus, -1);
+        QCOMPARE(v->m_nTimeUsed, 0);
+        QCOMPARE(v->m_bChanged, 0);
+        QCOMPARE(v->m_tStart, 0);
+        QVERIFY(videoRows().filter("|v.1-2.avi|").isEmpty());
+        Globals::saveVideoStatus();
+        QVERIFY(m_fixture->rows("select f_endpos from tb_st_video where f_filename = 'v.1-2.avi'")
+                    .isEmpty());
+    };
+
+    if (road == "exit") {
+        // The program closed on it.
+        auto* own = new CVideoPlayDlg;
+        QVERIFY(own->Create(nullptr));
+        own->AddToPlaylist(v);
+        own->GoToSection(1);
+        own->Pause();
+        QVERIFY(QTest::qWaitFor([own] { return own->m_bGraphBuilt != 0; }, kWait));
+        g_now += 30;
+        QTest::qWait(500);
+        g_now += 30;
+        delete own;
+        nothingBooked();
+        QVERIFY(MsgBox::recorded().isEmpty());
+        return;
+    }
+
+    player()->m_checkContinue->setChecked(road == "continue");
+    page()->BuildVideoListPage(0);
+    page()->m_strSeq = QStringLiteral("2");
+    QCOMPARE(page()->StartPlaylist(), 0);
+    if (road == "end" || road == "continue") {
+        // The learner is told, once, and the player stays on the section.
+        expectPlayFailure();
+        if (QTest::currentTestFailed()) return;
+        QCOMPARE(player()->m_nCurSection, 2);
+        QVERIFY(traced("v.1-2.avi cannot be played: it ended with nothing played"));
+        nothingBooked();
+        if (QTest::currentTestFailed()) return;
+        g_now += 20;
+        clickButton(player()->m_pBtnReturn);
+        QCOMPARE(MsgBox::recorded().size(), 1);
+        nothingBooked();
+        return;
+    }
+
+    // Held as it opens: it loads and sits at its start.
+    player()->Pause();
+    QVERIFY(QTest::qWaitFor([this] { return player()->m_bGraphBuilt != 0; }, kWait));
+    const qint64 held = position();
+    QVERIFY(held < kSecond / 2);
+    g_now += 30;
+    QTest::qWait(500);
+    QCOMPARE(position(), held);
+    g_now += 30;
+    if (road == "return")
+        clickButton(player()->m_pBtnReturn);
+    else if (road == "next")
+        clickButton(player()->m_pBtnNext);
+    else
+        clickButton(player()->m_pBtnStop);
+    QVERIFY(MsgBox::recorded().isEmpty());
+    nothingBooked();
+    if (QTest::currentTestFailed()) return;
+    if (road == "next") {
+        QCOMPARE(player()->m_nCurSection, 3);
+        QVERIFY(waitLoaded());
+    }
+}
+
 void TestVideoPlayer::leavingBeforeLoad_data()
 {
     QTest::addColumn<bool>("reused");    // the lesson was watched and left before
@@ -966,6 +1117,7 @@ void TestVideoPlayer::leavingBeforeLoad()
     CVideo* v = videos()[0];
     if (reused) {
         QVERIFY(start(1, 1));
+        QVERIFY(waitPlayed(0));
         g_now += 5;
         QTRY_VERIFY_WITH_TIMEOUT(v->m_tEnd == g_now, kWait);
         g_now += 5;
@@ -980,6 +1132,7 @@ void TestVideoPlayer::leavingBeforeLoad()
     QCOMPARE(page()->StartPlaylist(), 0);
     if (loaded) {
         QVERIFY(waitLoaded());
+        QVERIFY(waitPlayed(0));
         g_now += 7;
         QTRY_VERIFY_WITH_TIMEOUT(v->m_tEnd == g_now, kWait);
     } else {
@@ -1091,7 +1244,7 @@ void TestVideoPlayer::returnToTheList()
 
     // Returning while playing writes the stretch without counting it.
     QVERIFY(start(1, 1));
-    QTRY_VERIFY_WITH_TIMEOUT(videos()[0]->m_nPos >= 1, kWait);
+    QVERIFY(waitPlayed(0));
     clickButton(player()->m_pBtnReturn);
     QCOMPARE(videoRows().size(), 2);
     QCOMPARE(videos()[0]->m_nTimeUsed, used);

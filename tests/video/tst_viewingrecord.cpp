@@ -80,40 +80,68 @@ void TestViewingRecord::cleanupTestCase()
 void TestViewingRecord::tick_data()
 {
     QTest::addColumn<int>("length");
+    QTest::addColumn<qint64>("before");  // an earlier tick of the stretch (-1: none)
     QTest::addColumn<qint64>("position");
-    QTest::addColumn<int>("pos");
+    QTest::addColumn<int>("pos");  // -1: nothing changes
     QTest::addColumn<int>("status");
-    QTest::newRow("597 of 600") << 600 << 597 * kUnitSecond << 597 << 1;
-    QTest::newRow("596.99 of 600") << 600 << 597 * kUnitSecond - 1 << 596 << -1;
-    QTest::newRow("the end") << 600 << 600 * kUnitSecond << 600 << 1;
-    QTest::newRow("the start") << 600 << qint64(0) << 0 << -1;
-    QTest::newRow("a 2-second lesson at its start") << 2 << qint64(0) << 0 << 1;
+    QTest::newRow("597 of 600") << 600 << qint64(-1) << 597 * kUnitSecond << 597 << 1;
+    QTest::newRow("596.99 of 600") << 600 << qint64(-1) << 597 * kUnitSecond - 1 << 596 << -1;
+    QTest::newRow("the end") << 600 << qint64(-1) << 600 * kUnitSecond << 600 << 1;
+    QTest::newRow("one second of a 2-second lesson")
+        << 2 << qint64(-1) << 1 * kUnitSecond << 1 << 1;
+    // Nothing has played yet: the ticks change nothing.
+    QTest::newRow("the start") << 600 << qint64(-1) << qint64(0) << -1 << 0;
+    QTest::newRow("a 2-second lesson at its start") << 2 << qint64(-1) << qint64(0) << -1 << 0;
+    QTest::newRow("a part second of a 3-second lesson")
+        << 3 << qint64(0) << kUnitSecond - 1 << -1 << 0;
+    // Back at the start of a stretch that has played.
+    QTest::newRow("the start after a second") << 600 << 1 * kUnitSecond << qint64(0) << 0 << -1;
 }
 
 void TestViewingRecord::tick()
 {
     QFETCH(int, length);
+    QFETCH(qint64, before);
     QFETCH(qint64, position);
     QFETCH(int, pos);
     QFETCH(int, status);
     m_video.m_nLength = length;
-    m_video.m_nStatus = 1;  // an earlier tick near the end counts for nothing
+    // What an earlier sitting left; an earlier tick near the end counts for
+    // nothing.
+    m_video.m_nPos = 9;
+    m_video.m_nStatus = 1;
+    CViewingRecord::StartStretch(&m_video);
+    if (before >= 0) CViewingRecord::Tick(&m_video, before);
+    g_recordNow += 5;
     CViewingRecord::Tick(&m_video, position);
-    QCOMPARE(m_video.m_nPos, pos);
-    QCOMPARE(m_video.m_nStatus, status);
-    QCOMPARE(m_video.m_bChanged, 1);
-    QCOMPARE(m_video.m_tEnd, g_recordNow);
-    QCOMPARE(m_video.m_tStart, 0);
+    if (pos < 0) {
+        QCOMPARE(m_video.m_nPos, 9);
+        QCOMPARE(m_video.m_nStatus, 1);
+        QCOMPARE(m_video.m_bChanged, 0);
+        QCOMPARE(m_video.m_tEnd, 0);
+        QVERIFY(!CViewingRecord::Played(&m_video));
+    } else {
+        QCOMPARE(m_video.m_nPos, pos);
+        QCOMPARE(m_video.m_nStatus, status);
+        QCOMPARE(m_video.m_bChanged, 1);
+        QCOMPARE(m_video.m_tEnd, g_recordNow);
+        QVERIFY(CViewingRecord::Played(&m_video));
+    }
     QCOMPARE(m_video.m_nStartPos, 7);
 }
 
 void TestViewingRecord::lengthAndEnd()
 {
-    CViewingRecord::SetLength(&m_video, 5 * kUnitSecond - 1);
-    QCOMPARE(m_video.m_nLength, 4);
-    m_video.m_nStatus = -1;
+    CViewingRecord::SetLength(&m_video, 10 * kUnitSecond - 1);
+    QCOMPARE(m_video.m_nLength, 9);
+    // A stretch in which nothing has played does not reach the end.
+    CViewingRecord::StartStretch(&m_video);
     CViewingRecord::ReachEnd(&m_video);
-    QCOMPARE(m_video.m_nPos, 4);
+    QCOMPARE(m_video.m_nPos, 0);
+    CViewingRecord::Tick(&m_video, 2 * kUnitSecond);
+    QCOMPARE(m_video.m_nStatus, -1);
+    CViewingRecord::ReachEnd(&m_video);
+    QCOMPARE(m_video.m_nPos, 9);
     QCOMPARE(m_video.m_nStatus, -1);  // the last tick's
     // No video: nothing to do, nothing breaks.
     CViewingRecord::Tick(nullptr, kUnitSecond);
@@ -148,20 +176,26 @@ void TestViewingRecord::stopCountsAndWrites()
 void TestViewingRecord::closeWritesWithoutCounting_data()
 {
     QTest::addColumn<bool>("started");
+    QTest::addColumn<bool>("played");
     QTest::addColumn<bool>("ended");
     QTest::addColumn<int>("rows");
-    QTest::newRow("open stretch") << true << true << 1;
-    QTest::newRow("started, never ticked") << true << false << 0;
-    QTest::newRow("no start") << false << true << 0;
+    QTest::newRow("open stretch") << true << true << true << 1;
+    QTest::newRow("open stretch, nothing played") << true << false << true << 0;
+    QTest::newRow("started, never ticked") << true << false << false << 0;
+    QTest::newRow("no start") << false << true << true << 0;
 }
 
 void TestViewingRecord::closeWritesWithoutCounting()
 {
     QFETCH(bool, started);
+    QFETCH(bool, played);
     QFETCH(bool, ended);
     QFETCH(int, rows);
     if (started) CViewingRecord::StartStretch(&m_video);
-    g_recordNow += 30;
+    g_recordNow += 10;
+    CViewingRecord::Tick(&m_video, played ? 2 * kUnitSecond : 0);
+    m_video.m_tEnd = 0;
+    g_recordNow += 20;
     if (ended) CViewingRecord::ExtendStretch(&m_video);
     CViewingRecord::CloseStretch(&m_video);
     QCOMPARE(this->rows().size(), rows);
@@ -174,6 +208,7 @@ void TestViewingRecord::noDatabaseNoRow()
     CProgressDb* db = Globals::m_pConnection;
     Globals::m_pConnection = nullptr;
     CViewingRecord::StartStretch(&m_video);
+    CViewingRecord::Tick(&m_video, 60 * kUnitSecond);
     g_recordNow += 10;
     CViewingRecord::EndStretch(&m_video);
     Globals::m_pConnection = db;
@@ -185,20 +220,26 @@ void TestViewingRecord::noDatabaseNoRow()
 void TestViewingRecord::roads_data()
 {
     // What the player does on each road, one letter a call: o an opening or a
-    // play, t a position tick, p a pause, s a stop, l leaving the section
-    // (another section, or the return to the list before its stop); a number
-    // is that many seconds passing.
+    // play, t a position tick (at a minute), z a tick at the start, p a pause,
+    // s a stop, l leaving the section (another section, or the return to the
+    // list before its stop); a number is that many seconds passing. A stretch
+    // in which nothing played is not kept.
     QTest::addColumn<QString>("steps");
     QTest::addColumn<int>("rows");
     QTest::addColumn<int>("timeUsed");
     QTest::newRow("reused lesson, left before load") << "o 5 t 5 l s 10 o 3 l" << 1 << 0;
     QTest::newRow("reused lesson, returned before load") << "o 5 t 5 l s 10 o 3 l s" << 1 << 0;
-    QTest::newRow("reused lesson, paused before load") << "o 5 t 5 l s 10 o 3 p 4 l" << 2 << 0;
-    QTest::newRow("reused lesson, stopped before load") << "o 5 t 5 l s 10 o 3 s" << 2 << 3;
+    QTest::newRow("reused lesson, paused before load") << "o 5 t 5 l s 10 o 3 p 4 l" << 1 << 0;
+    QTest::newRow("reused lesson, stopped before load") << "o 5 t 5 l s 10 o 3 s" << 1 << 0;
     QTest::newRow("left before load") << "o 3 l" << 0 << 0;
     QTest::newRow("returned before load") << "o 3 l s" << 0 << 0;
     QTest::newRow("left after ticks") << "o 5 t 2 l" << 1 << 0;
-    QTest::newRow("paused, then left") << "o 4 p 6 l" << 1 << 0;
+    QTest::newRow("paused, then left") << "o 4 p 6 l" << 0 << 0;
+    QTest::newRow("played, paused, then left") << "o 4 t 2 p 6 l" << 1 << 0;
+    QTest::newRow("sitting at the start, stopped") << "o 4 z 2 z 3 s" << 0 << 0;
+    QTest::newRow("sitting at the start, left") << "o 4 z 2 p 3 l" << 0 << 0;
+    QTest::newRow("played, stopped, sitting at the start, stopped")
+        << "o 2 t 3 s 4 o 5 z 6 s" << 1 << 5;
     QTest::newRow("stopped after ticks") << "o 5 t 5 s" << 1 << 10;
     QTest::newRow("stopped, paused, played again, left") << "o 2 t 1 s 4 p 5 o 3 l" << 1 << 3;
 }
@@ -213,6 +254,8 @@ void TestViewingRecord::roads()
             CViewingRecord::StartStretch(&m_video);
         else if (step == "t")
             CViewingRecord::Tick(&m_video, 60 * kUnitSecond);
+        else if (step == "z")
+            CViewingRecord::Tick(&m_video, 0);
         else if (step == "p")
             CViewingRecord::ExtendStretch(&m_video);
         else if (step == "s")
