@@ -55,11 +55,14 @@ bool step(bool ok, const char* what)
 bool finishFirstQuestion(CQuillonDlg& main)
 {
     CExerDlg* exer = main.m_pExerDlg;
-    if (!step(HtmlViewTester::click(*main.View(), "ButtonExer") &&
-                  HtmlView::spinUntil([&] { return exer->isVisible(); }) &&
-                  HtmlViewTester::clickPage(exer, "btnStart") &&
-                  HtmlView::spinUntil([&] { return currentFrame() == 1; }),
-              "start"))
+    // Each wait is named, and generous: a loaded machine may take a while to
+    // lay out a page or start a question.
+    if (!step(HtmlViewTester::click(*main.View(), "ButtonExer"), "start: list button") ||
+        !step(HtmlView::spinUntil([&] { return exer->isVisible(); }, 30000), "start: list") ||
+        !step(
+            exer->View()->waitForLoaded(30000) && HtmlViewTester::click(*exer->View(), "btnStart"),
+            "start: start button") ||
+        !step(HtmlView::spinUntil([&] { return currentFrame() == 1; }, 30000), "start: frame 1"))
         return false;
     for (int frame = 2; frame <= 3; ++frame) {
         QTest::mouseClick(Globals::m_pCurrentFrame, Qt::LeftButton, {},
