@@ -15,6 +15,7 @@
 #include "app/CTest5Dlg.h"
 #include "app/CTestPlayDlg.h"
 #include "data/CKM.h"
+#include "data/CTM.h"
 #include "data/CTest.h"
 #include "data/CTestTM.h"
 #include "data/Globals.h"

@@ -36,7 +36,7 @@ QStringList readRows(const QString& sql, const QStringList& columns)
     return out;
 }
 
-const qint64 kStart = 1765678500;  // 2025-12-14 10:15:00 in Shanghai
+const qint64 kStartTime = 1765678500;  // 2025-12-14 10:15:00 in Shanghai
 
 }  // namespace
 
@@ -168,7 +168,7 @@ void TestRecording::runs()
         // The host's part of a run.
         CFrameMgr* mgr = CreateTM(&m_host, 0, 2, 1, 1020);
         QVERIFY(mgr);
-        mgr->m_tStart = kStart + 3600 * r;
+        mgr->m_tStart = kStartTime + 3600 * r;
         mgr->SetOwner(&m_host);
         mgr->SetShowHelpButton(1);
         if (test) {

@@ -5,7 +5,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include "SpecialFile.h"
+#include "PlantedFile.h"
 #include "TestMain.h"
 #include "platform/base/MsgBox.h"
 #include "platform/ui/WidgetMsgBox.h"
@@ -113,11 +113,11 @@ void TestMsgBox::textNamingAPicture()
 {
     QTemporaryDir dir;
     const QString fifo = dir.filePath(u"x.png"_s);
-    QVERIFY(SpecialFile::Make(SpecialFile::Fifo, fifo));
+    QVERIFY(PlantedFile::Make(PlantedFile::Fifo, fifo));
     const QString text =
         u"现在为您打开下载网站 https://example.com/<img src=\"%1\"> 。"_s.arg(fifo);
     QStringList shown;
-    QVERIFY2(SpecialFile::ReturnsHereWithin(
+    QVERIFY2(PlantedFile::ReturnsHereWithin(
                  [&] {
                      QTimer::singleShot(0, this, [&] {
                          auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());

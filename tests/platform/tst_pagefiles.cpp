@@ -3,11 +3,11 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include "SpecialFile.h"
+#include "PlantedFile.h"
 #include "TestMain.h"
 #include "platform/ui/HtmlView.h"
 
-Q_DECLARE_METATYPE(SpecialFile::Kind)
+Q_DECLARE_METATYPE(PlantedFile::Kind)
 
 // Pages come from a data folder that others can write. Something other than a
 // regular file in place of a page, its style sheet or its picture neither
@@ -24,15 +24,15 @@ private slots:
     void pageThatIsNoneEndsItsLoad();
 
 private:
-    void make(SpecialFile::Kind kind, const QString& path);
+    void make(PlantedFile::Kind kind, const QString& path);
     QTemporaryDir m_dir;
     QStringList m_fifos;
 };
 
-void TestPageFiles::make(SpecialFile::Kind kind, const QString& path)
+void TestPageFiles::make(PlantedFile::Kind kind, const QString& path)
 {
-    QVERIFY(SpecialFile::Make(kind, path));
-    if (kind == SpecialFile::Fifo) m_fifos << path;
+    QVERIFY(PlantedFile::Make(kind, path));
+    if (kind == PlantedFile::Fifo) m_fifos << path;
 }
 
 // An engine that opened a FIFO after all is let go, so that a failing test
@@ -47,16 +47,16 @@ void TestPageFiles::cleanup()
 
 void TestPageFiles::pageLoadsWithoutIt_data()
 {
-    QTest::addColumn<SpecialFile::Kind>("kind");
-    QTest::newRow("FIFO") << SpecialFile::Fifo;
-    QTest::newRow("link to /dev/zero") << SpecialFile::EndlessDevice;
-    QTest::newRow("socket") << SpecialFile::Socket;
-    QTest::newRow("folder") << SpecialFile::Folder;
+    QTest::addColumn<PlantedFile::Kind>("kind");
+    QTest::newRow("FIFO") << PlantedFile::Fifo;
+    QTest::newRow("link to /dev/zero") << PlantedFile::EndlessDevice;
+    QTest::newRow("socket") << PlantedFile::Socket;
+    QTest::newRow("folder") << PlantedFile::Folder;
 }
 
 void TestPageFiles::pageLoadsWithoutIt()
 {
-    QFETCH(SpecialFile::Kind, kind);
+    QFETCH(PlantedFile::Kind, kind);
     const QString folder = m_dir.filePath(QString::fromLatin1(QTest::currentDataTag()));
     QVERIFY(QDir().mkpath(folder));
     QFile page(folder + "/page.htm");
@@ -84,7 +84,7 @@ void TestPageFiles::pageThatIsNoneEndsItsLoad_data()
 
 void TestPageFiles::pageThatIsNoneEndsItsLoad()
 {
-    QFETCH(SpecialFile::Kind, kind);
+    QFETCH(PlantedFile::Kind, kind);
     const QString path =
         m_dir.filePath(QString::fromLatin1(QTest::currentDataTag()) + "/other.htm");
     make(kind, path);

@@ -4,8 +4,8 @@
 #include <QTextBrowser>
 #include <QtTest>
 
+#include "PlantedFile.h"
 #include "QuestionHost.h"
-#include "SpecialFile.h"
 #include "TempAppFolder.h"
 #include "TestMain.h"
 #include "TestQuestion.h"
@@ -26,11 +26,11 @@
 
 using namespace Qt::StringLiterals;
 
-Q_DECLARE_METATYPE(SpecialFile::Kind)
+Q_DECLARE_METATYPE(PlantedFile::Kind)
 
 namespace {
 
-class CTMSpecialHint : public CFrameMgr {};
+class CTMPlantedHint : public CFrameMgr {};
 
 constexpr int kHintNumber = 1030;
 
@@ -41,7 +41,7 @@ constexpr int kHintNumber = 1030;
 // at once, and the picture counts as one that is not there. The hint page is
 // laid out by a text view, which looks for pictures it does not find beside
 // the program too; nothing is looked for there.
-class TestSpecialFiles : public QObject {
+class TestPlantedFiles : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase();
@@ -64,17 +64,17 @@ private:
     QString m_oldCurrent;
 };
 
-void TestSpecialFiles::initTestCase()
+void TestPlantedFiles::initTestCase()
 {
     // A read of a device that never ends fails at once.
-    SpecialFile::LimitMemory();
+    PlantedFile::LimitMemory();
     WindowLayer::Install();
-    CTMFactory::Register(kHintNumber, &CTMFactory::Make<CTMSpecialHint>);
+    CTMFactory::Register(kHintNumber, &CTMFactory::Make<CTMPlantedHint>);
     QVERIFY(m_host.Open());
     m_oldCurrent = QDir::currentPath();
 }
 
-void TestSpecialFiles::init()
+void TestPlantedFiles::init()
 {
     m_app = std::make_unique<TempAppFolder>();
     TestQuestion::AddSubject();
@@ -82,7 +82,7 @@ void TestSpecialFiles::init()
     MsgBox::clear();
 }
 
-void TestSpecialFiles::cleanup()
+void TestPlantedFiles::cleanup()
 {
     QDir::setCurrent(m_oldCurrent);
     m_mgr.reset();
@@ -92,7 +92,7 @@ void TestSpecialFiles::cleanup()
     m_app.reset();
 }
 
-QImage TestSpecialFiles::shownHint(const QString& named)
+QImage TestPlantedFiles::shownHint(const QString& named)
 {
     m_mgr.reset();
     Globals::m_pCurrentFrameMgr = nullptr;
@@ -114,34 +114,34 @@ QImage TestSpecialFiles::shownHint(const QString& named)
     return hint->m_browser->viewport()->grab().toImage();
 }
 
-void TestSpecialFiles::hintPictures_data()
+void TestPlantedFiles::hintPictures_data()
 {
     QTest::addColumn<QString>("planted");  // in the app folder
-    QTest::addColumn<SpecialFile::Kind>("kind");
+    QTest::addColumn<PlantedFile::Kind>("kind");
     QTest::addColumn<QString>("named");  // by a hint line, besides the tick
     QTest::addColumn<bool>("beside");    // the program runs in the app folder
 
     const QString tick = u"pf_blue/img/img_r.png"_s;
-    for (const SpecialFile::Kind kind :
-         {SpecialFile::Fifo, SpecialFile::EndlessDevice, SpecialFile::Socket, SpecialFile::Folder})
-        QTest::newRow(qPrintable(u"tick, "_s + QString::fromLatin1(SpecialFile::Name(kind))))
+    for (const PlantedFile::Kind kind :
+         {PlantedFile::Fifo, PlantedFile::EndlessDevice, PlantedFile::Socket, PlantedFile::Folder})
+        QTest::newRow(qPrintable(u"tick, "_s + QString::fromLatin1(PlantedFile::Name(kind))))
             << tick << kind << QString() << false;
     // Not found in the data folder, it was looked for in the working folder.
     QTest::newRow("tick beside the program, FIFO")
-        << u"img/img_r.png"_s << SpecialFile::Fifo << QString() << true;
+        << u"img/img_r.png"_s << PlantedFile::Fifo << QString() << true;
     QTest::newRow("picture a hint line names, FIFO")
-        << u"pf_blue/img/hint.png"_s << SpecialFile::Fifo << u"img/hint.png"_s << false;
+        << u"pf_blue/img/hint.png"_s << PlantedFile::Fifo << u"img/hint.png"_s << false;
     QTest::newRow("picture a hint line names by its full path, FIFO")
-        << u"pf_blue/hint.png"_s << SpecialFile::Fifo << u"<app>/pf_blue/hint.png"_s << false;
+        << u"pf_blue/hint.png"_s << PlantedFile::Fifo << u"<app>/pf_blue/hint.png"_s << false;
     QTest::newRow("picture a hint line names by its address, link to /dev/zero")
-        << u"pf_blue/hint.png"_s << SpecialFile::EndlessDevice << u"file://<app>/pf_blue/hint.png"_s
+        << u"pf_blue/hint.png"_s << PlantedFile::EndlessDevice << u"file://<app>/pf_blue/hint.png"_s
         << false;
 }
 
-void TestSpecialFiles::hintPictures()
+void TestPlantedFiles::hintPictures()
 {
     QFETCH(QString, planted);
-    QFETCH(SpecialFile::Kind, kind);
+    QFETCH(PlantedFile::Kind, kind);
     QFETCH(QString, named);
     QFETCH(bool, beside);
     named.replace(u"<app>"_s, m_app->path());
@@ -152,31 +152,31 @@ void TestSpecialFiles::hintPictures()
     QVERIFY(!absent.isNull());
 
     const QString file = m_app->file(planted);
-    QVERIFY(SpecialFile::Make(kind, file));
+    QVERIFY(PlantedFile::Make(kind, file));
     QImage shown;
-    QVERIFY2(SpecialFile::ReturnsHereWithin([&] { shown = shownHint(named); }, {file}),
+    QVERIFY2(PlantedFile::ReturnsHereWithin([&] { shown = shownHint(named); }, {file}),
              "the hint window waited on a picture");
     QVERIFY(!shown.isNull());
     QVERIFY2(shown == absent, "the picture did not count as one that is not there");
 }
 
-void TestSpecialFiles::buttonPictures_data()
+void TestPlantedFiles::buttonPictures_data()
 {
-    QTest::addColumn<SpecialFile::Kind>("kind");
-    for (const SpecialFile::Kind kind :
-         {SpecialFile::Fifo, SpecialFile::EndlessDevice, SpecialFile::Socket, SpecialFile::Folder})
-        QTest::newRow(SpecialFile::Name(kind)) << kind;
+    QTest::addColumn<PlantedFile::Kind>("kind");
+    for (const PlantedFile::Kind kind :
+         {PlantedFile::Fifo, PlantedFile::EndlessDevice, PlantedFile::Socket, PlantedFile::Folder})
+        QTest::newRow(PlantedFile::Name(kind)) << kind;
 }
 
-void TestSpecialFiles::buttonPictures()
+void TestPlantedFiles::buttonPictures()
 {
-    QFETCH(SpecialFile::Kind, kind);
+    QFETCH(PlantedFile::Kind, kind);
     const QString file = m_app->file(u"pf_blue/img/button.bmp"_s);
-    QVERIFY(SpecialFile::Make(kind, file));
+    QVERIFY(PlantedFile::Make(kind, file));
     auto* button = new CButtonST;
     button->Create(QString(), 0x54000000, QRect(10, 10, 40, 20), &m_host, 1001);
     int icons = 0;
-    QVERIFY2(SpecialFile::ReturnsHereWithin(
+    QVERIFY2(PlantedFile::ReturnsHereWithin(
                  [&] {
                      button->SetBitmapResources(file, 0, file, 0);
                      icons = button->SetIconResources(file, file);
@@ -192,14 +192,14 @@ void TestSpecialFiles::buttonPictures()
 
 // A label's text comes from the course data (a lesson's description): one that
 // reads as a page naming a picture is still shown as the words it is.
-void TestSpecialFiles::labelTextNamingAPicture()
+void TestPlantedFiles::labelTextNamingAPicture()
 {
     const QString file = m_app->file(u"pf_blue/img/label.png"_s);
-    QVERIFY(SpecialFile::Make(SpecialFile::Fifo, file));
+    QVERIFY(PlantedFile::Make(PlantedFile::Fifo, file));
     const QString text = u"<img src=\"%1\"> 第1节"_s.arg(file);
     CStaticTrans label(&m_host);
     label.setGeometry(10, 10, 300, 40);
-    QVERIFY2(SpecialFile::ReturnsHereWithin(
+    QVERIFY2(PlantedFile::ReturnsHereWithin(
                  [&] {
                      label.setText(text);
                      label.show();
@@ -212,10 +212,10 @@ void TestSpecialFiles::labelTextNamingAPicture()
 }
 
 // A page pasted into a rich edit box names its pictures by path.
-void TestSpecialFiles::pastedPageNamingAPicture()
+void TestPlantedFiles::pastedPageNamingAPicture()
 {
     const QString file = m_app->file(u"pf_blue/img/pasted.png"_s);
-    QVERIFY(SpecialFile::Make(SpecialFile::Fifo, file));
+    QVERIFY(PlantedFile::Make(PlantedFile::Fifo, file));
     auto* mime = new QMimeData;
     mime->setHtml(u"<p>标题<img src=\"%1\"></p>"_s.arg(QUrl::fromLocalFile(file).toString()));
     QGuiApplication::clipboard()->setMimeData(mime);
@@ -223,7 +223,7 @@ void TestSpecialFiles::pastedPageNamingAPicture()
     QVERIFY(edit.Create(0x50000004, QRect(10, 10, 200, 60), &m_host, 1001));
     edit.show();
     QVERIFY(QTest::qWaitForWindowExposed(&edit));
-    QVERIFY2(SpecialFile::ReturnsHereWithin(
+    QVERIFY2(PlantedFile::ReturnsHereWithin(
                  [&] {
                      QTest::keyClick(&edit, Qt::Key_V, Qt::ControlModifier);
                      edit.grab();
@@ -233,5 +233,5 @@ void TestSpecialFiles::pastedPageNamingAPicture()
     QCOMPARE(edit.GetWindowText().left(2), u"标题"_s);
 }
 
-QUILLON_TEST_MAIN(TestSpecialFiles)
-#include "tst_specialfiles.moc"
+QUILLON_TEST_MAIN(TestPlantedFiles)
+#include "tst_plantedfiles.moc"

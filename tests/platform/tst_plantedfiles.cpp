@@ -2,17 +2,17 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include "SpecialFile.h"
+#include "PlantedFile.h"
 #include "TestMain.h"
 #include "platform/base/IniFile.h"
 #include "platform/base/TextFile.h"
 
-Q_DECLARE_METATYPE(SpecialFile::Kind)
+Q_DECLARE_METATYPE(PlantedFile::Kind)
 
 // What a learner can plant in place of a settings or text file of the app
 // folder: every reader and writer of the platform layer returns at once,
 // takes it as a file that cannot be read, and leaves it as it is.
-class TestSpecialFiles : public QObject {
+class TestPlantedFiles : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase();
@@ -20,32 +20,32 @@ private slots:
     void readersAndWritersReturn();
 };
 
-void TestSpecialFiles::initTestCase()
+void TestPlantedFiles::initTestCase()
 {
     // A read of a device that never ends fails at once.
-    SpecialFile::LimitMemory();
+    PlantedFile::LimitMemory();
 }
 
-void TestSpecialFiles::readersAndWritersReturn_data()
+void TestPlantedFiles::readersAndWritersReturn_data()
 {
-    QTest::addColumn<SpecialFile::Kind>("kind");
+    QTest::addColumn<PlantedFile::Kind>("kind");
     QTest::addColumn<QString>("reason");
     const QString special = QString::fromUtf8("不是普通文件（而是管道、设备或套接字）");
-    QTest::newRow("FIFO") << SpecialFile::Fifo << special;
-    QTest::newRow("link to /dev/zero") << SpecialFile::EndlessDevice << special;
-    QTest::newRow("socket") << SpecialFile::Socket << special;
-    QTest::newRow("folder") << SpecialFile::Folder << QString::fromUtf8("同名的文件夹已存在");
+    QTest::newRow("FIFO") << PlantedFile::Fifo << special;
+    QTest::newRow("link to /dev/zero") << PlantedFile::EndlessDevice << special;
+    QTest::newRow("socket") << PlantedFile::Socket << special;
+    QTest::newRow("folder") << PlantedFile::Folder << QString::fromUtf8("同名的文件夹已存在");
     // Far beyond any real settings or progress file (RegularFile::kMaxBytes).
-    QTest::newRow("100 MiB") << SpecialFile::Huge << QString::fromUtf8("文件过大");
+    QTest::newRow("100 MiB") << PlantedFile::Huge << QString::fromUtf8("文件过大");
 }
 
-void TestSpecialFiles::readersAndWritersReturn()
+void TestPlantedFiles::readersAndWritersReturn()
 {
-    QFETCH(SpecialFile::Kind, kind);
+    QFETCH(PlantedFile::Kind, kind);
     QFETCH(QString, reason);
     QTemporaryDir dir;
     const QString path = dir.filePath("cfg.ini");
-    QVERIFY(SpecialFile::Make(kind, path));
+    QVERIFY(PlantedFile::Make(kind, path));
     struct stat before;
     QVERIFY(::lstat(QFile::encodeName(path).constData(), &before) == 0);
 
@@ -53,13 +53,13 @@ void TestSpecialFiles::readersAndWritersReturn()
     bool read = true, written = true, appended = true;
     int value = 0;
     QString why;
-    QVERIFY2(SpecialFile::ReturnsWithin(
+    QVERIFY2(PlantedFile::ReturnsWithin(
                  [&] {
                      read = TextFile::readLines(path, lines);
                      value = IniFile::readInt(path, "Home", "CustomerID", 5);
                      written = IniFile::write(path, "ExerPlay", "AutoNext", "1", &why);
                      // A huge regular file takes an append as any file does.
-                     if (kind != SpecialFile::Huge) appended = TextFile::append(path, "x\r\n");
+                     if (kind != PlantedFile::Huge) appended = TextFile::append(path, "x\r\n");
                  },
                  {path}),
              "a reader or writer waited on the file");
@@ -67,7 +67,7 @@ void TestSpecialFiles::readersAndWritersReturn()
     QCOMPARE(value, 5);
     QVERIFY(!written);
     QCOMPARE(why, reason);
-    QCOMPARE(appended, kind == SpecialFile::Huge);
+    QCOMPARE(appended, kind == PlantedFile::Huge);
 
     struct stat after;
     QVERIFY(::lstat(QFile::encodeName(path).constData(), &after) == 0);
@@ -75,5 +75,5 @@ void TestSpecialFiles::readersAndWritersReturn()
     QCOMPARE(after.st_mode, before.st_mode);
 }
 
-QUILLON_TEST_APPLESS_MAIN(TestSpecialFiles)
-#include "tst_specialfiles.moc"
+QUILLON_TEST_APPLESS_MAIN(TestPlantedFiles)
+#include "tst_plantedfiles.moc"

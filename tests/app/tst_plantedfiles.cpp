@@ -4,9 +4,9 @@
 #include "AppFixture.h"
 #include "ChildProgram.h"
 #include "HtmlViewTester.h"
+#include "PlantedFile.h"
 #include "ProgramRunner.h"
 #include "RunningQuestion.h"
-#include "SpecialFile.h"
 #include "TestClickScript.h"
 #include "TestMain.h"
 #include "TestQuestion.h"
@@ -20,7 +20,7 @@
 
 using namespace Qt::StringLiterals;
 
-Q_DECLARE_METATYPE(SpecialFile::Kind)
+Q_DECLARE_METATYPE(PlantedFile::Kind)
 
 namespace {
 
@@ -28,7 +28,7 @@ namespace {
 // asks for it, starts question 1001 from the exercise list and says how many
 // frames it has ("FRAMES: 2"); then it closes the program and says every
 // message shown.
-int runSpecialChild()
+int runPlantedChild()
 {
     const bool question = ChildProgram::Argument() == u"question";
     const int rc = ProgramRunner::Run(ChildProgram::Folder(), [&](CQuillonDlg& main) {
@@ -66,7 +66,7 @@ void prepareSpecial(const AppFixture& f)
 // neither holds the start nor the exit. It counts as the file missing or
 // unreadable, with that case's message. Each row runs the whole program in a
 // child process that must end in time.
-class TestSpecialFiles : public QObject {
+class TestPlantedFiles : public QObject {
     Q_OBJECT
 private slots:
     void init();
@@ -74,54 +74,54 @@ private slots:
     void startAndExitGoOn();
 };
 
-void TestSpecialFiles::init()
+void TestPlantedFiles::init()
 {
     MsgBox::clear();
 }
 
-void TestSpecialFiles::startAndExitGoOn_data()
+void TestPlantedFiles::startAndExitGoOn_data()
 {
     QTest::addColumn<QString>("file");
-    QTest::addColumn<SpecialFile::Kind>("kind");
+    QTest::addColumn<PlantedFile::Kind>("kind");
     QTest::addColumn<bool>("question");
     QTest::addColumn<int>("frames");            // the frames 1001 has once started
     QTest::addColumn<QStringList>("messages");  // what the learner is told, in order
 
     const QString cfg = u"设置无法保存，本次的更改没有保留！\n文件：%1\n原因："_s;
     QTest::newRow("cfg.ini, FIFO")
-        << u"cfg.ini"_s << SpecialFile::Fifo << false << 0
+        << u"cfg.ini"_s << PlantedFile::Fifo << false << 0
         << QStringList{cfg + u"不是普通文件（而是管道、设备或套接字）"_s};
     QTest::newRow("cfg.ini, link to /dev/zero")
-        << u"cfg.ini"_s << SpecialFile::EndlessDevice << false << 0
+        << u"cfg.ini"_s << PlantedFile::EndlessDevice << false << 0
         << QStringList{cfg + u"不是普通文件（而是管道、设备或套接字）"_s};
-    QTest::newRow("cfg.ini, folder") << u"cfg.ini"_s << SpecialFile::Folder << false << 0
+    QTest::newRow("cfg.ini, folder") << u"cfg.ini"_s << PlantedFile::Folder << false << 0
                                      << QStringList{cfg + u"同名的文件夹已存在"_s};
-    QTest::newRow("course file, FIFO") << u"dat/tmdb/0000.dat"_s << SpecialFile::Fifo << false << 0
+    QTest::newRow("course file, FIFO") << u"dat/tmdb/0000.dat"_s << PlantedFile::Fifo << false << 0
                                        << QStringList{u"没有找到指定的科目"_s};
     QTest::newRow("progress note, FIFO")
-        << u"pf_blue/.pending.st"_s << SpecialFile::Fifo << true << 2 << QStringList();
+        << u"pf_blue/.pending.st"_s << PlantedFile::Fifo << true << 2 << QStringList();
     QTest::newRow("progress database, FIFO")
-        << u"oprecord.db"_s << SpecialFile::Fifo << true << 2 << QStringList();
+        << u"oprecord.db"_s << PlantedFile::Fifo << true << 2 << QStringList();
     QTest::newRow("caption picture, FIFO")
-        << u"pf_blue/img/bk_title.jpg"_s << SpecialFile::Fifo << false << 0 << QStringList();
+        << u"pf_blue/img/bk_title.jpg"_s << PlantedFile::Fifo << false << 0 << QStringList();
     QTest::newRow("splash picture, link to /dev/zero")
-        << u"pf_blue/img/prepare.bmp"_s << SpecialFile::EndlessDevice << false << 0
+        << u"pf_blue/img/prepare.bmp"_s << PlantedFile::EndlessDevice << false << 0
         << QStringList();
     QTest::newRow("trace log, FIFO")
-        << u"pf_blue/qvm<now>.txt"_s << SpecialFile::Fifo << false << 0 << QStringList();
-    QTest::newRow("question pack, FIFO") << u"dat/tmdb/1001.dat"_s << SpecialFile::Fifo << true << 0
+        << u"pf_blue/qvm<now>.txt"_s << PlantedFile::Fifo << false << 0 << QStringList();
+    QTest::newRow("question pack, FIFO") << u"dat/tmdb/1001.dat"_s << PlantedFile::Fifo << true << 0
                                          << QStringList{u"读取文件列表失败，请与技术支持联系！"_s};
     QTest::newRow("question pack, socket")
-        << u"dat/tmdb/1001.dat"_s << SpecialFile::Socket << true << 0
+        << u"dat/tmdb/1001.dat"_s << PlantedFile::Socket << true << 0
         << QStringList{u"读取文件列表失败，请与技术支持联系！"_s};
     QTest::newRow("player page, FIFO")
-        << u"pf_blue/exerplay.htm"_s << SpecialFile::Fifo << true << 2 << QStringList();
+        << u"pf_blue/exerplay.htm"_s << PlantedFile::Fifo << true << 2 << QStringList();
 }
 
-void TestSpecialFiles::startAndExitGoOn()
+void TestPlantedFiles::startAndExitGoOn()
 {
     QFETCH(QString, file);
-    QFETCH(SpecialFile::Kind, kind);
+    QFETCH(PlantedFile::Kind, kind);
     QFETCH(bool, question);
     QFETCH(int, frames);
     QFETCH(QStringList, messages);
@@ -137,7 +137,7 @@ void TestSpecialFiles::startAndExitGoOn()
     } else {
         planted << f.file(file);
     }
-    for (const QString& path : std::as_const(planted)) QVERIFY(SpecialFile::Make(kind, path));
+    for (const QString& path : std::as_const(planted)) QVERIFY(PlantedFile::Make(kind, path));
 
     ChildProgram child("start", f.path(), question ? u"question"_s : QString());
     const int rc = child.finish(120000);
@@ -154,7 +154,7 @@ void TestSpecialFiles::startAndExitGoOn()
     QCOMPARE(told, messages);
 }
 
-QUILLON_TEST_ENTRY(TestSpecialFiles, argc, argv)
+QUILLON_TEST_ENTRY(TestPlantedFiles, argc, argv)
 {
     AppFixture::UseScreen(1280, 1024);
     CQuillonApp::PrepareProcess();
@@ -162,10 +162,10 @@ QUILLON_TEST_ENTRY(TestSpecialFiles, argc, argv)
     MsgBox::setPresenter({});
     if (!ChildProgram::Scenario().isEmpty()) {
         TestClickScript::Register(1001);
-        return runSpecialChild();
+        return runPlantedChild();
     }
-    TestSpecialFiles test;
+    TestPlantedFiles test;
     return QTest::qExec(&test, argc, argv);
 }
 
-#include "tst_specialfiles.moc"
+#include "tst_plantedfiles.moc"

@@ -1,4 +1,4 @@
-#include "SpecialFile.h"
+#include "PlantedFile.h"
 
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -14,7 +14,7 @@
 #include <exception>
 #include <thread>
 
-bool SpecialFile::Make(Kind kind, const QString& path, qint64 hugeBytes)
+bool PlantedFile::Make(Kind kind, const QString& path, qint64 hugeBytes)
 {
     const QFileInfo info(path);
     if (info.isDir() && !info.isSymLink())
@@ -50,7 +50,7 @@ bool SpecialFile::Make(Kind kind, const QString& path, qint64 hugeBytes)
     return false;
 }
 
-const char* SpecialFile::Name(Kind kind)
+const char* PlantedFile::Name(Kind kind)
 {
     switch (kind) {
     case Fifo:
@@ -99,7 +99,7 @@ void waitFor(const std::atomic<bool>& done, int msecs)
 
 }  // namespace
 
-bool SpecialFile::ReturnsWithin(const std::function<void()>& work, const QStringList& fifos,
+bool PlantedFile::ReturnsWithin(const std::function<void()>& work, const QStringList& fifos,
                                 int msecs)
 {
     std::atomic<bool> done = false;
@@ -115,7 +115,7 @@ bool SpecialFile::ReturnsWithin(const std::function<void()>& work, const QString
     return inTime;
 }
 
-bool SpecialFile::ReturnsHereWithin(const std::function<void()>& work, const QStringList& fifos,
+bool PlantedFile::ReturnsHereWithin(const std::function<void()>& work, const QStringList& fifos,
                                     int msecs)
 {
     std::atomic<bool> done = false;
@@ -141,7 +141,7 @@ bool SpecialFile::ReturnsHereWithin(const std::function<void()>& work, const QSt
     return !late;
 }
 
-void SpecialFile::LimitMemory(qint64 bytes)
+void PlantedFile::LimitMemory(qint64 bytes)
 {
     const rlimit limit{rlim_t(bytes), rlim_t(bytes)};
     ::setrlimit(RLIMIT_AS, &limit);

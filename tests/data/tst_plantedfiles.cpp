@@ -2,7 +2,7 @@
 #include <functional>
 
 #include "OpenCounter.h"
-#include "SpecialFile.h"
+#include "PlantedFile.h"
 #include "TempAppFolder.h"
 #include "TestMain.h"
 #include "data/CAesFileUtil.h"
@@ -55,14 +55,14 @@ QStringList traceLines(const TempAppFolder& app)
 
 }  // namespace
 
-Q_DECLARE_METATYPE(SpecialFile::Kind)
+Q_DECLARE_METATYPE(PlantedFile::Kind)
 Q_DECLARE_METATYPE(Reader)
 
 // What a learner can plant in the app folder in place of a file the data layer
 // reads: every reader returns at once, takes it as a file that cannot be read,
 // and the trace names it. The progress note, asked at each change of question,
 // is read once per change of it, and one far beyond any real note is refused.
-class TestSpecialFiles : public QObject {
+class TestPlantedFiles : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase();
@@ -73,21 +73,21 @@ private slots:
     void oversizedNoteIsRefused();
 };
 
-void TestSpecialFiles::initTestCase()
+void TestPlantedFiles::initTestCase()
 {
     // A read of a device that never ends fails at once.
-    SpecialFile::LimitMemory();
+    PlantedFile::LimitMemory();
 }
 
-void TestSpecialFiles::init()
+void TestPlantedFiles::init()
 {
     MsgBox::clear();
 }
 
-void TestSpecialFiles::readersReturn_data()
+void TestPlantedFiles::readersReturn_data()
 {
     QTest::addColumn<QString>("file");
-    QTest::addColumn<SpecialFile::Kind>("kind");
+    QTest::addColumn<PlantedFile::Kind>("kind");
     QTest::addColumn<Reader>("reader");
     QTest::addColumn<QString>("traced");
 
@@ -133,8 +133,8 @@ void TestSpecialFiles::readersReturn_data()
     };
     const QString special = u"不是普通文件，未读取"_s;
     const QString large = u"字节，超过上限 67108864 字节，未读取"_s;
-    for (const SpecialFile::Kind kind : {SpecialFile::Fifo, SpecialFile::EndlessDevice}) {
-        const QString name = QString::fromLatin1(SpecialFile::Name(kind));
+    for (const PlantedFile::Kind kind : {PlantedFile::Fifo, PlantedFile::EndlessDevice}) {
+        const QString name = QString::fromLatin1(PlantedFile::Name(kind));
         QTest::newRow(qPrintable(u"course file, "_s + name))
             << u"dat/tmdb/0000.dat"_s << kind << course << special;
         QTest::newRow(qPrintable(u"progress file, "_s + name))
@@ -150,35 +150,35 @@ void TestSpecialFiles::readersReturn_data()
     }
     // Nothing lists it as a pack at all.
     QTest::newRow("common pack, FIFO")
-        << u"dat/common/menu.dat"_s << SpecialFile::Fifo << commonPack << QString();
+        << u"dat/common/menu.dat"_s << PlantedFile::Fifo << commonPack << QString();
     QTest::newRow("database log, FIFO")
-        << u"oprecord.db-wal"_s << SpecialFile::Fifo << database << u"打开题库oprecord.mdb失败"_s;
+        << u"oprecord.db-wal"_s << PlantedFile::Fifo << database << u"打开题库oprecord.mdb失败"_s;
     // Written, not read: the write fails as on a file that cannot be created.
     QTest::newRow("method log, FIFO")
-        << u"pf_blue/.method.st"_s << SpecialFile::Fifo << methodLog << QString();
+        << u"pf_blue/.method.st"_s << PlantedFile::Fifo << methodLog << QString();
     QTest::newRow("trace log, FIFO")
-        << u"pf_blue/qvm20261214-101500.txt"_s << SpecialFile::Fifo << Reader([] {
+        << u"pf_blue/qvm20261214-101500.txt"_s << PlantedFile::Fifo << Reader([] {
                Globals::WriteLog(u"lost"_s);
                return true;
            })
         << QString();
     QTest::newRow("course file, 100 MiB")
-        << u"dat/tmdb/0000.dat"_s << SpecialFile::Huge << course << large;
+        << u"dat/tmdb/0000.dat"_s << PlantedFile::Huge << course << large;
     QTest::newRow("progress file, 100 MiB")
-        << u"pf_blue/.tm.st"_s << SpecialFile::Huge << progress << large;
+        << u"pf_blue/.tm.st"_s << PlantedFile::Huge << progress << large;
 }
 
-void TestSpecialFiles::readersReturn()
+void TestPlantedFiles::readersReturn()
 {
     QFETCH(QString, file);
-    QFETCH(SpecialFile::Kind, kind);
+    QFETCH(PlantedFile::Kind, kind);
     QFETCH(Reader, reader);
     QFETCH(QString, traced);
     TempAppFolder app;
-    QVERIFY(SpecialFile::Make(kind, app.file(file)));
+    QVERIFY(PlantedFile::Make(kind, app.file(file)));
 
     bool unreadable = false;
-    QVERIFY2(SpecialFile::ReturnsWithin([&] { unreadable = reader(); }, {app.file(file)}),
+    QVERIFY2(PlantedFile::ReturnsWithin([&] { unreadable = reader(); }, {app.file(file)}),
              "the reader waited on the file");
     QVERIFY(unreadable);
     if (!traced.isEmpty()) {
@@ -191,7 +191,7 @@ void TestSpecialFiles::readersReturn()
 
 // The note is asked at each load and at each change of question; it is read
 // once, and again only once it changed.
-void TestSpecialFiles::pendingNoteIsReadOncePerChange()
+void TestPlantedFiles::pendingNoteIsReadOncePerChange()
 {
     TempAppFolder app;
     OneQuestion course(true);
@@ -229,7 +229,7 @@ void TestSpecialFiles::pendingNoteIsReadOncePerChange()
 
 // A note far larger than the three lines it can hold is none the program
 // wrote: it is refused, traced, and the database's state stands.
-void TestSpecialFiles::oversizedNoteIsRefused()
+void TestPlantedFiles::oversizedNoteIsRefused()
 {
     TempAppFolder app;
     OneQuestion course(true);
@@ -248,5 +248,5 @@ void TestSpecialFiles::oversizedNoteIsRefused()
              qPrintable(lines.join(u'\n')));
 }
 
-QUILLON_TEST_GUILESS_MAIN(TestSpecialFiles)
-#include "tst_specialfiles.moc"
+QUILLON_TEST_GUILESS_MAIN(TestPlantedFiles)
+#include "tst_plantedfiles.moc"

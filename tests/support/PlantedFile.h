@@ -7,7 +7,7 @@
 // What a learner with write access to the app folder can put where the program
 // reads or writes a file: a FIFO, a folder, a link to a device that never
 // ends, a socket, a file far larger than any the program writes.
-class SpecialFile {
+class PlantedFile {
 public:
     enum Kind { Fifo, Folder, EndlessDevice, Socket, Huge };
 
