@@ -83,8 +83,7 @@ void MediaGraph::OnStatus(int status)
         if (m_bRebuilding) {
             // The second build goes on where the first one was.
             m_bRebuilding = false;
-            m_llPositionMs = m_llResumeMs;
-            if (m_llResumeMs > 0) m_pBuild->Seek(m_llResumeMs);
+            if (m_llPositionMs > 0) m_pBuild->Seek(m_llPositionMs);
             // Its pictures from there on; the last one stays until then.
             if (m_pVideo) m_pVideo->Follow(m_pBuild->Sink());
             if (m_state == Running) m_pBuild->Play();
@@ -105,11 +104,11 @@ void MediaGraph::OnStatus(int status)
 void MediaGraph::OnError(const QString& text)
 {
     if (m_bFailed) return;
-    const qint64 reached = m_bLoaded ? (m_bRebuilding ? m_llResumeMs : m_llPositionMs) : 0;
+    const qint64 reached = m_bLoaded ? m_llPositionMs : 0;
     LetGo();
     // The picture's thread may have been held up on a loaded machine: a
     // failure is taken for the medium's only when a second build fails too.
-    m_llResumeMs = reached;
+    m_llPositionMs = reached;
     if (!m_bRebuilt) {
         m_bRebuilt = true;
         m_bRebuilding = true;
@@ -138,7 +137,6 @@ bool MediaGraph::RenderFile(const QString& path)
     m_bSeekable = false;
     m_llDurationMs = 0;
     m_llPositionMs = 0;
-    m_llResumeMs = 0;
     m_strError.clear();
     m_url = QUrl::fromLocalFile(path);
     Build();
@@ -220,7 +218,7 @@ bool MediaGraph::GetDuration(qint64* pDuration) const
 bool MediaGraph::GetCurrentPosition(qint64* pPosition) const
 {
     if (!m_bLoaded) return false;
-    if (pPosition) *pPosition = (PlayingBuild() ? m_llPositionMs : m_llResumeMs) * kUnitsPerMs;
+    if (pPosition) *pPosition = m_llPositionMs * kUnitsPerMs;
     return true;
 }
 
@@ -230,7 +228,7 @@ bool MediaGraph::SetPositions(qint64 position)
     const qint64 ms = position / kUnitsPerMs;
     // A second build still loading goes on from there.
     if (m_bRebuilding) {
-        m_llResumeMs = ms;
+        m_llPositionMs = ms;
         return true;
     }
     if (!m_pBuild || !m_bSeekable) return false;

@@ -98,9 +98,10 @@ private:
     bool m_bFailed = false;      // ErrorAbort told
     bool m_bSeekable = false;
     qint64 m_llDurationMs = 0;
+    // While a second build loads, where it goes on from (what it says of its
+    // position is not heard until then).
     qint64 m_llPositionMs = 0;
-    qint64 m_llResumeMs = 0;  // where the second build goes on from
-    float m_fVolume = 1.0f;   // linear
+    float m_fVolume = 1.0f;  // linear
     QUrl m_url;
     QString m_strError;
 };
