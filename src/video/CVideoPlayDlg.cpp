@@ -367,12 +367,9 @@ void CVideoPlayDlg::OnMediaFailed(const QString& strReason)
 {
     Globals::WriteLog(
         QStringLiteral("CVideoPlayDlg: %1 cannot be played: %2").arg(m_strCurFile, strReason));
-    // A medium that never played was not watched; one that failed while
-    // playing keeps what its ticks recorded.
-    if (m_bGraphBuilt)
-        CViewingRecord::FinishStretch(m_pCurVideo);
-    else
-        CViewingRecord::DropStretch(m_pCurVideo);
+    // One that failed while playing keeps what its ticks recorded; a stretch
+    // in which nothing played (as before the medium loaded) books nothing.
+    CViewingRecord::FinishStretch(m_pCurVideo);
     // Released, so that play finds nothing to play and books nothing.
     FreeGraph();
     ReportPlayFailure();

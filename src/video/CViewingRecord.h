@@ -40,8 +40,10 @@ public:
     // A stop: the stretch ends now, is added to the time used and closed.
     static void EndStretch(CVideo* pVideo);
     // The stretch, ended where its last tick or pause left it, is added to the
-    // time used and closed: a medium that failed after it had played.
+    // time used and closed: a medium that failed (once it has played).
     static void FinishStretch(CVideo* pVideo);
-    // The stretch is cleared: no row, no time (a medium that never played).
+
+private:
+    // The stretch is cleared: no row, no time.
     static void DropStretch(CVideo* pVideo);
 };
