@@ -6,6 +6,7 @@
 #include <QVideoSink>
 #include <QtEndian>
 #include <QtTest>
+#include <functional>
 
 #include "AppFixture.h"
 #include "HtmlViewTester.h"
@@ -238,6 +239,11 @@ private:
     bool waitPlayed(int section);
     qint64 position() const;
     QStringList videoRows() const;
+    // Section 2's file (v.1-2.avi) holds content until the returned guard
+    // goes.
+    [[nodiscard]] QScopeGuard<std::function<void()>> putLesson(const QByteArray& content);
+    // Section 2's record as an earlier sitting left it (position 2, status -1).
+    CVideo* sittingLeft();
     // Waits for the one message of a section that cannot be played, and finds
     // the player stopped with the medium let go.
     void expectPlayFailure();
@@ -288,6 +294,22 @@ QStringList TestVideoPlayer::videoRows() const
     return m_fixture->rows(
         "select f_userid,f_sessionid,f_opid,f_kmid,f_zjid,f_zsdid,f_filename,f_startpos,"
         "f_endpos,f_start,f_end,f_jifen,f_result,f_desc from tb_op_video order by rowid");
+}
+
+QScopeGuard<std::function<void()>> TestVideoPlayer::putLesson(const QByteArray& content)
+{
+    const QByteArray kept = m_fixture->read("dat/video/v.1-2.avi");
+    m_fixture->put("dat/video/v.1-2.avi", content);
+    return qScopeGuard(
+        std::function<void()>([this, kept] { m_fixture->put("dat/video/v.1-2.avi", kept); }));
+}
+
+CVideo* TestVideoPlayer::sittingLeft()
+{
+    CVideo* v = videos()[1];
+    v->m_nPos = 2;
+    v->m_nStatus = -1;
+    return v;
 }
 
 void TestVideoPlayer::expectPlayFailure()
@@ -905,13 +927,8 @@ void TestVideoPlayer::unplayableFile()
     QFETCH(bool, afterPlaying);
     g_now = 1'800'000'000;
     Clock::setNowForTest([] { return g_now; });
-    const QByteArray video = m_fixture->read("dat/video/v.1-2.avi");
-    m_fixture->put("dat/video/v.1-2.avi", content);
-    const auto restore = qScopeGuard([&] { m_fixture->put("dat/video/v.1-2.avi", video); });
-    CVideo* bad = videos()[1];
-    // What an earlier sitting left.
-    bad->m_nPos = 2;
-    bad->m_nStatus = -1;
+    const auto restore = putLesson(content);
+    CVideo* bad = sittingLeft();
     const int length = bad->m_nLength;
     if (afterPlaying) {
         QVERIFY(start(0, 1));
@@ -968,9 +985,7 @@ void TestVideoPlayer::halfALesson()
 {
     // Half of a lesson's file plays what it holds and ends: that is kept.
     const QByteArray whole = demoLesson();
-    const QByteArray good = m_fixture->read("dat/video/v.1-2.avi");
-    m_fixture->put("dat/video/v.1-2.avi", whole.left(whole.size() / 2));
-    const auto restore = qScopeGuard([&] { m_fixture->put("dat/video/v.1-2.avi", good); });
+    const auto restore = putLesson(whole.left(whole.size() / 2));
     QVERIFY(start(0, 2));
     CVideo* v = videos()[1];
     QCOMPARE(v->m_nLength, 3);
@@ -1017,13 +1032,8 @@ void TestVideoPlayer::nothingPlayed()
     QFETCH(QString, road);
     g_now = 1'800'000'000;
     Clock::setNowForTest([] { return g_now; });
-    const QByteArray video = m_fixture->read("dat/video/v.1-2.avi");
-    m_fixture->put("dat/video/v.1-2.avi", content);
-    const auto restore = qScopeGuard([&] { m_fixture->put("dat/video/v.1-2.avi", video); });
-    CVideo* v = videos()[1];
-    // What an earlier sitting left.
-    v->m_nPos = 2;
-    v->m_nStatus = -1;
+    const auto restore = putLesson(content);
+    CVideo* v = sittingLeft();
     const auto nothingBooked = [&] {
         QCOMPARE(v->m_nPos, 2);
         QCOMPARE(v->m_nStatus, -1);
@@ -1186,9 +1196,7 @@ void TestVideoPlayer::failsWhilePlaying()
         if (++frame > 10 * CLessonVideo::kFps)
             qToBigEndian<quint32>(0xffdcffdc, video.data() + at + sof.size());
     QCOMPARE(frame, 16 * CLessonVideo::kFps);
-    const QByteArray good = m_fixture->read("dat/video/v.1-2.avi");
-    m_fixture->put("dat/video/v.1-2.avi", video);
-    const auto restore = qScopeGuard([&] { m_fixture->put("dat/video/v.1-2.avi", good); });
+    const auto restore = putLesson(video);
     QVERIFY(start(0, 2));
     CVideo* v = videos()[1];
     expectPlayFailure();
