@@ -49,9 +49,9 @@ int runPlantedChild()
     return rc;
 }
 
-// Question 1001 of one frame waiting for a click, a settings file, and the
-// trace logs of the coming minute made FIFOs when asked.
-void prepareSpecial(const AppFixture& f)
+// Question 1001 of one frame waiting for a click, and a settings file that
+// leaves automatic advance off.
+void prepareFolder(const AppFixture& f)
 {
     QVERIFY(TestQuestion::WritePack(f.path(), 1001, TestQuestion::FrameFile({1, 0}),
                                     TestQuestion::Pictures(2)));
@@ -126,7 +126,7 @@ void TestPlantedFiles::startAndExitGoOn()
     QFETCH(int, frames);
     QFETCH(QStringList, messages);
     AppFixture f;
-    prepareSpecial(f);
+    prepareFolder(f);
     QStringList planted;
     if (file.contains(u"<now>"_s)) {
         // The trace log is named after the second the program starts in.
