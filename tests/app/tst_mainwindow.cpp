@@ -645,14 +645,10 @@ void TestMainWindow::upgradeOpensTheBrowser()
     QFETCH(bool, opened);
     const QString address = "https://downloads.example.org/quillon/setup?v=2";
     BrowserStandIn browser(ending);
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    // Variables the program sets for itself, found otherwise.
+    QProcessEnvironment env = browser.programEnvironment();
     env.insert(kUpgradeProbe, address);
     env.insert(kUpgradeBrowserPid, browser.pidFile());
-    env.insert("PATH", browser.path());
-    // Variables the program sets for itself, found otherwise.
-    env.remove("FONTCONFIG_FILE");
-    env.remove("QT_ENABLE_HIGHDPI_SCALING");
-    env.insert("QT_SCALE_FACTOR", "2");
     QProcess program;
     program.setProcessEnvironment(env);
     program.start(QCoreApplication::applicationFilePath(), {});

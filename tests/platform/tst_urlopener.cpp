@@ -193,17 +193,11 @@ void TestUrlOpener::browserStart()
     TempFolder folder;
     folder.put(u"base.conf"_s, "<fontconfig><include>fonts.conf</include></fontconfig>");
 
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(u"PATH"_s, browser.path());
+    // Set by the program for itself: the browser gets them as they were.
+    QProcessEnvironment env = browser.programEnvironment();
     env.insert(QString::fromLatin1(kOpenProbe), QString::fromLatin1(kAddress));
     if (!stays) env.insert(QString::fromLatin1(kOpenerEnds), browser.pidFile());
-    // Set by the program for itself: the browser gets them as they were.
-    env.insert(u"QT_SCALE_FACTOR"_s, u"2"_s);
-    env.remove(u"QT_ENABLE_HIGHDPI_SCALING"_s);
-    if (named)
-        env.insert(u"FONTCONFIG_FILE"_s, folder.file(u"base.conf"_s));
-    else
-        env.remove(u"FONTCONFIG_FILE"_s);
+    if (named) env.insert(u"FONTCONFIG_FILE"_s, folder.file(u"base.conf"_s));
     QProcess probe;
     probe.setProcessEnvironment(env);
     probe.start(QCoreApplication::applicationFilePath(), {});

@@ -31,6 +31,20 @@ public:
 
     // The PATH of the child that is to find it.
     QString path() const { return m_folder.file(QStringLiteral("bin")); }
+    // The environment of a child program that is to find it: PATH is its
+    // folder alone, and the variables the program sets for itself stand as
+    // they are found otherwise (QT_SCALE_FACTOR given, QT_ENABLE_HIGHDPI_SCALING
+    // and FONTCONFIG_FILE not set), so that the browser's environment shows
+    // whether it got them as found.
+    QProcessEnvironment programEnvironment() const
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("PATH"), path());
+        env.insert(QStringLiteral("QT_SCALE_FACTOR"), QStringLiteral("2"));
+        env.remove(QStringLiteral("QT_ENABLE_HIGHDPI_SCALING"));
+        env.remove(QStringLiteral("FONTCONFIG_FILE"));
+        return env;
+    }
     // Made once it was started: its process id.
     QString pidFile() const { return m_folder.file(QStringLiteral("pid")); }
     // The process id in a pid file, 0 while there is none.
