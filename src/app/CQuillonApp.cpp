@@ -2,7 +2,6 @@
 
 #include <malloc.h>
 #include <unistd.h>
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLoggingCategory>

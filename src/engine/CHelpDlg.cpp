@@ -1,6 +1,5 @@
 #include "CHelpDlg.h"
 
-#include <QFile>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QPainter>
