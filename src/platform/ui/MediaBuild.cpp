@@ -112,7 +112,8 @@ void MediaBuild::SetVolume(float linear)
 
 void MediaBuild::Retire()
 {
-    // Nothing more reaches the owner, even what is already on its way.
+    // Nothing more is sent to the owner; what was sent before still arrives
+    // (a queued call outlives its connection), and the owner sets it aside.
     disconnect(this, nullptr, nullptr, nullptr);
     QMetaObject::invokeMethod(
         this,

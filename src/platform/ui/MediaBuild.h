@@ -40,8 +40,8 @@ public:
     void Hold();
     void Seek(qint64 ms);
     void SetVolume(float linear);
-    // Says nothing more, silent, and goes once its loading has ended (or a
-    // grace period has passed).
+    // Says nothing more (what it said before may still arrive), silent, and
+    // goes once its loading has ended (or a grace period has passed).
     void Retire();
 
 signals:
