@@ -35,15 +35,13 @@ RegularFile::Status failed(int errnum)
 RegularFile::Status RegularFile::open(QFile& file, const QString& path, QIODevice::OpenMode mode)
 {
     if (file.isOpen()) file.close();
-    if (path.isEmpty()) return Missing;
-    const QByteArray native = QFile::encodeName(path);
-    struct stat st;
     // Looked at first, so that a device is not even opened.
-    if (::stat(native.constData(), &st) != 0) return failed(errno);
-    if (!S_ISREG(st.st_mode)) return notRegular(path, st.st_mode);
+    if (const Status status = look(path); status != Ok) return status;
     // Something swapped in since is opened without waiting, and found here.
-    const int fd = ::open(native.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    const int fd =
+        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) return failed(errno);
+    struct stat st;
     if (::fstat(fd, &st) != 0) {
         const int errnum = errno;
         ::close(fd);
@@ -85,13 +83,6 @@ RegularFile::Status RegularFile::read(const QString& path, QByteArray& bytes, qi
         return Failed;
     }
     return Ok;
-}
-
-bool RegularFile::isRegular(const QString& path)
-{
-    struct stat st;
-    return !path.isEmpty() && ::stat(QFile::encodeName(path).constData(), &st) == 0 &&
-           S_ISREG(st.st_mode);
 }
 
 RegularFile::Status RegularFile::look(const QString& path)

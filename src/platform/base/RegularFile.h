@@ -33,11 +33,9 @@ public:
                        QIODevice::OpenMode mode = QIODevice::ReadOnly);
     // The whole file, when it is a regular file of at most maxBytes.
     static Status read(const QString& path, QByteArray& bytes, qint64 maxBytes = kMaxBytes);
-    // Whether path is a regular file now, for a path handed to someone else to
-    // open (the web engine, the media player).
-    static bool isRegular(const QString& path);
     // What stands at path, without opening it: Ok, Missing, NotRegular (traced)
-    // or Failed.
+    // or Failed; for a path handed to someone else to open (the web engine,
+    // the media player, SQLite).
     static Status look(const QString& path);
 
     // The learner's words for why a file could not be read or kept; errnum is
