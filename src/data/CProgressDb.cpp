@@ -105,7 +105,7 @@ bool isSqliteFile(const QString& path)
 // SQLite would wait for good in the open of a FIFO and read a device for ever:
 // the database and the files it keeps beside it are opened only when each is
 // a regular file or not there. The one that is not, if any.
-QString specialFileOf(const QString& path)
+QString nonRegularFileOf(const QString& path)
 {
     for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {
         const QString file = path + QLatin1String(suffix);
@@ -201,10 +201,8 @@ bool CProgressDb::Open()
     m_bReadOnly = false;
     m_db = QSqlDatabase::addDatabase(u"QSQLITE"_s, m_strConnection);
     if (!m_db.isValid()) return Fail(u"the SQLite driver of Qt SQL is missing"_s);
-    const QString name = LinkFreePath();
+    const QString name = PathToOpen();
     if (name.isEmpty()) return false;
-    if (const QString special = specialFileOf(name); !special.isEmpty())
-        return Fail(special + u": "_s + RegularFile::reasonText(RegularFile::NotRegular));
     m_db.setDatabaseName(name);
     // Another instance may hold the file for a moment while it writes.
     m_db.setConnectOptions(u"QSQLITE_BUSY_TIMEOUT=5000"_s);
@@ -283,10 +281,8 @@ bool CProgressDb::OpenForReading(bool bImmutable)
     Close();
     m_db = QSqlDatabase::addDatabase(u"QSQLITE"_s, m_strConnection);
     if (!m_db.isValid()) return Fail(u"the SQLite driver of Qt SQL is missing"_s);
-    const QString name = LinkFreePath();
+    const QString name = PathToOpen();
     if (name.isEmpty()) return false;
-    if (const QString special = specialFileOf(name); !special.isEmpty())
-        return Fail(special + u": "_s + RegularFile::reasonText(RegularFile::NotRegular));
     if (bImmutable) {
         m_db.setDatabaseName(QUrl::fromLocalFile(name).toString(QUrl::FullyEncoded) +
                              u"?immutable=1"_s);
@@ -312,18 +308,25 @@ bool CProgressDb::OpenForReading(bool bImmutable)
     return true;
 }
 
-QString CProgressDb::LinkFreePath()
+QString CProgressDb::PathToOpen()
 {
     // SQLite follows links to the database itself, and its log and journal go
     // beside the file they lead to: it is handed that file's path, walked as
     // every write is, so that it neither opens nor makes a file through a
     // link another user planted (nor, then, reads one: the file is theirs).
     const WriteTarget target(m_strPath);
-    if (target.error() == 0) return target.path();
-    Fail(u"%1 (%2)"_s.arg(m_strPath, QString::fromLocal8Bit(strerror(target.error()))));
-    m_strReason = TextFile::reasonText(target.error());
-    m_nErrorCode = kCantOpen;
-    return {};
+    if (target.error() != 0) {
+        Fail(u"%1 (%2)"_s.arg(m_strPath, QString::fromLocal8Bit(strerror(target.error()))));
+        m_strReason = TextFile::reasonText(target.error());
+        m_nErrorCode = kCantOpen;
+        return {};
+    }
+    const QString path = target.path();
+    if (const QString file = nonRegularFileOf(path); !file.isEmpty()) {
+        Fail(file + u": "_s + RegularFile::reasonText(RegularFile::NotRegular));
+        return {};
+    }
+    return path;
 }
 
 bool CProgressDb::Fail(const QSqlError& error)

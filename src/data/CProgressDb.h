@@ -97,8 +97,9 @@ public:
 
 private:
     // The database's path with its links resolved, for SQLite; empty, failed,
-    // when a link on the way is another user's.
-    QString LinkFreePath();
+    // when a link on the way is another user's or when the file or one SQLite
+    // keeps beside it is no regular file.
+    QString PathToOpen();
     bool Fail(const QString& error);
     bool Fail(const QSqlError& error);
     void SetError(const QSqlError& error);
