@@ -131,22 +131,22 @@ void TestPlantedFiles::readersReturn_data()
                CAesFileUtil::DecryptFile(key, page, page + u".plain"_s) == 0 &&
                !QFileInfo::exists(page + u".aes"_s);
     };
-    const QString special = u"不是普通文件，未读取"_s;
+    const QString notRegular = u"不是普通文件，未读取"_s;
     const QString large = u"字节，超过上限 67108864 字节，未读取"_s;
     for (const PlantedFile::Kind kind : {PlantedFile::Fifo, PlantedFile::EndlessDevice}) {
         const QString name = QString::fromLatin1(PlantedFile::Name(kind));
         QTest::newRow(qPrintable(u"course file, "_s + name))
-            << u"dat/tmdb/0000.dat"_s << kind << course << special;
+            << u"dat/tmdb/0000.dat"_s << kind << course << notRegular;
         QTest::newRow(qPrintable(u"progress file, "_s + name))
-            << u"pf_blue/.tm.st"_s << kind << progress << special;
+            << u"pf_blue/.tm.st"_s << kind << progress << notRegular;
         QTest::newRow(qPrintable(u"pack, "_s + name))
-            << u"dat/tmdb/1001.dat"_s << kind << pack << special;
+            << u"dat/tmdb/1001.dat"_s << kind << pack << notRegular;
         QTest::newRow(qPrintable(u"picture, "_s + name))
-            << u"pf_blue/img/bk_title.jpg"_s << kind << picture << special;
+            << u"pf_blue/img/bk_title.jpg"_s << kind << picture << notRegular;
         QTest::newRow(qPrintable(u"database, "_s + name))
             << u"oprecord.db"_s << kind << database << u"打开题库oprecord.mdb失败"_s;
         QTest::newRow(qPrintable(u"enciphered file, "_s + name))
-            << u"pf_blue/page.htm"_s << kind << enciphered << special;
+            << u"pf_blue/page.htm"_s << kind << enciphered << notRegular;
     }
     // Nothing lists it as a pack at all.
     QTest::newRow("common pack, FIFO")

@@ -30,10 +30,10 @@ void TestPlantedFiles::readersAndWritersReturn_data()
 {
     QTest::addColumn<PlantedFile::Kind>("kind");
     QTest::addColumn<QString>("reason");
-    const QString special = QString::fromUtf8("不是普通文件（而是管道、设备或套接字）");
-    QTest::newRow("FIFO") << PlantedFile::Fifo << special;
-    QTest::newRow("link to /dev/zero") << PlantedFile::EndlessDevice << special;
-    QTest::newRow("socket") << PlantedFile::Socket << special;
+    const QString notRegular = QString::fromUtf8("不是普通文件（而是管道、设备或套接字）");
+    QTest::newRow("FIFO") << PlantedFile::Fifo << notRegular;
+    QTest::newRow("link to /dev/zero") << PlantedFile::EndlessDevice << notRegular;
+    QTest::newRow("socket") << PlantedFile::Socket << notRegular;
     QTest::newRow("folder") << PlantedFile::Folder << QString::fromUtf8("同名的文件夹已存在");
     // Far beyond any real settings or progress file (RegularFile::kMaxBytes).
     QTest::newRow("100 MiB") << PlantedFile::Huge << QString::fromUtf8("文件过大");
