@@ -23,7 +23,8 @@ void FileSnapshot::refresh(const QString& path)
 {
     Stamp stamp;
     const bool stamped = stampOf(path, stamp);
-    const bool same = stamped && m_read && path == m_path && stamp == m_stamp;
+    const bool read = m_generation != 0;  // the first refresh always counts one
+    const bool same = stamped && read && path == m_path && stamp == m_stamp;
     // Whether a file is regular and how large it is are in its stamp.
     const bool refused = m_status == RegularFile::NotRegular || m_status == RegularFile::TooLarge;
     if (same && (m_settled || refused)) return;
@@ -32,13 +33,12 @@ void FileSnapshot::refresh(const QString& path)
     errno = 0;
     const RegularFile::Status status = RegularFile::read(path, bytes, m_maxBytes);
     m_error = status == RegularFile::Failed || status == RegularFile::NotRegular ? errno : 0;
-    if (!m_read || path != m_path || status != m_status || bytes != m_bytes) {
+    if (!read || path != m_path || status != m_status || bytes != m_bytes) {
         m_path = path;
         m_status = status;
         m_bytes = std::move(bytes);
         ++m_generation;
     }
-    m_read = true;
     m_stamp = stamped ? stamp : Stamp{};
     // The stamp was taken before the read: it stays good only for a file
     // unchanged since before the last tick of its clock.

@@ -44,7 +44,6 @@ private:
 
     qint64 m_maxBytes;
     QString m_path;
-    bool m_read = false;
     Stamp m_stamp;
     bool m_settled = false;
     RegularFile::Status m_status = RegularFile::Missing;
