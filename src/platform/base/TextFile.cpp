@@ -11,9 +11,8 @@
 #include <functional>
 #include <utility>
 
-#include "WriteTarget.h"
-
 #include "RegularFile.h"
+#include "WriteTarget.h"
 
 namespace {
 
