@@ -27,6 +27,24 @@ QStringList startKeys(const QString& path)
     return keys;
 }
 
+// A settings file whose [Home] holds a 20 MiB notice; the rest follows.
+QByteArray largeHome()
+{
+    return "[Home]\r\nCustomerID=2\r\nNotice=" + QByteArray(20 << 20, 'n');
+}
+
+// Writes a file dated back by secsAgo, so that nothing but its stamp tells a
+// later change.
+bool putDatedBack(const QString& path, const QByteArray& bytes, qint64 secsAgo)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size() &&
+           f.setFileTime(QDateTime::currentDateTime().addSecs(-secsAgo),
+                         QFileDevice::FileModificationTime);
+}
+
+constexpr qint64 kDaySecs = 24 * 3600;
+
 }  // namespace
 
 class TestIni : public QObject {
@@ -212,14 +230,10 @@ void TestIni::largeFileIsReadOncePerChange()
 {
     QTemporaryDir dir;
     const QString path = dir.filePath("cfg.ini");
-    const QByteArray before = "[Home]\r\nCustomerID=2\r\nNotice=" + QByteArray(20 << 20, 'n') +
+    const QByteArray before = largeHome() +
                               "\r\n[ExerPlay]\r\nAutoNext=1\r\nSlideInterval=7\r\n"
                               "[Test]\r\nShowHelp=1\r\n";
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly) && f.write(before) == before.size());
-    QVERIFY(
-        f.setFileTime(QDateTime::currentDateTime().addDays(-1), QFileDevice::FileModificationTime));
-    f.close();
+    QVERIFY(putDatedBack(path, before, kDaySecs));
     const QStringList expected = {"Home/CustomerID=2",         "ExerPlay/AutoNext=1",
                                   "ExerPlay/AutoHelp=-1",      "ExerPlay/SlideInterval=7",
                                   "Test/NeedLogin=-1",         "Test/ShowHelp=1",
@@ -237,6 +251,7 @@ void TestIni::largeFileIsReadOncePerChange()
     for (const char* autoNext : {"AutoNext=0", "AutoNext=1"}) {
         QByteArray after = before;
         after.replace("AutoNext=1", autoNext);
+        QFile f(path);
         QVERIFY(f.open(QIODevice::WriteOnly) && f.write(after) == after.size());
         f.close();
         changed[1] = QStringLiteral("ExerPlay/") + QLatin1String(autoNext);
@@ -273,10 +288,7 @@ void TestIni::writeAfterAChangeBehindTheProgram()
     const QString target = plantedLink ? dir.filePath("target.ini") : path;
     // Both times an hour ago, so that nothing but the stamp tells the change.
     const auto put = [](const QString& file, const QByteArray& bytes) {
-        QFile f(file);
-        return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size() &&
-               f.setFileTime(QDateTime::currentDateTime().addSecs(-3600),
-                             QFileDevice::FileModificationTime);
+        return putDatedBack(file, bytes, 3600);
     };
     QVERIFY(put(target, "[ExerPlay]\r\nAutoNext=1\r\n[Test]\r\nShowHelp=1\r\n"));
     QVERIFY(put(other, "[ExerPlay]\r\nAutoNext=5\r\n[Test]\r\nShowHelp=5\r\n"));
@@ -376,15 +388,10 @@ void TestIni::exitWritesALargeFileItHasRead()
 {
     QTemporaryDir dir;
     const QString path = dir.filePath("cfg.ini");
-    const QByteArray notice = "[Home]\r\nCustomerID=2\r\nNotice=" + QByteArray(20 << 20, 'n');
+    const QByteArray notice = largeHome();
     const QByteArray before =
         notice + "\r\n[ExerPlay]\r\nAutoNext=1\r\nSlideInterval=7\r\n[Test]\r\nShowHelp=1\r\n";
-    {
-        QFile f(path);
-        QVERIFY(f.open(QIODevice::WriteOnly) && f.write(before) == before.size());
-        QVERIFY(f.setFileTime(QDateTime::currentDateTime().addDays(-1),
-                              QFileDevice::FileModificationTime));
-    }
+    QVERIFY(putDatedBack(path, before, kDaySecs));
     OpenCounter opens(path);
     QVERIFY(opens.ok());
     startKeys(path);
