@@ -5,6 +5,7 @@
 #include "PlantedFile.h"
 #include "TempAppFolder.h"
 #include "TestMain.h"
+#include "TestQuestion.h"
 #include "data/CAesFileUtil.h"
 #include "data/CExtractFiles.h"
 #include "data/CKM.h"
@@ -24,14 +25,8 @@ class OneQuestion {
 public:
     explicit OneQuestion(bool database)
     {
-        auto* km = new CKM;
-        km->m_nID = 1;
-        Globals::m_arrKM.append(km);
-        Globals::m_pCurrentKM = km;
-        m_tm = new CTM;
-        m_tm->m_nID = 1001;
-        m_tm->m_nKmid = 1;
-        Globals::m_arrTM.append(m_tm);
+        TestQuestion::AddSubject(1, QSize());
+        m_tm = TestQuestion::AddRecord(1001);
         if (database) Globals::OpenConnection();
     }
     ~OneQuestion()
