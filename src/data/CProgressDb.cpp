@@ -7,7 +7,6 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
-#include <QUrl>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
@@ -15,6 +14,7 @@
 
 #include "CDbRow.h"
 #include "Globals.h"
+#include "SqliteFolder.h"
 #include "platform/base/AppPaths.h"
 #include "platform/base/MsgBox.h"
 #include "platform/base/RegularFile.h"
@@ -100,18 +100,6 @@ bool isSqliteFile(const QString& path)
     QFile file;
     return RegularFile::open(file, path) == RegularFile::Ok &&
            file.read(16) == QByteArray("SQLite format 3\0", 16);
-}
-
-// SQLite would wait for good in the open of a FIFO and read a device for ever:
-// the database and the files it keeps beside it are opened only when each is
-// a regular file or not there. The one that is not, if any.
-QString nonRegularFileOf(const QString& path)
-{
-    for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {
-        const QString file = path + QLatin1String(suffix);
-        if (RegularFile::look(file) == RegularFile::NotRegular) return file;
-    }
-    return {};
 }
 
 // A null text is stored as an empty one, so that a row written with it can be
@@ -205,8 +193,9 @@ bool CProgressDb::Open()
     if (name.isEmpty()) return false;
     m_db.setDatabaseName(name);
     // Another instance may hold the file for a moment while it writes.
-    m_db.setConnectOptions(u"QSQLITE_BUSY_TIMEOUT=5000"_s);
+    m_db.setConnectOptions(u"QSQLITE_BUSY_TIMEOUT=5000;QSQLITE_OPEN_URI"_s);
     if (!m_db.open()) return Fail(m_db.lastError());
+    if (!CheckOpenedFile()) return false;
 
     // SQLite opens any file; the first query tells whether it is a database.
     // It also opens a file it cannot write read-only and says so only at the
@@ -284,14 +273,15 @@ bool CProgressDb::OpenForReading(bool bImmutable)
     const QString name = PathToOpen();
     if (name.isEmpty()) return false;
     if (bImmutable) {
-        m_db.setDatabaseName(QUrl::fromLocalFile(name).toString(QUrl::FullyEncoded) +
-                             u"?immutable=1"_s);
+        m_db.setDatabaseName(m_pFolder->uri(u"immutable=1"_s));
         m_db.setConnectOptions(u"QSQLITE_OPEN_READONLY;QSQLITE_OPEN_URI"_s);
     } else {
         m_db.setDatabaseName(name);
-        m_db.setConnectOptions(u"QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=5000"_s);
+        m_db.setConnectOptions(
+            u"QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=5000;QSQLITE_OPEN_URI"_s);
     }
     if (!m_db.open()) return Fail(m_db.lastError());
+    if (!CheckOpenedFile()) return false;
     // Every table the program reads must be there: none can be made now.
     QStringList missing;
     for (const auto& [table, columns] : kTables) missing << QString::fromLatin1(table);
@@ -310,23 +300,34 @@ bool CProgressDb::OpenForReading(bool bImmutable)
 
 QString CProgressDb::PathToOpen()
 {
-    // SQLite follows links to the database itself, and its log and journal go
-    // beside the file they lead to: it is handed that file's path, walked as
+    // SQLite follows links to the database itself and opens it again by its
+    // name: it is given the file in the folder the walk opened, walked as
     // every write is, so that it neither opens nor makes a file through a
-    // link another user planted (nor, then, reads one: the file is theirs).
-    const WriteTarget target(m_strPath);
-    if (target.error() != 0) {
-        Fail(u"%1 (%2)"_s.arg(m_strPath, QString::fromLocal8Bit(strerror(target.error()))));
-        m_strReason = TextFile::reasonText(target.error());
+    // link another user planted (nor, then, reads one: the file is theirs),
+    // and opens nothing swapped in since.
+    m_pFolder = std::make_unique<SqliteFolder>(m_strPath);
+    if (const QString refused = m_pFolder->refused(); !refused.isEmpty()) {
+        Fail(refused);
+        return {};
+    }
+    if (const int errnum = m_pFolder->error(); errnum != 0) {
+        Fail(u"%1 (%2)"_s.arg(m_strPath, QString::fromLocal8Bit(strerror(errnum))));
+        m_strReason = TextFile::reasonText(errnum);
         m_nErrorCode = kCantOpen;
         return {};
     }
-    const QString path = target.path();
-    if (const QString file = nonRegularFileOf(path); !file.isEmpty()) {
-        Fail(file + u": "_s + RegularFile::reasonText(RegularFile::NotRegular));
-        return {};
-    }
-    return path;
+    SqliteFolder::beforeOpen();
+    return m_pFolder->uri();
+}
+
+bool CProgressDb::CheckOpenedFile()
+{
+    if (m_pFolder && m_pFolder->holdsOpenedFile()) return true;
+    const QString path = m_pFolder ? m_pFolder->path() : m_strPath;
+    Fail(path + u": 打开时已被换成另一个文件，未使用"_s);
+    m_strReason = TextFile::reasonText(EACCES);
+    m_nErrorCode = kCantOpen;
+    return false;
 }
 
 bool CProgressDb::Fail(const QSqlError& error)
@@ -349,10 +350,13 @@ void CProgressDb::SetError(const QSqlError& error)
 
 void CProgressDb::Close()
 {
-    if (!m_db.isValid()) return;
-    m_db.close();
-    m_db = QSqlDatabase();
-    QSqlDatabase::removeDatabase(m_strConnection);
+    if (m_db.isValid()) {
+        m_db.close();
+        m_db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(m_strConnection);
+    }
+    // Only once SQLite holds none of its files.
+    m_pFolder.reset();
 }
 
 bool CProgressDb::Fail(const QString& error)

@@ -6,8 +6,10 @@
 #include <QStringList>
 #include <QVariantList>
 #include <functional>
+#include <memory>
 
 class CDbRow;
+class SqliteFolder;
 class QSqlQuery;
 
 // The progress database: one SQLite file, `oprecord.db` in the app folder.
@@ -96,10 +98,14 @@ public:
     static const QStringList& Schema();
 
 private:
-    // The database's path with its links resolved, for SQLite; empty, failed,
-    // when a link on the way is another user's or when the file or one SQLite
-    // keeps beside it is no regular file.
+    // The database's name for SQLite, in the folder the walk to it opened
+    // (held in m_pFolder); empty, failed, when a link on the way is another
+    // user's, or when the file or one SQLite keeps beside it is no regular
+    // file, has a second hard link or is another user's (SqliteFolder).
     QString PathToOpen();
+    // Right after SQLite's open: false, failed and closed, unless SQLite opened
+    // the file the walk found and its name still leads to it.
+    bool CheckOpenedFile();
     bool Fail(const QString& error);
     bool Fail(const QSqlError& error);
     void SetError(const QSqlError& error);
@@ -112,6 +118,7 @@ private:
     QString m_strPath;
     QString m_strConnection;
     QSqlDatabase m_db;
+    std::unique_ptr<SqliteFolder> m_pFolder;
     QString m_strError;
     QString m_strReason;
     int m_nErrorCode = 0;  // SQLite's primary result code of the last failure

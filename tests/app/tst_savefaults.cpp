@@ -375,6 +375,16 @@ void TestSaveFaults::readOnlyDatabaseIsReadThenFoldedIn()
     QCOMPARE(f.read("oprecord.db"), before);
 
     readOnly.reset();
+    if (!bound) {
+        // The learner's run left its log and shared memory beside the
+        // database. Root's run takes no file of another user there (a
+        // learner's log could carry rows into a database they may not
+        // write): it keeps to the text files until the files are gone.
+        Globals::OpenConnection();
+        QVERIFY(!Globals::m_pConnection);
+        for (const char* beside : {"oprecord.db-wal", "oprecord.db-shm"})
+            QVERIFY(QFile::remove(f.file(beside)));
+    }
     MsgBox::clear();
     const int rc = ProgramRunner::Run(f, [&](CQuillonDlg& main) {
         QVERIFY(Globals::m_pConnection);

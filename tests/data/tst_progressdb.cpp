@@ -1,17 +1,25 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <QCryptographicHash>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QtTest>
+#include <atomic>
 #include <chrono>
 #include <future>
 #include <thread>
 
+#include "FaultFs.h"
 #include "TempAppFolder.h"
 #include "TestMain.h"
 #include "data/CDbRow.h"
 #include "data/CProgressDb.h"
 #include "data/Globals.h"
+#include "data/SqliteFolder.h"
 #include "platform/base/Gbk.h"
 #include "platform/base/MsgBox.h"
+#include "platform/base/TextFile.h"
 
 using namespace Qt::StringLiterals;
 
@@ -44,6 +52,18 @@ QString log(const TempAppFolder& app)
     return Gbk::decode(app.read(u"pf_blue/qvm20261214-101500.txt"_s));
 }
 
+// What a file holds and who owns it, to tell it unchanged.
+QByteArray fingerprint(const QString& path)
+{
+    QFile f(path);
+    struct stat st;
+    if (!f.open(QIODevice::ReadOnly) || ::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return {};
+    return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256).toHex() + ' ' +
+           QByteArray::number(st.st_uid) + ' ' + QByteArray::number(st.st_mode, 8) + ' ' +
+           QByteArray::number(st.st_nlink);
+}
+
 // Opens the app folder's database for the life of the object.
 struct OpenDb {
     OpenDb()
@@ -65,6 +85,10 @@ private slots:
     void shippedDatabaseIsCopiedOnlyWhenMissing();
     void unusableFileLeavesNoConnection_data();
     void unusableFileLeavesNoConnection();
+    void filesBesideTheDatabase_data();
+    void filesBesideTheDatabase();
+    void linkSwappedInAfterTheWalk_data();
+    void linkSwappedInAfterTheWalk();
     void executeBindsValuesAndReportsFailures();
     void readShowsErrorsAndEndsTheRead_data();
     void readShowsErrorsAndEndsTheRead();
@@ -194,6 +218,11 @@ void TestProgressDb::shippedDatabaseIsCopiedOnlyWhenMissing()
         QFile::setPermissions(shippedPath, QFile::ReadOwner | QFile::ReadGroup);
     } else if (shipped == u"other"_s) {
         app.put(u"dat/tmdb/0001.dat"_s, QByteArray("\0\1\0\0Standard Jet DB\0", 20));
+    } else if (shipped == u"another's link"_s) {
+        const QString secret = app.file(u"secret.db"_s);
+        makeDatabase(secret, {u"CREATE TABLE secret (f_id INTEGER)"_s});
+        QFile::setPermissions(secret, QFile::ReadOwner | QFile::WriteOwner);
+        if (QString why; !FaultFs::PlantLink(secret, shippedPath, &why)) QSKIP(qPrintable(why));
     }
     if (dbExists) makeDatabase(app.file(u"oprecord.db"_s), {u"CREATE TABLE mine (f_id INTEGER)"_s});
     const QByteArray shippedBefore = app.read(u"dat/tmdb/0001.dat"_s);
@@ -229,6 +258,133 @@ void TestProgressDb::unusableFileLeavesNoConnection()
     QCOMPARE(app.read(u"oprecord.db"_s), bytes);  // neither changed nor replaced
     QCOMPARE(MsgBox::recorded().size(), 0);
     QVERIFY(!Globals::ExecuteSQL(u"delete from tb_st_tm"_s));
+}
+
+void TestProgressDb::filesBesideTheDatabase_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("planted");
+    QTest::addColumn<bool>("opened");
+    for (const char* file : {"oprecord.db-wal", "oprecord.db-shm", "oprecord.db-journal"})
+        QTest::addRow("%s, hard link to another's file", file) << file << "hard link" << false;
+    QTest::newRow("database, hard link to another's database") << "oprecord.db"
+                                                               << "hard link" << false;
+    QTest::newRow("log, another's file") << "oprecord.db-wal"
+                                         << "another's file" << false;
+    QTest::newRow("log, own link to another's file") << "oprecord.db-wal"
+                                                     << "own link" << false;
+    QTest::newRow("shared memory, another's link to another's file") << "oprecord.db-shm"
+                                                                     << "another's link" << false;
+    QTest::newRow("journal, an empty one of our own") << "oprecord.db-journal"
+                                                      << "own file" << true;
+}
+
+// An app folder learners can write, run by root: SQLite writes its log, shared
+// memory and journal in place beside the database, so a hard link there (the
+// kernel's protection may be off) or another's file would have root write into
+// another user's file and make it root's. The database is then not opened, as
+// for a file that is no regular one, and the other file stays as it was.
+void TestProgressDb::filesBesideTheDatabase()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, planted);
+    QFETCH(bool, opened);
+    if (::geteuid() != 0) QSKIP("only root can give files to another user");
+    TempAppFolder app;
+    {
+        OpenDb db;  // an earlier start's database
+        QVERIFY(Globals::m_pConnection);
+    }
+    QTemporaryDir outside;
+    const QString other = outside.filePath(u"other"_s);
+    if (file == u"oprecord.db"_s)
+        makeDatabase(other, {u"CREATE TABLE secret (f_id INTEGER)"_s});
+    else
+        QVERIFY(TextFile::writeAtomic(other, "another user's file\n"));
+    QVERIFY(::chown(QFile::encodeName(other).constData(), 1, 1) == 0);
+    const QString path = app.file(file);
+    QFile::remove(path);
+    if (planted == u"hard link"_s) {
+        QVERIFY(::link(QFile::encodeName(other).constData(), QFile::encodeName(path).constData()) ==
+                0);
+    } else if (planted == u"another's file"_s) {
+        QVERIFY(QFile::copy(other, path));
+        QVERIFY(::chown(QFile::encodeName(path).constData(), 1, 1) == 0);
+    } else if (planted == u"own link"_s) {
+        QVERIFY(QFile::link(other, path));
+    } else if (planted == u"another's link"_s) {
+        QString why;
+        QVERIFY2(FaultFs::PlantLink(other, path, &why), qPrintable(why));
+    } else {
+        app.put(file, {});
+    }
+    const QByteArray before = fingerprint(other);
+
+    OpenDb db;
+    QCOMPARE(bool(Globals::m_pConnection), opened);
+    if (!opened) QVERIFY2(log(app).contains(u"打开题库oprecord.mdb失败"_s), qPrintable(log(app)));
+    QCOMPARE(fingerprint(other), before);
+}
+
+void TestProgressDb::linkSwappedInAfterTheWalk_data()
+{
+    QTest::addColumn<int>("opens");
+    // A hook between the walk to the file and SQLite's open swaps it once.
+    QTest::newRow("once, between the walk and the open") << 1;
+    // Another user swaps it back and forth as fast as they can.
+    QTest::newRow("in a loop, over many opens") << 300;
+}
+
+// An app folder learners can write, run by root: a learner swaps the database
+// for their link to a database only root may write, while the program opens
+// it. The database that is opened is the file the walk found, or none; the
+// other is never written.
+void TestProgressDb::linkSwappedInAfterTheWalk()
+{
+    QFETCH(int, opens);
+    TempAppFolder app;
+    {
+        OpenDb db;
+        QVERIFY(Globals::m_pConnection);
+    }
+    QTemporaryDir outside;
+    const QString decoy = outside.filePath(u"root.db"_s);
+    makeDatabase(decoy, {u"CREATE TABLE secret (f_id INTEGER)"_s});
+    QFile::setPermissions(decoy, QFile::ReadOwner | QFile::WriteOwner);
+    const QByteArray before = fingerprint(decoy);
+    const QByteArray swap = QFile::encodeName(app.file(u"swap"_s));
+    const QByteArray db = QFile::encodeName(app.file(u"oprecord.db"_s));
+    if (QString why; !FaultFs::PlantLink(decoy, app.file(u"swap"_s), &why)) QSKIP(qPrintable(why));
+    const auto exchange = [&] {
+        return ::renameat2(AT_FDCWD, swap.constData(), AT_FDCWD, db.constData(), RENAME_EXCHANGE) ==
+               0;
+    };
+
+    if (opens == 1) {
+        bool swapped = false;
+        SqliteFolder::setBeforeOpen([&] {
+            if (!swapped) swapped = exchange();
+        });
+        OpenDb open;
+        SqliteFolder::setBeforeOpen({});
+        QVERIFY(swapped);
+        QVERIFY(!Globals::m_pConnection);
+        QVERIFY2(log(app).contains(u"打开题库oprecord.mdb失败"_s), qPrintable(log(app)));
+    } else {
+        std::atomic<bool> stop{false};
+        std::thread swapper([&] {
+            while (!stop) exchange();
+        });
+        for (int i = 0; i < opens; ++i) {
+            CProgressDb progress(app.file(u"oprecord.db"_s));
+            if (progress.Open())
+                progress.Execute(u"insert into tb_rawdata(f_id,f_data) values(?,?)"_s, {i, {}});
+        }
+        stop = true;
+        swapper.join();
+    }
+    QCOMPARE(fingerprint(decoy), before);
+    QCOMPARE(QDir(outside.path()).entryList(QDir::Files | QDir::Hidden), QStringList{u"root.db"_s});
 }
 
 void TestProgressDb::executeBindsValuesAndReportsFailures()

@@ -657,6 +657,18 @@ void TestProgressStore::unwritableDatabaseIsReadAndFoldedInLater()
     // The next run can write the database: it shows both runs' progress and
     // stores it there.
     bound.reset();
+    if (fault == u"read-only file") {
+        // The learner's run left its log and shared memory beside the
+        // database. Root's run takes no file of another user there (a
+        // learner's log could carry rows into a database they may not
+        // write): it keeps to the text files until the files are gone.
+        {
+            StoreForm refused(true);
+            QVERIFY(!Globals::m_pConnection);
+        }
+        for (const QString& beside : {u"oprecord.db-wal"_s, u"oprecord.db-shm"_s})
+            QVERIFY(QFile::remove(app.file(beside)));
+    }
     if (disk) {
         disk->setReadOnly(false);
         disk->drain();

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <sys/types.h>
+#include <QByteArray>
+#include <QString>
+#include <functional>
+#include <memory>
+
+class WriteTarget;
+
+// An SQLite file reached through its folder, held open while the connection
+// lives, and never by its name again: the app folder may be shared with
+// learners who can swap the database's name for a link between the walk to it
+// and SQLite's open, or plant links in place of the files SQLite keeps beside
+// it. The path is walked as every write is (WriteTarget), and SQLite is given
+// the file's name inside the held folder, with a file layer of our own: every
+// file SQLite opens there is opened without following a link, and is used
+// only when it is a regular file with no second hard link; the database must
+// be the very file the walk found (or, when there was none, the one the open
+// made), and the files beside it (`-wal`, `-shm`, `-journal`) must belong to
+// the user running the program, to root or to the database's owner (SQLite
+// run by root gives them the database's owner). Anything else fails SQLite's
+// open as a file that cannot be opened.
+class SqliteFolder {
+public:
+    explicit SqliteFolder(const QString& path);
+    ~SqliteFolder();
+    SqliteFolder(const SqliteFolder&) = delete;
+    SqliteFolder& operator=(const SqliteFolder&) = delete;
+
+    // 0 when the folder is held and the database and the files beside it
+    // may be opened, else why not as an errno value (EACCES for another's
+    // link on the way).
+    int error() const { return m_error; }
+    // The file that may not be opened (not a regular file, a second hard
+    // link, another's file beside the database), for the message.
+    const QString& refused() const { return m_refused; }
+    // The database's path with its links resolved.
+    QString path() const;
+    // The database's name for SQLite (a URI: Qt's QSQLITE_OPEN_URI), with
+    // the given query added ("immutable=1"); empty on an error.
+    QString uri(const QString& query = {}) const;
+    // After SQLite's open, before any statement: whether SQLite opened the
+    // database through this folder and its name there is still that file.
+    bool holdsOpenedFile() const;
+
+    // Test hook: run between the walk and SQLite's open.
+    static void setBeforeOpen(std::function<void()> hook);
+    static void beforeOpen();
+
+private:
+    std::unique_ptr<WriteTarget> m_target;
+    int m_error = 0;
+    QString m_refused;
+};
