@@ -14,9 +14,12 @@ namespace {
 int transform(const uint8_t key[16], const QString& source, const QString& target, bool encrypt)
 {
     // Only a regular file, read whole within the bound: the data folder may
-    // hold a FIFO or a device in its place.
+    // hold a FIFO or a device in its place, or another user's link to a file
+    // they may not read, whose content would land in the one written here.
     QByteArray in;
-    if (RegularFile::read(source, in) != RegularFile::Ok) return 0;
+    if (RegularFile::read(source, in, RegularFile::kMaxBytes, RegularFile::OwnLinks) !=
+        RegularFile::Ok)
+        return 0;
     if (!encrypt && in.size() % 16 != 0) return 0;
     QByteArray out;
     const CAesCipher aes(key);

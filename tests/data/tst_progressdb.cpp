@@ -203,6 +203,11 @@ void TestProgressDb::shippedDatabaseIsCopiedOnlyWhenMissing_data()
                                                      << "shipped";
     QTest::newRow("existing database kept") << "sqlite" << true << "mine"
                                             << "shipped";
+    // Root's first start in a folder learners can write: the shipped file is
+    // a learner's link to a database only root may read.
+    QTest::newRow("another's link to a database: fresh database")
+        << "another's link" << false << "tb_st_tm"
+        << "secret";
 }
 
 void TestProgressDb::shippedDatabaseIsCopiedOnlyWhenMissing()

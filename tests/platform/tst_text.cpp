@@ -9,6 +9,7 @@
 #include "platform/base/Gbk.h"
 #include "platform/base/IniFile.h"
 #include "platform/base/TextFile.h"
+#include "platform/base/WriteTarget.h"
 
 // GBK text, the line reader and writer, and finding data files.
 class TestText : public QObject {
@@ -19,6 +20,7 @@ private slots:
     void splitLines_data();
     void splitLines();
     void crLf();
+    void atomicWriteReplaces_data();
     void atomicWriteReplaces();
     void failedAtomicWriteKeepsOldFile();
     void rewriteUnderRealFaults_data();
@@ -26,6 +28,7 @@ private slots:
     void linksOfOtherUsers_data();
     void linksOfOtherUsers();
     void linksALearnerMayFollow();
+    void hardLinks();
     void removeTakesTheNameOnly();
     void appendWaitsForNoReader();
     void findIgnoresCase();
@@ -80,16 +83,32 @@ void TestText::crLf()
     QCOMPARE(TextFile::toCrLf("\n"), QByteArray("\r\n"));
 }
 
+void TestText::atomicWriteReplaces_data()
+{
+    // The old file's permissions: others of a shared folder still read
+    // settings and progress after a rewrite.
+    QTest::addColumn<int>("mode");
+    QTest::newRow("0644") << 0644;
+    QTest::newRow("0600") << 0600;
+    QTest::newRow("0664") << 0664;
+}
+
 void TestText::atomicWriteReplaces()
 {
+    QFETCH(int, mode);
     QTemporaryDir dir;
     const QString path = dir.filePath(".tm.st");
+    const QByteArray name = QFile::encodeName(path);
     QVERIFY(TextFile::writeAtomic(path, "old\r\n"));
+    QVERIFY(::chmod(name.constData(), mode_t(mode)) == 0);
     QVERIFY(TextFile::writeAtomic(path, "new\r\n"));
     QFile f(path);
     QVERIFY(f.open(QIODevice::ReadOnly));
     QCOMPARE(f.readAll(), QByteArray("new\r\n"));
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
+    struct stat st;
+    QVERIFY(::stat(name.constData(), &st) == 0);
+    QCOMPARE(int(st.st_mode & 0777), mode);
 }
 
 void TestText::failedAtomicWriteKeepsOldFile()
@@ -195,11 +214,18 @@ void TestText::linksOfOtherUsers_data()
     QTest::addColumn<QString>("link");
     QTest::addColumn<bool>("followed");
     const std::pair<const char*, bool> links[] = {
-        {"another's link to a file", false},   {"another's link to nowhere", false},
-        {"another's link to a folder", false}, {"own link to another's link", false},
-        {"own link to a file", true},          {"own link to a folder", true},
+        {"another's link to a file", false},
+        {"another's link to nowhere", false},
+        {"another's link to a folder", false},
+        {"own link to another's link", false},
+        {"own link to a file", true},
+        {"own link to a folder", true},
+        {"another's link by .. to a file", false},
+        {"own link by .. to a file", true},
+        {"own link by .. to a folder", true},
     };
-    for (const char* writer : {"rewrite", "append", "settings"})
+    // A copy reads the link's file into one it makes.
+    for (const char* writer : {"rewrite", "append", "settings", "copy"})
         for (const auto& [link, followed] : links)
             QTest::addRow("%s, %s", writer, link) << writer << link << followed;
 }
@@ -240,6 +266,14 @@ void TestText::linksOfOtherUsers()
         planted << "other";
     } else if (link == "own link to a file") {
         QVERIFY(QFile::link(target, path));
+    } else if (link == "another's link by .. to a file") {
+        ok = FaultFs::PlantLink("../outside/file", path, &why);
+    } else if (link == "own link by .. to a file") {
+        QVERIFY(QFile::link("../outside/file", path));
+    } else if (link == "own link by .. to a folder") {
+        QVERIFY(QFile::link("../app/../outside", app + "/pf_blue"));
+        path = app + "/pf_blue/file";
+        planted = {"pf_blue"};
     } else {
         QVERIFY(QFile::link(outside, app + "/pf_blue"));
         path = app + "/pf_blue/file";
@@ -247,12 +281,18 @@ void TestText::linksOfOtherUsers()
     }
     if (!ok) QSKIP(qPrintable(why));
 
+    // Where the links lead, as the walk resolves them.
+    if (followed) QCOMPARE(WriteTarget(path).path(), QFileInfo(target).canonicalFilePath());
+
     QString error;
     bool written = false;
+    const QString copy = app + "/copy";
     if (writer == "rewrite")
         written = TextFile::writeAtomic(path, "new\r\n", &error);
     else if (writer == "append")
         written = TextFile::append(path, "new\r\n");
+    else if (writer == "copy")
+        written = TextFile::copyNew(path, copy, &error);
     else
         written = IniFile::write(path, {{"ExerPlay", "AutoNext", "1"}}, &error);
     QCOMPARE(written, followed);
@@ -264,11 +304,19 @@ void TestText::linksOfOtherUsers()
         if (writer == "rewrite") QCOMPARE(after, QByteArray("new\r\n"));
         if (writer == "append") QCOMPARE(after, before + "new\r\n");
         if (writer == "settings") QCOMPARE(IniFile(after).value("ExerPlay", "AutoNext"), "1");
+        if (writer == "copy") {
+            QCOMPARE(after, before);
+            QFile made(copy);
+            QVERIFY(made.open(QIODevice::ReadOnly));
+            QCOMPARE(made.readAll(), before);
+            QVERIFY(made.remove());
+        }
     } else {
         QCOMPARE(after, before);
         // The settings are read before they are written: through a link to
         // nowhere there is nothing to read.
-        const bool nothingToRead = writer == "settings" && link.endsWith("nowhere");
+        const bool nothingToRead =
+            (writer == "settings" || writer == "copy") && link.endsWith("nowhere");
         if (writer != "append")
             QVERIFY2(error == TextFile::reasonText(EACCES) ||
                          (nothingToRead && error == TextFile::reasonText(ENOENT)),
@@ -311,6 +359,32 @@ void TestText::linksALearnerMayFollow()
     QFile f(target);
     QVERIFY(f.open(QIODevice::ReadOnly));
     QCOMPARE(f.readAll(), QByteArray("root"));
+}
+
+// A hard link says nothing of who made it (where the kernel's protection is
+// off, a learner may link a file only root may read or write): an append does
+// not write through one, a rewrite replaces the name and leaves the other file
+// as it was, and a copy does not read one.
+void TestText::hardLinks()
+{
+    QTemporaryDir dir;
+    const QString other = dir.filePath("other"), path = dir.filePath("cfg.ini");
+    const QByteArray before = "[Home]\r\nCustomerID=2\r\n";
+    QVERIFY(TextFile::writeAtomic(other, before));
+    QVERIFY(::link(QFile::encodeName(other).constData(), QFile::encodeName(path).constData()) == 0);
+    const auto read = [](const QString& file) {
+        QFile f(file);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    QVERIFY(!TextFile::append(path, "x\r\n"));
+    QCOMPARE(read(other), before);
+    QString error;
+    QVERIFY(!TextFile::copyNew(path, dir.filePath("copy"), &error));
+    QCOMPARE(error, TextFile::reasonText(EACCES));
+    QVERIFY(!QFileInfo::exists(dir.filePath("copy")));
+    QVERIFY(TextFile::writeAtomic(path, "new\r\n"));
+    QCOMPARE(read(other), before);
+    QCOMPARE(read(path), QByteArray("new\r\n"));
 }
 
 // A file the program removes (a scratch file, an empty note) goes by its own

@@ -7,6 +7,7 @@
 #include <cerrno>
 
 #include "TextFile.h"
+#include "WriteTarget.h"
 
 namespace {
 
@@ -30,17 +31,54 @@ RegularFile::Status failed(int errnum)
     return errnum == ENOENT || errnum == ENOTDIR ? RegularFile::Missing : RegularFile::Failed;
 }
 
+constexpr int kOpenFlags = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+
+// The file at path reached through no link another user owns, and with no
+// second hard link (one says nothing of who made it), opened without waiting;
+// -1 with the status otherwise.
+int openOwn(const QString& path, RegularFile::Status& status)
+{
+    const WriteTarget target(path);
+    int errnum = target.error();
+    struct stat st;
+    if (errnum == 0 &&
+        ::fstatat(target.folder(), target.name().constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        errnum = errno;
+    if (errnum == 0 && !S_ISREG(st.st_mode)) {
+        status = notRegular(path, st.st_mode);
+        return -1;
+    }
+    if (errnum == 0) {
+        // A link put in its place since the walk is not followed.
+        const int fd =
+            ::openat(target.folder(), target.name().constData(), kOpenFlags | O_NOFOLLOW);
+        if (fd >= 0 && ::fstat(fd, &st) == 0 && (!S_ISREG(st.st_mode) || st.st_nlink == 1))
+            return fd;
+        errnum = fd < 0 && errno != ELOOP ? errno : EACCES;
+        if (fd >= 0) ::close(fd);
+    }
+    status = failed(errnum);
+    errno = errnum;
+    return -1;
+}
+
 }  // namespace
 
-RegularFile::Status RegularFile::open(QFile& file, const QString& path, QIODevice::OpenMode mode)
+RegularFile::Status RegularFile::open(QFile& file, const QString& path, QIODevice::OpenMode mode,
+                                      Links links)
 {
     if (file.isOpen()) file.close();
-    // Looked at first, so that a device is not even opened.
-    if (const Status status = look(path); status != Ok) return status;
-    // Something swapped in since is opened without waiting, and found here.
-    const int fd =
-        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) return failed(errno);
+    Status status = Ok;
+    int fd = -1;
+    if (links == OwnLinks) {
+        if ((fd = openOwn(path, status)) < 0) return status;
+    } else {
+        // Looked at first, so that a device is not even opened.
+        if ((status = look(path)) != Ok) return status;
+        // Something swapped in since is opened without waiting, and found here.
+        fd = ::open(QFile::encodeName(path).constData(), kOpenFlags);
+        if (fd < 0) return failed(errno);
+    }
     struct stat st;
     if (::fstat(fd, &st) != 0) {
         const int errnum = errno;
@@ -61,11 +99,13 @@ RegularFile::Status RegularFile::open(QFile& file, const QString& path, QIODevic
     return Ok;
 }
 
-RegularFile::Status RegularFile::read(const QString& path, QByteArray& bytes, qint64 maxBytes)
+RegularFile::Status RegularFile::read(const QString& path, QByteArray& bytes, qint64 maxBytes,
+                                      Links links)
 {
     bytes.clear();
     QFile file;
-    if (const Status status = open(file, path); status != Ok) return status;
+    if (const Status status = open(file, path, QIODevice::ReadOnly, links); status != Ok)
+        return status;
     const qint64 size = file.size();
     if (size > maxBytes) {
         trace(QStringLiteral("%1 有 %2 字节，超过上限 %3 字节，未读取")

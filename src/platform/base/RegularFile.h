@@ -27,12 +27,19 @@ public:
     // megabyte, pictures and settings of kilobytes).
     static constexpr qint64 kMaxBytes = qint64(64) << 20;
 
+    // The links a path may lead through: any, or only those the user running
+    // the program or root owns, as for a write (WriteTarget), for a file whose
+    // content goes into one the program makes. Another's link then fails the
+    // open as one without permission (Failed, EACCES).
+    enum Links { AnyLinks, OwnLinks };
+
     // Opens path for reading when it is a regular file; file is left closed
     // otherwise. mode may add QIODevice::Text.
     static Status open(QFile& file, const QString& path,
-                       QIODevice::OpenMode mode = QIODevice::ReadOnly);
+                       QIODevice::OpenMode mode = QIODevice::ReadOnly, Links links = AnyLinks);
     // The whole file, when it is a regular file of at most maxBytes.
-    static Status read(const QString& path, QByteArray& bytes, qint64 maxBytes = kMaxBytes);
+    static Status read(const QString& path, QByteArray& bytes, qint64 maxBytes = kMaxBytes,
+                       Links links = AnyLinks);
     // What stands at path, without opening it: Ok, Missing, NotRegular (traced)
     // or Failed; for a path handed to someone else to open (the web engine,
     // the media player, SQLite).

@@ -165,7 +165,10 @@ bool TextFile::copyNew(const QString& source, const QString& target, QString* pE
 {
     QFile in;
     errno = 0;
-    if (const RegularFile::Status status = RegularFile::open(in, source);
+    // Another's link does not lead the copy to a file the user may read and
+    // they may not.
+    if (const RegularFile::Status status =
+            RegularFile::open(in, source, QIODevice::ReadOnly, RegularFile::OwnLinks);
         status != RegularFile::Ok) {
         if (pError) *pError = RegularFile::reasonText(status, errno);
         return false;

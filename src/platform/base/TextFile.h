@@ -38,7 +38,8 @@ public:
     // Copies source to a new file target as writeAtomic writes, never over a
     // file (nor a link) of that name: false, with the reason, when one stands.
     // The copy takes the permissions a new file gets, not the source's. The
-    // source is read only when it is a regular file (RegularFile).
+    // source is read only when it is a regular file (RegularFile), reached
+    // through no link another user owns, as a write is.
     static bool copyNew(const QString& source, const QString& target, QString* pError = nullptr);
     // Removes a file's name (a link goes, not what it leads to), reached
     // through links as for writeAtomic; true when the file is gone or was
