@@ -447,22 +447,33 @@ void TestApp::runtimeFolder_data()
 {
     QTest::addColumn<QString>("place");
     QTest::addColumn<QString>("used");  // "", "made" or "session"
+    // Qt's reason for refusing the folder, which reaches the standard error
+    // (only its notice of a missing session folder is not shown).
+    QTest::addColumn<QString>("qtSays");
     QTest::newRow("none yet") << "none"
-                              << "made";
+                              << "made"
+                              << "";
     QTest::newRow("our folder, mode 0700") << "folder 0700"
-                                           << "made";
+                                           << "made"
+                                           << "";
     QTest::newRow("another's link to our folder") << "another's link"
+                                                  << ""
                                                   << "";
     QTest::newRow("our link to our folder, mode 0700") << "own link"
+                                                       << ""
                                                        << "";
     QTest::newRow("our folder, mode 0755") << "folder 0755"
-                                           << "";
+                                           << ""
+                                           << "wrong permissions";
     QTest::newRow("another's folder") << "another's folder"
-                                      << "";
+                                      << ""
+                                      << "is not owned by";
     QTest::newRow("a file") << "file"
-                            << "";
+                            << ""
+                            << "not a directory";
     QTest::newRow("the session's folder") << "session"
-                                          << "session";
+                                          << "session"
+                                          << "";
 }
 
 // Without a session's runtime folder, the program takes one in the temporary
@@ -474,6 +485,7 @@ void TestApp::runtimeFolder()
 {
     QFETCH(QString, place);
     QFETCH(QString, used);
+    QFETCH(QString, qtSays);
     TempFolder temp, other;
     // As the shared temporary folder is.
     QVERIFY(chmod(QFile::encodeName(temp.path()).constData(), 01777) == 0);
@@ -522,6 +534,8 @@ void TestApp::runtimeFolder()
     else
         QVERIFY2(lines.value(1).startsWith(u"FONTCONFIG_FILE="_s + folder + u"/quillon-fonts-"_s),
                  qPrintable(lines.value(1)));
+    QVERIFY2(!errors.contains("XDG_RUNTIME_DIR not set"), qPrintable(errors));
+    if (!qtSays.isEmpty()) QVERIFY2(errors.contains(qtSays), qPrintable(errors));
     if (used == "made") {
         QCOMPARE(modeOf(runtime), 0700);
         QVERIFY(QFileInfo(runtime).isDir() && !QFileInfo(runtime).isSymLink());

@@ -379,6 +379,21 @@ void TestHttpSession::answers_data()
                  1,
                  0});
 
+    // The head's cap counts each request's heads on their own.
+    const QByteArray padding(5 * 1024, 'a');
+    rows.append({"a redirect and an answer with heads of 5 KB each",
+                 plain + "/a",
+                 {{"/a", at("HTTP/1.1 302 Moved\r\nLocation: /v\r\nX-Pad: " + padding +
+                                "\r\nContent-Length: 0\r\n\r\n",
+                            false)},
+                  {"/v", at(headOf(5 * 1024), false)}},
+                 {},
+                 200,
+                 version,
+                 whole,
+                 2,
+                 0});
+
     // Over TLS, and redirects between the two: never from https to http.
     rows.append({"https",
                  secure + "/v",

@@ -1,3 +1,5 @@
+#include <sys/mount.h>
+#include <sys/stat.h>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -58,6 +60,7 @@ private slots:
     void writeKeepsOtherLines();
     void writeCreatesFile();
     void largeFileIsReadOncePerChange();
+    void changedTwiceWithinOneTick();
     void writeAfterAChangeBehindTheProgram_data();
     void writeAfterAChangeBehindTheProgram();
     void severalKeysInOneRewrite_data();
@@ -259,6 +262,41 @@ void TestIni::largeFileIsReadOncePerChange()
     }
 }
 
+// A file's times tick coarsely: one changed in place at the same size twice
+// within one tick of its clock has the same stamp after both changes, and the
+// second change is still seen. Where the kernel gives a file asked for its
+// times finer ones at its next change, a ramfs still has coarse ones.
+void TestIni::changedTwiceWithinOneTick()
+{
+    QTemporaryDir dir;
+    const QByteArray folder = QFile::encodeName(dir.path());
+    const bool mounted =
+        FaultFs::CanMount() && ::mount("none", folder.constData(), "ramfs", 0, nullptr) == 0;
+    const auto unmount = qScopeGuard([&] {
+        if (mounted) ::umount2(folder.constData(), MNT_DETACH);
+    });
+    const QString path = dir.filePath("cfg.ini");
+    const QByteArray name = QFile::encodeName(path);
+    const auto put = [&](const char* autoNext, struct stat& st) {
+        QFile f(path);
+        const QByteArray text = QByteArray("[ExerPlay]\r\n") + autoNext + "\r\n";
+        return f.open(QIODevice::WriteOnly) && f.write(text) == text.size() && f.flush() &&
+               ::stat(name.constData(), &st) == 0;
+    };
+    bool oneTick = false;
+    for (int tries = 0; tries < 200 && !oneTick; ++tries) {
+        struct stat first, second;
+        QVERIFY(put("AutoNext=1", first));
+        QCOMPARE(IniFile::readInt(path, "ExerPlay", "AutoNext", -1), 1);
+        QVERIFY(put("AutoNext=0", second));
+        oneTick = first.st_mtim.tv_sec == second.st_mtim.tv_sec &&
+                  first.st_mtim.tv_nsec == second.st_mtim.tv_nsec &&
+                  first.st_ctim.tv_nsec == second.st_ctim.tv_nsec && first.st_ino == second.st_ino;
+        QCOMPARE(IniFile::readInt(path, "ExerPlay", "AutoNext", -1), 0);
+    }
+    if (!oneTick) QSKIP("no two changes within one tick of the file times here");
+}
+
 void TestIni::writeAfterAChangeBehindTheProgram_data()
 {
     QTest::addColumn<bool>("otherFileFirst");  // the file read last is another one
@@ -443,5 +481,10 @@ void TestIni::severalKeysAsOneAfterTheOther()
     }
 }
 
-QUILLON_TEST_APPLESS_MAIN(TestIni)
+QUILLON_TEST_ENTRY(TestIni, argc, argv)
+{
+    FaultFs::Prepare();
+    TestIni test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_ini.moc"

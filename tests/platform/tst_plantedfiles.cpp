@@ -1,13 +1,25 @@
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <atomic>
+#include <thread>
 
 #include "PlantedFile.h"
 #include "TestMain.h"
 #include "platform/base/IniFile.h"
+#include "platform/base/RegularFile.h"
 #include "platform/base/TextFile.h"
 
 Q_DECLARE_METATYPE(PlantedFile::Kind)
+
+namespace {
+
+// The bound of the reads below, small enough to reach quickly.
+constexpr qint64 kBound = 64 * 1024;
+
+}  // namespace
 
 // What a learner can plant in place of a settings or text file of the app
 // folder: every reader and writer of the platform layer returns at once,
@@ -18,6 +30,8 @@ private slots:
     void initTestCase();
     void readersAndWritersReturn_data();
     void readersAndWritersReturn();
+    void readsTakeTheSizeAtTheOpen_data();
+    void readsTakeTheSizeAtTheOpen();
 };
 
 void TestPlantedFiles::initTestCase()
@@ -73,6 +87,86 @@ void TestPlantedFiles::readersAndWritersReturn()
     QVERIFY(::lstat(QFile::encodeName(path).constData(), &after) == 0);
     QCOMPARE(after.st_ino, before.st_ino);
     QCOMPARE(after.st_mode, before.st_mode);
+}
+
+void TestPlantedFiles::readsTakeTheSizeAtTheOpen_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<qint64>("size");  // of what is read
+    // A regular file whose size says 0 and whose reads never end.
+    QTest::newRow("link to /proc/self/pagemap") << "pagemap" << int(RegularFile::Ok) << qint64(0);
+    QTest::newRow("exactly the bound") << "bound" << int(RegularFile::Ok) << kBound;
+    QTest::newRow("a byte above the bound") << "above" << int(RegularFile::TooLarge) << qint64(0);
+    // Another process writes on while it is read: what it had at the open.
+    QTest::newRow("growing while read") << "growing" << int(RegularFile::Ok) << kBound;
+}
+
+// A read is bounded by the file's size when it was opened, and that by the
+// read's bound: a file that grows meanwhile, or one whose size says nothing,
+// is never read on beyond it.
+void TestPlantedFiles::readsTakeTheSizeAtTheOpen()
+{
+    QFETCH(QString, file);
+    QFETCH(int, status);
+    QFETCH(qint64, size);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("cfg.ini");
+    const auto put = [&](qint64 bytes) {
+        QFile f(path);
+        return f.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
+               f.write(QByteArray(bytes, 'x')) == bytes && f.flush();
+    };
+    if (file == "pagemap") {
+        QVERIFY(QFile::link("/proc/self/pagemap", path));
+    } else if (file == "bound") {
+        QVERIFY(put(kBound));
+    } else if (file == "above") {
+        QVERIFY(put(kBound + 1));
+    } else {
+        // Cut back below the bound and grown past it, again and again, by
+        // another thread's writes.
+        std::atomic<bool> stop{false};
+        QVERIFY(put(0));
+        std::thread writer([&] {
+            const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CLOEXEC);
+            const QByteArray piece(512, 'y');
+            while (!stop) {
+                if (::ftruncate(fd, kBound / 2) != 0) break;
+                ::lseek(fd, 0, SEEK_END);
+                for (int i = 0; i < 128 && !stop; ++i)
+                    if (::write(fd, piece.constData(), piece.size()) != piece.size()) break;
+            }
+            ::close(fd);
+        });
+        qint64 largest = 0;
+        for (int i = 0; i < 5000; ++i) {
+            QByteArray bytes;
+            if (RegularFile::read(path, bytes, kBound) == RegularFile::Ok)
+                largest = qMax(largest, qint64(bytes.size()));
+        }
+        stop = true;
+        writer.join();
+        QVERIFY2(largest <= size, qPrintable(QString::number(largest)));
+        return;
+    }
+
+    QByteArray bytes = "unread";
+    RegularFile::Status read = RegularFile::Failed;
+    QList<QByteArray> lines = {"unread"};
+    int value = 0;
+    QVERIFY2(PlantedFile::ReturnsWithin(
+                 [&] {
+                     read = RegularFile::read(path, bytes, kBound);
+                     TextFile::readLines(path, lines);
+                     value = IniFile::readInt(path, "Home", "CustomerID", 5);
+                 },
+                 {}),
+             "a read did not end");
+    QCOMPARE(int(read), status);
+    QCOMPARE(bytes.size(), size);
+    if (file == "pagemap") QVERIFY(lines.isEmpty());
+    QCOMPARE(value, 5);
 }
 
 QUILLON_TEST_APPLESS_MAIN(TestPlantedFiles)
