@@ -13,6 +13,8 @@
 
 namespace {
 
+std::function<void(const QString&)> g_openedHook;
+
 bool readAt(const QByteArray& pack, qint64 pos, qint64 size, QByteArray& bytes)
 {
     if (pos < 0 || size < 0 || pos + size > pack.size() || size > CExtractFiles::kMaxEntry)
@@ -51,6 +53,11 @@ void CExtractFiles::SetImageStore(CImageMap* pMap, CImageList* pList)
 QString CExtractFiles::ListFailedText()
 {
     return QStringLiteral("读取文件列表失败，请与技术支持联系！");
+}
+
+void CExtractFiles::setOpenedHookForTest(std::function<void(const QString&)> hook)
+{
+    g_openedHook = std::move(hook);
 }
 
 QString CExtractFiles::ExtractFailedText()
@@ -108,6 +115,7 @@ bool CExtractFiles::LoadPack()
         m_baPack = std::move(bytes);
     }
     m_pPackFile = std::move(file);
+    if (g_openedHook) g_openedHook(m_strPackPath);
     return true;
 }
 

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <functional>
 #include <memory>
 
 #include "CDBImage.h"
@@ -56,6 +57,10 @@ public:
 
     static QString ListFailedText();
     static QString ExtractFailedText();
+
+    // Test hook: runs with a pack's path once the pack is open, before
+    // anything of it is read (empty = none).
+    static void setOpenedHookForTest(std::function<void(const QString& strPath)> hook);
 
     // Whether a name can be an entry's: below 260 bytes of GBK, no path
     // separator, not "." or "..".

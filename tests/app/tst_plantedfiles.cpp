@@ -1,3 +1,4 @@
+#include <unistd.h>
 #include <QDateTime>
 #include <QtTest>
 
@@ -8,12 +9,15 @@
 #include "ProgramRunner.h"
 #include "RunningQuestion.h"
 #include "TestClickScript.h"
+#include "TestCourse.h"
 #include "TestMain.h"
 #include "TestQuestion.h"
 #include "app/CExerDlg.h"
 #include "app/CExerPlayDlg.h"
 #include "app/CQuillonApp.h"
 #include "app/CQuillonDlg.h"
+#include "data/CExtractFiles.h"
+#include "data/CPackWriter.h"
 #include "data/Globals.h"
 #include "platform/base/MsgBox.h"
 #include "platform/ui/HtmlView.h"
@@ -25,12 +29,24 @@ Q_DECLARE_METATYPE(PlantedFile::Kind)
 namespace {
 
 // The child: says SHOWN once the main window is in, then, when the argument
-// asks for it, starts question 1001 from the exercise list and says how many
-// frames it has ("FRAMES: 2"); then it closes the program and says every
-// message shown.
+// holds "question", starts question 1001 from the exercise list and says how
+// many frames it has ("FRAMES: 2"); then it closes the program and says every
+// message shown. With "cut:<file>:<bytes>" in the argument, that pack of the
+// app folder is cut to so many bytes once it is open, before it is read.
 int runPlantedChild()
 {
-    const bool question = ChildProgram::Argument() == u"question";
+    const QStringList arguments = ChildProgram::Argument().split(u' ');
+    const bool question = arguments.contains(u"question"_s);
+    for (const QString& argument : arguments) {
+        const QStringList cut = argument.split(u':');
+        if (cut.size() != 3 || cut[0] != u"cut") continue;
+        const QByteArray path = QFile::encodeName(ChildProgram::Folder() + u'/' + cut[1]);
+        const off_t bytes = cut[2].toLongLong();
+        CExtractFiles::setOpenedHookForTest([path, bytes](const QString& strPath) {
+            if (QFile::encodeName(strPath) == path && ::truncate(path.constData(), bytes) != 0)
+                ChildProgram::Say("FAILED: cut");
+        });
+    }
     const int rc = ProgramRunner::Run(ChildProgram::Folder(), [&](CQuillonDlg& main) {
         ChildProgram::Say("SHOWN");
         if (!question) return;
@@ -72,6 +88,8 @@ private slots:
     void init();
     void startAndExitGoOn_data();
     void startAndExitGoOn();
+    void packCutWhileRead_data();
+    void packCutWhileRead();
 };
 
 void TestPlantedFiles::init()
@@ -152,6 +170,61 @@ void TestPlantedFiles::startAndExitGoOn()
         if (!message.contains(u"默认语言不是中文"_s)) told << message;
     for (QString& message : messages) message.replace(u"%1"_s, f.file(file));
     QCOMPARE(told, messages);
+}
+
+void TestPlantedFiles::packCutWhileRead_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<qint64>("bytes");  // what is left of the pack
+    QTest::addColumn<bool>("question");
+    const QString common = u"dat/common/gjl_common.dat"_s;
+    const QString question = u"dat/tmdb/1001.dat"_s;
+    QTest::newRow("common pack, cut to 64 bytes") << common << qint64(64) << false;
+    QTest::newRow("common pack, cut to nothing") << common << qint64(0) << false;
+    QTest::newRow("question pack, cut to 64 bytes") << question << qint64(64) << true;
+    QTest::newRow("question pack, cut in half") << question << qint64(-1) << true;
+}
+
+// Another user (or an administrator copying new course data over the old)
+// cuts a pack while the program reads it: the pack counts as corrupt, with
+// its message, and the program goes on.
+void TestPlantedFiles::packCutWhileRead()
+{
+    QFETCH(QString, file);
+    QFETCH(qint64, bytes);
+    QFETCH(bool, question);
+    AppFixture f;
+    prepareFolder(f);
+    // Packs of many pages, so that a cut takes whole pages away from a
+    // mapping.
+    const QByteArray filler(256 * 1024, 'x');
+    CPackWriter common;
+    QVERIFY(common.AddFile(u"bk_title.jpg"_s, TestCourse::Picture("JPG", 40, 30, Qt::blue)));
+    QVERIFY(common.AddFile(u"notes.txt"_s, filler));
+    QVERIFY(common.WriteToFile(f.file(u"dat/common/gjl_common.dat"_s)));
+    CPackWriter pack;
+    QVERIFY(pack.AddFile(u"notes.txt"_s, filler));
+    QVERIFY(pack.AddFile(u"course.ini"_s, TestQuestion::FrameFile({1, 0})));
+    for (const QString& name : TestQuestion::Pictures(2))
+        QVERIFY(pack.AddFile(name, TestCourse::Picture("JPG", 800, 600, Qt::white)));
+    QVERIFY(pack.WriteToFile(f.file(u"dat/tmdb/1001.dat"_s)));
+    if (bytes < 0) bytes = QFileInfo(f.file(file)).size() / 2;
+
+    ChildProgram child(
+        "start", f.path(),
+        u"%1 cut:%2:%3"_s.arg(question ? u"question"_s : QString(), file).arg(bytes));
+    const int rc = child.finish(120000);
+    QVERIFY2(!child.crashed(),
+             qPrintable(u"the program died of signal %1\n"_s.arg(child.signal()) + child.errors()));
+    QVERIFY2(rc == 0, qPrintable(u"the program did not end by itself (%1)\n"_s.arg(rc) +
+                                 QString::fromUtf8(child.output()) + child.errors()));
+    QVERIFY2(child.output().contains("SHOWN\n"), child.output().constData());
+    QVERIFY2(!child.output().contains("FAILED"), child.output().constData());
+    if (question) QVERIFY2(child.output().contains("FRAMES: 0\n"), child.output().constData());
+    QStringList told;
+    for (const QString& message : child.messages())
+        if (!message.contains(u"默认语言不是中文"_s)) told << message;
+    QCOMPARE(told, QStringList{CExtractFiles::ListFailedText()});
 }
 
 QUILLON_TEST_ENTRY(TestPlantedFiles, argc, argv)

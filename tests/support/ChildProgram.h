@@ -100,6 +100,8 @@ public:
         return m_process.exitCode();
     }
     bool crashed() const { return m_process.exitStatus() == QProcess::CrashExit; }
+    // The signal that ended a crashed child (0 for one that ended by itself).
+    int signal() const { return crashed() ? m_process.exitCode() : 0; }
     QString errors() { return QString::fromLocal8Bit(m_process.readAllStandardError()); }
     // The messages the child showed.
     QStringList messages() const
