@@ -1,7 +1,9 @@
 #include "CExtractFiles.h"
 
+#include <unistd.h>
 #include <QFile>
 #include <QtEndian>
+#include <cerrno>
 
 #include "CKM.h"
 #include "Globals.h"
@@ -14,22 +16,6 @@
 namespace {
 
 std::function<void(const QString&)> g_openedHook;
-
-bool readAt(const QByteArray& pack, qint64 pos, qint64 size, QByteArray& bytes)
-{
-    if (pos < 0 || size < 0 || pos + size > pack.size() || size > CExtractFiles::kMaxEntry)
-        return false;
-    // A copy of its own: the pack may be a mapping that goes with the reader.
-    bytes = QByteArray(pack.constData() + pos, size);
-    return true;
-}
-
-bool readU32(const QByteArray& pack, qint64 pos, quint32& value)
-{
-    if (pos < 0 || pos + 4 > pack.size()) return false;
-    value = qFromLittleEndian<quint32>(pack.constData() + pos);
-    return true;
-}
 
 // Text of a name or trailer ends at its first zero byte.
 QByteArray cutAtZero(const QByteArray& bytes)
@@ -96,26 +82,71 @@ bool CExtractFiles::ReadListFile(QList<FileInfo>& list)
     return ReadListWith(list, {100, 201});
 }
 
-// The whole pack, mapped (or read) once: its lists are read backwards in
-// small pieces, which straight from the file cost a read and a seek each.
+// Opened once, its size taken then: nothing is read past that size, so a
+// pack cut meanwhile fails to read, as a corrupt one, where a mapping of it
+// would take the program down.
 bool CExtractFiles::LoadPack()
 {
     if (m_pPackFile) return true;
     auto file = std::make_unique<QFile>();
     if (RegularFile::open(*file, m_strPackPath) != RegularFile::Ok) return false;
-    const qint64 size = file->size();
-    if (uchar* mapped = size > 0 ? file->map(0, size) : nullptr) {
-        m_baPack = QByteArray::fromRawData(reinterpret_cast<const char*>(mapped), size);
-    } else {
-        // Mapped, a pack of any size costs only what is read of it; read, it
-        // costs all of it.
-        if (size > kMaxReadPack) return false;
-        QByteArray bytes = file->read(size);
-        if (bytes.size() != size) return false;
-        m_baPack = std::move(bytes);
-    }
+    m_nPackSize = file->size();
     m_pPackFile = std::move(file);
+    m_baWindow.clear();
+    m_nWindowAt = 0;
     if (g_openedHook) g_openedHook(m_strPackPath);
+    return true;
+}
+
+bool CExtractFiles::ReadFile(qint64 pos, char* data, qint64 size)
+{
+    const int fd = m_pPackFile->handle();
+    while (size > 0) {
+        const ssize_t n = ::pread(fd, data, size_t(size), off_t(pos));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;  // cut short since it was opened, or failing
+        data += n;
+        pos += n;
+        size -= n;
+    }
+    return true;
+}
+
+const char* CExtractFiles::Piece(qint64 pos, qint64 size)
+{
+    if (pos < 0 || size < 0 || size > kWindow || pos + size > m_nPackSize) return nullptr;
+    if (pos < m_nWindowAt || pos + size > m_nWindowAt + m_baWindow.size()) {
+        // Lists are read backwards: the window ends where the piece does.
+        const qint64 end = pos + size;
+        const qint64 start = qMax<qint64>(0, end - kWindow);
+        m_baWindow.resize(end - start);
+        m_nWindowAt = start;
+        if (!ReadFile(start, m_baWindow.data(), m_baWindow.size())) {
+            m_baWindow.clear();
+            return nullptr;
+        }
+    }
+    return m_baWindow.constData() + (pos - m_nWindowAt);
+}
+
+bool CExtractFiles::ReadAt(qint64 pos, qint64 size, QByteArray& bytes)
+{
+    if (pos < 0 || size < 0 || pos + size > m_nPackSize || size > kMaxEntry) return false;
+    if (pos >= m_nWindowAt && pos + size <= m_nWindowAt + m_baWindow.size()) {
+        bytes = QByteArray(m_baWindow.constData() + (pos - m_nWindowAt), size);
+        return true;
+    }
+    bytes.resize(size);
+    if (ReadFile(pos, bytes.data(), size)) return true;
+    bytes.clear();
+    return false;
+}
+
+bool CExtractFiles::ReadU32(qint64 pos, quint32& value)
+{
+    const char* piece = Piece(pos, 4);
+    if (!piece) return false;
+    value = qFromLittleEndian<quint32>(piece);
     return true;
 }
 
@@ -123,53 +154,51 @@ bool CExtractFiles::ReadListWith(QList<FileInfo>& list, const Limits& limits)
 {
     list.clear();
     if (!LoadPack()) return false;
-    const QByteArray& pack = m_baPack;
-    qint64 pos = pack.size();
+    qint64 pos = m_nPackSize;
     QByteArray trailer;
-    if (!ReadString(pack, pos, 0, limits.nMaxName, trailer) || cutAtZero(trailer) != kTrailer)
+    if (!ReadString(pos, 0, limits.nMaxName, trailer) || cutAtZero(trailer) != kTrailer)
         return false;
     QList<FileInfo> entries;
     qint64 nEntriesStart = 0;
-    if (!ReadEntries(pack, pos, 0, limits, entries, nEntriesStart)) return false;
+    if (!ReadEntries(pos, 0, limits, entries, nEntriesStart)) return false;
     list = entries;
     return true;
 }
 
-bool CExtractFiles::ReadString(const QByteArray& pack, qint64& pos, qint64 floor, int nMaxLen,
-                               QByteArray& text)
+bool CExtractFiles::ReadString(qint64& pos, qint64 floor, int nMaxLen, QByteArray& text)
 {
     quint32 length = 0;
-    if (pos - 4 < floor || !readU32(pack, pos - 4, length)) return false;
+    if (pos - 4 < floor || !ReadU32(pos - 4, length)) return false;
     if (length >= quint32(nMaxLen)) return false;
     const qint64 start = pos - 4 - qint64(length);
-    if (start < floor || !readAt(pack, start, length, text)) return false;
+    const char* piece = start < floor ? nullptr : Piece(start, length);
+    if (!piece) return false;
+    text = QByteArray(piece, length);
     text = cutAtZero(text);
     pos = start;
     return true;
 }
 
-bool CExtractFiles::ReadEntry(const QByteArray& pack, qint64& pos, qint64 floor, int nMaxName,
-                              FileInfo& entry)
+bool CExtractFiles::ReadEntry(qint64& pos, qint64 floor, int nMaxName, FileInfo& entry)
 {
     QByteArray name;
-    if (!ReadString(pack, pos, floor, nMaxName, name)) return false;
-    QByteArray fixed;
-    if (pos - 9 < floor || !readAt(pack, pos - 9, 9, fixed)) return false;
-    entry.m_nOffset = qFromLittleEndian<quint32>(fixed.constData());
-    entry.m_nSize = qFromLittleEndian<quint32>(fixed.constData() + 4);
-    entry.m_byFlags = quint8(fixed.at(8));
+    if (!ReadString(pos, floor, nMaxName, name)) return false;
+    const char* fixed = pos - 9 < floor ? nullptr : Piece(pos - 9, 9);
+    if (!fixed) return false;
+    entry.m_nOffset = qFromLittleEndian<quint32>(fixed);
+    entry.m_nSize = qFromLittleEndian<quint32>(fixed + 4);
+    entry.m_byFlags = quint8(fixed[8]);
     entry.m_strName = Gbk::decode(name);
     pos -= 9;
     return IsEntryName(entry.m_strName, nMaxName);
 }
 
-bool CExtractFiles::ReadEntries(const QByteArray& pack, qint64 end, qint64 floor,
-                                const Limits& limits, QList<FileInfo>& list, qint64& nEntriesStart)
+bool CExtractFiles::ReadEntries(qint64 end, qint64 floor, const Limits& limits,
+                                QList<FileInfo>& list, qint64& nEntriesStart)
 {
     quint32 count = 0;
     quint32 base = 0;
-    if (end - 8 < floor || !readU32(pack, end - 4, count) || !readU32(pack, end - 8, base))
-        return false;
+    if (end - 8 < floor || !ReadU32(end - 4, count) || !ReadU32(end - 8, base)) return false;
     qint64 pos = end - 8;
     // Every entry takes at least kMinEntry bytes, which bounds the count by the
     // bytes the region has left.
@@ -178,7 +207,7 @@ bool CExtractFiles::ReadEntries(const QByteArray& pack, qint64 end, qint64 floor
     list.clear();
     for (quint32 i = 0; i < count; ++i) {
         FileInfo entry;
-        if (!ReadEntry(pack, pos, floor, limits.nMaxName, entry)) return false;
+        if (!ReadEntry(pos, floor, limits.nMaxName, entry)) return false;
         entry.m_nOffset += base;
         list.append(entry);
     }
@@ -190,7 +219,7 @@ bool CExtractFiles::ReadEntries(const QByteArray& pack, qint64 end, qint64 floor
         // so each level is smaller than the one above and a folder cannot hold
         // itself.
         if (entry.IsFolder() ? entry.m_nOffset < floor || entryEnd > nEntriesStart
-                             : entryEnd > pack.size())
+                             : entryEnd > m_nPackSize)
             return false;
     }
     return true;
@@ -200,27 +229,25 @@ bool CExtractFiles::ExtractAll(const QList<FileInfo>& list, const QString& strFo
 {
     if (m_strPackPath.isEmpty() || !QFile::exists(m_strPackPath)) return false;
     if (!LoadPack()) return false;
-    return ExtractList(m_baPack, list, strFolder, 0);
+    return ExtractList(list, strFolder, 0);
 }
 
-bool CExtractFiles::ExtractList(const QByteArray& pack, const QList<FileInfo>& list,
-                                const QString& strFolder, int nDepth)
+bool CExtractFiles::ExtractList(const QList<FileInfo>& list, const QString& strFolder, int nDepth)
 {
     for (const FileInfo& entry : list) {
-        const bool ok = entry.IsFolder() ? ExtractFolder(pack, entry, strFolder, nDepth)
-                                         : ExtractEntry(pack, entry, strFolder);
+        const bool ok = entry.IsFolder() ? ExtractFolder(entry, strFolder, nDepth)
+                                         : ExtractEntry(entry, strFolder);
         if (!ok) return false;
     }
     return true;
 }
 
-bool CExtractFiles::ExtractFolder(const QByteArray& pack, const FileInfo& entry,
-                                  const QString& strFolder, int nDepth)
+bool CExtractFiles::ExtractFolder(const FileInfo& entry, const QString& strFolder, int nDepth)
 {
     if (nDepth >= kMaxDepth || !IsEntryName(entry.m_strName)) return false;
     const qint64 start = entry.m_nOffset;
     const qint64 end = start + entry.m_nSize;
-    if (start < 0 || entry.m_nSize < 0 || end > pack.size()) return false;
+    if (start < 0 || entry.m_nSize < 0 || end > m_nPackSize) return false;
     QString folder = strFolder;
     if (!folder.endsWith(u'\\')) folder += u'\\';
     folder += entry.m_strName;
@@ -228,24 +255,23 @@ bool CExtractFiles::ExtractFolder(const QByteArray& pack, const FileInfo& entry,
     QList<FileInfo> nested;
     qint64 nEntriesStart = 0;
     const Limits limits{kMaxCount, kMaxName};
-    if (!ReadEntries(pack, end, start, limits, nested, nEntriesStart)) return false;
-    return ExtractList(pack, nested, folder, nDepth + 1);
+    if (!ReadEntries(end, start, limits, nested, nEntriesStart)) return false;
+    return ExtractList(nested, folder, nDepth + 1);
 }
 
-bool CExtractFiles::ExtractEntry(const QByteArray& pack, const FileInfo& entry,
-                                 const QString& strFolder)
+bool CExtractFiles::ExtractEntry(const FileInfo& entry, const QString& strFolder)
 {
     if (strFolder.isEmpty() || entry.IsFolder()) return false;
     const QString name = entry.m_strName.toLower();
-    if (name.contains(u".ini")) return ExtractFrameFile(pack, entry);
-    if (name.contains(u".jpg")) return ExtractPicture(pack, entry, name);
+    if (name.contains(u".ini")) return ExtractFrameFile(entry);
+    if (name.contains(u".jpg")) return ExtractPicture(entry, name);
     return true;
 }
 
-bool CExtractFiles::ExtractFrameFile(const QByteArray& pack, const FileInfo& entry)
+bool CExtractFiles::ExtractFrameFile(const FileInfo& entry)
 {
     QByteArray bytes;
-    if (!readAt(pack, entry.m_nOffset, entry.m_nSize, bytes)) {
+    if (!ReadAt(entry.m_nOffset, entry.m_nSize, bytes)) {
         MsgBox::show(QStringLiteral("读取course.ini失败，请与技术支持联系！"));
         return false;
     }
@@ -274,11 +300,10 @@ QString CExtractFiles::FrameFilePath()
            QStringLiteral("/.course.dat");
 }
 
-bool CExtractFiles::ExtractPicture(const QByteArray& pack, const FileInfo& entry,
-                                   const QString& strLowerName)
+bool CExtractFiles::ExtractPicture(const FileInfo& entry, const QString& strLowerName)
 {
     QByteArray bytes;
-    if (!readAt(pack, entry.m_nOffset, entry.m_nSize, bytes)) return false;
+    if (!ReadAt(entry.m_nOffset, entry.m_nSize, bytes)) return false;
 
     QString packName = m_strPackPath;
     packName = packName.mid(qMax(packName.lastIndexOf(u'/'), packName.lastIndexOf(u'\\')) + 1);

@@ -18,9 +18,10 @@ class QFile;
 // the data folder, pictures (".jpg") into an image store: raw for a subject's
 // store, decoded for a script's. Packs are outside input: every count, name,
 // offset and size is checked against the file before it is used, so a corrupt
-// pack fails instead of reaching outside it. The pack is mapped (or read
-// whole) once, on the first list or extraction, and parsed from memory; only
-// a regular file is opened.
+// pack fails instead of reaching outside it. The pack is opened once, on the
+// first list or extraction (only a regular file is), and read in bounded
+// pieces from its descriptor, never past the size it had then: a pack cut or
+// rewritten while it is read fails as a corrupt one.
 //
 //     CExtractFiles pack(path);
 //     pack.SetImageStore(&m_mapImages, &m_arrImages);
@@ -75,8 +76,6 @@ public:
     // An entry's data (a picture, a frame file) is copied out of the pack:
     // far above any real one, a few hundred kilobytes.
     static constexpr qint64 kMaxEntry = RegularFile::kMaxBytes;
-    // A pack that cannot be mapped is read whole only up to this size.
-    static constexpr qint64 kMaxReadPack = qint64(1) << 30;
 
     QString m_strPackPath;
     int m_bKeepRaw = 0;
@@ -88,25 +87,37 @@ private:
         int nMaxName;
     };
     bool LoadPack();
+    // size bytes at pos, all of them or false; nothing past the size the
+    // pack had when it was opened.
+    bool ReadFile(qint64 pos, char* data, qint64 size);
+    // A piece of a list, at most kWindow bytes, through the window; null when
+    // it lies outside the pack or cannot be read. Valid until the next read.
+    const char* Piece(qint64 pos, qint64 size);
+    // A copy of an entry's size bytes at pos, at most kMaxEntry: from the
+    // window when it lies there, else read on its own.
+    bool ReadAt(qint64 pos, qint64 size, QByteArray& bytes);
+    bool ReadU32(qint64 pos, quint32& value);
     bool ReadListWith(QList<FileInfo>& list, const Limits& limits);
     // A list ending at end, inside [floor, end); fills the entries' start.
-    bool ReadEntries(const QByteArray& pack, qint64 end, qint64 floor, const Limits& limits,
-                     QList<FileInfo>& list, qint64& nEntriesStart);
+    bool ReadEntries(qint64 end, qint64 floor, const Limits& limits, QList<FileInfo>& list,
+                     qint64& nEntriesStart);
     // One entry ending at pos, its offset still relative to the list's base.
-    bool ReadEntry(const QByteArray& pack, qint64& pos, qint64 floor, int nMaxName,
-                   FileInfo& entry);
-    bool ReadString(const QByteArray& pack, qint64& pos, qint64 floor, int nMaxLen,
-                    QByteArray& text);
-    bool ExtractList(const QByteArray& pack, const QList<FileInfo>& list, const QString& strFolder,
-                     int nDepth);
-    bool ExtractFolder(const QByteArray& pack, const FileInfo& entry, const QString& strFolder,
-                       int nDepth);
-    bool ExtractEntry(const QByteArray& pack, const FileInfo& entry, const QString& strFolder);
-    bool ExtractFrameFile(const QByteArray& pack, const FileInfo& entry);
-    bool ExtractPicture(const QByteArray& pack, const FileInfo& entry, const QString& strLowerName);
+    bool ReadEntry(qint64& pos, qint64 floor, int nMaxName, FileInfo& entry);
+    bool ReadString(qint64& pos, qint64 floor, int nMaxLen, QByteArray& text);
+    bool ExtractList(const QList<FileInfo>& list, const QString& strFolder, int nDepth);
+    bool ExtractFolder(const FileInfo& entry, const QString& strFolder, int nDepth);
+    bool ExtractEntry(const FileInfo& entry, const QString& strFolder);
+    bool ExtractFrameFile(const FileInfo& entry);
+    bool ExtractPicture(const FileInfo& entry, const QString& strLowerName);
+
+    // Lists are read backwards in small pieces, each of which would cost a
+    // read of its own: they are read through a window of the pack this size.
+    static constexpr qint64 kWindow = 64 * 1024;
 
     CImageMap* m_pMap = nullptr;
     CImageList* m_pList = nullptr;
     std::unique_ptr<QFile> m_pPackFile;  // open once the pack is loaded
-    QByteArray m_baPack;                 // the whole pack, often mapped from m_pPackFile
+    qint64 m_nPackSize = 0;              // its size when it was opened
+    QByteArray m_baWindow;               // the part of it read last
+    qint64 m_nWindowAt = 0;              // where that part starts
 };
