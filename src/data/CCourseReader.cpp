@@ -61,13 +61,13 @@ CKM* firstSubject(int nID)
 
 void CCourseReader::Load(const QString& strPath)
 {
-    QList<QByteArray> lines;
-    if (strPath.isEmpty() || !TextFile::readLines(strPath, lines)) {
-        Globals::WriteLog(QStringLiteral("0000.dat 无法打开"));
-        return;
-    }
     CCourseReader reader;
-    for (const QByteArray& line : std::as_const(lines)) reader.ReadLine(line);
+    // Each line is read in place: the file's bytes outlive the call.
+    const auto readLine = [&reader](QByteArrayView line) {
+        reader.ReadLine(QByteArray::fromRawData(line.data(), line.size()));
+    };
+    if (strPath.isEmpty() || !TextFile::readLines(strPath, readLine))
+        Globals::WriteLog(QStringLiteral("0000.dat 无法打开"));
 }
 
 void CCourseReader::ReadLine(const QByteArray& line)

@@ -1,6 +1,7 @@
 #include "CProgressStore.h"
 
 #include <QFile>
+#include <functional>
 #include <limits>
 #include <optional>
 
@@ -96,11 +97,10 @@ std::optional<Step> tmStep(CTM* tm)
     return std::nullopt;
 }
 
-QList<QByteArray> readDataFile(const QString& name)
+// Calls line with each line of a progress file; a missing file loads nothing.
+void readDataFile(const QString& name, const std::function<void(QByteArrayView)>& line)
 {
-    QList<QByteArray> lines;
-    TextFile::readLines(Globals::DataPath(name), lines);  // a missing file loads nothing
-    return lines;
+    TextFile::readLines(Globals::DataPath(name), line);
 }
 
 // The note names at most the three progress files: one far larger is none the
@@ -118,10 +118,10 @@ QList<QString> pendingFiles()
     if (split != note.generation()) {
         split = note.generation();
         names.clear();
-        for (const QByteArray& line : TextFile::splitLines(note.bytes())) {
+        TextFile::forEachLine(note.bytes(), [](QByteArrayView line) {
             QByteArray name;
             if (CFieldLine::Find(line, "<file:", &name)) names.append(QString::fromLatin1(name));
-        }
+        });
     }
     return names;
 }
@@ -336,11 +336,11 @@ void CProgressStore::LoadTMStatus()
         if (!isPending(kTMFile)) return;
     }
     const bool overDatabase = Globals::m_pConnection != nullptr;
-    for (const QByteArray& line : readDataFile(kTMFile)) {
+    readDataFile(kTMFile, [overDatabase](QByteArrayView line) {
         QByteArray tmid, status;
         if (!CFieldLine::Find(line, "<tmid:", &tmid) ||
             !CFieldLine::Find(line, "<status:", &status))
-            continue;
+            return;
         const int id = CFieldLine::Int(tmid);
         for (CTM* tm : std::as_const(Globals::m_arrTM)) {
             if (tm->m_nID != id) continue;
@@ -348,7 +348,7 @@ void CProgressStore::LoadTMStatus()
             if (!overDatabase) tm->m_bHasRow = 1;
             break;
         }
-    }
+    });
 }
 
 bool CProgressStore::SaveTMStatus()
@@ -432,19 +432,19 @@ void CProgressStore::LoadTestStatus()
         if (!isPending(kTestFile)) return;
     }
     const bool overDatabase = Globals::m_pConnection != nullptr;
-    for (const QByteArray& line : readDataFile(kTestFile)) {
+    readDataFile(kTestFile, [overDatabase](QByteArrayView line) {
         QByteArray value;
-        if (!CFieldLine::Find(line, "<id:", &value)) continue;
+        if (!CFieldLine::Find(line, "<id:", &value)) return;
         CTest* test = currentTest(0, CFieldLine::Int(value), false);
         // Each field counts only when the one before it is there.
-        if (!test || !CFieldLine::Find(line, "<lastchange:", &value)) continue;
+        if (!test || !CFieldLine::Find(line, "<lastchange:", &value)) return;
         take(test->m_tLastChange, LastChangeFromStore(CFieldLine::Int64(value)), overDatabase,
              test->m_bChanged);
-        if (!CFieldLine::Find(line, "<timeused:", &value)) continue;
+        if (!CFieldLine::Find(line, "<timeused:", &value)) return;
         take(test->m_nTimeUsed, CFieldLine::Int(value), overDatabase, test->m_bChanged);
-        if (!CFieldLine::Find(line, "<score:", &value)) continue;
+        if (!CFieldLine::Find(line, "<score:", &value)) return;
         take(test->m_nStoredScore, CFieldLine::Int(value), overDatabase, test->m_bChanged);
-    }
+    });
 }
 
 bool CProgressStore::SaveTestStatus()
@@ -506,18 +506,18 @@ void CProgressStore::LoadVideoStatus()
         if (!isPending(kVideoFile)) return;
     }
     const bool overDatabase = Globals::m_pConnection != nullptr;
-    for (const QByteArray& line : readDataFile(kVideoFile)) {
+    readDataFile(kVideoFile, [overDatabase](QByteArrayView line) {
         QByteArray value;
         CFieldLine::Find(line, "<filename:", &value);  // missing: the empty name
         CVideo* video = currentVideo(0, value.trimmed(), false);
         // Each field counts only when the one before it is there.
-        if (!video || !CFieldLine::Find(line, "<startpos:", &value)) continue;
+        if (!video || !CFieldLine::Find(line, "<startpos:", &value)) return;
         take(video->m_nStartPos, CFieldLine::Int(value), overDatabase, video->m_bChanged);
-        if (!CFieldLine::Find(line, "<endpos:", &value)) continue;
+        if (!CFieldLine::Find(line, "<endpos:", &value)) return;
         take(video->m_nPos, CFieldLine::Int(value), overDatabase, video->m_bChanged);
-        if (!CFieldLine::Find(line, "<status:", &value)) continue;
+        if (!CFieldLine::Find(line, "<status:", &value)) return;
         take(video->m_nStatus, CFieldLine::Int(value), overDatabase, video->m_bChanged);
-    }
+    });
 }
 
 bool CProgressStore::SaveVideoStatus()

@@ -138,7 +138,9 @@ void CFrameFile::ReadFrames(CFrameMgr& mgr, const QByteArray& bytes)
     const IniFile ini(bytes);
     const auto value = [&](const QString& key) { return CutValue(ini.value(kSection, key)); };
     // Every hint line needs a line of its own, which bounds any count.
-    const int maxLines = int(qMin<qsizetype>(TextFile::splitLines(bytes).size(), INT_MAX));
+    qsizetype lines = 0;
+    TextFile::forEachLine(bytes, [&lines](QByteArrayView) { ++lines; });
+    const int maxLines = int(qMin<qsizetype>(lines, INT_MAX));
 
     mgr.m_nFrameCount = 0;
     for (int n = 1; n <= kMaxFrames; ++n) {

@@ -183,9 +183,7 @@ private:
             });
             return out;
         }
-        QList<QByteArray> lines;
-        TextFile::readLines(Globals::DataPath(file), lines);
-        for (const QByteArray& line : lines) {
+        TextFile::readLines(Globals::DataPath(file), [&](QByteArrayView line) {
             QStringList values;
             for (const QByteArray& key : keys) {
                 QByteArray value;
@@ -193,7 +191,7 @@ private:
                 values << Gbk::decode(value);
             }
             out << values.join(u':');
-        }
+        });
         return out;
     }
 

@@ -75,7 +75,8 @@ QList<int> numbers(const QList<CTM*>& list)
 QList<QByteArray> fileLines(const QString& name)
 {
     QList<QByteArray> lines;
-    TextFile::readLines(Globals::DataPath(name), lines);
+    TextFile::readLines(Globals::DataPath(name),
+                        [&](QByteArrayView line) { lines.append(line.toByteArray()); });
     return lines;
 }
 

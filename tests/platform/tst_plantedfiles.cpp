@@ -63,13 +63,12 @@ void TestPlantedFiles::readersAndWritersReturn()
     struct stat before;
     QVERIFY(::lstat(QFile::encodeName(path).constData(), &before) == 0);
 
-    QList<QByteArray> lines;
     bool read = true, written = true, appended = true;
     int value = 0;
     QString why;
     QVERIFY2(PlantedFile::ReturnsWithin(
                  [&] {
-                     read = TextFile::readLines(path, lines);
+                     read = TextFile::readLines(path, [](QByteArrayView) {});
                      value = IniFile::readInt(path, "Home", "CustomerID", 5);
                      written = IniFile::write(path, "ExerPlay", "AutoNext", "1", &why);
                      // A huge regular file takes an append as any file does.

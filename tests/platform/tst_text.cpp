@@ -17,8 +17,8 @@ class TestText : public QObject {
 private slots:
     void gbkNamesSurviveCaseFolding_data();
     void gbkNamesSurviveCaseFolding();
-    void splitLines_data();
-    void splitLines();
+    void forEachLine_data();
+    void forEachLine();
     void crLf();
     void atomicWriteReplaces_data();
     void atomicWriteReplaces();
@@ -56,7 +56,7 @@ void TestText::gbkNamesSurviveCaseFolding()
     QCOMPARE(Gbk::decode(bytes).lastIndexOf(u'\\'), name.lastIndexOf(u'\\'));
 }
 
-void TestText::splitLines_data()
+void TestText::forEachLine_data()
 {
     QTest::addColumn<QByteArray>("data");
     QTest::addColumn<QList<QByteArray>>("lines");
@@ -70,11 +70,18 @@ void TestText::splitLines_data()
     QTest::newRow("long line whole") << longLine + "\r\nend" << QList<QByteArray>{longLine, "end"};
 }
 
-void TestText::splitLines()
+void TestText::forEachLine()
 {
     QFETCH(QByteArray, data);
     QFETCH(QList<QByteArray>, lines);
-    QCOMPARE(TextFile::splitLines(data), lines);
+    QList<QByteArray> walked;
+    TextFile::forEachLine(data, [&](QByteArrayView line) {
+        // Each line is a view into the data, not a copy.
+        QVERIFY(line.isEmpty() || (line.data() >= data.constData() &&
+                                   line.data() + line.size() <= data.constData() + data.size()));
+        walked.append(line.toByteArray());
+    });
+    QCOMPARE(walked, lines);
 }
 
 void TestText::crLf()

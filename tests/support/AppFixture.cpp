@@ -95,11 +95,9 @@ QStringList AppFixture::rows(const QString& sql) const
 
 QStringList AppFixture::traceLines(const QString& sessionID) const
 {
-    QList<QByteArray> lines;
-    TextFile::readLines(file(QStringLiteral("pf_blue/") + sessionID + QStringLiteral(".txt")),
-                        lines);
     QStringList out;
-    for (const QByteArray& line : lines) out << Gbk::decode(line);
+    TextFile::readLines(file(QStringLiteral("pf_blue/") + sessionID + QStringLiteral(".txt")),
+                        [&](QByteArrayView line) { out << Gbk::decode(line); });
     return out;
 }
 

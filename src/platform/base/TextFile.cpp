@@ -47,17 +47,6 @@ QByteArray tempName(const QByteArray& name)
 
 }  // namespace
 
-QList<QByteArray> TextFile::splitLines(const QByteArray& data)
-{
-    QList<QByteArray> lines;
-    for (qsizetype start = 0; start < data.size();) {
-        const LineEnd end = lineAt(data, start);
-        lines.append(data.mid(start, end.text - start));
-        start = end.next;
-    }
-    return lines;
-}
-
 TextFile::LineEnd TextFile::lineAt(QByteArrayView data, qsizetype start)
 {
     const qsizetype lf = data.indexOf('\n', start);
@@ -65,11 +54,11 @@ TextFile::LineEnd TextFile::lineAt(QByteArrayView data, qsizetype start)
     return {lf > start && data.at(lf - 1) == '\r' ? lf - 1 : lf, lf + 1};
 }
 
-bool TextFile::readLines(const QString& path, QList<QByteArray>& lines)
+bool TextFile::readLines(const QString& path, const std::function<void(QByteArrayView)>& line)
 {
     QByteArray bytes;
     if (RegularFile::read(path, bytes) != RegularFile::Ok) return false;
-    lines = splitLines(bytes);
+    forEachLine(bytes, line);
     return true;
 }
 

@@ -1,25 +1,41 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QList>
 #include <QString>
+#include <functional>
 
 // Files of the legacy text formats: lines end in CR LF when written and in CR LF
-// or LF when read; a line is always read whole, however long.
+// or LF when read; a line is always read whole, however long. Lines are
+// walked, never kept one object each: a file of nothing but line ends would
+// cost many times its size.
 class TextFile {
 public:
-    // Splits at LF, dropping one CR before it; a last line without LF counts.
-    static QList<QByteArray> splitLines(const QByteArray& data);
-    // The line of data that starts at start, as splitLines cuts it: where its
-    // text ends (before its LF or CR LF) and where the next line starts.
+    // The line of data that starts at start: where its text ends (before its
+    // LF, dropping one CR before that) and where the next line starts; a last
+    // line without LF counts.
     struct LineEnd {
         qsizetype text;
         qsizetype next;
     };
     static LineEnd lineAt(QByteArrayView data, qsizetype start);
-    // False when the file cannot be read: missing, not a regular file, above
-    // RegularFile::kMaxBytes, or unreadable.
-    static bool readLines(const QString& path, QList<QByteArray>& lines);
+    // Calls line with each line of data in turn, as lineAt cuts them; the
+    // views point into data.
+    template <typename Line>
+    static void forEachLine(QByteArrayView data, Line&& line)
+    {
+        for (qsizetype start = 0; start < data.size();) {
+            const LineEnd end = lineAt(data, start);
+            line(data.sliced(start, end.text - start));
+            start = end.next;
+        }
+    }
+    // Reads the file whole and calls line with each of its lines (the view
+    // lasts for the call). False, with no call, when the file cannot be read:
+    // missing, not a regular file, above RegularFile::kMaxBytes, or
+    // unreadable.
+    static bool readLines(const QString& path, const std::function<void(QByteArrayView)>& line);
     // Every LF not already preceded by CR becomes CR LF.
     static QByteArray toCrLf(const QByteArray& text);
 
