@@ -152,19 +152,21 @@ void TestPlantedFiles::readsTakeTheSizeAtTheOpen()
 
     QByteArray bytes = "unread";
     RegularFile::Status read = RegularFile::Failed;
-    QList<QByteArray> lines = {"unread"};
+    QList<QByteArray> lines;
+    bool linesRead = false;
     int value = 0;
     QVERIFY2(PlantedFile::ReturnsWithin(
                  [&] {
                      read = RegularFile::read(path, bytes, kBound);
-                     TextFile::readLines(path, lines);
+                     linesRead = TextFile::readLines(
+                         path, [&](QByteArrayView line) { lines.append(line.toByteArray()); });
                      value = IniFile::readInt(path, "Home", "CustomerID", 5);
                  },
                  {}),
              "a read did not end");
     QCOMPARE(int(read), status);
     QCOMPARE(bytes.size(), size);
-    if (file == "pagemap") QVERIFY(lines.isEmpty());
+    if (file == "pagemap") QVERIFY(linesRead && lines.isEmpty());
     QCOMPARE(value, 5);
 }
 
