@@ -260,17 +260,30 @@ std::optional<qint64> valueOrNone(const CDbRow& row, const QString& column)
     return value.toLongLong();
 }
 
-// The row a video save writes replaces every stored row of its file name,
-// also one the load did not take (another subject's, a name spelt in other
-// case). The text files carry no time used or last change: a state taken
-// from them (a run on a read-only database, folded in) would put back less
-// than those rows hold. What they hold is kept when it is more.
+// The stored video rows of a file name, for its value of videoName: white
+// space around a stored name does not count, as for the load, nor, as the
+// column has it, case.
+const QString kVideoRowsOfName =
+    u"trim(f_filename, char(32, 9, 10, 11, 12, 13)) = ? COLLATE NOCASE"_s;
+
+QString videoName(const CVideo* video)
+{
+    return Gbk::decode(trimmedName(video->m_strFileName));
+}
+
+// The row a video save writes replaces every stored row of its file name
+// (kVideoRowsOfName): the one the load took, and also one it did not take
+// (another subject's, a name spelt in other case). The text files carry no
+// time used or last change: a state taken from them (a run on a read-only
+// database, folded in) would put back less than those rows hold. What they
+// hold is kept when it is more.
 void keepStoredTimes(CProgressDb& db, CVideo* video)
 {
     db.Read(
         u"select max(f_timeused) as timeused, max(f_lastchange) as lastchange "
-        "from tb_st_video where f_filename = ?"_s,
-        {video->m_strFileName}, [&](const CDbRow& row) {
+        "from tb_st_video where "_s +
+            kVideoRowsOfName,
+        {videoName(video)}, [&](const CDbRow& row) {
             if (const auto timeUsed = valueOrNone(row, u"timeused"_s))
                 video->m_nTimeUsed = int(qMax<qint64>(
                     video->m_nTimeUsed, qMin<qint64>(*timeUsed, std::numeric_limits<int>::max())));
@@ -531,21 +544,21 @@ bool CProgressStore::SaveVideoStatus()
             if (!video->m_bChanged) continue;
             // Replaces every row of the file name, whatever its user and
             // subject; the two statements land together.
-            steps.append({[=](CProgressDb& db) {
-                              keepStoredTimes(db, video);
-                              return db.Execute(u"delete from  tb_st_video where f_filename =?"_s,
-                                                {video->m_strFileName}) &&
-                                     db.Execute(
-                                         u"insert into tb_st_video(f_userid,f_kmid,f_zjid,"
-                                         "f_zsdid,f_filename,f_lastchange,f_timeused,"
-                                         "f_startpos,f_endpos,f_status) values "
-                                         "(?,?,?,?,?,?,?,?,?,?)"_s,
-                                         {user, video->m_nKmid, video->m_nZjid, video->m_nZsdid,
-                                          video->m_strFileName, video->m_tLastChange,
-                                          video->m_nTimeUsed, video->m_nStartPos, video->m_nPos,
-                                          video->m_nStatus});
-                          },
-                          [=] { video->m_bChanged = 0; }});
+            steps.append(
+                {[=](CProgressDb& db) {
+                     keepStoredTimes(db, video);
+                     return db.Execute(u"delete from tb_st_video where "_s + kVideoRowsOfName,
+                                       {videoName(video)}) &&
+                            db.Execute(
+                                u"insert into tb_st_video(f_userid,f_kmid,f_zjid,"
+                                "f_zsdid,f_filename,f_lastchange,f_timeused,"
+                                "f_startpos,f_endpos,f_status) values "
+                                "(?,?,?,?,?,?,?,?,?,?)"_s,
+                                {user, video->m_nKmid, video->m_nZjid, video->m_nZsdid,
+                                 video->m_strFileName, video->m_tLastChange, video->m_nTimeUsed,
+                                 video->m_nStartPos, video->m_nPos, video->m_nStatus});
+                 },
+                 [=] { video->m_bChanged = 0; }});
         }
     }
     return runSteps(steps) ? landed(kVideoFile) : fallBack(kVideoFile, videoText());

@@ -694,6 +694,9 @@ void TestProgressStore::foldInKeepsWhatTheTextFilesDoNotCarry_data()
     // Rows the load does not take, which the save replaces all the same.
     QTest::newRow("its name in other case") << 1 << u"A.MP4"_s;
     QTest::newRow("another subject's row") << 7 << u"a.mp4"_s;
+    // Taken by the load, which does not count the blanks: replaced too.
+    QTest::newRow("its name with a trailing blank") << 1 << u"a.mp4 "_s;
+    QTest::newRow("its name between blanks, in other case") << 1 << u"\t A.mp4 \r"_s;
 }
 
 // A run on a read-only database kept a lesson's state in the text file, which
