@@ -61,13 +61,6 @@ void writeEntry(const QString& text)
     TextFile::append(path, text.isNull() ? QByteArray() : entryBytes(text));
 }
 
-// A file of the app folder refused as no regular file, or as far too large,
-// is named in the trace.
-const bool g_globalsTraceRefusals = [] {
-    RegularFile::setTrace(&Globals::WriteLog);
-    return true;
-}();
-
 }  // namespace
 
 QString Globals::GetModuleCode()
@@ -130,6 +123,9 @@ QString Globals::LogPath()
 
 void Globals::StartLog(const QString& text)
 {
+    // From here on, a file of the app folder refused as no regular file, or
+    // as far too large, is named in the trace.
+    RegularFile::setTrace(&Globals::WriteLog);
     // Appends rather than truncates: a second run started within the same
     // second shares the session id, and must not erase the first run's trace.
     writeEntry(text);

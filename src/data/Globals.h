@@ -77,8 +77,9 @@ public:
 
     // Session trace log, one file per session id in the data folder. StartLog
     // begins the run's log (appending when a run of the same second already
-    // wrote one); WriteLog appends. A null text writes no entry. Failures are
-    // silent.
+    // wrote one), and from then on the files refused as no regular file or as
+    // far too large (RegularFile) are named in it; WriteLog appends. A null
+    // text writes no entry. Failures are silent.
     static void StartLog(const QString& text);
     static void WriteLog(const QString& text);
     static QString LogPath();

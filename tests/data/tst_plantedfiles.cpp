@@ -170,6 +170,7 @@ void TestPlantedFiles::readersReturn()
     QFETCH(Reader, reader);
     QFETCH(QString, traced);
     TempAppFolder app;
+    Globals::StartLog(QString());  // the run's trace, which names the refusals
     QVERIFY(PlantedFile::Make(kind, app.file(file)));
 
     bool unreadable = false;
@@ -227,6 +228,7 @@ void TestPlantedFiles::pendingNoteIsReadOncePerChange()
 void TestPlantedFiles::oversizedNoteIsRefused()
 {
     TempAppFolder app;
+    Globals::StartLog(QString());
     OneQuestion course(true);
     QVERIFY(Globals::m_pConnection);
     app.put(u"pf_blue/.tm.st"_s, "<tmid:1001><status:2>\r\n");
