@@ -72,12 +72,14 @@ bool focusIsIn(const QWidget* host)
 }
 
 // Where the focus is: the element of a page (its id), a simulated button, or
-// the class of another widget; with "outside:" when it left the host.
+// the class of another widget; with "outside:" when it left the host, and
+// "hidden:" when the learner cannot see it (a control of a frame left).
 QString focusPlace(const QWidget* host)
 {
     const QWidget* focus = QApplication::focusWidget();
     if (!focus) return u"nowhere"_s;
     QString place = QString::fromLatin1(focus->metaObject()->className());
+    if (!focus->isVisible()) place.prepend(u"hidden:"_s);
     for (const QWidget* w = focus; w; w = w->parentWidget()) {
         if (const auto* view = qobject_cast<const HtmlView*>(w)) {
             const QString id = const_cast<HtmlView*>(view)
@@ -367,6 +369,9 @@ void TestPlayerFocus::tabNeverReachesACoveredPage_data()
     exerciseBack.move(0, exerciseBack.size() - 1);  // from the page's start, back to its last
     QTest::newRow("exercise, Tab") << "exercise" << false << exercise;
     QTest::newRow("exercise, Shift+Tab") << "exercise" << true << exerciseBack;
+    // The frame left keeps its button, hidden with it: never a stop.
+    QTest::newRow("exercise, Tab after a frame change")
+        << "exercise, next frame" << false << exercise;
     // The test host's page has nothing to stop at but itself.
     const QStringList test{"CButtonST", "page:BODY"};
     QTest::newRow("test, Tab") << "test" << false << test;
@@ -392,10 +397,15 @@ void TestPlayerFocus::tabNeverReachesACoveredPage()
 
     QWidget* host = nullptr;
     std::optional<QScopeGuard<std::function<void()>>> leave;
-    if (road == "exercise") {
+    int frame = 1;
+    if (road.startsWith(u"exercise")) {
         QVERIFY(HtmlViewTester::clickPage(m_main, u"ButtonExer"_s));
         QVERIFY(startFromList());
         host = m_main->m_pExerPlayDlg;
+        if (road.endsWith(u"next frame")) {
+            clickFrameButtonST();
+            QCOMPARE(currentFrame(), ++frame);
+        }
     } else if (road == "lesson") {
         QVERIFY(HtmlViewTester::clickPage(m_main, u"ButtonVideo"_s));
         QVERIFY(HtmlView::spinUntil([&] { return m_main->m_pVideoDlg->isVisible(); }));
@@ -434,7 +444,7 @@ void TestPlayerFocus::tabNeverReachesACoveredPage()
     QVERIFY2(first >= 0, qPrintable(places.join(u", "_s)));
     for (int i = 0; i < places.size(); ++i) expected << round[(first + i) % round.size()];
     QCOMPARE(places, expected);
-    if (road == "exercise" || road == "test") QCOMPARE(currentFrame(), 1);
+    if (road != "lesson" && road != "result") QCOMPARE(currentFrame(), frame);
 
     if (road == "test") {
         // The toolbar keeps Tab to itself as well.
