@@ -2,9 +2,11 @@
 
 #include <malloc.h>
 #include <unistd.h>
+#include <QDialog>
 #include <QFile>
 #include <QFileInfo>
 #include <QLoggingCategory>
+#include <QSessionManager>
 #include <QtEndian>
 
 #include "app/CQuillonDlg.h"
@@ -17,6 +19,7 @@
 #include "engine/CFrameMgr.h"
 #include "platform/base/AppPaths.h"
 #include "platform/base/Clock.h"
+#include "platform/base/EndSignals.h"
 #include "platform/base/MsgBox.h"
 #include "platform/ui/PageFonts.h"
 #include "platform/ui/UrlOpener.h"
@@ -38,6 +41,8 @@ void CQuillonApp::PrepareProcess()
     mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
     mallopt(M_TRIM_THRESHOLD, 256 * 1024 * 1024);
     WindowLayer::PrepareProcess();
+    // Before the first thread: signal handlers are the process's.
+    EndSignals::Install();
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     // The web engine's sandbox cannot run as root and the engine then refuses
     // to start; the pages it shows are our own local files.
@@ -83,6 +88,14 @@ CQuillonApp::CQuillonApp(int& argc, char** argv) : QApplication(argc, argv)
     WidgetMsgBox::install(Globals::m_strProductName);
     WindowLayer::Install();
     CScriptRegistry::RegisterAll();
+    // A logout announced by the session manager ends the program as a
+    // signal does; its end then needs no restart.
+    connect(this, &QGuiApplication::commitDataRequest, this, [this](QSessionManager& manager) {
+        manager.setRestartHint(QSessionManager::RestartNever);
+        if (m_pMainWnd) EndInOrder();
+    });
+    m_endTimer.setInterval(100);
+    connect(&m_endTimer, &QTimer::timeout, this, &CQuillonApp::EndStep);
 }
 
 CQuillonApp::~CQuillonApp() = default;
@@ -94,8 +107,50 @@ CQuillonApp* CQuillonApp::Current()
 
 int CQuillonApp::Run()
 {
+    m_bMainClosed = false;
+    EndSignals::Watch(this, [this](int) { EndInOrder(); });
     InitInstance();
-    return ExitInstance();
+    const int rc = ExitInstance();
+    EndSignals::Unwatch();
+    m_endTimer.stop();
+    return rc;
+}
+
+void CQuillonApp::EndInOrder()
+{
+    if (m_endTimer.isActive()) return;
+    Globals::WriteLog(QStringLiteral("CQuillonApp::EndInOrder()!"));
+    m_endTimer.start();
+    EndStep();
+}
+
+void CQuillonApp::EndStep()
+{
+    // A message box or a dialog of its own runs a loop of its own, which the
+    // main window's loop waits for; and code that goes on after a box may
+    // open the next. Each is cancelled as it comes.
+    if (QWidget* modal = activeModalWidget()) {
+        if (auto* dialog = qobject_cast<QDialog*>(modal))
+            dialog->reject();
+        else
+            modal->close();
+        return;
+    }
+    // Before the main window runs its loop (while the course loads) the end
+    // waits for it.
+    CQuillonDlg* main = CQuillonDlg::Main();
+    if (!main || m_bMainClosed || !main->IsRunning()) return;
+    m_bMainClosed = true;
+    main->EndSession();
+}
+
+bool CQuillonApp::event(QEvent* e)
+{
+    if (e->type() == QEvent::Quit && m_pMainWnd) {
+        EndInOrder();
+        return true;
+    }
+    return QApplication::event(e);
 }
 
 bool CQuillonApp::InitInstance()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QApplication>
+#include <QTimer>
 
 #include "data/CAppSession.h"
 
@@ -25,7 +26,13 @@ public:
     static CQuillonApp* Current();
 
     // Runs the program: InitInstance, then ExitInstance; returns the exit code.
+    // SIGTERM, SIGHUP and SIGINT, and a session manager's end, close the main
+    // window as its quit button does while it runs (EndInOrder).
     int Run();
+    // Ends the program as the main window's quit button does, whatever box or
+    // popup is open: each modal window is cancelled in turn, then the main
+    // window closes, and the exit routine keeps what was being done.
+    void EndInOrder();
     // The start-up; runs the main window until it closes. Always false: the
     // program then ends through ExitInstance.
     bool InitInstance();
@@ -45,4 +52,14 @@ public:
 
 protected:
     bool notify(QObject* receiver, QEvent* e) override;
+    // The session manager's end (and any quit) comes as a quit event.
+    bool event(QEvent* e) override;
+
+private:
+    // One step of the end: the top modal window cancelled, or the main window
+    // closed once no modal window is left.
+    void EndStep();
+
+    QTimer m_endTimer;  // the end's steps while it runs
+    bool m_bMainClosed = false;
 };

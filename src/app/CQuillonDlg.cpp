@@ -594,11 +594,17 @@ bool CQuillonDlg::ForwardCloseAsAltF4()
     return true;
 }
 
+void CQuillonDlg::EndSession()
+{
+    m_bEnding = true;
+    close();
+}
+
 void CQuillonDlg::closeEvent(QCloseEvent* e)
 {
     // Without a window manager Alt+F4 reaches the question as a key; with
     // one, it may come as this close request.
-    if (ForwardCloseAsAltF4()) {
+    if (!m_bEnding && ForwardCloseAsAltF4()) {
         e->ignore();
         return;
     }

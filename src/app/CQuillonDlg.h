@@ -75,6 +75,9 @@ public:
     // is held, that request is the question's Alt+F4: it goes to the question
     // and true is answered; otherwise false and the close is the window's own.
     bool ForwardCloseAsAltF4();
+    // Closes the window as its quit button does, never taken for Alt+F4 (the
+    // end of a signal or of the session).
+    void EndSession();
 
     // Home-page buttons; 0, or 1 when the left menu cannot be written.
     int OnButtonVideo();
@@ -174,6 +177,7 @@ private:
     bool m_bTestPlayMode = false;
     bool m_bQuitHover = false;
     bool m_bMinHover = false;
+    bool m_bEnding = false;
     bool m_bDragging = false;
     QPoint m_ptDragOffset;
 };

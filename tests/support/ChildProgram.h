@@ -1,5 +1,6 @@
 #pragma once
 
+#include <signal.h>
 #include <unistd.h>
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -84,6 +85,8 @@ public:
         }
         return true;
     }
+    // Sends the child a signal (SIGTERM: what a logout or a shutdown sends).
+    void sendSignal(int number) { ::kill(pid_t(m_process.processId()), number); }
     // Ends the child at once, as a crash or a power cut would.
     void kill()
     {

@@ -43,6 +43,8 @@ public:
     // ends; returns the result it ended with. Windows of their own block the
     // input of the others meanwhile.
     int DoModal();
+    // Whether the window's modal run has started and not yet ended.
+    bool IsRunning() const { return !m_pLoop.isNull(); }
     void EndDialog(int nResult);
     virtual void OnOK() { EndDialog(IDOK); }
     // Shows the window when its modal run starts.
