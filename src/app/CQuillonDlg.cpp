@@ -5,6 +5,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
+#include <QStyleHints>
 #include <QTimer>
 #include <QUrl>
 #include <QWindow>
@@ -690,16 +691,40 @@ void CQuillonDlg::mousePressEvent(QMouseEvent* e)
         showMinimized();
         return;
     }
-    // Anywhere else on the caption or the frame drags the window.
-    if (windowHandle() && windowHandle()->startSystemMove()) return;
-    m_bDragging = true;
-    m_ptDragOffset = global - pos();
+    // The caption, the frame and any other point no child covers drag the
+    // window. A press a child left alone comes here too (Qt hands it on to
+    // the parents): the lesson picture, a label, a page.
+    if (childAt(e->position().toPoint())) {
+        HtmlDialog::mousePressEvent(e);
+        return;
+    }
+    // The move starts once the pointer has gone the platform's drag distance
+    // with the button down: a click, whose release may come before the window
+    // manager has taken the pointer for a move, never starts one.
+    m_ptPressed = global;
+    m_bDragPending = true;
 }
 
 void CQuillonDlg::mouseMoveEvent(QMouseEvent* e)
 {
     const QPoint global = e->globalPosition().toPoint();
+    // A release that never came (the pointer left the window, a grab took
+    // it) ends the drag as one would.
+    if (!(e->buttons() & Qt::LeftButton)) m_bDragPending = m_bDragging = false;
     if (m_bDragging) {
+        move(global - m_ptDragOffset);
+        return;
+    }
+    if (m_bDragPending) {
+        if ((global - m_ptPressed).manhattanLength() <
+            QGuiApplication::styleHints()->startDragDistance())
+            return;
+        m_bDragPending = false;
+        if (windowHandle() && windowHandle()->startSystemMove()) return;
+        // Without a window manager that moves windows, the window follows the
+        // pointer itself from where it was pressed.
+        m_bDragging = true;
+        m_ptDragOffset = m_ptPressed - pos();
         move(global - m_ptDragOffset);
         return;
     }
@@ -709,7 +734,7 @@ void CQuillonDlg::mouseMoveEvent(QMouseEvent* e)
 
 void CQuillonDlg::mouseReleaseEvent(QMouseEvent* e)
 {
-    m_bDragging = false;
+    m_bDragPending = m_bDragging = false;
     HtmlDialog::mouseReleaseEvent(e);
 }
 

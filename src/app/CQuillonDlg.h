@@ -26,7 +26,8 @@ class CStatDlg;
 class CErrorDlg;
 
 // The main window: a frameless window with a caption of its own (title
-// picture, minimise and quit buttons, dragged by the caption) whose client
+// picture, minimise and quit buttons; dragged by the caption, the frame and
+// any point no child covers, once the pointer has moved) whose client
 // area shows the home page. It owns the twelve child pages and switches among
 // them, forwards keys and its moves to the running question, has the
 // full-screen player layout, and writes the settings back when it closes.
@@ -178,6 +179,8 @@ private:
     bool m_bQuitHover = false;
     bool m_bMinHover = false;
     bool m_bEnding = false;
-    bool m_bDragging = false;
+    bool m_bDragPending = false;  // pressed where a drag starts, not yet moved far
+    QPoint m_ptPressed;           // where, in screen coordinates
+    bool m_bDragging = false;     // the window follows the pointer itself
     QPoint m_ptDragOffset;
 };

@@ -1,6 +1,7 @@
 #include <QAbstractButton>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QStyleHints>
 #include <QWebEngineView>
 #include <QtTest>
 
@@ -25,6 +26,7 @@
 #include "data/CTM.h"
 #include "data/Globals.h"
 #include "engine/CFrameMgr.h"
+#include "engine/CStaticTrans.h"
 #include "platform/base/Gbk.h"
 #include "platform/base/MsgBox.h"
 #include "platform/ui/HtmlPage.h"
@@ -32,6 +34,7 @@
 #include "platform/ui/UrlOpener.h"
 #include "platform/ui/WindowMessages.h"
 #include "video/CVideoDlg.h"
+#include "video/CVideoPlayDlg.h"
 
 using namespace Qt::StringLiterals;
 
@@ -107,6 +110,8 @@ private slots:
     void keysReachTheRunningQuestion_data();
     void keysReachTheRunningQuestion();
     void captionButtonsAndDragging();
+    void onlyUncoveredPointsDragAfterAMove_data();
+    void onlyUncoveredPointsDragAfterAMove();
     void helpPopup_data();
     void helpPopup();
     void windowSizes_data();
@@ -808,6 +813,93 @@ void TestMainWindow::captionButtonsAndDragging()
     QTest::mouseClick(m_main, Qt::LeftButton, {}, m_main->mapFromGlobal(m_main->m_rcMin.center()));
     QVERIFY(m_main->isMinimized());
     m_main->showNormal();
+    m_main->move(start);
+}
+
+void TestMainWindow::onlyUncoveredPointsDragAfterAMove_data()
+{
+    QTest::addColumn<QString>("place");
+    QTest::addColumn<QString>("gesture");
+    QTest::addColumn<bool>("moves");
+
+    // Drag: pressed, moved well past the drag distance, let go. Nudge: moved
+    // less than the drag distance. Click: pressed and let go at once, the
+    // pointer moved afterwards. Lost release: pressed, then the pointer moves
+    // with no button down (the release went elsewhere, as when a touchpad tap
+    // is taken for a move).
+    for (const char* place :
+         {"caption", "frame", "lesson picture", "lesson label", "lesson player"}) {
+        const bool uncovered = QByteArray(place) == "caption" || QByteArray(place) == "frame";
+        for (const char* gesture : {"drag", "nudge", "click", "lost release"})
+            QTest::addRow("%s, %s", place, gesture)
+                << QString::fromLatin1(place) << QString::fromLatin1(gesture)
+                << (uncovered && QByteArray(gesture) == "drag");
+    }
+}
+
+// The main window is dragged by the points of it no child covers (its caption
+// and frame; the pages and the lesson player's picture and labels cover the
+// rest), and only once the pointer has gone the drag distance with the button
+// down: a click never leaves it following the pointer.
+void TestMainWindow::onlyUncoveredPointsDragAfterAMove()
+{
+    QFETCH(QString, place);
+    QFETCH(QString, gesture);
+    QFETCH(bool, moves);
+
+    CVideoPlayDlg* lesson = m_main->m_pVideoPlayDlg;
+    if (place.startsWith(u"lesson")) {
+        m_main->ShowPage(lesson);
+        QVERIFY(lesson->isVisible());
+    }
+    const auto home = qScopeGuard([this] { m_main->OnButtonVideo(); });
+    QWidget* covering = place == u"lesson picture" ? lesson->m_pPlayer
+                        : place == u"lesson label" ? static_cast<QWidget*>(lesson->m_staticPlayTime)
+                        : place == u"lesson player" ? static_cast<QWidget*>(lesson)
+                                                    : nullptr;
+    if (covering) QVERIFY(covering->isVisible());
+    // Points of the main window; the lesson player's is one beside its
+    // controls.
+    QPoint at = place == u"caption" ? QPoint(300, 20)
+                : place == u"frame" ? QPoint(1, 300)
+                                    : covering->mapTo(m_main, covering->rect().center());
+    if (place == u"lesson player") {
+        at = {};
+        for (int y = 0; at.isNull() && y < lesson->height(); y += 8)
+            for (int x = lesson->width() - 80; at.isNull() && x > 0; x -= 8)
+                if (m_main->childAt(lesson->mapTo(m_main, QPoint(x, y))) == lesson)
+                    at = lesson->mapTo(m_main, QPoint(x, y));
+    }
+    QCOMPARE(m_main->childAt(at) == nullptr, covering == nullptr);
+    if (place == u"lesson player") QCOMPARE(m_main->childAt(at), lesson);
+
+    QWindow* window = m_main->windowHandle();
+    const QPoint start = m_main->pos();
+    const QPoint pressed = m_main->mapToGlobal(at);
+    // The pointer at a point of the screen, wherever the window is by then.
+    const auto local = [&](const QPoint& global) { return global - m_main->pos(); };
+    const int distance = QGuiApplication::styleHints()->startDragDistance();
+    const QPoint far(40, 25);
+    const QPoint near(distance / 2, 0);
+    QTest::mousePress(window, Qt::LeftButton, {}, at);
+    if (gesture == u"drag" || gesture == u"nudge") {
+        const QPoint by = gesture == u"drag" ? far : near;
+        // A few steps, as a hand moves.
+        for (int i = 1; i <= 4; ++i) QTest::mouseMove(window, local(pressed + by * i / 4));
+        QTest::mouseRelease(window, Qt::LeftButton, {}, local(pressed + by));
+        QCOMPARE(m_main->pos(), moves ? start + by : start);
+    } else {
+        if (gesture == u"click") {
+            QTest::mouseRelease(window, Qt::LeftButton, {}, at);
+        } else {
+            qt_handleMouseEvent(window, at + far, pressed + far, Qt::NoButton, Qt::NoButton,
+                                QEvent::MouseMove, {}, ++QTest::lastMouseTimestamp);
+            QTestPrivate::qtestMouseButtons = {};
+            QCoreApplication::processEvents();
+        }
+        for (int i = 1; i <= 4; ++i) QTest::mouseMove(window, local(pressed + far * i / 4));
+        QCOMPARE(m_main->pos(), start);
+    }
     m_main->move(start);
 }
 
