@@ -216,7 +216,7 @@ void TestEndSignals::secondSignalEndsAtOnce()
     child.sendSignal(SIGTERM);
     child.sendSignal(SIGTERM);
     const int rc = child.finish(60000);
-    QVERIFY2(rc == 0 || child.crashed(), qPrintable(QString::number(rc)));
+    QVERIFY2(rc == 0 || child.signal() == SIGTERM, qPrintable(QString::number(rc)));
     QCOMPARE(f.rows(u"pragma integrity_check"_s), QStringList{u"ok"_s});
     // The step taken before was kept as it happened.
     QCOMPARE(f.rows(u"select count(*) from tb_op_tm_detail where f_id = 1001"_s).value(0) != u"0",
