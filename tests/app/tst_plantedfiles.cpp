@@ -24,8 +24,6 @@
 
 using namespace Qt::StringLiterals;
 
-Q_DECLARE_METATYPE(PlantedFile::Kind)
-
 namespace {
 
 // The child: says SHOWN once the main window is in, then, when the argument

@@ -50,7 +50,6 @@ QStringList traceLines(const TempAppFolder& app)
 
 }  // namespace
 
-Q_DECLARE_METATYPE(PlantedFile::Kind)
 Q_DECLARE_METATYPE(Reader)
 
 // What a learner can plant in the app folder in place of a file the data layer

@@ -26,8 +26,6 @@
 
 using namespace Qt::StringLiterals;
 
-Q_DECLARE_METATYPE(PlantedFile::Kind)
-
 namespace {
 
 class CTMPlantedHint : public CFrameMgr {};

@@ -7,8 +7,6 @@
 #include "TestMain.h"
 #include "platform/ui/HtmlView.h"
 
-Q_DECLARE_METATYPE(PlantedFile::Kind)
-
 // Pages come from a data folder that others can write. Something other than a
 // regular file in place of a page, its style sheet or its picture neither
 // holds the web engine (a FIFO would keep one of its threads in the open for

@@ -12,8 +12,6 @@
 #include "platform/base/RegularFile.h"
 #include "platform/base/TextFile.h"
 
-Q_DECLARE_METATYPE(PlantedFile::Kind)
-
 namespace {
 
 // The bound of the reads below, small enough to reach quickly.

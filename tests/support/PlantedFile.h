@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QMetaType>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -30,3 +31,6 @@ public:
     // at once instead of taking the machine's memory.
     static void LimitMemory(qint64 bytes = qint64(4) << 30);
 };
+
+// Declared once here: test sources of a folder are compiled together.
+Q_DECLARE_METATYPE(PlantedFile::Kind)
