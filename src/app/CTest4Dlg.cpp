@@ -23,7 +23,10 @@
 #include "platform/base/MsgBox.h"
 #include "platform/ui/FontMapper.h"
 #include "platform/ui/HtmlPage.h"
+#include "platform/ui/InputMethods.h"
+#include "platform/ui/InputState.h"
 #include "platform/ui/KeyRouter.h"
+#include "platform/ui/PopupMenu.h"
 #include "platform/ui/WindowMessages.h"
 
 using namespace Qt::StringLiterals;
@@ -394,11 +397,14 @@ void CTest4Dlg::ShowOperationHint()
 
 void CTest4Dlg::ChooseInputMethod()
 {
-    // The desktop's input-method framework owns the keyboard layouts; a
-    // program cannot switch them.
-    MsgBox::show(
-        u"请用桌面的输入法切换键（通常是 Ctrl+空格 或 Super+空格）或任务栏上的输入法图标切换输入法。"_s,
-        u"输入法"_s, MsgBox::Ok, MsgBox::Information);
+    InputMethods desktop;
+    const QList<InputMethodSource::Method> methods = desktop.Methods();
+    if (methods.isEmpty()) return;
+    PopupMenu menu;
+    for (int i = 0; i < methods.size(); ++i) menu.AppendItem(methods[i].name, i + 1);
+    const int chosen = menu.Track(InputState::CursorPos() + QPoint(0, 1), this);
+    if (chosen < 1 || chosen > methods.size()) return;
+    if (!desktop.Switch(methods[chosen - 1].key)) MsgBox::show(u"输入法切换失败!"_s);
 }
 
 void CTest4Dlg::closeEvent(QCloseEvent* e)

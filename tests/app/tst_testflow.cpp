@@ -6,6 +6,7 @@
 
 #include "AppFixture.h"
 #include "HtmlViewTester.h"
+#include "PrivateDesktop.h"
 #include "TestMain.h"
 #include "TestPaper.h"
 #include "app/CExamDlg.h"
@@ -28,7 +29,9 @@
 #include "platform/base/Clock.h"
 #include "platform/base/MsgBox.h"
 #include "platform/ui/HtmlView.h"
+#include "platform/ui/PopupMenu.h"
 #include "platform/ui/WindowMessages.h"
+#include "platform/ui/XkbLayouts.h"
 
 using namespace Qt::StringLiterals;
 
@@ -106,6 +109,8 @@ private slots:
     void operationHint_data();
     void operationHint();
     void smallButtons();
+    void inputMethodMenu_data();
+    void inputMethodMenu();
     void keysReachTheQuestion_data();
     void keysReachTheQuestion();
     void scoreTexts_data();
@@ -144,6 +149,8 @@ void TestTestFlow::init()
 
 void TestTestFlow::cleanup()
 {
+    PopupMenu::SetTestHook({});
+    InputMethods::Desktop::SetForTest(std::nullopt);
     Clock::setNowForTest({});
     MsgBox::clear();
     if (TestPaper::Toolbar()) end();
@@ -638,16 +645,101 @@ void TestTestFlow::smallButtons()
     start();
     CTest4Dlg* toolbar = TestPaper::Toolbar();
     QVERIFY(TestPaper::ClickToolbar(CTest4Dlg::IDC_CANDIDATE));
-    QVERIFY(TestPaper::ClickToolbar(CTest4Dlg::IDC_INPUT_METHOD));
     const QList<MsgBox::Message>& shown = MsgBox::recorded();
-    QCOMPARE(shown.size(), 2);
+    QCOMPARE(shown.size(), 1);
     QCOMPARE(shown[0].text, u"考试时显示考生信息"_s);
-    QCOMPARE(shown[1].caption, u"输入法"_s);
-    QVERIFY(shown[1].text.contains(u"桌面的输入法切换"_s));
     // A close request leaves the toolbar where it is.
     toolbar->close();
     QVERIFY(toolbar->isVisible());
     QCOMPARE(TestPaper::Toolbar(), toolbar);
+}
+
+void TestTestFlow::inputMethodMenu_data()
+{
+    QTest::addColumn<QStringList>("running");  // x (layouts us and de), fcitx5, ibus
+    QTest::addColumn<QString>("meanwhile");    // what changes while the menu is open
+    QTest::addColumn<int>("choice");           // 1-based; 0 dismisses
+    QTest::addColumn<QStringList>("listed");
+    QTest::addColumn<QString>("after");  // the source's input method or locked group
+    QTest::addColumn<bool>("refused");
+
+    const QStringList fcitx{u"Keyboard - English (US)"_s, u"Keyboard - German"_s};
+    const QStringList ibus{u"English (US)"_s, u"German"_s};
+    const QStringList layouts{u"English (US)"_s, u"German"_s};
+    const QStringList all{u"x"_s, u"fcitx5"_s};
+    QTest::newRow("fcitx5's group comes before the layouts")
+        << all << QString() << 2 << fcitx << u"keyboard-de"_s << false;
+    QTest::newRow("fcitx5 dropped the method meanwhile")
+        << all << u"fcitx5 drops it"_s << 2 << fcitx << u"keyboard-us"_s << true;
+    QTest::newRow("fcitx5 ended meanwhile")
+        << all << u"fcitx5 ends"_s << 2 << fcitx << QString() << true;
+    QTest::newRow("IBus's engines come before the layouts")
+        << QStringList{u"x"_s, u"ibus"_s} << QString() << 2 << ibus << u"xkb:de::deu"_s << false;
+    QTest::newRow("IBus ended meanwhile")
+        << QStringList{u"x"_s, u"ibus"_s} << u"ibus ends"_s << 2 << ibus << QString() << true;
+    QTest::newRow("the X server's layouts")
+        << QStringList{u"x"_s} << QString() << 2 << layouts << u"1"_s << false;
+    QTest::newRow("the X server lost the layout meanwhile")
+        << QStringList{u"x"_s} << u"one layout"_s << 2 << layouts << u"0"_s << true;
+    QTest::newRow("dismissed") << QStringList{u"x"_s} << QString() << 0 << layouts << u"0"_s
+                               << false;
+    QTest::newRow("nothing to switch")
+        << QStringList() << QString() << 0 << QStringList() << QString() << false;
+}
+
+// The input-method menu on a desktop of the test's own: real daemons on a
+// private session bus and a real X server; the menu's choice is answered by
+// the menu's hook, which also changes the desktop while the menu is open.
+void TestTestFlow::inputMethodMenu()
+{
+    QFETCH(QStringList, running);
+    QFETCH(QString, meanwhile);
+    QFETCH(int, choice);
+    QFETCH(QStringList, listed);
+    QFETCH(QString, after);
+    QFETCH(bool, refused);
+
+    PrivateDesktop desktop;
+    if (running.contains(u"x"_s)) QVERIFY(desktop.StartX(u"us,de"_s));
+    QVERIFY(desktop.StartSessionBus());
+    if (running.contains(u"fcitx5"_s))
+        QVERIFY2(desktop.StartFcitx({u"keyboard-us"_s, u"keyboard-de"_s}),
+                 qPrintable(desktop.Log()));
+    if (running.contains(u"ibus"_s))
+        QVERIFY2(desktop.StartIBus({u"xkb:us::eng"_s, u"no-such-engine"_s, u"xkb:de::deu"_s}),
+                 qPrintable(desktop.Log()));
+    InputMethods::Desktop::SetForTest(desktop.Desktop());
+    start();
+
+    QStringList shown;
+    std::optional<QPoint> shownAt;
+    PopupMenu::SetTestHook([&](const PopupMenu& menu, const QPoint& at) {
+        shownAt = at;
+        for (const PopupMenu::Item& item : menu.Items()) shown << item.caption;
+        if (meanwhile == u"fcitx5 drops it"_s) desktop.SetFcitxGroup({u"keyboard-us"_s});
+        if (meanwhile == u"fcitx5 ends"_s) desktop.Kill(u"fcitx5"_s);
+        if (meanwhile == u"ibus ends"_s) desktop.Kill(u"ibus-daemon"_s);
+        if (meanwhile == u"one layout"_s) desktop.SetLayouts(u"us"_s);
+        return choice;
+    });
+    QWidget* button = TestPaper::Toolbar()->GetDlgItem(CTest4Dlg::IDC_INPUT_METHOD);
+    QVERIFY(TestPaper::ClickToolbar(CTest4Dlg::IDC_INPUT_METHOD));
+
+    QCOMPARE(shown, listed);
+    QCOMPARE(shownAt.has_value(), !listed.isEmpty());
+    // At the cursor (the click's point), one pixel lower.
+    if (shownAt) QCOMPARE(*shownAt, button->mapToGlobal(button->rect().center()) + QPoint(0, 1));
+    if (!after.isEmpty()) {
+        if (running.contains(u"fcitx5"_s))
+            QCOMPARE(desktop.FcitxCurrent(), after);
+        else if (running.contains(u"ibus"_s))
+            QCOMPARE(desktop.IBusGlobalEngine(), after);
+        else
+            QCOMPARE(XkbLayouts::LockedGroup(desktop.Display()), after.toInt());
+    }
+    QStringList messages;
+    for (const MsgBox::Message& m : MsgBox::recorded()) messages << m.text;
+    QCOMPARE(messages, refused ? QStringList{u"输入法切换失败!"_s} : QStringList());
 }
 
 void TestTestFlow::keysReachTheQuestion_data()

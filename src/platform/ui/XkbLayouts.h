@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QByteArray>
+
+#include "InputMethodSource.h"
+
+// The keyboard layouts of an X server: its XKB groups, named by the server,
+// switched by locking the group.
+class XkbLayouts : public InputMethodSource {
+public:
+    explicit XkbLayouts(const QByteArray& display) : m_display(display) {}
+
+    QList<Method> Methods() override;
+    bool Switch(const QString& key) override;
+
+    // The group the server has locked, or -1 when it cannot be reached.
+    static int LockedGroup(const QByteArray& display);
+
+private:
+    QByteArray m_display;
+};
