@@ -1,6 +1,8 @@
 #include "CTest4Dlg.h"
 
 #include <QCloseEvent>
+#include <QElapsedTimer>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QProgressBar>
@@ -404,6 +406,15 @@ void CTest4Dlg::ChooseInputMethod()
     for (int i = 0; i < methods.size(); ++i) menu.AppendItem(methods[i].name, i + 1);
     const int chosen = menu.Track(InputState::CursorPos() + QPoint(0, 1), this);
     if (chosen < 1 || chosen > methods.size()) return;
+    // The framework switches the window it last gave the focus: hand it back
+    // to the window the learner types in before the switch.
+    if (CQuillonDlg* main = CQuillonDlg::Main()) {
+        main->activateWindow();
+        QElapsedTimer waited;
+        waited.start();
+        while (QGuiApplication::focusWindow() != main->windowHandle() && waited.elapsed() < 1000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    }
     if (!desktop.Switch(methods[chosen - 1].key)) MsgBox::show(u"输入法切换失败!"_s);
 }
 

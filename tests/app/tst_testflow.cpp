@@ -722,8 +722,15 @@ void TestTestFlow::inputMethodMenu()
         if (meanwhile == u"one layout"_s) desktop.SetLayouts(u"us"_s);
         return choice;
     });
-    QWidget* button = TestPaper::Toolbar()->GetDlgItem(CTest4Dlg::IDC_INPUT_METHOD);
+    // A click on the toolbar gives it the focus, as a window manager does.
+    CTest4Dlg* toolbar = TestPaper::Toolbar();
+    toolbar->activateWindow();
+    QTRY_COMPARE(QGuiApplication::focusWindow(), toolbar->windowHandle());
+    QWidget* button = toolbar->GetDlgItem(CTest4Dlg::IDC_INPUT_METHOD);
     QVERIFY(TestPaper::ClickToolbar(CTest4Dlg::IDC_INPUT_METHOD));
+    // A framework switches the window it gave the focus last: the switch is
+    // made for the window the learner types in.
+    if (choice != 0) QCOMPARE(QGuiApplication::focusWindow(), m_main->windowHandle());
 
     QCOMPARE(shown, listed);
     QCOMPARE(shownAt.has_value(), !listed.isEmpty());

@@ -52,6 +52,35 @@ QHash<QString, QString> displayNames(const QDBusConnection& bus)
 
 QList<InputMethodSource::Method> FcitxInputMethods::Methods()
 {
+    const QStringList group = currentGroup();
+    if (group.isEmpty()) return {};
+    const QHash<QString, QString> names = displayNames(m_bus);
+    QList<Method> methods;
+    for (const QString& unique : group) {
+        const QString name = names.value(unique);
+        if (!name.isEmpty()) methods.append({unique, name});
+    }
+    return methods;
+}
+
+bool FcitxInputMethods::Switch(const QString& key)
+{
+    if (call(m_bus, u"SetCurrentIM"_s, {key}).type() != QDBusMessage::ReplyMessage) return false;
+    // fcitx5 ignores a method that is not in the current group, without an
+    // error. The method in use cannot be read back: while a window that takes
+    // no text has the focus (the toolbar just clicked) it reads as the group's
+    // first. Its state can: the first method is the inactive state, any other
+    // the active one (0: no program has an input context).
+    const qsizetype index = currentGroup().indexOf(key);
+    if (index < 0) return false;
+    const QDBusMessage state = call(m_bus, u"State"_s);
+    if (!answered(state, 1)) return false;
+    const int now = state.arguments().at(0).toInt();
+    return now == 0 || now == (index == 0 ? 1 : 2);
+}
+
+QStringList FcitxInputMethods::currentGroup() const
+{
     if (!m_bus.isConnected()) return {};
     const QDBusMessage group = call(m_bus, u"CurrentInputMethodGroup"_s);
     if (!answered(group, 1)) return {};
@@ -60,25 +89,15 @@ QList<InputMethodSource::Method> FcitxInputMethods::Methods()
     if (!answered(info, 2)) return {};
     const QDBusArgument items = info.arguments().at(1).value<QDBusArgument>();
     if (items.currentType() != QDBusArgument::ArrayType) return {};
-
-    const QHash<QString, QString> names = displayNames(m_bus);
-    QList<Method> methods;
+    QStringList names;
     items.beginArray();
     while (!items.atEnd()) {
         QString unique, layout;
         items.beginStructure();
         items >> unique >> layout;
         items.endStructure();
-        const QString name = names.value(unique);
-        if (!name.isEmpty()) methods.append({unique, name});
+        names.append(unique);
     }
     items.endArray();
-    return methods;
-}
-
-bool FcitxInputMethods::Switch(const QString& key)
-{
-    if (call(m_bus, u"SetCurrentIM"_s, {key}).type() != QDBusMessage::ReplyMessage) return false;
-    const QDBusMessage current = call(m_bus, u"CurrentInputMethod"_s);
-    return answered(current, 1) && current.arguments().at(0).toString() == key;
+    return names;
 }

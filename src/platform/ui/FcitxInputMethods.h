@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDBusConnection>
+#include <QStringList>
 
 #include "InputMethodSource.h"
 
@@ -11,10 +12,11 @@ public:
     explicit FcitxInputMethods(const QDBusConnection& bus) : m_bus(bus) {}
 
     QList<Method> Methods() override;
-    // Sets the current input method and reads it back: fcitx5 ignores a name
-    // that is not in the current group without an error.
     bool Switch(const QString& key) override;
 
 private:
+    // The unique names of the current group's input methods, in order.
+    QStringList currentGroup() const;
+
     QDBusConnection m_bus;
 };
