@@ -16,6 +16,7 @@
 #include "data/CProgressDb.h"
 #include "data/CSaveFailure.h"
 #include "data/Globals.h"
+#include "data/SqliteFolder.h"
 #include "engine/CFrameMgr.h"
 #include "platform/base/AppPaths.h"
 #include "platform/base/Clock.h"
@@ -41,6 +42,7 @@ void CQuillonApp::PrepareProcess()
     mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
     mallopt(M_TRIM_THRESHOLD, 256 * 1024 * 1024);
     WindowLayer::PrepareProcess();
+    SqliteFolder::PrepareProcess();
     // Before the first thread: signal handlers are the process's.
     EndSignals::Install();
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);

@@ -116,6 +116,11 @@ bool registerVfs()
 
 }  // namespace
 
+bool SqliteFolder::PrepareProcess()
+{
+    return registerVfs();
+}
+
 SqliteFolder::SqliteFolder(const QString& path) : m_target(std::make_unique<WriteTarget>(path))
 {
     if ((m_error = m_target->error()) != 0) return;

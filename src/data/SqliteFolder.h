@@ -44,6 +44,11 @@ public:
     // database through this folder and its name there is still that file.
     bool holdsOpenedFile() const;
 
+    // Puts the file layer in place. It changes calls SQLite makes for the
+    // whole process, so the program does it before its first thread; later
+    // opens would otherwise do it on first use.
+    static bool PrepareProcess();
+
     // Test hook: run between the walk and SQLite's open.
     static void setBeforeOpen(std::function<void()> hook);
     static void beforeOpen();
