@@ -131,6 +131,16 @@ void TestIni::read_data()
     QTest::newRow("empty value") << QByteArray("[s]\nk=\n") << "s"
                                  << "k"
                                  << "";
+    // A file of a key a line is kept no further than the bound of keys.
+    QByteArray keys = "[s]\nk=first\nk=again\n";
+    for (qsizetype i = 1; i < IniFile::kMaxKeys; ++i) keys += "k" + QByteArray::number(i) + "=v\n";
+    QTest::newRow("the last key of the bound")
+        << keys << "s"
+        << "k" + QString::number(IniFile::kMaxKeys - 1) << "v";
+    QTest::newRow("a key past the bound") << keys + "past=1\n"
+                                          << "s"
+                                          << "past"
+                                          << "dflt";
 }
 
 void TestIni::read()

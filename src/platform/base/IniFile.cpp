@@ -95,6 +95,7 @@ IniFile::IniFile(const QByteArray& content)
         if (line.kind != Line::Pair || !inSection) continue;
         const QString folded = (section + u'\n' + line.name).toCaseFolded();
         if (kept.contains(folded)) continue;
+        if (m_entries.size() == kMaxKeys) break;
         kept.insert(folded);
         m_entries.append({section, std::move(line.name), std::move(line.value)});
     }

@@ -47,6 +47,12 @@ public:
     // atoi: leading blanks, an optional sign, then digits; anything else ends it.
     static int atoi(QStringView text);
 
+    // Keys kept of one file, far above any real one (cfg.ini holds a few
+    // dozen, a question's frame file a few hundred): a file of more keys is
+    // read up to that many, so that reading it costs memory near its size
+    // however many lines it holds.
+    static constexpr qsizetype kMaxKeys = 8192;
+
 private:
     const QString* find(const QString& section, const QString& key) const;
 
