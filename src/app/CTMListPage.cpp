@@ -58,7 +58,7 @@ QString CTMListPage::Row(const CTM& tm, int nDescWidth)
     const QString number = QString::number(tm.m_nID);
     const QString tip = tm.m_pZSD ? HtmlPage::escapeAttribute(tm.m_pZSD->m_strDesc) : QString();
     // One pass, so that no course text is taken for a place marker.
-    return u"<tr class=\"row\" id = \"%1\"><th  align=\"center\" width=\"50\" class=\"numcell\">%2"
+    return u"<tr class=\"row\" id = \"%1\"><th  align=\"center\" width=\"50\" class=\"spec\">%2"
            "</th><td align=\"center\" width=\"50\">%3</td><td align=\"center\" width=\"100\">"
            "<SPAN TITLE=\"%4\">%5</SPAN></td><td align=\"left\" width=\"%6\"><a class=\"row\" "
            "ID=\"%1\"/>%7</a></td></tr>\r\n"_s.arg(number, state, HtmlPage::escapeText(tm.m_strNo),

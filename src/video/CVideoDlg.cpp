@@ -27,7 +27,7 @@ QString videoRow(const CVideo& v)
     const QString desc = HtmlPage::escapeText(v.m_strDesc);
     if (v.m_nStatus == 0)
         return QStringLiteral(
-                   "<tr class=\"row\"><th  width=\"50\" class=\"numcell\">&nbsp;</th>"
+                   "<tr class=\"row\"><th  width=\"50\" class=\"spec\">&nbsp;</th>"
                    "<td align=center width=\"64\">%1</td><td width=\"380\">%2</td>"
                    "<td  align=center width=\"64\">%3</td>"
                    "<td align=center width=\"64\">&nbsp;</td></tr>\r\n")
@@ -35,7 +35,7 @@ QString videoRow(const CVideo& v)
     const QString picture =
         v.m_nStatus == 1 ? QStringLiteral("img/img_r.png") : QStringLiteral("img/img_hr.png");
     return QStringLiteral(
-               "<tr class=\"row\" ><th  align=\"center\" width=\"50\" class=\"numcell\">"
+               "<tr class=\"row\" ><th  align=\"center\" width=\"50\" class=\"spec\">"
                "<img src=\"%1\"></th><td align=center width=\"64\">%2</td>"
                "<td width=\"380\">%3</td><td align=center width=\"64\">%4</td>"
                "<td  width=\"64\">%5</td></tr>\r\n")

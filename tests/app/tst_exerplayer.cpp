@@ -78,15 +78,18 @@ QString messages()
     return out.join(u';');
 }
 
-// The ids of a list page's question rows with their state pictures.
+// The ids of a list page's question rows with their state pictures; a state
+// cell of another class than the one the data folder's style sheets style is
+// shown in brackets.
 QString listedRows(HtmlDialog* page, const QString& table)
 {
     page->View()->waitForLoaded();
     return page->View()
         ->evaluate(
             u"Array.from(document.getElementById('%1').rows).slice(1).map(function(r){"
-            "var i=r.cells[0].querySelector('img');"
-            "return r.id+(i?'='+i.getAttribute('src'):'');}).join(' ')"_s.arg(table))
+            "var c=r.cells[0],i=c.querySelector('img');"
+            "return r.id+(c.className=='spec'?'':'['+c.className+']')"
+            "+(i?'='+i.getAttribute('src'):'');}).join(' ')"_s.arg(table))
         .toString();
 }
 

@@ -144,10 +144,14 @@ void TestVideoList::rows()
     static const QRegularExpression row("<tr class=\"row\"\\s*>(.*?)</tr>",
                                         QRegularExpression::DotMatchesEverythingOption);
     static const QRegularExpression cell("<t[hd][^>]*>(.*?)</t[hd]>");
+    // The status cell, with the class the data folder's style sheets style.
+    static const QRegularExpression statusCell("^<th [^>]*class=\"spec\">");
     static const QRegularExpression picture("<img src=\"([^\"]+)\">");
     for (auto it = row.globalMatch(html); it.hasNext();) {
+        const QString cellsHtml = it.next().captured(1);
+        QVERIFY2(statusCell.match(cellsHtml).hasMatch(), qPrintable(cellsHtml));
         QStringList cells;
-        for (auto c = cell.globalMatch(it.next().captured(1)); c.hasNext();) {
+        for (auto c = cell.globalMatch(cellsHtml); c.hasNext();) {
             const QString text = c.next().captured(1);
             const auto p = picture.match(text);
             cells << (p.hasMatch() ? p.captured(1) : text);
