@@ -15,6 +15,7 @@
 #include "platform/base/Clock.h"
 #include "platform/base/IniFile.h"
 #include "platform/base/MsgBox.h"
+#include "platform/base/RegularFile.h"
 #include "platform/ui/ChildPopup.h"
 #include "platform/ui/HtmlView.h"
 #include "platform/ui/KeyRouter.h"
@@ -28,9 +29,9 @@ namespace {
 constexpr int kFrameLeft = 0;
 constexpr int kFrameTop = 2;
 
-QString pageUrl()
+QString pagePath()
 {
-    return u"file://"_s + Globals::DataPath(u"exerplay.htm"_s);
+    return Globals::DataPath(u"exerplay.htm"_s);
 }
 
 }  // namespace
@@ -76,8 +77,20 @@ CExerPlayDlg::CExerPlayDlg() : HtmlDialog(IDD, ChildPage)
 
 bool CExerPlayDlg::OnInitDialog()
 {
-    Navigate(pageUrl());
+    ShowPanelPage();
     return true;
+}
+
+void CExerPlayDlg::ShowPanelPage()
+{
+    const QString path = pagePath();
+    // Only a regular file is handed to the engine. Anything else in the page's
+    // place (traced) is shown as the page missing: asked for as a folder's
+    // entry, which nothing can be.
+    if (RegularFile::look(path) == RegularFile::NotRegular)
+        Navigate(u"file://"_s + path + u'/');
+    else
+        Navigate(u"file://"_s + path);
 }
 
 void CExerPlayDlg::Notice(const QString& text)
@@ -135,8 +148,7 @@ void CExerPlayDlg::LoadQuestion(int n)
     // The page stays; the question's values are pushed into it (as page
     // values, never as markup or script). Only a page not shown yet, or one
     // that a link replaced, is loaded, and receives them once it has.
-    if (View()->url() != QUrl::fromLocalFile(Globals::DataPath(u"exerplay.htm"_s)))
-        Navigate(pageUrl());
+    if (View()->url() != QUrl::fromLocalFile(pagePath())) ShowPanelPage();
     QString desc = m_pCurrentTM->m_strTmDesc;
     desc.replace(u"<BR>"_s, u"\r\n"_s).replace(u"<br>"_s, u"\r\n"_s);
     m_strTmDesc = m_pCurrentTM->m_strNo + u'.' + desc;

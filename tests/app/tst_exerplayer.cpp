@@ -6,6 +6,7 @@
 #include "AppFixture.h"
 #include "AppMainWindow.h"
 #include "HtmlViewTester.h"
+#include "PlantedFile.h"
 #include "RunningQuestion.h"
 #include "TestClickScript.h"
 #include "TestMain.h"
@@ -131,6 +132,8 @@ private slots:
     void recordWithoutKnowledgePoint();
     void requirementLines();
     void pageKeptFromQuestionToQuestion();
+    void pageNotAFile_data();
+    void pageNotAFile();
 
 private:
     CExerPlayDlg* player() const { return m_main->m_pExerPlayDlg; }
@@ -161,6 +164,7 @@ void TestExerPlayer::initTestCase()
     m_main = AppMainWindow::Open(*m_fixture);
     QVERIFY(m_main);
     m_normal = m_main->m_rcSaved;
+    Globals::StartLog(QString());  // the run's trace, which names the refusals
 }
 
 void TestExerPlayer::init()
@@ -940,6 +944,49 @@ void TestExerPlayer::pageKeptFromQuestionToQuestion()
     player()->OnButtonPrev();
     QVERIFY(view->waitForLoaded());
     QCOMPARE(view->evaluate(u"document.getElementById('tmno').value"_s).toString(), u"1"_s);
+}
+
+void TestExerPlayer::pageNotAFile_data()
+{
+    QTest::addColumn<PlantedFile::Kind>("kind");
+    QTest::newRow("FIFO") << PlantedFile::Fifo;
+    QTest::newRow("link to /dev/zero") << PlantedFile::EndlessDevice;
+    QTest::newRow("socket") << PlantedFile::Socket;
+}
+
+void TestExerPlayer::pageNotAFile()
+{
+    // Something other than a file in place of the panel's page: the panel
+    // says what it says when the page is not there, and the trace has it.
+    QFETCH(PlantedFile::Kind, kind);
+    const QString page = Globals::DataPath(u"exerplay.htm"_s);
+    const QString kept = page + u".kept"_s;
+    QVERIFY(QFile::rename(page, kept));
+    const auto restore = qScopeGuard([&] {
+        QFile::remove(page);
+        QFile::rename(kept, page);
+    });
+    HtmlView* view = player()->View();
+    const auto shown = [&] {
+        view->navigate(u"about:blank"_s);
+        view->waitForLoaded();
+        player()->ClearPlayList();
+        player()->AddToPlayList(record(1001));
+        m_main->ShowPage(player());
+        player()->LoadQuestion(1);
+        // The page does not load: what shows is the engine's.
+        if (view->waitForLoaded()) return QString();
+        return view->evaluate(u"document.body.innerText"_s).toString();
+    };
+    const QString missing = shown();
+    QVERIFY2(missing.contains(u"ERR_FILE_NOT_FOUND"_s), qPrintable(missing));
+    QVERIFY(PlantedFile::Make(kind, page));
+    QFile log(Globals::LogPath());
+    const qint64 traced = log.size();
+    QCOMPARE(shown(), missing);
+    QVERIFY(log.open(QIODevice::ReadOnly) && log.seek(traced));
+    QVERIFY(Gbk::decode(log.readAll()).contains(page + u" 不是普通文件"_s));
+    QVERIFY(MsgBox::recorded().isEmpty());
 }
 
 QUILLON_TEST_ENTRY(TestExerPlayer, argc, argv)
