@@ -18,7 +18,8 @@ public:
     QString m_strDesc;
     qint64 m_tStart = 0;
     qint64 m_tEnd = 0;
-    int m_bPlayed = 0;  // the open stretch has played a second or more
+    // The open stretch has played a second or more: it is booked when closed.
+    int m_bStretchPlayed = 0;
     int m_nStartPos = 0;
     int m_nPos = 0;
     int m_nTimeUsed = 0;

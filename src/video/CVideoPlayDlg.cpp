@@ -385,7 +385,7 @@ void CVideoPlayDlg::FreeGraph()
     delete m_pGraph;
     m_pGraph = nullptr;
     m_bGraphBuilt = 0;
-    m_bPlayedSome = 0;
+    m_bMediumPlayed = 0;
 }
 
 int CVideoPlayDlg::RunGraph()
@@ -503,7 +503,7 @@ void CVideoPlayDlg::UpdatePlayPosition()
 {
     qint64 position = 0;
     if (!m_pGraph || !m_pGraph->GetCurrentPosition(&position)) return;
-    if (position >= CViewingRecord::kUnitsPerSecond) m_bPlayedSome = 1;
+    if (position >= CViewingRecord::kUnitsPerSecond) m_bMediumPlayed = 1;
     CViewingRecord::Tick(m_pCurVideo, position);
     // The learner's drag of the thumb is not taken from under the mouse.
     if (m_sliderPosition && !m_sliderPosition->isSliderDown())
@@ -579,7 +579,7 @@ void CVideoPlayDlg::OnGraphNotify()
             if (m_bGraphBuilt) UpdatePlayPosition();
             // One that ends before a second of it has played (what is left of
             // a lesson cut short, pictures no decoder takes) cannot be played.
-            if (!m_bPlayedSome) {
+            if (!m_bMediumPlayed) {
                 OnMediaFailed(QStringLiteral("it ended with nothing played"));
                 break;
             }

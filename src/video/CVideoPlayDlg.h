@@ -104,7 +104,9 @@ public:
     QString m_strCurFile;
     int m_bPlaying = 0;
     int m_bGraphBuilt = 0;
-    int m_bPlayedSome = 0;  // the graph's medium has reached a second or more
+    // The graph's medium has reached a second or more: its end finishes the
+    // lesson (else the medium counts as unplayable).
+    int m_bMediumPlayed = 0;
     int m_bContinue = 0;
     int m_nTimerID = 0;
     CVideo* m_pCurVideo = nullptr;

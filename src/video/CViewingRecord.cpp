@@ -12,7 +12,7 @@ void CViewingRecord::StartStretch(CVideo* pVideo)
     // An end left by the last stop or pause would date the stretch before its
     // start.
     pVideo->m_tEnd = 0;
-    pVideo->m_bPlayed = 0;
+    pVideo->m_bStretchPlayed = 0;
 }
 
 void CViewingRecord::ExtendStretch(CVideo* pVideo)
@@ -30,8 +30,8 @@ void CViewingRecord::Tick(CVideo* pVideo, qint64 llPosition)
     if (!pVideo) return;
     // A medium that sits at its start, or gets no further than its first
     // second, has not been listened to: its ticks change nothing.
-    if (llPosition >= kUnitsPerSecond) pVideo->m_bPlayed = 1;
-    if (!pVideo->m_bPlayed) return;
+    if (llPosition >= kUnitsPerSecond) pVideo->m_bStretchPlayed = 1;
+    if (!pVideo->m_bStretchPlayed) return;
     pVideo->m_nPos = int(llPosition / kUnitsPerSecond);
     pVideo->m_nStatus = pVideo->m_nPos >= pVideo->m_nLength - 3 ? 1 : -1;
     pVideo->m_bChanged = 1;
@@ -40,7 +40,7 @@ void CViewingRecord::Tick(CVideo* pVideo, qint64 llPosition)
 
 bool CViewingRecord::Played(const CVideo* pVideo)
 {
-    return pVideo && pVideo->m_bPlayed;
+    return pVideo && pVideo->m_bStretchPlayed;
 }
 
 void CViewingRecord::ReachEnd(CVideo* pVideo)
@@ -53,7 +53,7 @@ void CViewingRecord::CloseStretch(CVideo* pVideo)
     if (!pVideo) return;
     // One left before it reached an end, or before anything played, is not
     // kept, nor left for a later stop to count.
-    if (pVideo->m_tStart > 0 && pVideo->m_tEnd > 0 && pVideo->m_bPlayed) {
+    if (pVideo->m_tStart > 0 && pVideo->m_tEnd > 0 && pVideo->m_bStretchPlayed) {
         const CAppSession* session = CAppSession::Current();
         const QString start = Clock::localText(pVideo->m_tStart);
         Globals::ExecuteSQL(
@@ -79,7 +79,7 @@ void CViewingRecord::EndStretch(CVideo* pVideo)
 void CViewingRecord::FinishStretch(CVideo* pVideo)
 {
     if (!pVideo) return;
-    if (pVideo->m_tStart > 0 && pVideo->m_tEnd > 0 && pVideo->m_bPlayed) {
+    if (pVideo->m_tStart > 0 && pVideo->m_tEnd > 0 && pVideo->m_bStretchPlayed) {
         pVideo->m_nTimeUsed += int(pVideo->m_tEnd - pVideo->m_tStart);
         // The time counted is progress to keep, even when no tick marked it.
         pVideo->m_bChanged = 1;
@@ -92,5 +92,5 @@ void CViewingRecord::DropStretch(CVideo* pVideo)
     if (!pVideo) return;
     pVideo->m_tStart = 0;
     pVideo->m_tEnd = 0;
-    pVideo->m_bPlayed = 0;
+    pVideo->m_bStretchPlayed = 0;
 }

@@ -217,6 +217,8 @@ private slots:
     void halfALesson();
     void nothingPlayed_data();
     void nothingPlayed();
+    void pausedPastItsFirstSecond_data();
+    void pausedPastItsFirstSecond();
     void leavingBeforeLoad_data();
     void leavingBeforeLoad();
     void exitBeforeLoad();
@@ -1104,6 +1106,49 @@ void TestVideoPlayer::nothingPlayed()
         QCOMPARE(player()->m_nCurSection, 3);
         QVERIFY(waitLoaded());
     }
+}
+
+void TestVideoPlayer::pausedPastItsFirstSecond_data()
+{
+    QTest::addColumn<QString>("road");  // how the section is closed
+    QTest::newRow("stop") << "stop";
+    QTest::newRow("return") << "return";
+}
+
+void TestVideoPlayer::pausedPastItsFirstSecond()
+{
+    // A lesson paused just past its first second, the interface thread held
+    // up since the last tick: the pause reads where it got to, and books it.
+    QFETCH(QString, road);
+    g_now = 1'800'000'000;
+    Clock::setNowForTest([] { return g_now; });
+    const auto restore = putLesson(CLessonVideo::Make(QStringLiteral("第二课"), 16));
+    CVideo* v = sittingLeft();
+    QVERIFY(start(0, 2));
+    QVERIFY(!CViewingRecord::Played(v));
+    g_now += 10;
+    // No tick runs meanwhile; only the medium's reports of its position are
+    // taken.
+    QDeadlineTimer deadline(kWait);
+    while (position() < kSecond && !deadline.hasExpired()) {
+        QThread::msleep(100);
+        QCoreApplication::sendPostedEvents(player()->m_pGraph, QEvent::MetaCall);
+    }
+    const qint64 reached = position();
+    QVERIFY(reached >= kSecond);
+    QVERIFY(!CViewingRecord::Played(v));
+    player()->Pause();
+    QCOMPARE(v->m_nPos, int(reached / kSecond));
+    QCOMPARE(v->m_nStatus, -1);
+    QCOMPARE(v->m_tEnd, g_now);
+    g_now += 10;
+    clickButton(road == "stop" ? player()->m_pBtnStop : player()->m_pBtnReturn);
+    const QStringList rows = videoRows();
+    QCOMPARE(rows.size(), 1);
+    const QStringList row = rows[0].split(u'|');
+    QCOMPARE(row.mid(6, 3), (QStringList{"v.1-2.avi", "0", QString::number(reached / kSecond)}));
+    QCOMPARE(row[12], "-1");
+    QVERIFY(MsgBox::recorded().isEmpty());
 }
 
 void TestVideoPlayer::leavingBeforeLoad_data()
