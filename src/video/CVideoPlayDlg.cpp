@@ -2,11 +2,11 @@
 
 #include <QCheckBox>
 #include <QDir>
-#include <QFileInfo>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
 #include <QRegularExpression>
+#include <cerrno>
 
 #include "app/CQuillonDlg.h"
 #include "data/CKM.h"
@@ -16,6 +16,8 @@
 #include "engine/CStaticTrans.h"
 #include "platform/base/AppPaths.h"
 #include "platform/base/MsgBox.h"
+#include "platform/base/RegularFile.h"
+#include "platform/base/TextFile.h"
 #include "platform/ui/FontMapper.h"
 #include "platform/ui/KeyRouter.h"
 #include "platform/ui/MediaGraph.h"
@@ -272,16 +274,32 @@ void CVideoPlayDlg::GoToSection(int n)
     }
     // Nothing of the section left stays on the panel, whether or not this
     // one plays.
-    m_llDuration = 0;
-    if (m_sliderPosition) m_sliderPosition->SetPos(0);
-    ShowPlayTime(-1);
+    ShowNothingPlayed();
+    // The volume a graph starts with, whether one is made or not.
+    ShowVolume(MediaGraph::kStartVolume);
     if (OpenSectionFile(m_pCurVideo->m_strFileName) == 1) ReportPlayFailure();
 }
 
-void CVideoPlayDlg::ReportPlayFailure()
+void CVideoPlayDlg::ReportPlayFailure(const QString& strPath, const QString& strReason)
 {
-    MsgBox::show(QStringLiteral("播放失败，请与技术支持人员联系"));
+    const QString text = QStringLiteral("播放失败，请与技术支持人员联系");
+    MsgBox::show(strPath.isEmpty() ? text : TextFile::failureMessage(text, strPath, strReason));
     Stop();
+}
+
+void CVideoPlayDlg::ShowNothingPlayed()
+{
+    m_llDuration = 0;
+    if (m_sliderPosition) m_sliderPosition->SetPos(0);
+    ShowPlayTime(-1);
+}
+
+void CVideoPlayDlg::ShowVolume(int nHundredthsDb)
+{
+    if (!m_sliderVolume) return;
+    int index = 0;
+    while (index < 100 && kVolumeTable[index] < nHundredthsDb) ++index;
+    m_sliderVolume->SetPos(index);
 }
 
 int CVideoPlayDlg::OpenSectionFile(const QString& strFileName)
@@ -292,28 +310,32 @@ int CVideoPlayDlg::OpenSectionFile(const QString& strFileName)
     }
     m_strCurFile = strFileName;
     const QString path = SectionPath(strFileName);
-    if (path.isEmpty() || !QFileInfo(path).isFile()) {
+    // The one look at what stands there: the media back end is handed a
+    // regular file or nothing.
+    const RegularFile::Status status =
+        path.isEmpty() ? RegularFile::Missing : RegularFile::look(path);
+    const int errnum = errno;
+    // The section left behind must not play on under this one's name, nor its
+    // position be taken for this one's.
+    FreeGraph();
+    if (status == RegularFile::Missing) {
         const QString shown =
             path.isEmpty() ? QDir::toNativeSeparators(Globals::m_strAppDir +
                                                       QStringLiteral("/dat/video/") + strFileName)
                            : QDir::toNativeSeparators(path);
         MsgBox::show(shown + QStringLiteral(" 不存在，无法播放！"));
-        // The section left behind must not play on under this one's name, nor
-        // its position be taken for this one's.
-        FreeGraph();
         return 1;
     }
-    FreeGraph();
+    if (status != RegularFile::Ok) {
+        ReportPlayFailure(QDir::toNativeSeparators(path), RegularFile::reasonText(status, errnum));
+        return 2;
+    }
 
     m_pGraph = new MediaGraph(this);
     // The volume is the graph's from its start, whether its medium loads or
     // not.
     int volume = 0;
-    if (m_pGraph->GetVolume(&volume) && m_sliderVolume) {
-        int index = 0;
-        while (index < 100 && kVolumeTable[index] < volume) ++index;
-        m_sliderVolume->SetPos(index);
-    }
+    if (m_pGraph->GetVolume(&volume)) ShowVolume(volume);
     if (!m_pGraph->RenderFile(path)) {
         Globals::WriteLog(QStringLiteral("CVideoPlayDlg::OpenSectionFile: %1 cannot be rendered")
                               .arg(strFileName));
@@ -341,16 +363,9 @@ int CVideoPlayDlg::OpenSectionFile(const QString& strFileName)
 void CVideoPlayDlg::OnMediaLoaded()
 {
     if (!m_pGraph) return;
-    qint64 duration = 0;
-    m_pGraph->GetDuration(&duration);
-    // What is left of a lesson cut short loads with less than a second, or
-    // nothing, to play: it has not been listened to.
-    if (duration < CViewingRecord::kUnitsPerSecond) {
-        OnMediaFailed(QStringLiteral("it has no length"));
-        return;
-    }
-    m_llDuration = duration;
-    CViewingRecord::SetLength(m_pCurVideo, m_llDuration);
+    // Some media learn their length only while they play: whether a lesson
+    // has played is told by what played, at its end.
+    TakeLength();
     UpdatePlayPosition();
     m_bGraphBuilt = 1;
     // A pause or a stop pressed while the media was loading holds.
@@ -363,6 +378,17 @@ void CVideoPlayDlg::OnMediaLoaded()
     m_pPlayer->setFocus();
 }
 
+void CVideoPlayDlg::TakeLength()
+{
+    qint64 duration = 0;
+    if (!m_pGraph || !m_pGraph->GetDuration(&duration) || duration <= 0) return;
+    m_llDuration = duration;
+    // Less than a second is no lesson's length: what is left of one cut short
+    // leaves the list's length as it was.
+    if (duration >= CViewingRecord::kUnitsPerSecond)
+        CViewingRecord::SetLength(m_pCurVideo, m_llDuration);
+}
+
 void CVideoPlayDlg::OnMediaFailed(const QString& strReason)
 {
     Globals::WriteLog(
@@ -370,8 +396,10 @@ void CVideoPlayDlg::OnMediaFailed(const QString& strReason)
     // One that failed while playing keeps what its ticks recorded; a stretch
     // in which nothing played (as before the medium loaded) books nothing.
     CViewingRecord::FinishStretch(m_pCurVideo);
-    // Released, so that play finds nothing to play and books nothing.
+    // Released, so that play finds nothing to play and books nothing; the
+    // panel shows nothing of it either.
     FreeGraph();
+    ShowNothingPlayed();
     ReportPlayFailure();
 }
 
@@ -570,6 +598,17 @@ void CVideoPlayDlg::OnGraphNotify()
         switch (code) {
         case MediaGraph::Loaded:
             OnMediaLoaded();
+            break;
+        case MediaGraph::LengthChanged:
+            if (m_bGraphBuilt) {
+                TakeLength();
+                ShowPlayTime(0);
+            }
+            break;
+        case MediaGraph::Rebuilt:
+            // Support needs to see a medium that failed once.
+            Globals::WriteLog(QStringLiteral("CVideoPlayDlg: %1 is played on a new player: %2")
+                                  .arg(m_strCurFile, m_pGraph->ErrorText()));
             break;
         case MediaGraph::ErrorAbort:
             OnMediaFailed(m_pGraph->ErrorText());

@@ -54,7 +54,8 @@ public:
     void GoToSection(int n);
     // 0 when the file was handed to a new graph (a medium that then turns out
     // unplayable is reported when the graph says so), 1 on the failures that
-    // the caller reports.
+    // the caller reports, 2 when the learner has been told why the file
+    // cannot be played (it is no regular file, or cannot be looked at).
     int OpenSectionFile(const QString& strFileName);
     // The file of a section: the name joined to dat/video of the app folder,
     // or empty for a name that would lead out of it.
@@ -128,15 +129,23 @@ protected:
     void keyPressEvent(QKeyEvent* e) override;
 
 private:
-    // The steps of an opening that need the loaded media: length, volume
-    // slider, first tick and position timer.
+    // The steps of an opening that need the loaded media: length, first tick
+    // and position timer.
     void OnMediaLoaded();
+    // The length the graph knows now, once it has one, to the panel and the
+    // record.
+    void TakeLength();
+    // The panel with no length and no time played.
+    void ShowNothingPlayed();
+    // The volume slider on the step of that volume (hundredths of a decibel).
+    void ShowVolume(int nHundredthsDb);
     // The medium cannot be played (the reason goes to the trace): its stretch
     // is dropped (or, when it had played, kept to its last tick), the graph
     // released and the learner told.
     void OnMediaFailed(const QString& strReason);
-    // The learner is told that the section cannot be played; the player stops.
-    void ReportPlayFailure();
+    // The learner is told that the section cannot be played (with the file
+    // and the reason, when given); the player stops.
+    void ReportPlayFailure(const QString& strPath = {}, const QString& strReason = {});
     CButtonST* MakeButton(int x, int y, const char* stem, int (*onClick)(CButtonST*));
 
     bool m_bFirstScroll = true;  // the next position scroll starts a drag

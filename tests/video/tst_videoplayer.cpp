@@ -10,6 +10,7 @@
 
 #include "AppFixture.h"
 #include "HtmlViewTester.h"
+#include "PlantedFile.h"
 #include "TestMain.h"
 #include "app/CErrorDlg.h"
 #include "app/CExamDlg.h"
@@ -29,6 +30,7 @@
 #include "platform/base/Clock.h"
 #include "platform/base/Gbk.h"
 #include "platform/base/MsgBox.h"
+#include "platform/base/TextFile.h"
 #include "platform/ui/HtmlView.h"
 #include "platform/ui/MediaGraph.h"
 #include "platform/ui/TrackBar.h"
@@ -47,9 +49,9 @@ constexpr qint64 kSecond = 10000000;
 // Twelve seconds of a 400 Hz tone, 8 kHz mono: a section with sound, which
 // must play although the machine has no sound device, long enough to seek in
 // before it ends on a loaded machine.
-QByteArray toneWav()
+QByteArray toneWav(int seconds = 12)
 {
-    const int rate = 8000, seconds = 12;
+    const int rate = 8000;
     QByteArray pcm;
     for (int i = 0; i < rate * seconds; ++i) {
         const qint16 v = qint16(6000 * std::sin(2 * M_PI * 400 * i / rate));
@@ -123,11 +125,53 @@ void dragThumb(TrackBar* bar, int dx)
     QTest::mouseRelease(bar, Qt::LeftButton, {}, from + QPoint(dx, 0));
 }
 
-// The session's trace holds the text.
-bool traced(const QByteArray& text)
+// How often the session's trace (GBK) holds the text.
+int tracedTimes(const QString& text)
 {
     QFile log(Globals::LogPath());
-    return log.open(QIODevice::ReadOnly) && log.readAll().contains(text);
+    return log.open(QIODevice::ReadOnly) ? int(log.readAll().count(Gbk::encode(text))) : 0;
+}
+
+// The session's trace holds the text.
+bool traced(const QString& text)
+{
+    return tracedTimes(text) > 0;
+}
+
+// What the trace says of a medium built once more after a failure.
+const QString kRebuilt = QStringLiteral("is played on a new player");
+
+// What Qt says when the thread of the picture is the interface thread and that
+// thread is held up as the picture starts.
+const QRegularExpression kPictureInTheInterfaceThread(
+    QStringLiteral("Failed to start video surface due to main thread blocked"));
+
+// An MP3 of 4.7 s of tone as a streaming encoder writes it: frames only, no
+// header that tells the length (no Xing or Info frame), so the length is
+// learnt while it plays. Empty when the encoder cannot be run.
+QByteArray mp3WithoutLengthHeader(bool vbr)
+{
+    QTemporaryDir dir;
+    const QString out = dir.filePath(QStringLiteral("tone.mp3"));
+    const QString encoder = vbr ? QStringLiteral("lamemp3enc target=quality quality=4")
+                                : QStringLiteral("lamemp3enc target=bitrate bitrate=64 cbr=true");
+    QProcess gst;
+    gst.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    gst.start(QStringLiteral("gst-launch-1.0"),
+              QProcess::splitCommand(
+                  QStringLiteral("-q audiotestsrc num-buffers=47 samplesperbuffer=4410 ! "
+                                 "audio/x-raw,rate=44100,channels=1 ! audioconvert ! %1 ! "
+                                 "filesink location=%2")
+                      .arg(encoder, out)));
+    if (!gst.waitForFinished(60000) || gst.exitStatus() != QProcess::NormalExit ||
+        gst.exitCode() != 0)
+        return {};
+    QFile file(out);
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    const QByteArray bytes = file.readAll();
+    // The first frame is sound, not a header of the length.
+    if (bytes.left(4096).contains("Xing") || bytes.left(4096).contains("Info")) return {};
+    return bytes;
 }
 
 void clickButton(CButtonST* button)
@@ -194,6 +238,8 @@ private slots:
     void sectionPath_data();
     void sectionPath();
     void opensAndPlays();
+    void playedToItsEnd_data();
+    void playedToItsEnd();
     void busyWhileThePictureStarts();
     void busyInterfaceThread();
     void pictureThreadHeldUp();
@@ -211,7 +257,10 @@ private slots:
     void seekAgainstTheStart();
     void volume();
     void progressWithoutDatabase();
+    void missingFile_data();
     void missingFile();
+    void specialFile_data();
+    void specialFile();
     void unplayableFile_data();
     void unplayableFile();
     void halfALesson();
@@ -337,6 +386,7 @@ void TestVideoPlayer::initTestCase()
     m_fixture->put("dat/video/v.2-1's.wav", toneWav());
     Globals::m_strAppDir = m_fixture->path();
     CQuillonApp::Current()->m_strSessionID = QStringLiteral("qvm20260101-080000");
+    Globals::StartLog(QString());  // the run's trace, which names the refusals
     Globals::OpenConnection();
     QVERIFY(Globals::m_pConnection);
     m_main = new CQuillonDlg;
@@ -430,10 +480,56 @@ void TestVideoPlayer::opensAndPlays()
     QVERIFY(MsgBox::recorded().isEmpty());
 }
 
+void TestVideoPlayer::playedToItsEnd_data()
+{
+    QTest::addColumn<QByteArray>("content");  // of section 2
+    QTest::addColumn<int>("length");          // whole seconds
+    QTest::newRow("AVI") << CLessonVideo::Make(QStringLiteral("第二课"), 4) << 4;
+    QTest::newRow("WAV") << toneWav(4) << 4;
+    // Their length is learnt after they have loaded.
+    QTest::newRow("MP3, 64 kbit/s, no Xing header") << mp3WithoutLengthHeader(false) << 4;
+    QTest::newRow("MP3, variable rate, no Xing header") << mp3WithoutLengthHeader(true) << 4;
+}
+
+void TestVideoPlayer::playedToItsEnd()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(int, length);
+    QVERIFY2(!content.isEmpty(), "gst-launch-1.0 with lamemp3enc did not run");
+    const auto restore = putLesson(content);
+    CVideo* v = sittingLeft();
+    const int failures = tracedTimes("v.1-2.avi cannot be played");
+    page()->BuildVideoListPage(0);
+    page()->m_strSeq = QStringLiteral("2");
+    QCOMPARE(page()->StartPlaylist(), 0);
+    QTRY_VERIFY_WITH_TIMEOUT(!MsgBox::recorded().isEmpty(), kWait);
+    // The label as the end left it.
+    const QString label = player()->m_staticPlayTime->text();
+    QTest::qWait(300);
+    QStringList shown;
+    for (const MsgBox::Message& m : MsgBox::recorded()) shown << m.text;
+    QCOMPARE(shown, QStringList{"文件v.1-2.avi播放完毕！"});
+    QCOMPARE(tracedTimes("v.1-2.avi cannot be played"), failures);
+    const QString lengthText = QString::asprintf("%02d:%02d", length / 60, length % 60);
+    QCOMPARE(label, "正在播放 " + lengthText + "/" + lengthText);
+    QCOMPARE(player()->m_llDuration / kSecond, length);
+    QCOMPARE(v->m_nLength, length);
+    QCOMPARE(v->m_nPos, length);
+    QCOMPARE(v->m_nStatus, 1);
+    const QStringList rows = videoRows();
+    QCOMPARE(rows.size(), 1);
+    const QStringList row = rows[0].split(u'|');
+    QCOMPARE(row.mid(6, 3), (QStringList{"v.1-2.avi", "0", QString::number(length)}));
+    QCOMPARE(row[12], "1");
+}
+
 void TestVideoPlayer::busyWhileThePictureStarts()
 {
     // The picture's start waits a second for this thread; a first paint that
-    // takes longer on a loaded machine must not leave the section dead.
+    // takes longer on a loaded machine must not leave the section dead, nor
+    // need a second build: the picture is not this thread's.
+    QTest::failOnWarning(kPictureInTheInterfaceThread);
+    const int rebuilt = tracedTimes(kRebuilt);
     page()->BuildVideoListPage(0);
     page()->m_strSeq = QStringLiteral("1");
     QCOMPARE(page()->StartPlaylist(), 0);
@@ -442,13 +538,17 @@ void TestVideoPlayer::busyWhileThePictureStarts()
     QTRY_VERIFY_WITH_TIMEOUT(videos()[0]->m_nPos >= 1, kWait);
     QVERIFY(!traced("v.1-1.avi cannot be played"));
     QVERIFY(MsgBox::recorded().isEmpty());
+    QCOMPARE(tracedTimes(kRebuilt), rebuilt);
 }
 
 void TestVideoPlayer::busyInterfaceThread()
 {
     // Continuous play with the interface thread held up as a loaded machine
     // holds it: 2.5 s as each section opens, and 0.4 s while a frame of the
-    // section is on its way to the picture. Neither section is reported broken.
+    // section is on its way to the picture. Neither section is reported broken
+    // or built twice.
+    QTest::failOnWarning(kPictureInTheInterfaceThread);
+    const int rebuilt = tracedTimes(kRebuilt);
     player()->m_checkContinue->setChecked(true);
     page()->BuildVideoListPage(1);
     page()->m_strSeq = QStringLiteral("1");
@@ -482,13 +582,17 @@ void TestVideoPlayer::busyInterfaceThread()
         QCOMPARE(v->m_nStatus, 1);
     }
     QCOMPARE(videoRows().size(), 1);
+    QCOMPARE(tracedTimes(kRebuilt), rebuilt);
 }
 
 void TestVideoPlayer::pictureThreadHeldUp()
 {
     // On a machine loaded enough even the picture's own thread can keep a
     // frame past the media's patience, failing the medium after it has
-    // played: it is built once more and goes on from where it was.
+    // played: it is built once more, which the trace tells, and goes on from
+    // where it was.
+    QTest::failOnWarning(kPictureInTheInterfaceThread);
+    const int rebuilt = tracedTimes(kRebuilt);
     QVERIFY(start(1, 1));
     CVideo* v = videos()[0];
     QVideoSink* sink = pictureSink(player()->m_pGraph);
@@ -520,6 +624,8 @@ void TestVideoPlayer::pictureThreadHeldUp()
     QCOMPARE(v->m_nStatus, 1);
     QCOMPARE(videoRows().size(), 1);
     QVERIFY(v->m_nTimeUsed >= 3);
+    QCOMPARE(tracedTimes(kRebuilt), rebuilt + 1);
+    QVERIFY(traced("v.1-1.avi " + kRebuilt));
 }
 
 void TestVideoPlayer::stuckMedium()
@@ -869,30 +975,49 @@ void TestVideoPlayer::progressWithoutDatabase()
     QVERIFY(videoRows().isEmpty());
 }
 
+void TestVideoPlayer::missingFile_data()
+{
+    QTest::addColumn<bool>("afterPlaying");  // reached by next from a section that played
+    QTest::newRow("after a played section") << true;
+    QTest::newRow("first section of a run") << false;
+}
+
 void TestVideoPlayer::missingFile()
 {
-    QVERIFY(start(0, 1));
-    QVERIFY(waitPlayed(0));
+    QFETCH(bool, afterPlaying);
+    if (afterPlaying) {
+        QVERIFY(start(0, 1));
+        QVERIFY(waitPlayed(0));
+    }
     QVERIFY(QFile::rename(m_fixture->file("dat/video/v.1-2.avi"), m_fixture->file("moved.avi")));
     const auto restore = qScopeGuard([this] {
         QFile::rename(m_fixture->file("moved.avi"), m_fixture->file("dat/video/v.1-2.avi"));
     });
-    clickButton(player()->m_pBtnNext);
+    if (afterPlaying) {
+        clickButton(player()->m_pBtnNext);
+    } else {
+        // As the player is before its first section.
+        player()->m_sliderVolume->SetPos(0);
+        page()->BuildVideoListPage(0);
+        page()->m_strSeq = QStringLiteral("2");
+        QCOMPARE(page()->StartPlaylist(), 0);
+    }
     QCOMPARE(MsgBox::recorded().size(), 2);
     QCOMPARE(
         MsgBox::recorded()[0].text,
         QDir::toNativeSeparators(m_fixture->file("dat/video/v.1-2.avi")) + " 不存在，无法播放！");
     QCOMPARE(MsgBox::recorded()[1].text, "播放失败，请与技术支持人员联系");
-    // The page shows the section, and no time of the section before; nothing
-    // plays.
+    // The page shows the section, no time of the section before, and the
+    // volume; nothing plays.
     QCOMPARE(player()->m_staticPlayTime->text(), "正在播放 00:00/00:00");
     QCOMPARE(player()->m_sliderPosition->GetPos(), 0);
+    QCOMPARE(player()->m_sliderVolume->GetPos(), 99);
     QCOMPARE(player()->m_nCurSection, 2);
     QCOMPARE(player()->m_nGraphState, 0);
     QVERIFY(!player()->m_bPlaying);
     QVERIFY(!player()->IsTimerRunning(IDT_PLAY_POSITION));
     QCOMPARE(videos()[1]->m_tStart, 0);
-    QCOMPARE(videoRows().size(), 1);  // the first section's stretch
+    QCOMPARE(videoRows().size(), afterPlaying ? 1 : 0);  // the first section's stretch
 
     // The first section went with its file: play finds nothing to play, and
     // neither section is given time or a position.
@@ -901,10 +1026,67 @@ void TestVideoPlayer::missingFile()
     clickButton(player()->m_pBtnPlay);
     QTest::qWait(1100);
     clickButton(player()->m_pBtnStop);
-    QCOMPARE(videoRows().size(), 1);
+    QCOMPARE(videoRows().size(), afterPlaying ? 1 : 0);
     QCOMPARE(videos()[1]->m_nTimeUsed, 0);
     QCOMPARE(videos()[1]->m_nPos, 0);
     QCOMPARE(videos()[0]->m_nPos, firstPosition);
+}
+
+void TestVideoPlayer::specialFile_data()
+{
+    QTest::addColumn<PlantedFile::Kind>("kind");
+    QTest::addColumn<QString>("reason");
+    const QString notRegular = QStringLiteral("不是普通文件（而是管道、设备或套接字）");
+    QTest::newRow("FIFO") << PlantedFile::Fifo << notRegular;
+    QTest::newRow("link to /dev/zero") << PlantedFile::EndlessDevice << notRegular;
+    QTest::newRow("socket") << PlantedFile::Socket << notRegular;
+    QTest::newRow("folder") << PlantedFile::Folder << QStringLiteral("同名的文件夹已存在");
+}
+
+void TestVideoPlayer::specialFile()
+{
+    // Something other than a file in place of a lesson: the learner is told
+    // what stands there, once, and the trace has it; nothing opens it.
+    QFETCH(PlantedFile::Kind, kind);
+    QFETCH(QString, reason);
+    const QString file = m_fixture->file("dat/video/v.1-2.avi");
+    const auto restore = putLesson({});
+    QVERIFY(PlantedFile::Make(kind, file));
+    const auto unplant = qScopeGuard([file] {
+        QDir(file).removeRecursively();
+        QFile::remove(file);
+    });
+    CVideo* v = sittingLeft();
+    const int traces = tracedTimes("v.1-2.avi 不是普通文件");
+    player()->m_sliderVolume->SetPos(0);
+    QVERIFY(PlantedFile::ReturnsHereWithin(
+        [this] {
+            page()->BuildVideoListPage(0);
+            page()->m_strSeq = QStringLiteral("2");
+            page()->StartPlaylist();
+            QTest::qWait(500);
+        },
+        {file}));
+    QStringList shown;
+    for (const MsgBox::Message& m : MsgBox::recorded()) shown << m.text;
+    QCOMPARE(shown, QStringList{TextFile::failureMessage("播放失败，请与技术支持人员联系",
+                                                         QDir::toNativeSeparators(file), reason)});
+    QCOMPARE(tracedTimes("v.1-2.avi 不是普通文件"), traces + 1);
+    QCOMPARE(player()->m_nCurSection, 2);
+    QVERIFY(!player()->m_pGraph);
+    QCOMPARE(player()->m_staticPlayTime->text(), "正在播放 00:00/00:00");
+    QCOMPARE(player()->m_sliderVolume->GetPos(), 99);
+    QVERIFY(!player()->m_bPlaying);
+    QVERIFY(!player()->IsTimerRunning(IDT_PLAY_POSITION));
+    clickButton(player()->m_pBtnPlay);
+    QTest::qWait(300);
+    clickButton(player()->m_pBtnStop);
+    QCOMPARE(v->m_nPos, 2);
+    QCOMPARE(v->m_nStatus, -1);
+    QCOMPARE(v->m_nTimeUsed, 0);
+    QCOMPARE(v->m_bChanged, 0);
+    QVERIFY(videoRows().isEmpty());
+    QCOMPARE(MsgBox::recorded().size(), 1);
 }
 
 void TestVideoPlayer::unplayableFile_data()

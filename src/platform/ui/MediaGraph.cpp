@@ -1,7 +1,6 @@
 #include "MediaGraph.h"
 
 #include <QtMultimedia/qaudio.h>
-#include <QFileInfo>
 #include <QMediaPlayer>
 #include <QTimer>
 #include <QUrl>
@@ -16,6 +15,10 @@ namespace {
 // Far beyond what loading takes on a loaded machine; a build that has not
 // loaded by then is stuck, in its own thread.
 constexpr int kLoadTimeoutMs = 20000;
+// A loaded medium tells its position within a tenth of a second of running;
+// one that has not moved by then has nothing to play (what is left of a
+// lesson cut short, with no length to tell either), or its thread is stuck.
+constexpr int kStartTimeoutMs = 10000;
 
 }  // namespace
 
@@ -28,6 +31,11 @@ MediaGraph::MediaGraph(QObject* parent) : QObject(parent)
     m_pLoadTimer->setInterval(kLoadTimeoutMs);
     connect(m_pLoadTimer, &QTimer::timeout, this,
             [this] { OnError(QStringLiteral("the medium did not load in time")); });
+    m_pStartTimer = new QTimer(this);
+    m_pStartTimer->setSingleShot(true);
+    m_pStartTimer->setInterval(kStartTimeoutMs);
+    connect(m_pStartTimer, &QTimer::timeout, this,
+            [this] { OnError(QStringLiteral("it does not play")); });
 }
 
 MediaGraph::~MediaGraph()
@@ -40,6 +48,7 @@ MediaGraph::~MediaGraph()
 void MediaGraph::LetGo()
 {
     m_pLoadTimer->stop();
+    m_pStartTimer->stop();
     if (!m_pBuild) return;
     if (m_pVideo) m_pVideo->Follow(nullptr);
     m_pBuild->Retire();
@@ -49,23 +58,30 @@ void MediaGraph::LetGo()
 void MediaGraph::Build()
 {
     auto* build = new MediaBuild(m_fVolume);
+    const quint64 number = ++m_nBuild;
     // What a build let go said on its way is not heard.
-    connect(build, &MediaBuild::StatusChanged, this, [this, build](int status) {
-        if (build == m_pBuild) OnStatus(status);
+    connect(build, &MediaBuild::StatusChanged, this, [this, number](int status) {
+        if (IsPresent(number)) OnStatus(status);
     });
-    connect(build, &MediaBuild::Failed, this, [this, build](const QString& text) {
-        if (build == m_pBuild) OnError(text);
+    connect(build, &MediaBuild::Failed, this, [this, number](const QString& text) {
+        if (IsPresent(number)) OnError(text);
     });
-    connect(build, &MediaBuild::DurationChanged, this, [this, build](qint64 ms) {
-        if (build == m_pBuild && !m_bLoaded) m_llDurationMs = ms;
+    connect(build, &MediaBuild::DurationChanged, this, [this, number](qint64 ms) {
+        if (IsPresent(number)) OnDuration(ms);
     });
-    connect(build, &MediaBuild::PositionChanged, this, [this, build](qint64 ms) {
-        if (build == PlayingBuild()) m_llPositionMs = ms;
+    connect(build, &MediaBuild::PositionChanged, this, [this, number](qint64 ms) {
+        if (!IsPlaying(number)) return;
+        m_llPositionMs = ms;
+        if (ms > 0 && !m_bMoved) {
+            m_bMoved = true;
+            m_pStartTimer->stop();
+        }
     });
-    connect(build, &MediaBuild::SeekableChanged, this, [this, build](bool seekable) {
-        if (build == m_pBuild) m_bSeekable = seekable;
+    connect(build, &MediaBuild::SeekableChanged, this, [this, number](bool seekable) {
+        if (IsPresent(number)) m_bSeekable = seekable;
     });
     m_pBuild = build;
+    m_bMoved = false;
     build->Load(m_url);
     m_pLoadTimer->start();
     // A second build is left alone until it has loaded: a pause or a seek
@@ -92,13 +108,25 @@ void MediaGraph::OnStatus(int status)
             m_bLoaded = true;
             Notify(Loaded);
         }
+        WatchStart();
         break;
     case QMediaPlayer::EndOfMedia:
-        if (!m_bRebuilding) Notify(Complete);
+        if (m_bRebuilding) break;
+        m_pStartTimer->stop();
+        Notify(Complete);
         break;
     default:
         break;
     }
+}
+
+void MediaGraph::OnDuration(qint64 ms)
+{
+    // Nothing is told of a medium that says it has no length (yet), nor of
+    // one that has failed.
+    if (ms <= 0 || ms == m_llDurationMs || m_bFailed) return;
+    m_llDurationMs = ms;
+    if (m_bLoaded) Notify(LengthChanged);
 }
 
 void MediaGraph::OnError(const QString& text)
@@ -112,6 +140,8 @@ void MediaGraph::OnError(const QString& text)
     if (!m_bRebuilt) {
         m_bRebuilt = true;
         m_bRebuilding = true;
+        m_strError = text;
+        Notify(Rebuilt);
         Build();
         return;
     }
@@ -121,6 +151,13 @@ void MediaGraph::OnError(const QString& text)
     Notify(ErrorAbort);
 }
 
+void MediaGraph::WatchStart()
+{
+    if (m_bLoaded && !m_bRebuilding && !m_bFailed && !m_bMoved && m_state == Running &&
+        !m_pStartTimer->isActive())
+        m_pStartTimer->start();
+}
+
 MediaBuild* MediaGraph::PlayingBuild() const
 {
     return m_bRebuilding ? nullptr : m_pBuild;
@@ -128,7 +165,7 @@ MediaBuild* MediaGraph::PlayingBuild() const
 
 bool MediaGraph::RenderFile(const QString& path)
 {
-    if (!QFileInfo(path).isFile()) return false;
+    if (path.isEmpty()) return false;
     LetGo();
     m_bLoaded = false;
     m_bRebuilt = false;
@@ -190,12 +227,14 @@ bool MediaGraph::Run()
 {
     m_state = Running;
     if (MediaBuild* build = PlayingBuild()) build->Play();
+    WatchStart();
     return true;
 }
 
 bool MediaGraph::Pause()
 {
     m_state = Paused;
+    m_pStartTimer->stop();
     if (MediaBuild* build = PlayingBuild()) build->Pause();
     return true;
 }
@@ -205,6 +244,7 @@ bool MediaGraph::Stop()
     // Holding the picture where it is: a stopped graph does not rewind.
     if (MediaBuild* build = PlayingBuild()) build->Hold();
     m_state = Stopped;
+    m_pStartTimer->stop();
     return true;
 }
 

@@ -23,13 +23,17 @@ class QWidget;
 //
 // The medium is played by a MediaBuild, in a thread of its own: the calls
 // here never wait for the media, and the position, the duration and whether
-// the medium can seek are what the build last said.
+// the medium can seek are what the build last said. Some media learn their
+// length only while they play (an MP3 with no header of its length): a
+// duration that changes once the medium has loaded is told (LengthChanged).
 //
-// A medium that fails, or has not loaded within a time no loaded machine
-// needs, is built once more, on a new player, before it counts as unplayable:
-// one that had loaded goes on from the last position it had reached, in the
-// state the graph is in, and does not report Loaded again. Nothing of a failed
-// or released build is reset or reused.
+// A medium that fails, that has not loaded within a time no loaded machine
+// needs, or that, loaded and running, does not move in such a time, is built
+// once more, on a new player, before it counts as unplayable
+// (told as Rebuilt, with the failure in ErrorText): one that had loaded goes
+// on from the last position it had reached, in the state the graph is in, and
+// does not report Loaded again. Nothing of a failed or released build is reset
+// or reused; what one said on its way is known by its number.
 //
 // States are those of a filter graph: Stopped keeps the picture and the
 // position where they are (Run goes on from there), unlike QMediaPlayer's
@@ -38,13 +42,22 @@ class MediaGraph : public QObject {
     Q_OBJECT
 public:
     enum State { Stopped = 0, Paused = 1, Running = 2 };
-    enum Event { Complete = 1, ErrorAbort = 3, Loaded = 0x8001 };
+    enum Event {
+        Complete = 1,
+        ErrorAbort = 3,
+        Loaded = 0x8001,
+        LengthChanged = 0x8002,
+        Rebuilt = 0x8003,
+    };
     static constexpr qint64 kUnitsPerMs = 10000;
+    // The volume a graph starts with (full).
+    static constexpr int kStartVolume = 0;
 
     explicit MediaGraph(QObject* parent = nullptr);
     ~MediaGraph() override;
 
-    // Starts loading the file; false when the path names no file.
+    // Starts loading the file, which the caller has found a regular file;
+    // false for an empty path.
     bool RenderFile(const QString& path);
 
     // The video window goes into owner, placed by SetWindowPosition.
@@ -70,6 +83,8 @@ public:
     bool GetVolume(int* pHundredthsDb) const;
 
     VideoPane* VideoWindow() const;
+    // Why the medium failed (at ErrorAbort, or the failure that Rebuilt
+    // followed).
     QString ErrorText() const { return m_strError; }
 
 private:
@@ -77,15 +92,25 @@ private:
     // been put where the first one was.
     void Build();
     void OnStatus(int status);
+    void OnDuration(qint64 ms);
     void OnError(const QString& text);
+    // A loaded medium that runs must move in time (the watch ends once it has).
+    void WatchStart();
     // The build is let go (nothing more of it is heard).
     void LetGo();
     // The build playing now, when it plays (not while a second one loads).
     MediaBuild* PlayingBuild() const;
+    // Whether the build of that number is the present one, and plays.
+    bool IsPresent(quint64 nBuild) const { return m_pBuild && nBuild == m_nBuild; }
+    bool IsPlaying(quint64 nBuild) const { return IsPresent(nBuild) && !m_bRebuilding; }
     void Notify(int nEvent);
 
     MediaBuild* m_pBuild = nullptr;
-    QTimer* m_pLoadTimer = nullptr;  // a build that does not load in time
+    // The number of the present build: a queued report of a build let go
+    // (which may be gone, and its address taken by a new one) names another.
+    quint64 m_nBuild = 0;
+    QTimer* m_pLoadTimer = nullptr;   // a build that does not load in time
+    QTimer* m_pStartTimer = nullptr;  // a loaded build that, running, does not move
     QPointer<VideoPane> m_pVideo;
     QPointer<QObject> m_pNotifyTarget;
     int m_nNotifyMsg = 0;
@@ -97,6 +122,7 @@ private:
     bool m_bRebuilding = false;  // that build has not loaded yet
     bool m_bFailed = false;      // ErrorAbort told
     bool m_bSeekable = false;
+    bool m_bMoved = false;  // the build has told a position past the start
     qint64 m_llDurationMs = 0;
     // While a second build loads, where it goes on from (what it says of its
     // position is not heard until then).
