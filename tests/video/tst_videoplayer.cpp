@@ -598,10 +598,15 @@ void TestVideoPlayer::pictureThreadHeldUp()
     QVideoSink* sink = pictureSink(player()->m_pGraph);
     QVERIFY(sink);
     auto frames = std::make_shared<int>(0);
+    // The frame held up is held in the picture's thread, never in this one.
+    auto heldHere = std::make_shared<bool>(false);
+    QThread* here = QThread::currentThread();
     connect(
         sink, &QVideoSink::videoFrameChanged, this,
-        [frames] {
-            if (++*frames == 12) QThread::msleep(400);
+        [frames, heldHere, here] {
+            if (++*frames != 12) return;
+            *heldHere = QThread::currentThread() == here;
+            QThread::msleep(400);
         },
         Qt::DirectConnection);
     qint64 reached = 0;
@@ -624,6 +629,8 @@ void TestVideoPlayer::pictureThreadHeldUp()
     QCOMPARE(v->m_nStatus, 1);
     QCOMPARE(videoRows().size(), 1);
     QVERIFY(v->m_nTimeUsed >= 3);
+    QVERIFY(*frames >= 12);
+    QVERIFY(!*heldHere);
     QCOMPARE(tracedTimes(kRebuilt), rebuilt + 1);
     QVERIFY(traced("v.1-1.avi " + kRebuilt));
 }
