@@ -1,11 +1,13 @@
 #include "CVideoPlayDlg.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QDir>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
 #include <QRegularExpression>
+#include <algorithm>
 #include <cerrno>
 
 #include "app/CQuillonDlg.h"
@@ -109,8 +111,13 @@ CButtonST* CVideoPlayDlg::MakeButton(int x, int y, const char* stem, int (*onCli
 {
     const QString base = Globals::DataPath(QStringLiteral("img/") + QString::fromLatin1(stem));
     auto* button = new CButtonST;
-    button->Create(QString(), WindowStyle::Child | WindowStyle::Visible | WindowStyle::ClipSiblings,
+    // A Tab stop with a focus frame: the player is worked from the keyboard
+    // too (Space presses the focused button).
+    button->Create(QString(),
+                   WindowStyle::Child | WindowStyle::Visible | WindowStyle::ClipSiblings |
+                       WindowStyle::TabStop,
                    QRect(x, y, 1, 1), this, 1001);
+    button->SetFlatFocusRect(1, 0);
     button->SetStateBitmaps(Globals::LoadPictureFile(base + QStringLiteral("_in.jpg")), 0,
                             Globals::LoadPictureFile(base + QStringLiteral("_out.jpg")), 0);
     button->FitToBitmap();
@@ -159,7 +166,9 @@ bool CVideoPlayDlg::Create(QWidget* pParent)
     black.setColor(QPalette::Window, Qt::black);
     m_pPlayer->setPalette(black);
     m_pPlayer->setAutoFillBackground(true);
-    m_pPlayer->setFocusPolicy(Qt::StrongFocus);
+    // It keeps the keys while a section plays, but is no Tab stop: it shows
+    // no focus.
+    m_pPlayer->setFocusPolicy(Qt::ClickFocus);
 
     m_sliderPosition->SetRange(0, 100);
     m_sliderPosition->SetTicFreq(10);
@@ -207,7 +216,27 @@ bool CVideoPlayDlg::Create(QWidget* pParent)
     m_staticPlayTime->setFont(FontMapper::Font(QStringLiteral("宋体"), 12, 300));
     m_staticPlayTime->SetBkColor(MakeColorRef(16, 84, 157));
     m_staticPlayTime->SetTextColor(MakeColorRef(255, 255, 255));
+    SetTabOrderByPlace();
+    // The controls' own focus marks barely show on the panel's pictures: the
+    // panel frames the control that has the focus.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget* from, QWidget* to) {
+        if ((from && from->parentWidget() == this) || (to && to->parentWidget() == this)) update();
+    });
     return true;
+}
+
+void CVideoPlayDlg::SetTabOrderByPlace()
+{
+    // Tab goes as the eye reads the panel: row by row, left to right.
+    QList<QWidget*> stops;
+    for (QWidget* w : findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if ((w->focusPolicy() & Qt::TabFocus) == Qt::TabFocus) stops.append(w);
+    const auto place = [](const QWidget* w) {
+        return std::pair(w->geometry().center().y(), w->geometry().left());
+    };
+    std::stable_sort(stops.begin(), stops.end(),
+                     [&](const QWidget* a, const QWidget* b) { return place(a) < place(b); });
+    for (qsizetype i = 1; i < stops.size(); ++i) setTabOrder(stops[i - 1], stops[i]);
 }
 
 bool CVideoPlayDlg::UpdateData(bool bSave)
@@ -663,4 +692,10 @@ void CVideoPlayDlg::paintEvent(QPaintEvent*)
         dc.fillRect(rect(), kPanelColor);
     else
         dc.drawImage(QPoint(0, 0), m_bmpBackground, QRect(0, 0, width(), height()));
+    const QWidget* focus = QApplication::focusWidget();
+    if (focus && focus->parentWidget() == this && focus != m_pPlayer) {
+        dc.setPen(QPen(QColor(255, 215, 0), 2));
+        dc.setBrush(Qt::NoBrush);
+        dc.drawRect(focus->geometry().adjusted(-2, -2, 1, 1));
+    }
 }

@@ -147,6 +147,8 @@ private:
     // and the reason, when given); the player stops.
     void ReportPlayFailure(const QString& strPath = {}, const QString& strReason = {});
     CButtonST* MakeButton(int x, int y, const char* stem, int (*onClick)(CButtonST*));
+    // Orders the Tab stops by their places on the panel.
+    void SetTabOrderByPlace();
 
     bool m_bFirstScroll = true;  // the next position scroll starts a drag
     int m_nStateBeforeDrag = 0;

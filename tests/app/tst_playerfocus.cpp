@@ -1,4 +1,6 @@
 #include <QApplication>
+#include <QCheckBox>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QtTest>
 
@@ -25,6 +27,7 @@
 #include "engine/CTMFactory.h"
 #include "platform/base/MsgBox.h"
 #include "platform/ui/HtmlView.h"
+#include "platform/ui/TrackBar.h"
 #include "platform/ui/WidgetMsgBox.h"
 #include "scripts/CQuestionScript.h"
 #include "video/CVideoDlg.h"
@@ -71,14 +74,17 @@ bool focusIsIn(const QWidget* host)
     return focus && (focus == host || host->isAncestorOf(focus));
 }
 
-// Where the focus is: the element of a page (its id), a simulated button, or
-// the class of another widget; with "outside:" when it left the host, and
-// "hidden:" when the learner cannot see it (a control of a frame left).
+// Where the focus is: the element of a page (its id), a widget the test named,
+// a simulated button, or the class of another widget; with "outside:" when it
+// left the host, and "hidden:" when the learner cannot see it (a control of a
+// frame left).
 QString focusPlace(const QWidget* host)
 {
     const QWidget* focus = QApplication::focusWidget();
     if (!focus) return u"nowhere"_s;
-    QString place = QString::fromLatin1(focus->metaObject()->className());
+    QString place = focus->objectName().isEmpty()
+                        ? QString::fromLatin1(focus->metaObject()->className())
+                        : focus->objectName();
     if (!focus->isVisible()) place.prepend(u"hidden:"_s);
     for (const QWidget* w = focus; w; w = w->parentWidget()) {
         if (const auto* view = qobject_cast<const HtmlView*>(w)) {
@@ -125,6 +131,25 @@ QStringList tabThrough(QWidget* window, const QWidget* host, int n, bool back,
     return places;
 }
 
+// The lesson player's controls by what the learner sees of them.
+void nameLessonControls(CVideoPlayDlg* lesson)
+{
+    const std::pair<QWidget*, const char*> named[] = {
+        {lesson->m_editSection, "section"},    {lesson->m_editCount, "count"},
+        {lesson->m_pBtnPrev, "prev"},          {lesson->m_pBtnNext, "next"},
+        {lesson->m_pBtnJump, "jump"},          {lesson->m_editJump, "jump box"},
+        {lesson->m_checkContinue, "continue"}, {lesson->m_sliderPosition, "position"},
+        {lesson->m_pBtnPlay, "play"},          {lesson->m_pBtnPause, "pause"},
+        {lesson->m_pBtnStop, "stop"},          {lesson->m_pBtnReturn, "return"},
+        {lesson->m_sliderVolume, "volume"},    {lesson->m_pPlayer, "picture"}};
+    for (const auto& [widget, name] : named) widget->setObjectName(QString::fromLatin1(name));
+}
+
+// The lesson player's stops in the order the learner sees them, row by row.
+const QStringList kLessonRound{"section",  "count",    "prev",     "next", "jump",
+                               "jump box", "continue", "position", "play", "pause",
+                               "stop",     "return",   "volume"};
+
 QString focusChain()
 {
     const QWidget* focus = QApplication::focusWidget();
@@ -153,10 +178,15 @@ private slots:
     void enterThatClosedABox();
     void tabNeverReachesACoveredPage_data();
     void tabNeverReachesACoveredPage();
+    void lessonPlayerFocusShows();
+    void lessonPlayerButtonsTakeSpace_data();
+    void lessonPlayerButtonsTakeSpace();
 
 private:
     // 开始 on the exercise list; true when the player runs question 1.
     bool startFromList();
+    // 开始 on the lesson list; the lesson player, shown, its controls named.
+    CVideoPlayDlg* openLessonPlayer();
 
     AppFixture* m_fixture = nullptr;
     CQuillonDlg* m_main = nullptr;
@@ -207,6 +237,18 @@ bool TestPlayerFocus::startFromList()
     if (!HtmlViewTester::clickPage(exer, u"btnStart"_s)) return false;
     CExerPlayDlg* player = m_main->m_pExerPlayDlg;
     return HtmlView::spinUntil([&] { return player->isVisible() && currentNumber() == 1001; });
+}
+
+CVideoPlayDlg* TestPlayerFocus::openLessonPlayer()
+{
+    CVideoPlayDlg* lesson = m_main->m_pVideoPlayDlg;
+    if (!HtmlViewTester::clickPage(m_main, u"ButtonVideo"_s) ||
+        !HtmlView::spinUntil([&] { return m_main->m_pVideoDlg->isVisible(); }) ||
+        !HtmlViewTester::clickPage(m_main->m_pVideoDlg, u"btnStart"_s) ||
+        !HtmlView::spinUntil([&] { return lesson->isVisible(); }))
+        return nullptr;
+    nameLessonControls(lesson);
+    return lesson;
 }
 
 void TestPlayerFocus::exerciseRun_data()
@@ -358,10 +400,11 @@ void TestPlayerFocus::tabNeverReachesACoveredPage_data()
     QTest::addColumn<bool>("back");          // Shift+Tab
     QTest::addColumn<QStringList>("round");  // the places one round of Tab visits, in order
 
-    // The player's page, then the button on the question's frame.
-    const QStringList page{"tmno",       "tmtotal",    "ButtonPrev",  "ButtonNext", "ButtonRedo",
-                           "ButtonBack", "ButtonHelp", "ButtonSlide", "tmgoto",     "ButtonGoto",
-                           "autonext",   "autohelp",   "ButtonStop"};
+    // The player's page (its two counters are no stops), then the button on
+    // the question's frame.
+    const QStringList page{"ButtonPrev", "ButtonNext",  "ButtonRedo", "ButtonBack",
+                           "ButtonHelp", "ButtonSlide", "tmgoto",     "ButtonGoto",
+                           "autonext",   "autohelp",    "ButtonStop"};
     QStringList exercise;
     for (const QString& id : page) exercise << u"page:"_s + id;
     exercise << u"CButtonST"_s;
@@ -376,11 +419,12 @@ void TestPlayerFocus::tabNeverReachesACoveredPage_data()
     const QStringList test{"CButtonST", "page:BODY"};
     QTest::newRow("test, Tab") << "test" << false << test;
     QTest::newRow("test, Shift+Tab") << "test" << true << test;
-    // The other pages that cover the window: the lesson player (its sliders,
-    // continuous play, the section boxes and the picture) and the result page.
-    QTest::newRow("lesson, Tab") << "lesson" << false
-                                 << QStringList{"TrackBar",  "TrackBar",  "QCheckBox", "QLineEdit",
-                                                "QLineEdit", "QLineEdit", "QWidget"};
+    // The other pages that cover the window: the lesson player (its boxes,
+    // buttons and sliders as they stand on its panel; not the picture) and the
+    // result page.
+    QTest::newRow("lesson, Tab") << "lesson" << false << kLessonRound;
+    QStringList lessonBack(kLessonRound.crbegin(), kLessonRound.crend());
+    QTest::newRow("lesson, Shift+Tab") << "lesson" << true << lessonBack;
     QTest::newRow("result, Tab") << "result" << false
                                  << QStringList{"page:ButtonReview", "page:ButtonExit"};
 }
@@ -407,11 +451,8 @@ void TestPlayerFocus::tabNeverReachesACoveredPage()
             QCOMPARE(currentFrame(), ++frame);
         }
     } else if (road == "lesson") {
-        QVERIFY(HtmlViewTester::clickPage(m_main, u"ButtonVideo"_s));
-        QVERIFY(HtmlView::spinUntil([&] { return m_main->m_pVideoDlg->isVisible(); }));
-        QVERIFY(HtmlViewTester::clickPage(m_main->m_pVideoDlg, u"btnStart"_s));
-        host = m_main->m_pVideoPlayDlg;
-        QVERIFY(HtmlView::spinUntil([&] { return host->isVisible(); }));
+        host = openLessonPlayer();
+        QVERIFY(host);
     } else {
         CExamDlg::m_bTestBusy = 1;
         CExamDlg::StartTestSequence(m_main->m_pKM->m_arrTest.first());
@@ -456,6 +497,55 @@ void TestPlayerFocus::tabNeverReachesACoveredPage()
             const QWidget* focus = QApplication::focusWidget();
             QVERIFY2(!focus || focus->window() == toolbar, qPrintable(focusChain()));
         }
+    }
+}
+
+// The lesson player shows which control has the focus: the panel around it
+// looks otherwise than when another one has it.
+void TestPlayerFocus::lessonPlayerFocusShows()
+{
+    CVideoPlayDlg* lesson = openLessonPlayer();
+    QVERIFY(lesson);
+    QApplication::setActiveWindow(m_main);
+    QVERIFY(QTest::qWaitForWindowActive(m_main));
+    for (const QString& name : kLessonRound) {
+        auto* control = lesson->findChild<QWidget*>(name, Qt::FindDirectChildrenOnly);
+        QVERIFY2(control, qPrintable(name));
+        const QRect around = control->geometry().adjusted(-3, -3, 3, 3);
+        control->setFocus(Qt::TabFocusReason);
+        const QImage focused = lesson->grab(around).toImage();
+        lesson->m_pPlayer->setFocus(Qt::OtherFocusReason);
+        const QImage unfocused = lesson->grab(around).toImage();
+        QVERIFY2(focused != unfocused, qPrintable(name));
+    }
+}
+
+void TestPlayerFocus::lessonPlayerButtonsTakeSpace_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::newRow("下一节") << "next";
+    QTest::newRow("返回") << "return";
+}
+
+// Tab to a button of the lesson player and Space presses it, as a click does.
+void TestPlayerFocus::lessonPlayerButtonsTakeSpace()
+{
+    QFETCH(QString, button);
+    CVideoPlayDlg* lesson = openLessonPlayer();
+    QVERIFY(lesson);
+    QCOMPARE(lesson->m_nCurSection, 1);
+    QApplication::setActiveWindow(m_main);
+    QVERIFY(QTest::qWaitForWindowActive(m_main));
+    const QStringList places =
+        tabThrough(m_main, lesson, kLessonRound.indexOf(button) + 1, false, kLessonRound);
+    QCOMPARE(places.last(), button);
+    QTest::keyClick(m_main->windowHandle(), Qt::Key_Space);
+    if (button == "next") {
+        QCOMPARE(lesson->m_nCurSection, 2);
+        QVERIFY(lesson->isVisible());
+    } else {
+        QVERIFY(HtmlView::spinUntil([&] { return m_main->m_pVideoDlg->isVisible(); }));
+        QVERIFY(!lesson->isVisible());
     }
 }
 
