@@ -8,6 +8,7 @@
 #include "PlantedFile.h"
 #include "ProgramRunner.h"
 #include "RunningQuestion.h"
+#include "SwapLoop.h"
 #include "TestClickScript.h"
 #include "TestCourse.h"
 #include "TestMain.h"
@@ -26,15 +27,38 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+constexpr int kReloadRounds = 20;
+
+// Opens the exercise list and writes the home page again, kReloadRounds
+// times, each round waiting a while for the pages to load; says CLOSING at
+// the end.
+void reloadPages(CQuillonDlg& main)
+{
+    for (int round = 0; round < kReloadRounds; ++round) {
+        main.OnButtonExer();
+        HtmlView::spinUntil(
+            [&] {
+                return !main.m_pLeftHtmlDlg->View()->isLoading() &&
+                       !main.m_pExerDlg->View()->isLoading();
+            },
+            3000);
+        main.Refresh();
+        HtmlView::spinUntil([&] { return !main.View()->isLoading(); }, 3000);
+    }
+    ChildProgram::Say("CLOSING");
+}
+
 // The child: says SHOWN once the main window is in, then, when the argument
 // holds "question", starts question 1001 from the exercise list and says how
-// many frames it has ("FRAMES: 2"); then it closes the program and says every
-// message shown. With "cut:<file>:<bytes>" in the argument, that pack of the
-// app folder is cut to so many bytes once it is open, before it is read.
+// many frames it has ("FRAMES: 2"), or with "reload" reloads pages
+// (reloadPages); then it closes the program and says every message shown. With "cut:<file>:<bytes>"
+// in the argument, that pack of the app folder is cut to so many bytes once it is open, before it
+// is read.
 int runPlantedChild()
 {
     const QStringList arguments = ChildProgram::Argument().split(u' ');
     const bool question = arguments.contains(u"question"_s);
+    const bool reload = arguments.contains(u"reload"_s);
     for (const QString& argument : arguments) {
         const QStringList cut = argument.split(u':');
         if (cut.size() != 3 || cut[0] != u"cut") continue;
@@ -47,6 +71,12 @@ int runPlantedChild()
     }
     const int rc = ProgramRunner::Run(ChildProgram::Folder(), [&](CQuillonDlg& main) {
         ChildProgram::Say("SHOWN");
+        if (reload) {
+            // The parent waits for SHOWN before it starts.
+            HtmlView::spinUntil([] { return false; }, 300);
+            reloadPages(main);
+            return;
+        }
         if (!question) return;
         CExerDlg* exer = main.m_pExerDlg;
         if (!HtmlViewTester::click(*main.View(), "ButtonExer") ||
@@ -88,6 +118,7 @@ private slots:
     void startAndExitGoOn();
     void packCutWhileRead_data();
     void packCutWhileRead();
+    void styleSheetSwappedWhileRunningLetsTheProgramEnd();
 };
 
 void TestPlantedFiles::init()
@@ -223,6 +254,33 @@ void TestPlantedFiles::packCutWhileRead()
     for (const QString& message : child.messages())
         if (!message.contains(u"默认语言不是中文"_s)) told << message;
     QCOMPARE(told, QStringList{CExtractFiles::ListFailedText()});
+}
+
+// The style sheet of the home page and the exercise list exchanged with a
+// FIFO again and again while those pages load: the close still ends the
+// program within seconds.
+void TestPlantedFiles::styleSheetSwappedWhileRunningLetsTheProgramEnd()
+{
+    AppFixture f;
+    prepareFolder(f);
+    const QString sheet = f.file(u"pf_blue/css/css.css"_s);
+    const QString fifo = f.file(u"pf_blue/css/css.fifo"_s);
+    QVERIFY(PlantedFile::Make(PlantedFile::Fifo, fifo));
+
+    ChildProgram child("start", f.path(), u"reload"_s);
+    QVERIFY2(child.waitForLine("SHOWN"), child.output().constData());
+    int rc = -1;
+    {
+        SwapLoop swap(sheet, fifo);
+        QVERIFY2(child.waitForLine("CLOSING", 120000), child.output().constData());
+        rc = child.finish(15000);
+    }
+    QVERIFY2(rc == 0, qPrintable(u"the program did not end by itself (%1)\n"_s.arg(rc) +
+                                 QString::fromUtf8(child.output()) + child.errors()));
+    QStringList told;
+    for (const QString& message : child.messages())
+        if (!message.contains(u"默认语言不是中文"_s)) told << message;
+    QCOMPARE(told, QStringList());
 }
 
 QUILLON_TEST_ENTRY(TestPlantedFiles, argc, argv)

@@ -1,9 +1,12 @@
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
+#include <QImage>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include "PlantedFile.h"
+#include "SwapLoop.h"
 #include "TestMain.h"
 #include "platform/ui/HtmlView.h"
 
@@ -20,9 +23,14 @@ private slots:
     void pageLoadsWithoutIt();
     void pageThatIsNoneEndsItsLoad_data();
     void pageThatIsNoneEndsItsLoad();
+    void pageFilesReachThePage_data();
+    void pageFilesReachThePage();
+    void fileSwappedWhileLoadingHoldsNoThread_data();
+    void fileSwappedWhileLoadingHoldsNoThread();
 
 private:
     void make(PlantedFile::Kind kind, const QString& path);
+    static bool fifoHasReader(const QString& path);
     QTemporaryDir m_dir;
     QStringList m_fifos;
 };
@@ -98,6 +106,138 @@ void TestPageFiles::pageThatIsNoneEndsItsLoad()
     view.navigate(path);
     QVERIFY(HtmlView::spinUntil([&] { return finished; }, 15000));
     QVERIFY(!ok);
+}
+
+void TestPageFiles::pageFilesReachThePage_data()
+{
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QString>("suffix");  // after the page's address
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("style sheet") << QByteArray("<p id=\"t\">text</p>") << QString()
+                                 << "getComputedStyle(document.getElementById('t')).color"
+                                 << "rgb(255, 0, 0)";
+    QTest::newRow("picture") << QByteArray("<img id=\"i\" src=\"img/bg.png\">") << QString()
+                             << "String(document.getElementById('i').naturalWidth)"
+                             << "4";
+    QTest::newRow("picture by a file: address")
+        << QByteArray("<img id=\"i\" src=\"file://<folder>/img/bg.png\">") << QString()
+        << "String(document.getElementById('i').naturalWidth)"
+        << "4";
+    QTest::newRow("query and anchor") << QByteArray("<p id=\"end\">end</p>") << "?row=2#end"
+                                      << "location.search + location.hash"
+                                      << "?row=2#end";
+    QTest::newRow("GBK text") << QByteArray("<p id=\"t\">\xd6\xd0\xce\xc4</p>") << QString()
+                              << "document.getElementById('t').innerText" << QStringLiteral("中文");
+    QTest::newRow("link") << QByteArray("<a id=\"a\" href=\"css/page.css?x#y\">a</a>") << QString()
+                          << "document.getElementById('a').href.split('/').pop()"
+                          << "page.css?x#y";
+}
+
+// Pages, their style sheets and pictures, addresses relative to the page and
+// its query and anchor reach the page as they did when the engine opened
+// the files itself; the view names the page by its local file. Each page
+// starts as the home page does: XHTML by its head (which an XML parser
+// refuses) in GBK.
+void TestPageFiles::pageFilesReachThePage()
+{
+    QFETCH(QByteArray, body);
+    QFETCH(QString, suffix);
+    QFETCH(QString, script);
+    QFETCH(QString, expected);
+    const QString folder = m_dir.filePath(QString::fromLatin1(QTest::currentDataTag()));
+    QVERIFY(QDir().mkpath(folder + "/css") && QDir().mkpath(folder + "/img"));
+    QFile page(folder + "/page.htm");
+    QVERIFY(page.open(QIODevice::WriteOnly));
+    page.write(
+        "<html xmlns=\"http://www.w3.org/1999/xhtml\"><head><meta "
+        "http-equiv=\"Content-Type\" content=\"text/html; charset=gbk\">"
+        "<link rel=\"stylesheet\" href=\"css/page.css\"></head><body>" +
+        body.replace("<folder>", QFile::encodeName(folder)) + "</body></html>");
+    page.close();
+    QFile sheet(folder + "/css/page.css");
+    QVERIFY(sheet.open(QIODevice::WriteOnly));
+    sheet.write("p { color: red }");
+    sheet.close();
+    QImage picture(4, 4, QImage::Format_RGB32);
+    picture.fill(Qt::blue);
+    QVERIFY(picture.save(folder + "/img/bg.png"));
+
+    HtmlView view;
+    view.resize(400, 300);
+    view.show();
+    view.navigateUrl(QUrl(QUrl::fromLocalFile(page.fileName()).toString() + suffix));
+    QVERIFY(view.waitForLoaded(15000));
+    QVERIFY(
+        HtmlView::spinUntil([&] { return view.evaluate(script).toString() == expected; }, 5000));
+    QCOMPARE(view.url().toLocalFile(), page.fileName());
+}
+
+// True when something waits in the open of the FIFO at path, or reads it: a
+// writer may then open it without waiting. The open and close let that reader
+// go.
+bool TestPageFiles::fifoHasReader(const QString& path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat st;
+    const bool fifo = ::fstat(fd, &st) == 0 && S_ISFIFO(st.st_mode);
+    ::close(fd);
+    return fifo;
+}
+
+void TestPageFiles::fileSwappedWhileLoadingHoldsNoThread_data()
+{
+    QTest::addColumn<QString>("swapped");
+    QTest::addColumn<QByteArray>("picture");  // its address in the page
+    QTest::newRow("style sheet") << "css/page.css" << QByteArray("img/bg.png");
+    QTest::newRow("picture") << "img/bg.png" << QByteArray("img/bg.png");
+    QTest::newRow("picture by a file: address")
+        << "img/bg.png" << QByteArray("file://<folder>/img/bg.png");
+    QTest::newRow("page") << "page.htm" << QByteArray("img/bg.png");
+}
+
+// A file of the page exchanged with a FIFO again and again while the page
+// loads and loads again: whatever stands there when the engine asks for it,
+// no load waits in the FIFO's open (which would hold an engine thread, and
+// the program's exit, for good).
+void TestPageFiles::fileSwappedWhileLoadingHoldsNoThread()
+{
+    QFETCH(QString, swapped);
+    QFETCH(QByteArray, picture);
+    const QString folder = m_dir.filePath(QString::fromLatin1(QTest::currentDataTag()));
+    QVERIFY(QDir().mkpath(folder + "/css") && QDir().mkpath(folder + "/img"));
+    const auto put = [&](const QString& name, const QByteArray& bytes) {
+        QFile file(folder + u'/' + name);
+        return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+    };
+    QVERIFY(put("page.htm",
+                "<html><head><link rel=\"stylesheet\" href=\"css/page.css\"></head>"
+                "<body><p id=\"t\">text</p><img src=\"" +
+                    picture.replace("<folder>", QFile::encodeName(folder)) + "\"></body></html>"));
+    QVERIFY(put("css/page.css", "p { color: red }"));
+    QImage image(4, 4, QImage::Format_RGB32);
+    image.fill(Qt::blue);
+    QVERIFY(image.save(folder + "/img/bg.png"));
+    const QString name = folder + u'/' + swapped;
+    const QString fifo = name + ".fifo";
+    make(PlantedFile::Fifo, fifo);
+
+    HtmlView view;
+    view.resize(400, 300);
+    view.show();
+    SwapLoop swap(name, fifo);
+    for (int round = 0; round < 40; ++round) {
+        view.navigate(folder + "/page.htm");
+        // A load whose file never came never ends; the check below tells.
+        view.waitForLoaded(3000);
+        const bool held = fifoHasReader(name) || fifoHasReader(fifo);
+        QVERIFY2(
+            !held,
+            qPrintable(
+                QStringLiteral("a load waited in the FIFO's open in round %1").arg(round + 1)));
+    }
+    QVERIFY(swap.swaps() > 0);
 }
 
 QUILLON_TEST_MAIN(TestPageFiles)

@@ -23,6 +23,7 @@
 #include "HtmlViewBridge.h"
 #include "KeyRouter.h"
 #include "LocalFileGuard.h"
+#include "LocalPageScheme.h"
 #include "VirtualKey.h"
 
 namespace {
@@ -134,6 +135,7 @@ HtmlView::~HtmlView()
 void HtmlView::createWeb()
 {
     if (m_web || m_destroying) return;
+    LocalPageScheme::Install();
     LocalFileGuard::Install();
     m_web = new QWebEngineView(this);
     layout()->addWidget(m_web);
@@ -156,7 +158,7 @@ void HtmlView::createWeb()
 
     installScript();
     if (isVisible()) m_web->show();
-    if (std::exchange(m_pendingLoad, false)) page->load(m_url);
+    if (std::exchange(m_pendingLoad, false)) page->load(LocalPageScheme::fromFileUrl(m_url));
 }
 
 void HtmlView::showEvent(QShowEvent* event)
@@ -194,7 +196,7 @@ void HtmlView::navigateUrl(const QUrl& url)
         return;
     }
     if (m_configDirty) installScript();
-    m_web->page()->load(url);
+    m_web->page()->load(LocalPageScheme::fromFileUrl(url));
 }
 
 QUrl HtmlView::url() const
@@ -213,7 +215,7 @@ void HtmlView::onLoadStarted()
 
 void HtmlView::onLoadFinished(bool ok)
 {
-    if (!m_web->url().isEmpty()) m_url = m_web->url();
+    if (!m_web->url().isEmpty()) m_url = LocalPageScheme::toFileUrl(m_web->url());
     if (ok) {
         sendWrites(m_navSerial, true);
         return;

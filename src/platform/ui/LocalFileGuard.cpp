@@ -2,7 +2,7 @@
 
 #include <QWebEngineProfile>
 
-#include "platform/base/RegularFile.h"
+#include "LocalPageScheme.h"
 
 void LocalFileGuard::Install()
 {
@@ -18,6 +18,5 @@ void LocalFileGuard::interceptRequest(QWebEngineUrlRequestInfo& info)
 {
     const QUrl url = info.requestUrl();
     if (!url.isLocalFile()) return;
-    // A file that is not there is the engine's to report, as it always was.
-    if (RegularFile::look(url.toLocalFile()) == RegularFile::NotRegular) info.block(true);
+    info.redirect(LocalPageScheme::fromFileUrl(url));
 }
