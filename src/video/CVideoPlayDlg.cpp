@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
+#include <QFile>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
@@ -339,11 +340,13 @@ int CVideoPlayDlg::OpenSectionFile(const QString& strFileName)
     }
     m_strCurFile = strFileName;
     const QString path = SectionPath(strFileName);
-    // The one look at what stands there: the media back end is handed a
-    // regular file or nothing.
+    // The one look at what stands there, and the regular file found opened:
+    // the media back end is handed that, never the name to open again.
+    auto* file = new QFile;
     const RegularFile::Status status =
-        path.isEmpty() ? RegularFile::Missing : RegularFile::look(path);
+        path.isEmpty() ? RegularFile::Missing : RegularFile::open(*file, path);
     const int errnum = errno;
+    if (status != RegularFile::Ok) delete std::exchange(file, nullptr);
     // The section left behind must not play on under this one's name, nor its
     // position be taken for this one's.
     FreeGraph();
@@ -365,7 +368,7 @@ int CVideoPlayDlg::OpenSectionFile(const QString& strFileName)
     // not.
     int volume = 0;
     if (m_pGraph->GetVolume(&volume)) ShowVolume(volume);
-    if (!m_pGraph->RenderFile(path)) {
+    if (!m_pGraph->RenderFile(file)) {
         Globals::WriteLog(QStringLiteral("CVideoPlayDlg::OpenSectionFile: %1 cannot be rendered")
                               .arg(strFileName));
         FreeGraph();

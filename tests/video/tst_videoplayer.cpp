@@ -244,6 +244,7 @@ private slots:
     void busyInterfaceThread();
     void pictureThreadHeldUp();
     void stuckMedium();
+    void swappedWhilePlaying();
     void timeLabel_data();
     void timeLabel();
     void endWithoutContinue();
@@ -654,6 +655,36 @@ void TestVideoPlayer::stuckMedium()
     QTRY_VERIFY_WITH_TIMEOUT(position() > kSecond / 2, kWait);
     QVERIFY(MsgBox::recorded().isEmpty());
     QVERIFY(!traced("cannot be played"));
+}
+
+void TestVideoPlayer::swappedWhilePlaying()
+{
+    // Another file put at the lesson's name while it plays: the medium, built
+    // once more after its picture's thread was held up, still plays the
+    // lesson that was opened.
+    const auto restore = putLesson(CLessonVideo::Make(QStringLiteral("第二课"), 4));
+    const int rebuilt = tracedTimes(kRebuilt);
+    QVERIFY(start(0, 2));
+    QVideoSink* sink = pictureSink(player()->m_pGraph);
+    QVERIFY(sink);
+    auto frames = std::make_shared<int>(0);
+    connect(
+        sink, &QVideoSink::videoFrameChanged, this,
+        [frames] {
+            if (++*frames == 12) QThread::msleep(400);
+        },
+        Qt::DirectConnection);
+    QByteArray noise(8192, '\0');
+    QRandomGenerator(44).fillRange(reinterpret_cast<quint32*>(noise.data()), noise.size() / 4);
+    QVERIFY(QFile::remove(m_fixture->file("dat/video/v.1-2.avi")));
+    m_fixture->put("dat/video/v.1-2.avi", noise);
+    QTRY_VERIFY_WITH_TIMEOUT(!MsgBox::recorded().isEmpty(), kWait);
+    QTest::qWait(300);
+    QStringList shown;
+    for (const MsgBox::Message& m : MsgBox::recorded()) shown << m.text;
+    QCOMPARE(shown, QStringList{"文件v.1-2.avi播放完毕！"});
+    QCOMPARE(tracedTimes(kRebuilt), rebuilt + 1);
+    QCOMPARE(videos()[1]->m_nPos, 4);
 }
 
 void TestVideoPlayer::timeLabel_data()

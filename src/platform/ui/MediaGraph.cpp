@@ -1,6 +1,7 @@
 #include "MediaGraph.h"
 
 #include <QtMultimedia/qaudio.h>
+#include <QFile>
 #include <QMediaPlayer>
 #include <QTimer>
 #include <QUrl>
@@ -163,9 +164,12 @@ MediaBuild* MediaGraph::PlayingBuild() const
     return m_bRebuilding ? nullptr : m_pBuild;
 }
 
-bool MediaGraph::RenderFile(const QString& path)
+bool MediaGraph::RenderFile(QFile* file)
 {
-    if (path.isEmpty()) return false;
+    if (!file || !file->isOpen()) {
+        delete file;
+        return false;
+    }
     LetGo();
     m_bLoaded = false;
     m_bRebuilt = false;
@@ -175,7 +179,11 @@ bool MediaGraph::RenderFile(const QString& path)
     m_llDurationMs = 0;
     m_llPositionMs = 0;
     m_strError.clear();
-    m_url = QUrl::fromLocalFile(path);
+    delete m_pFile;
+    m_pFile = file;
+    m_pFile->setParent(this);
+    // Each build opens the descriptor's own file, not the name.
+    m_url = QUrl::fromLocalFile(QStringLiteral("/proc/self/fd/%1").arg(m_pFile->handle()));
     Build();
     return true;
 }

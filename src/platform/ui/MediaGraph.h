@@ -7,6 +7,7 @@
 #include <QUrl>
 
 class MediaBuild;
+class QFile;
 class QTimer;
 class VideoPane;
 class QWidget;
@@ -56,9 +57,11 @@ public:
     explicit MediaGraph(QObject* parent = nullptr);
     ~MediaGraph() override;
 
-    // Starts loading the file, which the caller has found a regular file;
-    // false for an empty path.
-    bool RenderFile(const QString& path);
+    // Starts loading the regular file opened for reading, which the graph
+    // takes and keeps open while it lives; false when none is open. The
+    // medium is read through that descriptor: what was found is what plays,
+    // whatever is put at its name since.
+    bool RenderFile(QFile* file);
 
     // The video window goes into owner, placed by SetWindowPosition.
     void SetOwner(QWidget* owner);
@@ -128,6 +131,7 @@ private:
     // position is not heard until then).
     qint64 m_llPositionMs = 0;
     float m_fVolume = 1.0f;  // linear
+    QFile* m_pFile = nullptr;  // the medium's file, open
     QUrl m_url;
     QString m_strError;
 };
