@@ -146,15 +146,13 @@ const QString kRebuilt = QStringLiteral("is played on a new player");
 const QRegularExpression kPictureInTheInterfaceThread(
     QStringLiteral("Failed to start video surface due to main thread blocked"));
 
-// An MP3 of 4.7 s of tone as a streaming encoder writes it: frames only, no
-// header that tells the length (no Xing or Info frame), so the length is
-// learnt while it plays. Empty when the encoder cannot be run.
-QByteArray mp3WithoutLengthHeader(bool vbr)
+// 4.7 s of tone as a streaming encoder writes it (a GStreamer encoder and
+// muxer, as gst-launch-1.0 takes them), with no header that tells the length:
+// the length is learnt while it plays. Empty when the encoder cannot be run.
+QByteArray encodedTone(const QString& encoder)
 {
     QTemporaryDir dir;
-    const QString out = dir.filePath(QStringLiteral("tone.mp3"));
-    const QString encoder = vbr ? QStringLiteral("lamemp3enc target=quality quality=4")
-                                : QStringLiteral("lamemp3enc target=bitrate bitrate=64 cbr=true");
+    const QString out = dir.filePath(QStringLiteral("tone"));
     QProcess gst;
     gst.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     gst.start(QStringLiteral("gst-launch-1.0"),
@@ -167,9 +165,15 @@ QByteArray mp3WithoutLengthHeader(bool vbr)
         gst.exitCode() != 0)
         return {};
     QFile file(out);
-    if (!file.open(QIODevice::ReadOnly)) return {};
-    const QByteArray bytes = file.readAll();
-    // The first frame is sound, not a header of the length.
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// An MP3 with no Xing or Info frame: its first frame is sound.
+QByteArray mp3WithoutLengthHeader(bool vbr)
+{
+    const QByteArray bytes =
+        encodedTone(vbr ? QStringLiteral("lamemp3enc target=quality quality=4")
+                        : QStringLiteral("lamemp3enc target=bitrate bitrate=64 cbr=true"));
     if (bytes.left(4096).contains("Xing") || bytes.left(4096).contains("Info")) return {};
     return bytes;
 }
@@ -487,16 +491,18 @@ void TestVideoPlayer::playedToItsEnd_data()
     QTest::addColumn<int>("length");          // whole seconds
     QTest::newRow("AVI") << CLessonVideo::Make(QStringLiteral("第二课"), 4) << 4;
     QTest::newRow("WAV") << toneWav(4) << 4;
-    // Their length is learnt after they have loaded.
+    // Their length is learnt after they have loaded (as the player runs them).
     QTest::newRow("MP3, 64 kbit/s, no Xing header") << mp3WithoutLengthHeader(false) << 4;
     QTest::newRow("MP3, variable rate, no Xing header") << mp3WithoutLengthHeader(true) << 4;
+    QTest::newRow("AAC, ADTS stream")
+        << encodedTone(QStringLiteral("avenc_aac ! aacparse ! audio/mpeg,stream-format=adts")) << 4;
 }
 
 void TestVideoPlayer::playedToItsEnd()
 {
     QFETCH(QByteArray, content);
     QFETCH(int, length);
-    QVERIFY2(!content.isEmpty(), "gst-launch-1.0 with lamemp3enc did not run");
+    QVERIFY2(!content.isEmpty(), "gst-launch-1.0 with the row's encoder did not run");
     const auto restore = putLesson(content);
     CVideo* v = sittingLeft();
     const int failures = tracedTimes("v.1-2.avi cannot be played");
