@@ -1,3 +1,4 @@
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
 #include <QLineEdit>
@@ -22,6 +23,7 @@
 #include "data/CKM.h"
 #include "data/CTM.h"
 #include "data/Globals.h"
+#include "demodata/CLessonVideo.h"
 #include "engine/CButtonST.h"
 #include "engine/CFrame.h"
 #include "engine/CTMFactory.h"
@@ -181,6 +183,8 @@ private slots:
     void lessonPlayerFocusShows();
     void lessonPlayerButtonsTakeSpace_data();
     void lessonPlayerButtonsTakeSpace();
+    void altF4OverAQuestionAfterALesson_data();
+    void altF4OverAQuestionAfterALesson();
 
 private:
     // 开始 on the exercise list; true when the player runs question 1.
@@ -547,6 +551,67 @@ void TestPlayerFocus::lessonPlayerButtonsTakeSpace()
         QVERIFY(HtmlView::spinUntil([&] { return m_main->m_pVideoDlg->isVisible(); }));
         QVERIFY(!lesson->isVisible());
     }
+}
+
+void TestPlayerFocus::altF4OverAQuestionAfterALesson_data()
+{
+    QTest::addColumn<bool>("enter");  // the end's message closed by Enter, else by a click
+    QTest::newRow("message closed by Enter") << true;
+    QTest::newRow("message closed by a click") << false;
+}
+
+// A lesson watched to its end, its message closed, back to the list; then a
+// question in the exercise player, the pointer over its slide, Alt held and
+// the close request a window manager makes of Alt+F4: the key goes to the
+// question and the program stays open.
+void TestPlayerFocus::altF4OverAQuestionAfterALesson()
+{
+    QFETCH(bool, enter);
+    const QByteArray kept = m_fixture->read(u"dat/video/v.1-2.avi"_s);
+    m_fixture->put(u"dat/video/v.1-2.avi"_s, CLessonVideo::Make(u"第一课"_s, 2));
+    const auto restore = qScopeGuard([&] { m_fixture->put(u"dat/video/v.1-2.avi"_s, kept); });
+    WidgetMsgBox::install(u"砺学舟"_s);
+    const auto recordAgain = qScopeGuard([] { MsgBox::setPresenter({}); });
+    QString shown;
+    QTimer closer;
+    connect(&closer, &QTimer::timeout, this, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible() || !shown.isEmpty()) return;
+        shown = box->text();
+        if (enter) {
+            QTest::keyClick(box->windowHandle(), Qt::Key_Return);
+        } else {
+            QAbstractButton* ok = box->buttons().value(0);
+            QTest::mouseClick(box->windowHandle(), Qt::LeftButton, {},
+                              ok->mapTo(box, ok->rect().center()));
+        }
+    });
+    closer.start(10);
+
+    CVideoPlayDlg* lesson = openLessonPlayer();
+    QVERIFY(lesson);
+    QVERIFY(HtmlView::spinUntil(
+        [&] { return !shown.isEmpty() && !QApplication::activeModalWidget(); }, 60000));
+    closer.stop();
+    QVERIFY2(shown.contains(u"播放完毕"_s), qPrintable(shown));
+    QApplication::setActiveWindow(m_main);
+    QWindow* window = m_main->windowHandle();
+    QTest::mouseClick(lesson->m_pBtnReturn, Qt::LeftButton);
+    QVERIFY(HtmlView::spinUntil([&] { return m_main->m_pVideoDlg->isVisible(); }));
+
+    QVERIFY(HtmlViewTester::clickPage(m_main, u"ButtonExer"_s));
+    QVERIFY(startFromList());
+    TestClickScript::keys().clear();
+    const QPoint slide = Globals::m_pCurrentFrame->mapTo(m_main, QPoint(300, 300));
+    QTest::mouseMove(window, slide);
+    QTest::mouseMove(window, slide + QPoint(5, 3));
+    QTest::keyPress(window, Qt::Key_Alt);
+    const auto release = qScopeGuard([&] { QTest::keyRelease(window, Qt::Key_Alt); });
+    window->close();
+    QVERIFY(m_main->isVisible());
+    QVERIFY2(TestClickScript::keys().contains(115),
+             qPrintable(QString::number(TestClickScript::keys().size())));
+    QCOMPARE(currentNumber(), 1001);
 }
 
 QUILLON_TEST_ENTRY(TestPlayerFocus, argc, argv)
