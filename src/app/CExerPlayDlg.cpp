@@ -15,7 +15,6 @@
 #include "platform/base/Clock.h"
 #include "platform/base/IniFile.h"
 #include "platform/base/MsgBox.h"
-#include "platform/base/RegularFile.h"
 #include "platform/ui/ChildPopup.h"
 #include "platform/ui/HtmlView.h"
 #include "platform/ui/KeyRouter.h"
@@ -83,14 +82,7 @@ bool CExerPlayDlg::OnInitDialog()
 
 void CExerPlayDlg::ShowPanelPage()
 {
-    const QString path = pagePath();
-    // Only a regular file is handed to the engine. Anything else in the page's
-    // place (traced) is shown as the page missing: asked for as a folder's
-    // entry, which nothing can be.
-    if (RegularFile::look(path) == RegularFile::NotRegular)
-        Navigate(u"file://"_s + path + u'/');
-    else
-        Navigate(u"file://"_s + path);
+    Navigate(u"file://"_s + pagePath());
 }
 
 void CExerPlayDlg::Notice(const QString& text)
