@@ -590,7 +590,14 @@ bool CQuillonDlg::ForwardCloseAsAltF4()
     CFrameMgr* run = Globals::m_pCurrentFrameMgr;
     const bool inPlayer = run && run->m_pOwner &&
                           (run->m_pOwner == m_pExerPlayDlg || run->m_pOwner == m_pTestPlayDlg);
-    if (!inPlayer || !run->m_pfnOnKeyDown || !InputState::IsKeyDown(VirtualKey::Alt)) return false;
+    if (!inPlayer || !run->m_pfnOnKeyDown) return false;
+    // While F4 is held the window manager keeps the keyboard, and the program
+    // counts as inactive, its recorded keys let go, from the grab's first
+    // moments; F4's repeats then bring more close requests. Alt is still down
+    // all the while: the window system's own state says so.
+    if (!InputState::IsKeyDown(VirtualKey::Alt) &&
+        !(QGuiApplication::queryKeyboardModifiers() & Qt::AltModifier))
+        return false;
     CFrameMgr::ForwardKey(VirtualKey::F1 + 3);
     return true;
 }

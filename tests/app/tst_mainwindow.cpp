@@ -744,14 +744,23 @@ void TestMainWindow::closeRequestWithAltHeld_data()
     QTest::addColumn<bool>("toolbar");  // the request goes to the test toolbar, not the main window
     QTest::addColumn<bool>("alt");
     QTest::addColumn<bool>("closes");
+    // Alt held from the window system, and the program made inactive before
+    // the request, as a window manager that grabs the keys for Alt+F4 makes it
+    // while F4 is held and repeats.
+    QTest::addColumn<bool>("grabbed");
 
-    QTest::newRow("exercise, Alt held") << "exercise" << false << true << false;
-    QTest::newRow("test, Alt held") << "test" << false << true << false;
-    QTest::newRow("test toolbar, Alt held") << "test" << true << true << false;
-    QTest::newRow("test toolbar, no Alt") << "test" << true << false << false;
-    QTest::newRow("exercise, no Alt") << "exercise" << false << false << true;
-    QTest::newRow("no question, Alt held") << "none" << false << true << true;
-    QTest::newRow("question outside the players, Alt held") << "elsewhere" << false << true << true;
+    QTest::newRow("exercise, Alt held") << "exercise" << false << true << false << false;
+    QTest::newRow("exercise, Alt held, keys grabbed by the window manager")
+        << "exercise" << false << true << false << true;
+    QTest::newRow("test, Alt held") << "test" << false << true << false << false;
+    QTest::newRow("test, Alt held, keys grabbed by the window manager")
+        << "test" << false << true << false << true;
+    QTest::newRow("test toolbar, Alt held") << "test" << true << true << false << false;
+    QTest::newRow("test toolbar, no Alt") << "test" << true << false << false << false;
+    QTest::newRow("exercise, no Alt") << "exercise" << false << false << true << false;
+    QTest::newRow("no question, Alt held") << "none" << false << true << true << false;
+    QTest::newRow("question outside the players, Alt held")
+        << "elsewhere" << false << true << true << false;
 }
 
 void TestMainWindow::closeRequestWithAltHeld()
@@ -760,6 +769,7 @@ void TestMainWindow::closeRequestWithAltHeld()
     QFETCH(bool, toolbar);
     QFETCH(bool, alt);
     QFETCH(bool, closes);
+    QFETCH(bool, grabbed);
 
     CFrameMgr run;
     run.m_pfnOnKeyDown = onKey;
@@ -770,9 +780,23 @@ void TestMainWindow::closeRequestWithAltHeld()
     if (running != "none") Globals::m_pCurrentFrameMgr = &run;
     const auto stop = qScopeGuard([] { Globals::m_pCurrentFrameMgr = nullptr; });
     QWidget* input = m_main->View()->inputWidget();
-    if (alt) QTest::keyPress(input, Qt::Key_Alt);
+    QWindow* window = m_main->windowHandle();
+    if (grabbed) {
+        QTest::keyPress(window, Qt::Key_Alt, Qt::AltModifier);
+        QApplicationStateChangeEvent inactive(Qt::ApplicationInactive);
+        QCoreApplication::sendEvent(qApp, &inactive);
+    } else if (alt) {
+        QTest::keyPress(input, Qt::Key_Alt);
+    }
     const auto release = qScopeGuard([&] {
-        if (alt) QTest::keyRelease(input, Qt::Key_Alt, Qt::AltModifier);
+        if (grabbed) {
+            QApplicationStateChangeEvent active(Qt::ApplicationActive);
+            QCoreApplication::sendEvent(qApp, &active);
+            QTest::keyRelease(window, Qt::Key_Alt);
+        } else if (alt) {
+            // Let go: the program's state of the keys has no Alt afterwards.
+            QTest::keyRelease(input, Qt::Key_Alt);
+        }
     });
     g_keys.clear();
 
