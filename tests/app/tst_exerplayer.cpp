@@ -89,7 +89,7 @@ QString listedRows(HtmlDialog* page, const QString& table)
         ->evaluate(
             u"Array.from(document.getElementById('%1').rows).slice(1).map(function(r){"
             "var c=r.cells[0],i=c.querySelector('img');"
-            "return r.id+(c.className=='spec'?'':'['+c.className+']')"
+            "return r.id+(c.matches('[class=\"spec\"]')?'':'['+c.className+']')"
             "+(i?'='+i.getAttribute('src'):'');}).join(' ')"_s.arg(table))
         .toString();
 }
