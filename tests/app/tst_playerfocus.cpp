@@ -61,6 +61,47 @@ public:
     }
 };
 
+// Closes the first message box that shows, as a learner would, and keeps its
+// text. A press of Enter alone leaves its release to the box's window, which
+// is gone by then.
+class BoxCloser {
+public:
+    enum Way { PressEnter, ClickEnter, ClickOk };
+
+    explicit BoxCloser(Way way)
+    {
+        QObject::connect(&m_timer, &QTimer::timeout, &m_timer, [this, way] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible() || !m_strShown.isEmpty()) return;
+            m_strShown = box->text();
+            if (way == PressEnter) {
+                QTest::keyPress(box->windowHandle(), Qt::Key_Return);
+            } else if (way == ClickEnter) {
+                QTest::keyClick(box->windowHandle(), Qt::Key_Return);
+            } else {
+                QAbstractButton* ok = box->buttons().value(0);
+                QTest::mouseClick(box->windowHandle(), Qt::LeftButton, {},
+                                  ok->mapTo(box, ok->rect().center()));
+            }
+        });
+        m_timer.start(10);
+    }
+
+    // The text of the box once it has shown and gone.
+    QString closed(int msTimeout = 5000)
+    {
+        HtmlView::spinUntil(
+            [this] { return !m_strShown.isEmpty() && !QApplication::activeModalWidget(); },
+            msTimeout);
+        m_timer.stop();
+        return QApplication::activeModalWidget() ? QString() : m_strShown;
+    }
+
+private:
+    QTimer m_timer;
+    QString m_strShown;
+};
+
 // A real click on the simulated button of the frame shown.
 void clickFrameButtonST()
 {
@@ -369,20 +410,9 @@ void TestPlayerFocus::enterThatClosedABox()
     // 后退一步 on the first step: the message box, closed by a real Enter.
     WidgetMsgBox::install(u"砺学舟"_s);
     const auto recordAgain = qScopeGuard([] { MsgBox::setPresenter({}); });
-    QString shown;
-    QTimer closer;
-    connect(&closer, &QTimer::timeout, this, [&] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (!box || !box->isVisible() || !shown.isEmpty()) return;
-        shown = box->text();
-        QTest::keyPress(box->windowHandle(), Qt::Key_Return);
-    });
-    closer.start(10);
+    BoxCloser closer(BoxCloser::PressEnter);
     QVERIFY(HtmlViewTester::clickPage(player, u"ButtonBack"_s));
-    QVERIFY(HtmlView::spinUntil(
-        [&] { return !shown.isEmpty() && !QApplication::activeModalWidget(); }));
-    closer.stop();
-    QCOMPARE(shown, u"当前是第一步，不能后退!"_s);
+    QCOMPARE(closer.closed(), u"当前是第一步，不能后退!"_s);
     // Its release would go to the box's window, which is gone: it never comes.
 
     // Keys typed in 转到 reach the question, none of them as Enter.
@@ -572,27 +602,11 @@ void TestPlayerFocus::altF4OverAQuestionAfterALesson()
     const auto restore = qScopeGuard([&] { m_fixture->put(u"dat/video/v.1-2.avi"_s, kept); });
     WidgetMsgBox::install(u"砺学舟"_s);
     const auto recordAgain = qScopeGuard([] { MsgBox::setPresenter({}); });
-    QString shown;
-    QTimer closer;
-    connect(&closer, &QTimer::timeout, this, [&] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (!box || !box->isVisible() || !shown.isEmpty()) return;
-        shown = box->text();
-        if (enter) {
-            QTest::keyClick(box->windowHandle(), Qt::Key_Return);
-        } else {
-            QAbstractButton* ok = box->buttons().value(0);
-            QTest::mouseClick(box->windowHandle(), Qt::LeftButton, {},
-                              ok->mapTo(box, ok->rect().center()));
-        }
-    });
-    closer.start(10);
+    BoxCloser closer(enter ? BoxCloser::ClickEnter : BoxCloser::ClickOk);
 
     CVideoPlayDlg* lesson = openLessonPlayer();
     QVERIFY(lesson);
-    QVERIFY(HtmlView::spinUntil(
-        [&] { return !shown.isEmpty() && !QApplication::activeModalWidget(); }, 60000));
-    closer.stop();
+    const QString shown = closer.closed(60000);
     QVERIFY2(shown.contains(u"播放完毕"_s), qPrintable(shown));
     QApplication::setActiveWindow(m_main);
     QWindow* window = m_main->windowHandle();
