@@ -291,6 +291,9 @@ private:
     // has loaded.
     bool start(int chapter, int section);
     bool waitLoaded();
+    // Starts a run of chapter 1 at section 2 from the list, the player as it
+    // is before a run's first section (its volume slider at 0).
+    bool startRunAtSection2();
     // Waits until the section's open stretch has played (a second or more).
     bool waitPlayed(int section);
     qint64 position() const;
@@ -322,6 +325,14 @@ bool TestVideoPlayer::waitLoaded()
     // its message that the media has loaded was taken.
     QCoreApplication::sendPostedEvents();
     return loaded;
+}
+
+bool TestVideoPlayer::startRunAtSection2()
+{
+    player()->m_sliderVolume->SetPos(0);
+    page()->BuildVideoListPage(0);
+    page()->m_strSeq = QStringLiteral("2");
+    return page()->StartPlaylist() == 0;
 }
 
 bool TestVideoPlayer::waitPlayed(int section)
@@ -1040,11 +1051,7 @@ void TestVideoPlayer::missingFile()
     if (afterPlaying) {
         clickButton(player()->m_pBtnNext);
     } else {
-        // As the player is before its first section.
-        player()->m_sliderVolume->SetPos(0);
-        page()->BuildVideoListPage(0);
-        page()->m_strSeq = QStringLiteral("2");
-        QCOMPARE(page()->StartPlaylist(), 0);
+        QVERIFY(startRunAtSection2());
     }
     QCOMPARE(MsgBox::recorded().size(), 2);
     QCOMPARE(
@@ -1164,11 +1171,7 @@ void TestVideoPlayer::unplayableFile()
         g_now += 10;
         clickButton(player()->m_pBtnNext);
     } else {
-        // As the player is before its first section.
-        player()->m_sliderVolume->SetPos(0);
-        page()->BuildVideoListPage(0);
-        page()->m_strSeq = QStringLiteral("2");
-        QCOMPARE(page()->StartPlaylist(), 0);
+        QVERIFY(startRunAtSection2());
     }
     QCOMPARE(player()->m_nCurSection, 2);
 
