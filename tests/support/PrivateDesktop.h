@@ -115,7 +115,7 @@ public:
             return false;
         // Its frontend for programs on the bus may come up after its controller.
         QDBusMessage created;
-        QTest::qWaitFor(
+        const bool answered = QTest::qWaitFor(
             [&] {
                 created = session().call(frontendCall(
                     QStringLiteral("/org/freedesktop/portal/inputmethod"),
@@ -126,8 +126,7 @@ public:
                 return created.type() == QDBusMessage::ReplyMessage;
             },
             20000);
-        if (created.type() != QDBusMessage::ReplyMessage || created.arguments().isEmpty())
-            return false;
+        if (!answered || created.arguments().isEmpty()) return false;
         const QString context = created.arguments().at(0).value<QDBusObjectPath>().path();
         return session()
                    .call(frontendCall(context, QStringLiteral("org.fcitx.Fcitx.InputContext1"),
