@@ -5,12 +5,12 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QtTest>
-#include <atomic>
 #include <chrono>
 #include <future>
 #include <thread>
 
 #include "FaultFs.h"
+#include "SwapLoop.h"
 #include "TempAppFolder.h"
 #include "TestMain.h"
 #include "data/CDbRow.h"
@@ -376,17 +376,12 @@ void TestProgressDb::linkSwappedInAfterTheWalk()
         QVERIFY(!Globals::m_pConnection);
         QVERIFY2(log(app).contains(u"打开题库oprecord.mdb失败"_s), qPrintable(log(app)));
     } else {
-        std::atomic<bool> stop{false};
-        std::thread swapper([&] {
-            while (!stop) exchange();
-        });
+        SwapLoop loop(app.file(u"swap"_s), app.file(u"oprecord.db"_s));
         for (int i = 0; i < opens; ++i) {
             CProgressDb progress(app.file(u"oprecord.db"_s));
             if (progress.Open())
                 progress.Execute(u"insert into tb_rawdata(f_id,f_data) values(?,?)"_s, {i, {}});
         }
-        stop = true;
-        swapper.join();
     }
     QCOMPARE(fingerprint(decoy), before);
     QCOMPARE(QDir(outside.path()).entryList(QDir::Files | QDir::Hidden), QStringList{u"root.db"_s});
