@@ -33,9 +33,8 @@ RegularFile::Status failed(int errnum)
 
 constexpr int kOpenFlags = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
 
-// The file at path reached through no link another user owns, and with no
-// second hard link (one says nothing of who made it), opened without waiting;
-// -1 with the status otherwise.
+// The file at path reached through no link another user owns, opened
+// without waiting; -1 with the status otherwise.
 int openOwn(const QString& path, RegularFile::Status& status)
 {
     const WriteTarget target(path);
@@ -52,10 +51,8 @@ int openOwn(const QString& path, RegularFile::Status& status)
         // A link put in its place since the walk is not followed.
         const int fd =
             ::openat(target.folder(), target.name().constData(), kOpenFlags | O_NOFOLLOW);
-        if (fd >= 0 && ::fstat(fd, &st) == 0 && (!S_ISREG(st.st_mode) || st.st_nlink == 1))
-            return fd;
-        errnum = fd < 0 && errno != ELOOP ? errno : EACCES;
-        if (fd >= 0) ::close(fd);
+        if (fd >= 0) return fd;
+        errnum = errno != ELOOP ? errno : EACCES;
     }
     status = failed(errnum);
     errno = errnum;
@@ -89,6 +86,12 @@ RegularFile::Status RegularFile::open(QFile& file, const QString& path, QIODevic
     if (!S_ISREG(st.st_mode)) {
         ::close(fd);
         return notRegular(path, st.st_mode);
+    }
+    // A second hard link says nothing of who made it.
+    if (links == OwnLinks && st.st_nlink != 1) {
+        ::close(fd);
+        errno = EACCES;
+        return Failed;
     }
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     file.setFileName(path);
