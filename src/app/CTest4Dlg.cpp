@@ -1,7 +1,6 @@
 #include "CTest4Dlg.h"
 
 #include <QCloseEvent>
-#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -25,6 +24,7 @@
 #include "platform/base/MsgBox.h"
 #include "platform/ui/FontMapper.h"
 #include "platform/ui/HtmlPage.h"
+#include "platform/ui/HtmlView.h"
 #include "platform/ui/InputMethods.h"
 #include "platform/ui/InputState.h"
 #include "platform/ui/KeyRouter.h"
@@ -410,10 +410,8 @@ void CTest4Dlg::ChooseInputMethod()
     // to the window the learner types in before the switch.
     if (CQuillonDlg* main = CQuillonDlg::Main()) {
         main->activateWindow();
-        QElapsedTimer waited;
-        waited.start();
-        while (QGuiApplication::focusWindow() != main->windowHandle() && waited.elapsed() < 1000)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        HtmlView::spinUntil(
+            [main] { return QGuiApplication::focusWindow() == main->windowHandle(); }, 1000);
     }
     if (!desktop.Switch(methods[chosen - 1].key)) MsgBox::show(u"输入法切换失败!"_s);
 }
