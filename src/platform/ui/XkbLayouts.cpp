@@ -23,6 +23,14 @@ struct KeyboardFree {
     void operator()(XkbDescPtr xkb) const { XkbFreeKeyboard(xkb, XkbAllComponentsMask, True); }
 };
 
+// The group the server has locked, or -1 when it does not say.
+int lockedGroup(Display* display)
+{
+    XkbStateRec state{};
+    if (!display || XkbGetState(display, XkbUseCoreKbd, &state) != Success) return -1;
+    return state.locked_group;
+}
+
 }  // namespace
 
 QList<InputMethodSource::Method> XkbLayouts::Methods()
@@ -56,15 +64,10 @@ bool XkbLayouts::Switch(const QString& key)
     if (!display || !XkbLockGroup(display.get(), XkbUseCoreKbd, unsigned(group))) return false;
     // A group the keyboard does not have is wrapped by the server: the lock
     // took only when the group reads back.
-    XkbStateRec state{};
-    return XkbGetState(display.get(), XkbUseCoreKbd, &state) == Success &&
-           state.locked_group == group;
+    return lockedGroup(display.get()) == group;
 }
 
 int XkbLayouts::LockedGroup(const QByteArray& display)
 {
-    const DisplayPtr connection = open(display);
-    XkbStateRec state{};
-    if (!connection || XkbGetState(connection.get(), XkbUseCoreKbd, &state) != Success) return -1;
-    return state.locked_group;
+    return lockedGroup(open(display).get());
 }
