@@ -62,11 +62,9 @@ public:
                   {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-noreset"),
                    QStringLiteral("-nolisten"), QStringLiteral("tcp"), QStringLiteral("-screen"),
                    QStringLiteral("0"), QStringLiteral("1024x768x24")});
-        if (!QTest::qWaitFor([&] { return x.canReadLine() || x.state() == QProcess::NotRunning; },
-                             20000) ||
-            !x.canReadLine())
-            return false;
-        m_display = ':' + x.readLine().trimmed();
+        const QByteArray number = firstLine(x);
+        if (number.isEmpty()) return false;
+        m_display = ':' + number;
         return SetLayouts(layouts);
     }
     // Sets the X server's layouts again, as the desktop's settings would.
@@ -85,11 +83,8 @@ public:
         QProcess& bus = start(QStringLiteral("dbus-daemon"),
                               {QStringLiteral("--session"), QStringLiteral("--nofork"),
                                QStringLiteral("--print-address=1")});
-        if (!QTest::qWaitFor(
-                [&] { return bus.canReadLine() || bus.state() == QProcess::NotRunning; }, 20000) ||
-            !bus.canReadLine())
-            return false;
-        m_sessionBus = QString::fromUtf8(bus.readLine().trimmed());
+        m_sessionBus = QString::fromUtf8(firstLine(bus));
+        if (m_sessionBus.isEmpty()) return false;
         m_client = QStringLiteral("private-desktop-session");
         return QDBusConnection::connectToBus(m_sessionBus, m_client).isConnected();
     }
@@ -248,6 +243,16 @@ private:
         process->start(program, args);
         m_processes.push_back(std::move(process));
         return *m_processes.back();
+    }
+    // The first line a daemon prints (where it is reached); empty when it
+    // ends or says nothing in time.
+    static QByteArray firstLine(QProcess& p)
+    {
+        if (!QTest::qWaitFor([&] { return p.canReadLine() || p.state() == QProcess::NotRunning; },
+                             20000) ||
+            !p.canReadLine())
+            return {};
+        return p.readLine().trimmed();
     }
     static void Stop(QProcess& p)
     {
