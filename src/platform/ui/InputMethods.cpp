@@ -4,7 +4,6 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <atomic>
-#include <vector>
 
 #include "FcitxInputMethods.h"
 #include "IBusEngines.h"
@@ -59,28 +58,29 @@ InputMethods::~InputMethods()
 QList<InputMethodSource::Method> InputMethods::Methods()
 {
     // A connection of this menu's own to each bus, closed with it: the
-    // framework may have started or stopped since the last menu.
+    // framework may have started or stopped since the last menu. A bus is
+    // connected to only when the sources before it list nothing.
     const auto connect = [this](const QString& address) {
         static std::atomic<int> serial = 0;
         const QString name = u"quillon-input-methods-%1"_s.arg(++serial);
         m_connections.append(name);
         return QDBusConnection::connectToBus(address, name);
     };
-    std::vector<std::unique_ptr<InputMethodSource>> sources;
-    if (!m_desktop.sessionBus.isEmpty())
-        sources.push_back(std::make_unique<FcitxInputMethods>(connect(m_desktop.sessionBus)));
-    if (!m_desktop.ibusBus.isEmpty())
-        sources.push_back(std::make_unique<IBusEngines>(connect(m_desktop.ibusBus)));
-    if (!m_desktop.display.isEmpty())
-        sources.push_back(std::make_unique<XkbLayouts>(m_desktop.display));
-
+    QList<InputMethodSource::Method> methods;
+    const auto answers = [&](std::unique_ptr<InputMethodSource> source) {
+        methods = source->Methods();
+        if (!methods.isEmpty()) m_source = std::move(source);
+        return !methods.isEmpty();
+    };
     m_source.reset();
-    for (std::unique_ptr<InputMethodSource>& source : sources) {
-        QList<InputMethodSource::Method> methods = source->Methods();
-        if (methods.isEmpty()) continue;
-        m_source = std::move(source);
+    if (!m_desktop.sessionBus.isEmpty() &&
+        answers(std::make_unique<FcitxInputMethods>(connect(m_desktop.sessionBus))))
         return methods;
-    }
+    if (!m_desktop.ibusBus.isEmpty() &&
+        answers(std::make_unique<IBusEngines>(connect(m_desktop.ibusBus))))
+        return methods;
+    if (!m_desktop.display.isEmpty() && answers(std::make_unique<XkbLayouts>(m_desktop.display)))
+        return methods;
     return {};
 }
 
