@@ -30,6 +30,7 @@ private slots:
 
 private:
     void make(PlantedFile::Kind kind, const QString& path);
+    static bool makePage(const QString& folder, const QByteArray& page);
     static bool fifoHasReader(const QString& path);
     QTemporaryDir m_dir;
     QStringList m_fifos;
@@ -39,6 +40,21 @@ void TestPageFiles::make(PlantedFile::Kind kind, const QString& path)
 {
     QVERIFY(PlantedFile::Make(kind, path));
     if (kind == PlantedFile::Fifo) m_fifos << path;
+}
+
+// A page of its own folder, page.htm, beside its style sheet css/page.css
+// (red text) and its picture img/bg.png (4 by 4).
+bool TestPageFiles::makePage(const QString& folder, const QByteArray& page)
+{
+    const auto put = [&](const QString& name, const QByteArray& bytes) {
+        QFile file(folder + u'/' + name);
+        return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+    };
+    QImage picture(4, 4, QImage::Format_RGB32);
+    picture.fill(Qt::blue);
+    return QDir().mkpath(folder + "/css") && QDir().mkpath(folder + "/img") &&
+           put("page.htm", page) && put("css/page.css", "p { color: red }") &&
+           picture.save(folder + "/img/bg.png");
 }
 
 // An engine that opened a FIFO after all is let go, so that a failing test
@@ -146,31 +162,21 @@ void TestPageFiles::pageFilesReachThePage()
     QFETCH(QString, script);
     QFETCH(QString, expected);
     const QString folder = m_dir.filePath(QString::fromLatin1(QTest::currentDataTag()));
-    QVERIFY(QDir().mkpath(folder + "/css") && QDir().mkpath(folder + "/img"));
-    QFile page(folder + "/page.htm");
-    QVERIFY(page.open(QIODevice::WriteOnly));
-    page.write(
-        "<html xmlns=\"http://www.w3.org/1999/xhtml\"><head><meta "
-        "http-equiv=\"Content-Type\" content=\"text/html; charset=gbk\">"
-        "<link rel=\"stylesheet\" href=\"css/page.css\"></head><body>" +
-        body.replace("<folder>", QFile::encodeName(folder)) + "</body></html>");
-    page.close();
-    QFile sheet(folder + "/css/page.css");
-    QVERIFY(sheet.open(QIODevice::WriteOnly));
-    sheet.write("p { color: red }");
-    sheet.close();
-    QImage picture(4, 4, QImage::Format_RGB32);
-    picture.fill(Qt::blue);
-    QVERIFY(picture.save(folder + "/img/bg.png"));
+    QVERIFY(makePage(folder,
+                     "<html xmlns=\"http://www.w3.org/1999/xhtml\"><head><meta "
+                     "http-equiv=\"Content-Type\" content=\"text/html; charset=gbk\">"
+                     "<link rel=\"stylesheet\" href=\"css/page.css\"></head><body>" +
+                         body.replace("<folder>", QFile::encodeName(folder)) + "</body></html>"));
+    const QString page = folder + "/page.htm";
 
     HtmlView view;
     view.resize(400, 300);
     view.show();
-    view.navigateUrl(QUrl(QUrl::fromLocalFile(page.fileName()).toString() + suffix));
+    view.navigateUrl(QUrl(QUrl::fromLocalFile(page).toString() + suffix));
     QVERIFY(view.waitForLoaded(15000));
     QVERIFY(
         HtmlView::spinUntil([&] { return view.evaluate(script).toString() == expected; }, 5000));
-    QCOMPARE(view.url().toLocalFile(), page.fileName());
+    QCOMPARE(view.url().toLocalFile(), page);
 }
 
 // True when something waits in the open of the FIFO at path, or reads it: a
@@ -206,19 +212,11 @@ void TestPageFiles::fileSwappedWhileLoadingHoldsNoThread()
     QFETCH(QString, swapped);
     QFETCH(QByteArray, picture);
     const QString folder = m_dir.filePath(QString::fromLatin1(QTest::currentDataTag()));
-    QVERIFY(QDir().mkpath(folder + "/css") && QDir().mkpath(folder + "/img"));
-    const auto put = [&](const QString& name, const QByteArray& bytes) {
-        QFile file(folder + u'/' + name);
-        return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-    };
-    QVERIFY(put("page.htm",
-                "<html><head><link rel=\"stylesheet\" href=\"css/page.css\"></head>"
-                "<body><p id=\"t\">text</p><img src=\"" +
-                    picture.replace("<folder>", QFile::encodeName(folder)) + "\"></body></html>"));
-    QVERIFY(put("css/page.css", "p { color: red }"));
-    QImage image(4, 4, QImage::Format_RGB32);
-    image.fill(Qt::blue);
-    QVERIFY(image.save(folder + "/img/bg.png"));
+    QVERIFY(makePage(folder,
+                     "<html><head><link rel=\"stylesheet\" href=\"css/page.css\"></head>"
+                     "<body><p id=\"t\">text</p><img src=\"" +
+                         picture.replace("<folder>", QFile::encodeName(folder)) +
+                         "\"></body></html>"));
     const QString name = folder + u'/' + swapped;
     const QString fifo = name + ".fifo";
     make(PlantedFile::Fifo, fifo);
