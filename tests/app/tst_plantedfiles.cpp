@@ -102,6 +102,16 @@ void prepareFolder(const AppFixture& f)
     f.put("cfg.ini", "[ExerPlay]\r\nAutoNext=0\r\n");
 }
 
+// The messages the child showed, in order, but for its notice of a system
+// language other than Chinese, which depends on the machine.
+QStringList toldBy(const ChildProgram& child)
+{
+    QStringList told;
+    for (const QString& message : child.messages())
+        if (!message.contains(u"默认语言不是中文"_s)) told << message;
+    return told;
+}
+
 }  // namespace
 
 // The app folder is shared on lab machines, and an administrator may run the
@@ -194,11 +204,8 @@ void TestPlantedFiles::startAndExitGoOn()
     if (question)
         QVERIFY2(child.output().contains("FRAMES: " + QByteArray::number(frames) + '\n'),
                  child.output().constData());
-    QStringList told;
-    for (const QString& message : child.messages())
-        if (!message.contains(u"默认语言不是中文"_s)) told << message;
     for (QString& message : messages) message.replace(u"%1"_s, f.file(file));
-    QCOMPARE(told, messages);
+    QCOMPARE(toldBy(child), messages);
 }
 
 void TestPlantedFiles::packCutWhileRead_data()
@@ -250,10 +257,7 @@ void TestPlantedFiles::packCutWhileRead()
     QVERIFY2(child.output().contains("SHOWN\n"), child.output().constData());
     QVERIFY2(!child.output().contains("FAILED"), child.output().constData());
     if (question) QVERIFY2(child.output().contains("FRAMES: 0\n"), child.output().constData());
-    QStringList told;
-    for (const QString& message : child.messages())
-        if (!message.contains(u"默认语言不是中文"_s)) told << message;
-    QCOMPARE(told, QStringList{CExtractFiles::ListFailedText()});
+    QCOMPARE(toldBy(child), QStringList{CExtractFiles::ListFailedText()});
 }
 
 // The style sheet of the home page and the exercise list exchanged with a
@@ -277,10 +281,7 @@ void TestPlantedFiles::styleSheetSwappedWhileRunningLetsTheProgramEnd()
     }
     QVERIFY2(rc == 0, qPrintable(u"the program did not end by itself (%1)\n"_s.arg(rc) +
                                  QString::fromUtf8(child.output()) + child.errors()));
-    QStringList told;
-    for (const QString& message : child.messages())
-        if (!message.contains(u"默认语言不是中文"_s)) told << message;
-    QCOMPARE(told, QStringList());
+    QCOMPARE(toldBy(child), QStringList());
 }
 
 QUILLON_TEST_ENTRY(TestPlantedFiles, argc, argv)
