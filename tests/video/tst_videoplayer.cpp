@@ -178,6 +178,14 @@ QByteArray mp3WithoutLengthHeader(bool vbr)
     return bytes;
 }
 
+// The texts of the message boxes shown, in order.
+QStringList shownMessages()
+{
+    QStringList shown;
+    for (const MsgBox::Message& m : MsgBox::recorded()) shown << m.text;
+    return shown;
+}
+
 void clickButton(CButtonST* button)
 {
     QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
@@ -524,9 +532,7 @@ void TestVideoPlayer::playedToItsEnd()
     // The label as the end left it.
     const QString label = player()->m_staticPlayTime->text();
     QTest::qWait(300);
-    QStringList shown;
-    for (const MsgBox::Message& m : MsgBox::recorded()) shown << m.text;
-    QCOMPARE(shown, QStringList{"文件v.1-2.avi播放完毕！"});
+    QCOMPARE(shownMessages(), QStringList{"文件v.1-2.avi播放完毕！"});
     QCOMPARE(tracedTimes("v.1-2.avi cannot be played"), failures);
     const QString lengthText = QString::asprintf("%02d:%02d", length / 60, length % 60);
     QCOMPARE(label, "正在播放 " + lengthText + "/" + lengthText);
@@ -590,9 +596,7 @@ void TestVideoPlayer::busyInterfaceThread()
             return !MsgBox::recorded().isEmpty();
         },
         kWait));
-    QStringList shown;
-    for (const MsgBox::Message& m : MsgBox::recorded()) shown << m.text;
-    QCOMPARE(shown, QStringList{"已到最后一节!"});
+    QCOMPARE(shownMessages(), QStringList{"已到最后一节!"});
     QCOMPARE(sections, (QList<int>{1, 2}));
     QVERIFY(!traced("cannot be played"));
     for (const CVideo* v : videos().mid(0, 2)) {
@@ -638,9 +642,7 @@ void TestVideoPlayer::pictureThreadHeldUp()
             return false;
         },
         kWait));
-    QStringList shown;
-    for (const MsgBox::Message& m : MsgBox::recorded()) shown << m.text;
-    QCOMPARE(shown, QStringList{"文件v.1-1.avi播放完毕！"});
+    QCOMPARE(shownMessages(), QStringList{"文件v.1-1.avi播放完毕！"});
     QVERIFY(reached >= 3 * kSecond);
     QVERIFY(!traced("cannot be played"));
     QCOMPARE(v->m_nPos, 4);
@@ -697,9 +699,7 @@ void TestVideoPlayer::swappedWhilePlaying()
     m_fixture->put("dat/video/v.1-2.avi", noise);
     QTRY_VERIFY_WITH_TIMEOUT(!MsgBox::recorded().isEmpty(), kWait);
     QTest::qWait(300);
-    QStringList shown;
-    for (const MsgBox::Message& m : MsgBox::recorded()) shown << m.text;
-    QCOMPARE(shown, QStringList{"文件v.1-2.avi播放完毕！"});
+    QCOMPARE(shownMessages(), QStringList{"文件v.1-2.avi播放完毕！"});
     QCOMPARE(tracedTimes(kRebuilt), rebuilt + 1);
     QCOMPARE(videos()[1]->m_nPos, 4);
 }
@@ -851,9 +851,7 @@ void TestVideoPlayer::jump()
     QCOMPARE(player()->m_nCurSection, section);
     QCOMPARE(player()->m_pCurVideo, videos()[section - 1]);
     QCOMPARE(player()->m_editSection->text(), QString::number(section));
-    QStringList shown;
-    for (const MsgBox::Message& m : MsgBox::recorded()) shown << m.text;
-    QCOMPARE(shown.join(u';'), messages);
+    QCOMPARE(shownMessages().join(u';'), messages);
 }
 
 void TestVideoPlayer::pausePlayStop()
@@ -1109,19 +1107,15 @@ void TestVideoPlayer::specialFile()
     });
     CVideo* v = sittingLeft();
     const int traces = tracedTimes("v.1-2.avi 不是普通文件");
-    player()->m_sliderVolume->SetPos(0);
     QVERIFY(PlantedFile::ReturnsHereWithin(
         [this] {
-            page()->BuildVideoListPage(0);
-            page()->m_strSeq = QStringLiteral("2");
-            page()->StartPlaylist();
+            startRunAtSection2();
             QTest::qWait(500);
         },
         {file}));
-    QStringList shown;
-    for (const MsgBox::Message& m : MsgBox::recorded()) shown << m.text;
-    QCOMPARE(shown, QStringList{TextFile::failureMessage("播放失败，请与技术支持人员联系",
-                                                         QDir::toNativeSeparators(file), reason)});
+    QCOMPARE(shownMessages(),
+             QStringList{TextFile::failureMessage("播放失败，请与技术支持人员联系",
+                                                  QDir::toNativeSeparators(file), reason)});
     QCOMPARE(tracedTimes("v.1-2.avi 不是普通文件"), traces + 1);
     QCOMPARE(player()->m_nCurSection, 2);
     QVERIFY(!player()->m_pGraph);
