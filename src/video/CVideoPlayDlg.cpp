@@ -305,7 +305,8 @@ void CVideoPlayDlg::GoToSection(int n)
     // Nothing of the section left stays on the panel, whether or not this
     // one plays.
     ShowNothingPlayed();
-    // The volume a graph starts with, whether one is made or not.
+    // The volume a new graph starts with, shown before one is made, so that
+    // a section whose file cannot be opened shows it too.
     ShowVolume(MediaGraph::kStartVolume);
     if (OpenSectionFile(m_pCurVideo->m_strFileName) == 1) ReportPlayFailure();
 }
@@ -364,10 +365,6 @@ int CVideoPlayDlg::OpenSectionFile(const QString& strFileName)
     }
 
     m_pGraph = new MediaGraph(this);
-    // The volume is the graph's from its start, whether its medium loads or
-    // not.
-    int volume = 0;
-    if (m_pGraph->GetVolume(&volume)) ShowVolume(volume);
     if (!m_pGraph->RenderFile(file)) {
         Globals::WriteLog(QStringLiteral("CVideoPlayDlg::OpenSectionFile: %1 cannot be rendered")
                               .arg(strFileName));
