@@ -33,6 +33,11 @@ QString pagePath()
     return Globals::DataPath(u"exerplay.htm"_s);
 }
 
+QString pageUrl()
+{
+    return u"file://"_s + pagePath();
+}
+
 }  // namespace
 
 CExerPlayDlg::CExerPlayDlg() : HtmlDialog(IDD, ChildPage)
@@ -76,13 +81,8 @@ CExerPlayDlg::CExerPlayDlg() : HtmlDialog(IDD, ChildPage)
 
 bool CExerPlayDlg::OnInitDialog()
 {
-    ShowPanelPage();
+    Navigate(pageUrl());
     return true;
-}
-
-void CExerPlayDlg::ShowPanelPage()
-{
-    Navigate(u"file://"_s + pagePath());
 }
 
 void CExerPlayDlg::Notice(const QString& text)
@@ -140,7 +140,7 @@ void CExerPlayDlg::LoadQuestion(int n)
     // The page stays; the question's values are pushed into it (as page
     // values, never as markup or script). Only a page not shown yet, or one
     // that a link replaced, is loaded, and receives them once it has.
-    if (View()->url() != QUrl::fromLocalFile(pagePath())) ShowPanelPage();
+    if (View()->url() != QUrl::fromLocalFile(pagePath())) Navigate(pageUrl());
     QString desc = m_pCurrentTM->m_strTmDesc;
     desc.replace(u"<BR>"_s, u"\r\n"_s).replace(u"<br>"_s, u"\r\n"_s);
     m_strTmDesc = m_pCurrentTM->m_strNo + u'.' + desc;

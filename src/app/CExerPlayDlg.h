@@ -27,8 +27,6 @@ public:
     CExerPlayDlg();
 
     bool OnInitDialog() override;
-    // The panel's page, exerplay.htm of the data folder.
-    void ShowPanelPage();
 
     void ClearPlayList() { m_arrPlayList.clear(); }
     void AddToPlayList(CTM* pTM) { m_arrPlayList.append(pTM); }
