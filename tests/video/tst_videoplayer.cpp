@@ -199,6 +199,29 @@ QVideoSink* pictureSink(MediaGraph* graph)
     return graph ? graph->VideoWindow()->Followed() : nullptr;
 }
 
+// The picture's frames as a held-up frame counts them: the twelfth keeps the
+// thread it comes in for 0.4 s, past the media's patience, so the medium fails
+// after it has played.
+struct HeldFrame {
+    int frames = 0;
+    bool heldHere = false;  // the twelfth came in the thread that held it up
+};
+
+std::shared_ptr<HeldFrame> holdTwelfthFrame(QVideoSink* sink, QObject* context)
+{
+    auto held = std::make_shared<HeldFrame>();
+    QThread* here = QThread::currentThread();
+    QObject::connect(
+        sink, &QVideoSink::videoFrameChanged, context,
+        [held, here] {
+            if (++held->frames != 12) return;
+            held->heldHere = QThread::currentThread() == here;
+            QThread::msleep(400);
+        },
+        Qt::DirectConnection);
+    return held;
+}
+
 // A lesson as the demo generator writes it, cut to its first bytes.
 QByteArray demoLesson(qsizetype bytes = -1)
 {
@@ -619,18 +642,7 @@ void TestVideoPlayer::pictureThreadHeldUp()
     CVideo* v = videos()[0];
     QVideoSink* sink = pictureSink(player()->m_pGraph);
     QVERIFY(sink);
-    auto frames = std::make_shared<int>(0);
-    // The frame held up is held in the picture's thread, never in this one.
-    auto heldHere = std::make_shared<bool>(false);
-    QThread* here = QThread::currentThread();
-    connect(
-        sink, &QVideoSink::videoFrameChanged, this,
-        [frames, heldHere, here] {
-            if (++*frames != 12) return;
-            *heldHere = QThread::currentThread() == here;
-            QThread::msleep(400);
-        },
-        Qt::DirectConnection);
+    const auto held = holdTwelfthFrame(sink, this);
     qint64 reached = 0;
     QVERIFY(QTest::qWaitFor(
         [&] {
@@ -649,8 +661,9 @@ void TestVideoPlayer::pictureThreadHeldUp()
     QCOMPARE(v->m_nStatus, 1);
     QCOMPARE(videoRows().size(), 1);
     QVERIFY(v->m_nTimeUsed >= 3);
-    QVERIFY(*frames >= 12);
-    QVERIFY(!*heldHere);
+    QVERIFY(held->frames >= 12);
+    // The frame held up is held in the picture's thread, never in this one.
+    QVERIFY(!held->heldHere);
     QCOMPARE(tracedTimes(kRebuilt), rebuilt + 1);
     QVERIFY(traced("v.1-1.avi " + kRebuilt));
 }
@@ -686,13 +699,7 @@ void TestVideoPlayer::swappedWhilePlaying()
     QVERIFY(start(0, 2));
     QVideoSink* sink = pictureSink(player()->m_pGraph);
     QVERIFY(sink);
-    auto frames = std::make_shared<int>(0);
-    connect(
-        sink, &QVideoSink::videoFrameChanged, this,
-        [frames] {
-            if (++*frames == 12) QThread::msleep(400);
-        },
-        Qt::DirectConnection);
+    holdTwelfthFrame(sink, this);
     QByteArray noise(8192, '\0');
     QRandomGenerator(44).fillRange(reinterpret_cast<quint32*>(noise.data()), noise.size() / 4);
     QVERIFY(QFile::remove(m_fixture->file("dat/video/v.1-2.avi")));
