@@ -316,7 +316,7 @@ QString CProgressDb::PathToOpen()
         m_nErrorCode = kCantOpen;
         return {};
     }
-    SqliteFolder::beforeOpen();
+    SqliteFolder::reach(SqliteFolder::Moment::BeforeOpen);
     return m_pFolder->uri();
 }
 

@@ -28,48 +28,79 @@ struct Held {
     ino_t inode = 0;
     uid_t owner = 0;
     bool opened = false;  // SQLite opened it, as device and inode say
+    struct stat file {};  // the file SQLite opened, as it was then
 };
 
 std::mutex g_mutex;
 std::map<int, Held> g_held;  // by the folder's descriptor
 sqlite3_syscall_ptr g_open = nullptr;
-std::function<void()> g_beforeOpen;
+sqlite3_syscall_ptr g_stat = nullptr;
+sqlite3_syscall_ptr g_lstat = nullptr;
+sqlite3_syscall_ptr g_access = nullptr;
+sqlite3_syscall_ptr g_unlink = nullptr;
+sqlite3_syscall_ptr g_readlink = nullptr;
+std::function<void(SqliteFolder::Moment)> g_hook;  // test hook
+
+template <typename Call>
+Call real(sqlite3_syscall_ptr call)
+{
+    return reinterpret_cast<Call>(call);
+}
 
 bool sideFileOwner(uid_t owner, uid_t databaseOwner)
 {
     return WriteTarget::trusted(owner) || owner == databaseOwner;
 }
 
+// A name SQLite was given in a held folder: the folder's descriptor, the
+// name there and what is known of its database. Taken under g_mutex.
+struct InFolder {
+    int folder = -1;
+    QByteArray name;
+    Held* db = nullptr;  // null: a name outside every held folder
+
+    explicit InFolder(const char* path)
+    {
+        const size_t prefix = sizeof(kFolderPrefix) - 1;
+        if (std::strncmp(path, kFolderPrefix, prefix) != 0) return;
+        char* end = nullptr;
+        const long fd = std::strtol(path + prefix, &end, 10);
+        if (end == path + prefix || *end != '/' || end[1] == '\0' || std::strchr(end + 1, '/'))
+            return;
+        const auto held = g_held.find(int(fd));
+        if (held == g_held.end()) return;
+        folder = int(fd);
+        name = QByteArray(end + 1);
+        db = &held->second;
+    }
+};
+
 // The unix file layer's open, for every file SQLite opens. A name in a held
 // folder is opened in it without following a link, and kept only as the file
 // that may be used there; any other name is SQLite's own business.
 int openFile(const char* path, int flags, int mode)
 {
-    const auto real = reinterpret_cast<int (*)(const char*, int, int)>(g_open);
-    const size_t prefix = sizeof(kFolderPrefix) - 1;
-    if (std::strncmp(path, kFolderPrefix, prefix) != 0) return real(path, flags, mode);
-    char* end = nullptr;
-    const long folder = std::strtol(path + prefix, &end, 10);
-    if (end == path + prefix || *end != '/' || std::strchr(end + 1, '/'))
-        return real(path, flags, mode);
-    const QByteArray name(end + 1);
-    std::lock_guard lock(g_mutex);
-    const auto held = g_held.find(int(folder));
-    if (held == g_held.end()) return real(path, flags, mode);
-    Held& db = held->second;
+    std::unique_lock lock(g_mutex);
+    const InFolder in(path);
+    if (!in.db) {
+        lock.unlock();
+        return real<int (*)(const char*, int, int)>(g_open)(path, flags, mode);
+    }
+    Held& db = *in.db;
 
     // Not waiting on a FIFO put in its place.
-    const int fd = ::openat(int(folder), name.constData(),
+    const int fd = ::openat(in.folder, in.name.constData(),
                             flags | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, mode);
     if (fd < 0) return -1;
     struct stat st;
     bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink == 1;
-    if (ok && name == db.name) {
+    if (ok && in.name == db.name) {
         if (db.existed) ok = st.st_dev == db.device && st.st_ino == db.inode;
         if (ok && !db.opened) {
             db.device = st.st_dev;
             db.inode = st.st_ino;
             db.owner = st.st_uid;
+            db.file = st;
             db.opened = true;
         }
     } else if (ok) {
@@ -84,6 +115,83 @@ int openFile(const char* path, int flags, int mode)
     return fd;
 }
 
+// stat and lstat. SQLite looks at the database by its name when it makes a
+// log or journal beside it, and gives the new file that file's owner and
+// mode (as root, its owner too), or asks whether it has moved: in a held
+// folder a name is looked at without following a link, and the database's
+// name, wherever it leads now, answers for the file SQLite opened.
+int statHeld(const InFolder& in, struct stat* st)
+{
+    const Held& db = *in.db;
+    const bool database = in.name == db.name && db.opened;
+    if (::fstatat(in.folder, in.name.constData(), st, AT_SYMLINK_NOFOLLOW) == 0) {
+        if (!database || (st->st_dev == db.device && st->st_ino == db.inode)) return 0;
+    } else if (!database) {
+        return -1;
+    }
+    *st = db.file;
+    return 0;
+}
+
+int statFile(const char* path, struct stat* st)
+{
+    std::unique_lock lock(g_mutex);
+    const InFolder in(path);
+    if (in.db) return statHeld(in, st);
+    lock.unlock();
+    return real<int (*)(const char*, struct stat*)>(g_stat)(path, st);
+}
+
+int lstatFile(const char* path, struct stat* st)
+{
+    std::unique_lock lock(g_mutex);
+    const InFolder in(path);
+    if (in.db) return statHeld(in, st);
+    lock.unlock();
+    return real<int (*)(const char*, struct stat*)>(g_lstat)(path, st);
+}
+
+int accessFile(const char* path, int mode)
+{
+    std::unique_lock lock(g_mutex);
+    const InFolder in(path);
+    if (in.db) return ::faccessat(in.folder, in.name.constData(), mode, AT_SYMLINK_NOFOLLOW);
+    lock.unlock();
+    return real<int (*)(const char*, int)>(g_access)(path, mode);
+}
+
+ssize_t readlinkFile(const char* path, char* buffer, size_t size)
+{
+    std::unique_lock lock(g_mutex);
+    const InFolder in(path);
+    if (in.db) return ::readlinkat(in.folder, in.name.constData(), buffer, size);
+    lock.unlock();
+    return real<ssize_t (*)(const char*, char*, size_t)>(g_readlink)(path, buffer, size);
+}
+
+// SQLite removes its log, shared memory and journal by name: in a held
+// folder only a file of the owners it gives its own (the running user, root,
+// the database's owner), never another user's file put there since.
+int unlinkFile(const char* path)
+{
+    std::unique_lock lock(g_mutex);
+    const InFolder in(path);
+    if (!in.db) {
+        lock.unlock();
+        return real<int (*)(const char*)>(g_unlink)(path);
+    }
+    const uid_t owner = in.db->owner;
+    lock.unlock();
+    SqliteFolder::reach(SqliteFolder::Moment::BeforeRemove);
+    struct stat st;
+    if (::fstatat(in.folder, in.name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0) return -1;
+    if (!sideFileOwner(st.st_uid, owner)) {
+        errno = EACCES;
+        return -1;
+    }
+    return ::unlinkat(in.folder, in.name.constData(), 0);
+}
+
 // The name as given: SQLite's own resolution would follow the links on the
 // way by their names, and the held folder's name is itself a link.
 int fullPathname(sqlite3_vfs*, const char* name, int size, char* out)
@@ -93,8 +201,10 @@ int fullPathname(sqlite3_vfs*, const char* name, int size, char* out)
     return SQLITE_OK;
 }
 
-// Our file layer: the unix one, with its open and its resolution of names
-// replaced. Made once, before the first connection through it.
+// Our file layer: the unix one, with its resolution of names replaced, and
+// every system call it makes with a name (SQLite's own list of them) going
+// to the held folder for a name there. Made once, before the first
+// connection through it.
 bool registerVfs()
 {
     static const bool registered = [] {
@@ -104,11 +214,20 @@ bool registerVfs()
         vfs.zName = kVfsName;
         vfs.pNext = nullptr;
         vfs.xFullPathname = fullPathname;
-        g_open = unix->xGetSystemCall(unix, "open");
-        if (!g_open ||
-            unix->xSetSystemCall(unix, "open", reinterpret_cast<sqlite3_syscall_ptr>(openFile)) !=
-                SQLITE_OK)
-            return false;
+        const std::pair<const char*, std::pair<sqlite3_syscall_ptr*, sqlite3_syscall_ptr>> calls[] =
+            {
+                {"open", {&g_open, reinterpret_cast<sqlite3_syscall_ptr>(openFile)}},
+                {"stat", {&g_stat, reinterpret_cast<sqlite3_syscall_ptr>(statFile)}},
+                {"lstat", {&g_lstat, reinterpret_cast<sqlite3_syscall_ptr>(lstatFile)}},
+                {"access", {&g_access, reinterpret_cast<sqlite3_syscall_ptr>(accessFile)}},
+                {"unlink", {&g_unlink, reinterpret_cast<sqlite3_syscall_ptr>(unlinkFile)}},
+                {"readlink", {&g_readlink, reinterpret_cast<sqlite3_syscall_ptr>(readlinkFile)}},
+            };
+        for (const auto& [name, call] : calls) {
+            *call.first = unix->xGetSystemCall(unix, name);
+            if (!*call.first || unix->xSetSystemCall(unix, name, call.second) != SQLITE_OK)
+                return false;
+        }
         return sqlite3_vfs_register(&vfs, 0) == SQLITE_OK;
     }();
     return registered;
@@ -211,17 +330,20 @@ bool SqliteFolder::holdsOpenedFile() const
         db = held->second;
     }
     struct stat st;
-    return db.opened &&
-           ::fstatat(m_target->folder(), db.name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
-           S_ISREG(st.st_mode) && st.st_dev == db.device && st.st_ino == db.inode;
+    const bool held =
+        db.opened &&
+        ::fstatat(m_target->folder(), db.name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+        S_ISREG(st.st_mode) && st.st_dev == db.device && st.st_ino == db.inode;
+    if (held) reach(Moment::AfterCheck);
+    return held;
 }
 
-void SqliteFolder::setBeforeOpen(std::function<void()> hook)
+void SqliteFolder::setHook(std::function<void(Moment)> hook)
 {
-    g_beforeOpen = std::move(hook);
+    g_hook = std::move(hook);
 }
 
-void SqliteFolder::beforeOpen()
+void SqliteFolder::reach(Moment moment)
 {
-    if (g_beforeOpen) g_beforeOpen();
+    if (g_hook) g_hook(moment);
 }

@@ -14,13 +14,17 @@ class WriteTarget;
 // and SQLite's open, or plant links in place of the files SQLite keeps beside
 // it. The path is walked as every write is (WriteTarget), and SQLite is given
 // the file's name inside the held folder, with a file layer of our own: every
-// file SQLite opens there is opened without following a link, and is used
-// only when it is a regular file with no second hard link; the database must
+// name SQLite looks up there (to open, stat, test or remove a file) is looked
+// up in that folder without following a link; every file it opens there is
+// used only when it is a regular file with no second hard link; the database must
 // be the very file the walk found (or, when there was none, the one the open
 // made), and the files beside it (`-wal`, `-shm`, `-journal`) must belong to
 // the user running the program, to root or to the database's owner (SQLite
 // run by root gives them the database's owner). Anything else fails SQLite's
-// open as a file that cannot be opened.
+// open as a file that cannot be opened. The database's name answers SQLite's
+// stat for the file it opened, wherever the name leads since, so that a new
+// log or journal takes that file's owner and mode, never a swapped-in one's;
+// and a file beside it is removed only when it is of those owners.
 class SqliteFolder {
 public:
     explicit SqliteFolder(const QString& path);
@@ -49,9 +53,12 @@ public:
     // opens would otherwise do it on first use.
     static bool PrepareProcess();
 
-    // Test hook: run between the walk and SQLite's open.
-    static void setBeforeOpen(std::function<void()> hook);
-    static void beforeOpen();
+    // Test hook: the moments another user may act at, between the walk and
+    // SQLite's open, right after the check of the opened file, and each time
+    // SQLite is about to remove a file in the folder.
+    enum class Moment { BeforeOpen, AfterCheck, BeforeRemove };
+    static void setHook(std::function<void(Moment)> hook);
+    static void reach(Moment moment);
 
 private:
     std::unique_ptr<WriteTarget> m_target;

@@ -269,30 +269,39 @@ void TestProgressDb::filesBesideTheDatabase_data()
 {
     QTest::addColumn<QString>("file");
     QTest::addColumn<QString>("planted");
+    QTest::addColumn<bool>("afterTheWalk");  // put there between the walk and SQLite's open
     QTest::addColumn<bool>("opened");
     for (const char* file : {"oprecord.db-wal", "oprecord.db-shm", "oprecord.db-journal"})
-        QTest::addRow("%s, hard link to another's file", file) << file << "hard link" << false;
+        QTest::addRow("%s, hard link to another's file", file)
+            << file << "hard link" << false << false;
     QTest::newRow("database, hard link to another's database") << "oprecord.db"
-                                                               << "hard link" << false;
+                                                               << "hard link" << false << false;
     QTest::newRow("log, another's file") << "oprecord.db-wal"
-                                         << "another's file" << false;
+                                         << "another's file" << false << false;
     QTest::newRow("log, own link to another's file") << "oprecord.db-wal"
-                                                     << "own link" << false;
-    QTest::newRow("shared memory, another's link to another's file") << "oprecord.db-shm"
-                                                                     << "another's link" << false;
+                                                     << "own link" << false << false;
+    QTest::newRow("shared memory, another's link to another's file")
+        << "oprecord.db-shm"
+        << "another's link" << false << false;
     QTest::newRow("journal, an empty one of our own") << "oprecord.db-journal"
-                                                      << "own file" << true;
+                                                      << "own file" << false << true;
+    // Past the walk's own look at the folder: SQLite's open alone finds them.
+    for (const char* file : {"oprecord.db-wal", "oprecord.db-shm", "oprecord.db-journal"})
+        QTest::addRow("%s, another's file put there after the walk", file)
+            << file << "another's file" << true << false;
 }
 
 // An app folder learners can write, run by root: SQLite writes its log, shared
 // memory and journal in place beside the database, so a hard link there (the
 // kernel's protection may be off) or another's file would have root write into
 // another user's file and make it root's. The database is then not opened, as
-// for a file that is no regular one, and the other file stays as it was.
+// for a file that is no regular one, and the other file stays as it was, in
+// its place.
 void TestProgressDb::filesBesideTheDatabase()
 {
     QFETCH(QString, file);
     QFETCH(QString, planted);
+    QFETCH(bool, afterTheWalk);
     QFETCH(bool, opened);
     if (::geteuid() != 0) QSKIP("only root can give files to another user");
     TempAppFolder app;
@@ -309,82 +318,175 @@ void TestProgressDb::filesBesideTheDatabase()
     QVERIFY(::chown(QFile::encodeName(other).constData(), 1, 1) == 0);
     const QString path = app.file(file);
     QFile::remove(path);
-    if (planted == u"hard link"_s) {
-        QVERIFY(::link(QFile::encodeName(other).constData(), QFile::encodeName(path).constData()) ==
-                0);
-    } else if (planted == u"another's file"_s) {
-        QVERIFY(QFile::copy(other, path));
-        QVERIFY(::chown(QFile::encodeName(path).constData(), 1, 1) == 0);
-    } else if (planted == u"own link"_s) {
-        QVERIFY(QFile::link(other, path));
-    } else if (planted == u"another's link"_s) {
-        QString why;
-        QVERIFY2(FaultFs::PlantLink(other, path, &why), qPrintable(why));
-    } else {
+    QString why;
+    const auto plant = [&] {
+        if (planted == u"hard link"_s)
+            return ::link(QFile::encodeName(other).constData(),
+                          QFile::encodeName(path).constData()) == 0;
+        if (planted == u"another's file"_s)
+            return QFile::copy(other, path) &&
+                   ::chown(QFile::encodeName(path).constData(), 1, 1) == 0;
+        if (planted == u"own link"_s) return QFile::link(other, path);
+        if (planted == u"another's link"_s) return FaultFs::PlantLink(other, path, &why);
         app.put(file, {});
+        return true;
+    };
+    QByteArray plantedBefore;
+    bool plantedOk = false;
+    const auto unhook = qScopeGuard([] { SqliteFolder::setHook({}); });
+    if (afterTheWalk) {
+        SqliteFolder::setHook([&](SqliteFolder::Moment moment) {
+            if (moment != SqliteFolder::Moment::BeforeOpen || plantedOk) return;
+            plantedOk = plant();
+            plantedBefore = fingerprint(path);
+        });
+    } else {
+        plantedOk = plant();
+        plantedBefore = fingerprint(path);
     }
     const QByteArray before = fingerprint(other);
 
-    OpenDb db;
-    QCOMPARE(bool(Globals::m_pConnection), opened);
-    if (!opened) QVERIFY2(log(app).contains(u"打开题库oprecord.mdb失败"_s), qPrintable(log(app)));
+    {
+        OpenDb db;
+        QVERIFY2(plantedOk, qPrintable(why));
+        QCOMPARE(bool(Globals::m_pConnection), opened);
+        if (!opened)
+            QVERIFY2(log(app).contains(u"打开题库oprecord.mdb失败"_s), qPrintable(log(app)));
+    }
     QCOMPARE(fingerprint(other), before);
+    if (!opened) QCOMPARE(fingerprint(path), plantedBefore);
 }
 
 void TestProgressDb::linkSwappedInAfterTheWalk_data()
 {
-    QTest::addColumn<int>("opens");
+    QTest::addColumn<QString>("planted");
+    QTest::addColumn<int>("moment");     // of the one swap; -1: a loop of swaps
+    QTest::addColumn<bool>("rollback");  // the database keeps a rollback journal so far
+    QTest::addColumn<bool>("opened");
+    const int beforeOpen = int(SqliteFolder::Moment::BeforeOpen);
+    const int afterCheck = int(SqliteFolder::Moment::AfterCheck);
+    const QString rootsLink = u"link to a database only root may write"_s;
+    const QString othersLink = u"another's link to their own database"_s;
+    const QString othersFile = u"another's own database"_s;
     // A hook between the walk to the file and SQLite's open swaps it once.
-    QTest::newRow("once, between the walk and the open") << 1;
+    QTest::newRow("once, between the walk and the open")
+        << rootsLink << beforeOpen << false << false;
+    QTest::newRow("another's database, once, between the walk and the open")
+        << othersFile << beforeOpen << false << false;
+    // Right after the check of the opened file, before the first write makes
+    // the log (or, for a file without one so far, the journal of the switch
+    // to the log): SQLite looks the database up again by its name then.
+    QTest::newRow("another's link, once, after the check")
+        << othersLink << afterCheck << false << true;
+    QTest::newRow("another's link, once, after the check, journal first")
+        << othersLink << afterCheck << true << true;
+    QTest::newRow("another's database, once, after the check")
+        << othersFile << afterCheck << false << true;
     // Another user swaps it back and forth as fast as they can.
-    QTest::newRow("in a loop, over many opens") << 300;
+    QTest::newRow("in a loop, over many opens") << rootsLink << -1 << false << false;
+    QTest::newRow("another's link, in a loop, over many opens")
+        << othersLink << -1 << false << false;
 }
 
 // An app folder learners can write, run by root: a learner swaps the database
-// for their link to a database only root may write, while the program opens
-// it. The database that is opened is the file the walk found, or none; the
-// other is never written.
+// for their link to a database only root may write, for their link to their
+// own, or for their own, while the program opens it. The database that is
+// opened is the file the walk found, or none; the other is never written; and
+// the files SQLite makes beside it are root's, with the mode of the file it
+// opened, never the other's.
 void TestProgressDb::linkSwappedInAfterTheWalk()
 {
-    QFETCH(int, opens);
+    QFETCH(QString, planted);
+    QFETCH(int, moment);
+    QFETCH(bool, rollback);
+    QFETCH(bool, opened);
+    if (::geteuid() != 0) QSKIP("only root can give files to another user");
     TempAppFolder app;
-    {
+    const QString path = app.file(u"oprecord.db"_s), swapName = app.file(u"swap"_s);
+    if (rollback) {
+        makeDatabase(path, {u"CREATE TABLE mine (f_id INTEGER)"_s});
+    } else {
         OpenDb db;
         QVERIFY(Globals::m_pConnection);
     }
+    struct stat walked;
+    QVERIFY(::stat(QFile::encodeName(path).constData(), &walked) == 0);
     QTemporaryDir outside;
-    const QString decoy = outside.filePath(u"root.db"_s);
+    const bool linked = planted != u"another's own database"_s;
+    const QString decoy = linked ? outside.filePath(u"other.db"_s) : swapName;
     makeDatabase(decoy, {u"CREATE TABLE secret (f_id INTEGER)"_s});
-    QFile::setPermissions(decoy, QFile::ReadOwner | QFile::WriteOwner);
-    const QByteArray before = fingerprint(decoy);
-    const QByteArray swap = QFile::encodeName(app.file(u"swap"_s));
-    const QByteArray db = QFile::encodeName(app.file(u"oprecord.db"_s));
-    if (QString why; !FaultFs::PlantLink(decoy, app.file(u"swap"_s), &why)) QSKIP(qPrintable(why));
-    const auto exchange = [&] {
-        return ::renameat2(AT_FDCWD, swap.constData(), AT_FDCWD, db.constData(), RENAME_EXCHANGE) ==
-               0;
-    };
-
-    if (opens == 1) {
-        bool swapped = false;
-        SqliteFolder::setBeforeOpen([&] {
-            if (!swapped) swapped = exchange();
-        });
-        OpenDb open;
-        SqliteFolder::setBeforeOpen({});
-        QVERIFY(swapped);
-        QVERIFY(!Globals::m_pConnection);
-        QVERIFY2(log(app).contains(u"打开题库oprecord.mdb失败"_s), qPrintable(log(app)));
+    if (planted == u"link to a database only root may write"_s) {
+        QFile::setPermissions(decoy, QFile::ReadOwner | QFile::WriteOwner);
     } else {
-        SwapLoop loop(app.file(u"swap"_s), app.file(u"oprecord.db"_s));
-        for (int i = 0; i < opens; ++i) {
-            CProgressDb progress(app.file(u"oprecord.db"_s));
-            if (progress.Open())
-                progress.Execute(u"insert into tb_rawdata(f_id,f_data) values(?,?)"_s, {i, {}});
-        }
+        QVERIFY(::chown(QFile::encodeName(decoy).constData(), 65534, 65534) == 0);
+        QVERIFY(::chmod(QFile::encodeName(decoy).constData(), 0666) == 0);
     }
-    QCOMPARE(fingerprint(decoy), before);
-    QCOMPARE(QDir(outside.path()).entryList(QDir::Files | QDir::Hidden), QStringList{u"root.db"_s});
+    if (QString why; linked && !FaultFs::PlantLink(decoy, swapName, &why)) QSKIP(qPrintable(why));
+    // Followed by its descriptor wherever the swaps leave its name.
+    QFile held(decoy);
+    QVERIFY(held.open(QIODevice::ReadOnly));
+    const QString decoyFile = u"/proc/self/fd/%1"_s.arg(held.handle());
+    const QByteArray before = fingerprint(decoyFile);
+
+    // The files beside the database, whenever they are there.
+    QStringList seen, wrong;
+    const auto look = [&] {
+        for (const char* suffix : {"-wal", "-shm", "-journal"}) {
+            struct stat st;
+            if (::lstat(QFile::encodeName(path + QLatin1String(suffix)).constData(), &st) != 0)
+                continue;
+            const QString line = u"%1 uid %2 mode %3"_s.arg(QLatin1String(suffix))
+                                     .arg(st.st_uid)
+                                     .arg(st.st_mode & 0777, 0, 8);
+            if (!seen.contains(QLatin1String(suffix))) seen << QLatin1String(suffix);
+            if (!S_ISREG(st.st_mode) || st.st_uid != ::geteuid() ||
+                (st.st_mode & 0777) != (walked.st_mode & 0777))
+                wrong << line;
+        }
+    };
+    const auto exchange = [&] {
+        return ::renameat2(AT_FDCWD, QFile::encodeName(swapName).constData(), AT_FDCWD,
+                           QFile::encodeName(path).constData(), RENAME_EXCHANGE) == 0;
+    };
+    const auto unhook = qScopeGuard([] { SqliteFolder::setHook({}); });
+
+    if (moment >= 0) {
+        bool swapped = false;
+        SqliteFolder::setHook([&](SqliteFolder::Moment now) {
+            if (now == SqliteFolder::Moment::BeforeRemove) look();
+            if (int(now) == moment && !swapped) swapped = exchange();
+        });
+        {
+            OpenDb open;
+            QVERIFY(swapped);
+            QVERIFY2(bool(Globals::m_pConnection) == opened, qPrintable(log(app)));
+            if (opened) {
+                QVERIFY2(Globals::ExecuteSQL(u"insert into tb_rawdata(f_id) values(1)"_s),
+                         qPrintable(log(app)));
+                look();
+            } else {
+                QVERIFY2(log(app).contains(u"打开题库oprecord.mdb失败"_s), qPrintable(log(app)));
+            }
+        }
+        if (opened) QVERIFY2(seen.contains(u"-wal"_s), qPrintable(seen.join(u' ')));
+        if (rollback) QVERIFY2(seen.contains(u"-journal"_s), qPrintable(seen.join(u' ')));
+    } else {
+        SqliteFolder::setHook([&](SqliteFolder::Moment now) {
+            if (now == SqliteFolder::Moment::BeforeRemove) look();
+        });
+        SwapLoop loop(swapName, path);
+        for (int i = 0; i < 300; ++i) {
+            CProgressDb progress(path);
+            if (!progress.Open()) continue;
+            progress.Execute(u"insert into tb_rawdata(f_id,f_data) values(?,?)"_s, {i, {}});
+            look();
+        }
+        loop.stop();
+    }
+    QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(u", "_s)));
+    QCOMPARE(fingerprint(decoyFile), before);
+    QCOMPARE(QDir(outside.path()).entryList(QDir::Files | QDir::Hidden),
+             linked ? QStringList{u"other.db"_s} : QStringList{});
 }
 
 void TestProgressDb::executeBindsValuesAndReportsFailures()
