@@ -112,6 +112,8 @@ private slots:
     void folderHoldingItselfEnds();
     void handWrittenPacks_data();
     void handWrittenPacks();
+    void entryAboveTheBound_data();
+    void entryAboveTheBound();
 };
 
 void TestPacks::flatPackRoundTrips()
@@ -562,6 +564,42 @@ void TestPacks::handWrittenPacks()
         QVERIFY(!QFile::exists(app.file("pf_blue/.course.dat")));
     else
         QCOMPARE(app.read("pf_blue/.course.dat"), frameFile);
+}
+
+// A pack entry is copied out whole: one above the bound is refused unread,
+// however much the pack holds. The entry's data is a hole of a sparse file.
+void TestPacks::entryAboveTheBound_data()
+{
+    QTest::addColumn<qint64>("size");
+    QTest::addColumn<int>("result");
+    QTest::newRow("at the bound") << CExtractFiles::kMaxEntry << int(CExtractFiles::Extracted);
+    QTest::newRow("a byte above it")
+        << CExtractFiles::kMaxEntry + 1 << int(CExtractFiles::ExtractFailed);
+}
+
+void TestPacks::entryAboveTheBound()
+{
+    QFETCH(qint64, size);
+    QFETCH(int, result);
+    TempAppFolder app;
+    const QString path = app.file("dat/common/pack.dat");
+    app.put("dat/common/pack.dat", {});
+    {
+        QFile pack(path);
+        QVERIFY(pack.open(QIODevice::ReadWrite) && pack.resize(size) && pack.seek(size));
+        const QByteArray list = entry(0, quint32(size), 0x00, "big.jpg") + u32(0) + u32(1) +
+                                QByteArray("This is a file list .") + u32(21);
+        QCOMPARE(pack.write(list), list.size());
+    }
+    Store store;
+    QCOMPARE(int(extract(path, store)), result);
+    if (result == CExtractFiles::Extracted) {
+        QCOMPARE(store.keys(), QStringList{"pack\\big.jpg"});
+        QCOMPARE(qint64(store.map.value("pack\\big.jpg")->m_hData.size()), size);
+    } else {
+        QCOMPARE(packMessages(), QStringList{kPackExtractFailed});
+        QVERIFY(store.keys().isEmpty());
+    }
 }
 
 QUILLON_TEST_GUILESS_MAIN(TestPacks)

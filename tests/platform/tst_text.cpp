@@ -4,6 +4,7 @@
 #include <QtTest>
 
 #include "FaultFs.h"
+#include "SwapLoop.h"
 #include "TestMain.h"
 #include "platform/base/AppPaths.h"
 #include "platform/base/Gbk.h"
@@ -235,6 +236,11 @@ void TestText::linksOfOtherUsers_data()
     for (const char* writer : {"rewrite", "append", "settings", "copy"})
         for (const auto& [link, followed] : links)
             QTest::addRow("%s, %s", writer, link) << writer << link << followed;
+    // The source is the user's own file, swapped again and again for
+    // another's link to a file only root may read while copies are made.
+    QTest::newRow("copy, another's link swapped in, in a loop")
+        << "copy"
+        << "another's link swapped in, in a loop" << false;
 }
 
 // An app folder that learners can write, the program run as root: a link a
@@ -281,6 +287,10 @@ void TestText::linksOfOtherUsers()
         QVERIFY(QFile::link("../app/../outside", app + "/pf_blue"));
         path = app + "/pf_blue/file";
         planted = {"pf_blue"};
+    } else if (link == "another's link swapped in, in a loop") {
+        ok = FaultFs::PlantLink(target, app + "/swap", &why);
+        QVERIFY(QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner));
+        QVERIFY(TextFile::writeAtomic(path, "own\r\n"));
     } else {
         QVERIFY(QFile::link(outside, app + "/pf_blue"));
         path = app + "/pf_blue/file";
@@ -288,12 +298,32 @@ void TestText::linksOfOtherUsers()
     }
     if (!ok) QSKIP(qPrintable(why));
 
+    const QString copy = app + "/copy";
+    if (link.endsWith("in a loop")) {
+        // Each copy is of the user's own file, or none is made.
+        SwapLoop swap(path, app + "/swap");
+        int copies = 0;
+        for (int i = 0; i < 3000; ++i) {
+            if (!TextFile::copyNew(path, copy)) continue;
+            ++copies;
+            QFile made(copy);
+            QVERIFY(made.open(QIODevice::ReadOnly));
+            QCOMPARE(made.readAll(), QByteArray("own\r\n"));
+            QVERIFY(made.remove());
+        }
+        swap.stop();
+        QVERIFY(copies > 0);
+        QFile f(target);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), before);
+        return;
+    }
+
     // Where the links lead, as the walk resolves them.
     if (followed) QCOMPARE(WriteTarget(path).path(), QFileInfo(target).canonicalFilePath());
 
     QString error;
     bool written = false;
-    const QString copy = app + "/copy";
     if (writer == "rewrite")
         written = TextFile::writeAtomic(path, "new\r\n", &error);
     else if (writer == "append")
