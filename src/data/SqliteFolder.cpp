@@ -133,22 +133,15 @@ int statHeld(const InFolder& in, struct stat* st)
     return 0;
 }
 
+// stat or lstat, as original says.
+template <sqlite3_syscall_ptr* original>
 int statFile(const char* path, struct stat* st)
 {
     std::unique_lock lock(g_mutex);
     const InFolder in(path);
     if (in.db) return statHeld(in, st);
     lock.unlock();
-    return real<int (*)(const char*, struct stat*)>(g_stat)(path, st);
-}
-
-int lstatFile(const char* path, struct stat* st)
-{
-    std::unique_lock lock(g_mutex);
-    const InFolder in(path);
-    if (in.db) return statHeld(in, st);
-    lock.unlock();
-    return real<int (*)(const char*, struct stat*)>(g_lstat)(path, st);
+    return reinterpret_cast<int (*)(const char*, struct stat*)>(*original)(path, st);
 }
 
 int accessFile(const char* path, int mode)
@@ -217,8 +210,8 @@ bool registerVfs()
         const std::pair<const char*, std::pair<sqlite3_syscall_ptr*, sqlite3_syscall_ptr>> calls[] =
             {
                 {"open", {&g_open, reinterpret_cast<sqlite3_syscall_ptr>(openFile)}},
-                {"stat", {&g_stat, reinterpret_cast<sqlite3_syscall_ptr>(statFile)}},
-                {"lstat", {&g_lstat, reinterpret_cast<sqlite3_syscall_ptr>(lstatFile)}},
+                {"stat", {&g_stat, reinterpret_cast<sqlite3_syscall_ptr>(statFile<&g_stat>)}},
+                {"lstat", {&g_lstat, reinterpret_cast<sqlite3_syscall_ptr>(statFile<&g_lstat>)}},
                 {"access", {&g_access, reinterpret_cast<sqlite3_syscall_ptr>(accessFile)}},
                 {"unlink", {&g_unlink, reinterpret_cast<sqlite3_syscall_ptr>(unlinkFile)}},
                 {"readlink", {&g_readlink, reinterpret_cast<sqlite3_syscall_ptr>(readlinkFile)}},
