@@ -93,11 +93,13 @@ CQuillonApp::CQuillonApp(int& argc, char** argv) : QApplication(argc, argv)
     WidgetMsgBox::install(Globals::m_strProductName);
     WindowLayer::Install();
     CScriptRegistry::RegisterAll();
-    // A logout announced by the session manager ends the program as a
-    // signal does; its end then needs no restart.
+    // The session manager asks for the data to be kept at every checkpoint
+    // (a saved session, a logout that may yet be cancelled): what the end
+    // would keep is written and the program goes on. Its end comes as a quit
+    // event (the session manager's Die) and needs no restart.
     connect(this, &QGuiApplication::commitDataRequest, this, [this](QSessionManager& manager) {
         manager.setRestartHint(QSessionManager::RestartNever);
-        if (m_pMainWnd) EndInOrder();
+        if (m_pMainWnd) Checkpoint();
     });
     m_endTimer.setInterval(100);
     connect(&m_endTimer, &QTimer::timeout, this, &CQuillonApp::EndStep);
@@ -129,11 +131,33 @@ void CQuillonApp::EndInOrder()
     EndStep();
 }
 
+void CQuillonApp::Checkpoint()
+{
+    Globals::WriteLog(QStringLiteral("CQuillonApp::Checkpoint()!"));
+    CSaveFailure::Begin();
+    if (m_pMainWnd) m_pMainWnd->SaveSettings();
+    SaveProgress();
+    CSaveFailure::End();
+}
+
+void CQuillonApp::SaveProgress()
+{
+    if (!m_bCourseLoaded) return;
+    Globals::saveTMStatus();
+    Globals::saveVideoStatus();
+    Globals::saveTestStatus();
+}
+
 void CQuillonApp::EndStep()
 {
-    // A message box or a dialog of its own runs a loop of its own, which the
-    // main window's loop waits for; and code that goes on after a box may
-    // open the next. Each is cancelled as it comes.
+    // A popup menu, a message box or a dialog of its own runs a loop of its
+    // own, which the main window's loop waits for; and code that goes on
+    // after one may open the next. Each is closed as it comes, the menus
+    // (over everything else) first.
+    if (QWidget* popup = activePopupWidget()) {
+        popup->close();
+        return;
+    }
     if (QWidget* modal = activeModalWidget()) {
         if (auto* dialog = qobject_cast<QDialog*>(modal))
             dialog->reject();
@@ -207,9 +231,7 @@ int CQuillonApp::ExitInstance()
     if (m_bCourseLoaded) {
         // What cannot be kept is told in one message.
         CSaveFailure::Begin();
-        Globals::saveTMStatus();
-        Globals::saveVideoStatus();
-        Globals::saveTestStatus();
+        SaveProgress();
         CSaveFailure::End();
     }
     if (Globals::m_pCurrentFrameMgr) {

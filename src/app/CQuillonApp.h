@@ -26,13 +26,18 @@ public:
     static CQuillonApp* Current();
 
     // Runs the program: InitInstance, then ExitInstance; returns the exit code.
-    // SIGTERM, SIGHUP and SIGINT, and a session manager's end, close the main
-    // window as its quit button does while it runs (EndInOrder).
+    // SIGTERM, SIGHUP and SIGINT, and a session manager's end (its Die), close
+    // the main window as its quit button does while it runs (EndInOrder).
     int Run();
     // Ends the program as the main window's quit button does, whatever box or
-    // popup is open: each modal window is cancelled in turn, then the main
-    // window closes, and the exit routine keeps what was being done.
+    // popup is open: each popup menu is closed and each modal window cancelled
+    // in turn, then the main window closes, and the exit routine keeps what
+    // was being done.
     void EndInOrder();
+    // A session manager's checkpoint: writes what the end would (the settings,
+    // the progress held in memory) and goes on; the activity under way goes
+    // on too.
+    void Checkpoint();
     // The start-up; runs the main window until it closes. Always false: the
     // program then ends through ExitInstance.
     bool InitInstance();
@@ -56,9 +61,12 @@ protected:
     bool event(QEvent* e) override;
 
 private:
-    // One step of the end: the top modal window cancelled, or the main window
-    // closed once no modal window is left.
+    // One step of the end: the top popup menu closed, else the top modal
+    // window cancelled, or the main window closed once none is left.
     void EndStep();
+    // The question, lesson and test progress of the loaded course, written
+    // back.
+    void SaveProgress();
 
     QTimer m_endTimer;  // the end's steps while it runs
     bool m_bMainClosed = false;

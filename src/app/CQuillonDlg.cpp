@@ -587,10 +587,6 @@ void CQuillonDlg::ShowModal()
 
 bool CQuillonDlg::ForwardCloseAsAltF4()
 {
-    CFrameMgr* run = Globals::m_pCurrentFrameMgr;
-    const bool inPlayer = run && run->m_pOwner &&
-                          (run->m_pOwner == m_pExerPlayDlg || run->m_pOwner == m_pTestPlayDlg);
-    if (!inPlayer || !run->m_pfnOnKeyDown) return false;
     // While F4 is held the window manager keeps the keyboard, and the program
     // counts as inactive, its recorded keys let go, from the grab's first
     // moments; F4's repeats then bring more close requests. Alt is still down
@@ -598,7 +594,10 @@ bool CQuillonDlg::ForwardCloseAsAltF4()
     if (!InputState::IsKeyDown(VirtualKey::Alt) &&
         !(QGuiApplication::queryKeyboardModifiers() & Qt::AltModifier))
         return false;
-    CFrameMgr::ForwardKey(VirtualKey::F1 + 3);
+    CFrameMgr* run = Globals::m_pCurrentFrameMgr;
+    const bool inPlayer = run && run->m_pOwner &&
+                          (run->m_pOwner == m_pExerPlayDlg || run->m_pOwner == m_pTestPlayDlg);
+    if (inPlayer && run->m_pfnOnKeyDown) CFrameMgr::ForwardKey(VirtualKey::F1 + 3);
     return true;
 }
 
@@ -606,12 +605,15 @@ void CQuillonDlg::EndSession()
 {
     m_bEnding = true;
     close();
+    // A window shown again (under test) takes Alt+F4 as before.
+    m_bEnding = false;
 }
 
 void CQuillonDlg::closeEvent(QCloseEvent* e)
 {
     // Without a window manager Alt+F4 reaches the question as a key; with
-    // one, it may come as this close request.
+    // one, it may come as this close request. Either way it never closes the
+    // window.
     if (!m_bEnding && ForwardCloseAsAltF4()) {
         e->ignore();
         return;
@@ -691,7 +693,8 @@ void CQuillonDlg::mousePressEvent(QMouseEvent* e)
     }
     const QPoint global = e->globalPosition().toPoint();
     if (m_rcQuit.contains(global)) {
-        close();
+        // A click, with Alt held or not: never Alt+F4.
+        EndSession();
         return;
     }
     if (m_rcMin.contains(global)) {

@@ -72,12 +72,13 @@ public:
     // the full-screen layout and the lists their smaller heights.
     bool IsSmallScreen() const { return m_rcSaved.height() < 688; }
     // A window manager that takes Alt+F4 for itself turns the key into a close
-    // request of the active window. While a question runs in a player and Alt
-    // is held, that request is the question's Alt+F4: it goes to the question
-    // and true is answered; otherwise false and the close is the window's own.
+    // request of the active window. With Alt held that request is Alt+F4,
+    // which never closes the window: true is answered, and the key goes to
+    // the question running in a player, if one runs. Without Alt (a taskbar's
+    // close, a session's end) false: the close is the window's own.
     bool ForwardCloseAsAltF4();
-    // Closes the window as its quit button does, never taken for Alt+F4 (the
-    // end of a signal or of the session).
+    // Closes the window, never taken for Alt+F4 (the quit button, the end of
+    // a signal or of the session).
     void EndSession();
 
     // Home-page buttons; 0, or 1 when the left menu cannot be written.

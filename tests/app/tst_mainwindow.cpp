@@ -741,7 +741,9 @@ void TestMainWindow::keysReachTheRunningQuestion()
 void TestMainWindow::closeRequestWithAltHeld_data()
 {
     QTest::addColumn<QString>("running");  // where a question runs: none, exercise, test, elsewhere
-    QTest::addColumn<bool>("toolbar");  // the request goes to the test toolbar, not the main window
+    // What is asked to close: the main window or the test toolbar by the
+    // window manager, or the main window by its own quit button.
+    QTest::addColumn<QString>("to");
     QTest::addColumn<bool>("alt");
     QTest::addColumn<bool>("closes");
     // Alt held from the window system, and the program made inactive before
@@ -749,24 +751,42 @@ void TestMainWindow::closeRequestWithAltHeld_data()
     // while F4 is held and repeats.
     QTest::addColumn<bool>("grabbed");
 
-    QTest::newRow("exercise, Alt held") << "exercise" << false << true << false << false;
+    QTest::newRow("exercise, Alt held") << "exercise"
+                                        << "main window" << true << false << false;
     QTest::newRow("exercise, Alt held, keys grabbed by the window manager")
-        << "exercise" << false << true << false << true;
-    QTest::newRow("test, Alt held") << "test" << false << true << false << false;
+        << "exercise"
+        << "main window" << true << false << true;
+    QTest::newRow("test, Alt held") << "test"
+                                    << "main window" << true << false << false;
     QTest::newRow("test, Alt held, keys grabbed by the window manager")
-        << "test" << false << true << false << true;
-    QTest::newRow("test toolbar, Alt held") << "test" << true << true << false << false;
-    QTest::newRow("test toolbar, no Alt") << "test" << true << false << false << false;
-    QTest::newRow("exercise, no Alt") << "exercise" << false << false << true << false;
-    QTest::newRow("no question, Alt held") << "none" << false << true << true << false;
+        << "test"
+        << "main window" << true << false << true;
+    QTest::newRow("test toolbar, Alt held") << "test"
+                                            << "test toolbar" << true << false << false;
+    QTest::newRow("test toolbar, no Alt") << "test"
+                                          << "test toolbar" << false << false << false;
+    QTest::newRow("exercise, no Alt") << "exercise"
+                                      << "main window" << false << true << false;
+    // Alt+F4 never closes the main window, question or not.
+    QTest::newRow("no question, Alt held") << "none"
+                                           << "main window" << true << false << false;
+    QTest::newRow("no question, Alt held, keys grabbed by the window manager")
+        << "none"
+        << "main window" << true << false << true;
     QTest::newRow("question outside the players, Alt held")
-        << "elsewhere" << false << true << true << false;
+        << "elsewhere"
+        << "main window" << true << false << false;
+    QTest::newRow("no question, no Alt") << "none"
+                                         << "main window" << false << true << false;
+    // A click is never Alt+F4.
+    QTest::newRow("no question, Alt held, quit button") << "none"
+                                                        << "quit button" << true << true << false;
 }
 
 void TestMainWindow::closeRequestWithAltHeld()
 {
     QFETCH(QString, running);
-    QFETCH(bool, toolbar);
+    QFETCH(QString, to);
     QFETCH(bool, alt);
     QFETCH(bool, closes);
     QFETCH(bool, grabbed);
@@ -802,17 +822,23 @@ void TestMainWindow::closeRequestWithAltHeld()
 
     // A window manager that keeps Alt+F4 sends the active window a close
     // request; during a test that may be the toolbar, which never closes.
-    if (toolbar) {
+    if (to == "test toolbar") {
         CTest4Dlg bar(m_main);
         bar.show();
         QVERIFY(QTest::qWaitForWindowExposed(&bar));
         bar.windowHandle()->close();
         QVERIFY(bar.isVisible());
+    } else if (to == "quit button") {
+        m_main->repaint();
+        QTest::mouseClick(m_main, Qt::LeftButton, {},
+                          m_main->mapFromGlobal(m_main->m_rcQuit.center()));
     } else {
         m_main->windowHandle()->close();
     }
     QCOMPARE(m_main->isVisible(), !closes);
-    QCOMPARE(g_keys, closes || !alt ? QList<int>{} : QList<int>{115});
+    // Alt+F4 reaches a question running in a player.
+    const bool inPlayer = running == "exercise" || running == "test";
+    QCOMPARE(g_keys, closes || !alt || !inPlayer ? QList<int>{} : QList<int>{115});
     if (closes) {
         m_main->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_main));

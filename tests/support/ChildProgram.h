@@ -6,9 +6,12 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QSocketNotifier>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <cstdio>
+#include <functional>
+#include <memory>
 
 #include "FaultFs.h"
 #include "platform/base/MsgBox.h"
@@ -25,21 +28,40 @@ public:
     // the child ends with code 77 when the user cannot be taken.
     enum User { SameUser, Unprivileged };
 
+    // How the child is started beyond that: variables added to its
+    // environment, and SIGHUP ignored as `nohup` starts a program.
+    struct Start {
+        QProcessEnvironment environment;
+        bool hangUpIgnored = false;
+    };
+
     ChildProgram(const QString& scenario, const QString& folder, const QString& argument = {},
                  User user = SameUser)
+        : ChildProgram(scenario, folder, argument, user, Start())
+    {
+    }
+    ChildProgram(const QString& scenario, const QString& folder, const QString& argument, User user,
+                 const Start& start)
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("QUILLON_TEST_CHILD"), scenario);
         env.insert(QStringLiteral("QUILLON_TEST_CHILD_FOLDER"), folder);
         env.insert(QStringLiteral("QUILLON_TEST_CHILD_ARGUMENT"), argument);
-        if (user == Unprivileged && geteuid() == 0) {
+        env.insert(start.environment);
+        const bool unprivileged = user == Unprivileged && geteuid() == 0;
+        if (unprivileged) {
             QFile::setPermissions(m_home.path(), QFile::Permissions(0x7777));
             env.insert(QStringLiteral("HOME"), m_home.path());
+        }
+        if (unprivileged || start.hangUpIgnored) {
             // A checkout in a folder that user cannot enter counts as no such
             // user: the child could not start the program.
             m_process.setChildProcessModifier(
-                [program = QFile::encodeName(QCoreApplication::applicationFilePath())] {
-                    if (!FaultFs::BecomeUnprivileged() || access(program.constData(), X_OK) != 0)
+                [unprivileged, hangUpIgnored = start.hangUpIgnored,
+                 program = QFile::encodeName(QCoreApplication::applicationFilePath())] {
+                    if (hangUpIgnored) ::signal(SIGHUP, SIG_IGN);
+                    if (unprivileged &&
+                        (!FaultFs::BecomeUnprivileged() || access(program.constData(), X_OK) != 0))
                         _exit(77);
                 });
         }
@@ -76,14 +98,49 @@ public:
     // out first.
     bool waitForLine(const QByteArray& line, int msecs = 180000)
     {
+        return !waitForLineStarting(line, msecs, true).isNull();
+    }
+    // Waits until the child said a line that starts with `prefix` (the whole
+    // line when `whole`): the first such line, null when it ended or the
+    // time ran out first.
+    QByteArray waitForLineStarting(const QByteArray& prefix, int msecs = 180000, bool whole = false)
+    {
         QElapsedTimer clock;
         clock.start();
-        while (!m_output.split('\n').contains(line)) {
-            if (clock.elapsed() > msecs || m_process.state() == QProcess::NotRunning) return false;
+        for (;;) {
+            for (const QByteArray& line : m_output.split('\n'))
+                if (whole ? line == prefix : line.startsWith(prefix)) return line;
+            if (clock.elapsed() > msecs || m_process.state() == QProcess::NotRunning) return {};
             m_process.waitForReadyRead(200);
             m_output += m_process.readAllStandardOutput();
         }
-        return true;
+    }
+    // A line to the child's standard input.
+    void tell(const QByteArray& line)
+    {
+        m_process.write(line + '\n');
+        m_process.waitForBytesWritten(5000);
+    }
+    // In the child: each line the parent tells goes to `onLine`, from the
+    // event loop, while `context` lives.
+    static void OnLine(QObject* context, std::function<void(const QByteArray&)> onLine)
+    {
+        auto* notifier = new QSocketNotifier(STDIN_FILENO, QSocketNotifier::Read, context);
+        auto buffer = std::make_shared<QByteArray>();
+        QObject::connect(notifier, &QSocketNotifier::activated, context, [=] {
+            char data[512];
+            const ssize_t n = ::read(STDIN_FILENO, data, sizeof data);
+            if (n <= 0) {
+                notifier->setEnabled(false);
+                return;
+            }
+            buffer->append(data, n);
+            for (qsizetype end; (end = buffer->indexOf('\n')) >= 0;) {
+                const QByteArray line = buffer->left(end);
+                buffer->remove(0, end + 1);
+                onLine(line);
+            }
+        });
     }
     // Sends the child a signal (SIGTERM: what a logout or a shutdown sends).
     void sendSignal(int number) { ::kill(pid_t(m_process.processId()), number); }
