@@ -285,11 +285,11 @@ bool CExtractFiles::ExtractFrameFile(const FileInfo& entry)
     QString reason;
     // Nothing reads the frame file after a restart, so a load does not wait
     // for the disk; the write is still checked and replaces the old file
-    // whole.
-    if (!TextFile::writeAtomic(path, bytes, &reason, TextFile::NotSynced)) {
-        MsgBox::show(TextFile::failureMessage(text, path, reason));
-        return false;
-    }
+    // whole. Nothing reads it back either: the question runs from the bytes
+    // read here, so one that cannot be written (a full disk) costs the
+    // learner nothing and is only traced.
+    if (!TextFile::writeAtomic(path, bytes, &reason, TextFile::NotSynced))
+        Globals::WriteLog(QStringLiteral("%1 无法写入：%2").arg(path, reason));
     m_baFrameFile = bytes;
     return true;
 }

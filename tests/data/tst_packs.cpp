@@ -312,12 +312,14 @@ void TestPacks::frameFileThatCannotBeWritten()
     writer.AddFile("frame.ini", kIni);
     const QString path = app.file("dat/tmdb/1001.dat");
     QVERIFY(writer.WriteToFile(path));
+    // Nothing reads the file back: the question goes on from the frame file
+    // read, and the learner is not troubled (a full disk would fail it too).
     Store store;
-    QCOMPARE(extract(path, store), CExtractFiles::ExtractFailed);
-    QCOMPARE(packMessages(),
-             QStringList({u"创建course.dat失败，请与技术支持联系！\n文件：%1\n"
-                          "原因：路径中有一项不是文件夹"_qs.arg(app.file("pf_blue/.course.dat")),
-                          kPackExtractFailed}));
+    CExtractFiles pack(path);
+    pack.SetImageStore(&store.map, &store.list);
+    QCOMPARE(pack.Extract(), CExtractFiles::Extracted);
+    QCOMPARE(pack.m_baFrameFile, TextFile::toCrLf(kIni));
+    QCOMPARE(packMessages(), QStringList());
 }
 
 void TestPacks::listFileLimits_data()
