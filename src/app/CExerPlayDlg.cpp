@@ -1,6 +1,9 @@
 #include "CExerPlayDlg.h"
 
+#include <QFile>
 #include <QMutexLocker>
+#include <QTimer>
+#include <cerrno>
 #include <limits>
 
 #include "app/CAttemptRow.h"
@@ -15,6 +18,8 @@
 #include "platform/base/Clock.h"
 #include "platform/base/IniFile.h"
 #include "platform/base/MsgBox.h"
+#include "platform/base/RegularFile.h"
+#include "platform/base/TextFile.h"
 #include "platform/ui/ChildPopup.h"
 #include "platform/ui/HtmlView.h"
 #include "platform/ui/KeyRouter.h"
@@ -36,6 +41,19 @@ QString pagePath()
 QString pageUrl()
 {
     return u"file://"_s + pagePath();
+}
+
+// Why the page cannot be read, as the view would be refused it; empty when
+// it can. It is opened without waiting and not read.
+QString unreadablePage()
+{
+    QFile file;
+    errno = 0;
+    RegularFile::Status status = RegularFile::open(file, pagePath());
+    const int errnum = errno;
+    if (status == RegularFile::Ok && file.size() > RegularFile::kMaxBytes)
+        status = RegularFile::TooLarge;
+    return status == RegularFile::Ok ? QString() : RegularFile::reasonText(status, errnum);
 }
 
 }  // namespace
@@ -77,6 +95,9 @@ CExerPlayDlg::CExerPlayDlg() : HtmlDialog(IDD, ChildPage)
     bind(u"ButtonSlide"_s, &CExerPlayDlg::OnButtonSlide);
     bind(u"autonext"_s, &CExerPlayDlg::OnAutoNext);
     bind(u"autohelp"_s, &CExerPlayDlg::OnAutoHelp);
+    connect(view, &HtmlView::loadFinished, this, [this](bool ok) {
+        m_bPageLoaded = ok && View()->url() == QUrl::fromLocalFile(pagePath());
+    });
 }
 
 bool CExerPlayDlg::OnInitDialog()
@@ -112,7 +133,22 @@ void CExerPlayDlg::DeleteRunningScript()
 
 void CExerPlayDlg::LoadQuestion(int n)
 {
-    if (n < 1 || n > m_arrPlayList.size()) return;
+    if (n < 1 || n > m_arrPlayList.size() || m_bLeaving) return;
+    // Without its page the player has no buttons: the learner is told which
+    // file and why, and is taken back to where the player was started from,
+    // once the start has run to its end.
+    if (!m_bPageLoaded) {
+        if (const QString reason = unreadablePage(); !reason.isEmpty()) {
+            m_bLeaving = true;
+            MsgBox::show(TextFile::failureMessage(u"读取exerplay.htm失败，请与技术支持联系！"_s,
+                                                  pagePath(), reason));
+            QTimer::singleShot(0, this, [this] {
+                m_bLeaving = false;
+                OnButtonStop();
+            });
+            return;
+        }
+    }
     m_nCurrent = n;
     m_pCurrentTM = m_arrPlayList[n - 1];
     Globals::StopStepTimer();
@@ -140,7 +176,9 @@ void CExerPlayDlg::LoadQuestion(int n)
     // The page stays; the question's values are pushed into it (as page
     // values, never as markup or script). Only a page not shown yet, or one
     // that a link replaced, is loaded, and receives them once it has.
-    if (View()->url() != QUrl::fromLocalFile(pagePath())) Navigate(pageUrl());
+    if (View()->url() != QUrl::fromLocalFile(pagePath()) ||
+        (!m_bPageLoaded && !View()->isLoading()))
+        Navigate(pageUrl());
     QString desc = m_pCurrentTM->m_strTmDesc;
     desc.replace(u"<BR>"_s, u"\r\n"_s).replace(u"<br>"_s, u"\r\n"_s);
     m_strTmDesc = m_pCurrentTM->m_strNo + u'.' + desc;
@@ -167,13 +205,15 @@ int CExerPlayDlg::StartPosition(int nAsked) const
 
 void CExerPlayDlg::ShowStarted(int nReturnMode)
 {
+    m_nReturnMode = nReturnMode;
+    // A start whose page cannot be read goes back at once.
+    if (m_bLeaving) return;
     if (CQuillonDlg* main = CQuillonDlg::Main()) {
         if (main->m_pLeftHtmlDlg) main->m_pLeftHtmlDlg->hide();
         main->ShowPage(this);
     }
     repaint();
     update();
-    m_nReturnMode = nReturnMode;
 }
 
 int CExerPlayDlg::OnButtonPrev()

@@ -36,7 +36,8 @@ public:
 
     // Records and deletes the running question, then starts the question at
     // position n (1 to the play list's size) and pushes its values into the
-    // page, which stays loaded.
+    // page, which stays loaded. When the page is not in and its file cannot
+    // be read, the learner is told and the player stops instead.
     void LoadQuestion(int n);
     // The position a list's start asks for when it lies in the play list,
     // else 1.
@@ -97,4 +98,7 @@ private:
     // Deletes the running script and clears the references to it.
     static void DeleteRunningScript();
     static void Notice(const QString& text);
+
+    bool m_bPageLoaded = false;  // the view shows exerplay.htm
+    bool m_bLeaving = false;     // a start without its page is being undone
 };

@@ -24,6 +24,7 @@
 #include "engine/CHelpDlg.h"
 #include "platform/base/Gbk.h"
 #include "platform/base/MsgBox.h"
+#include "platform/base/TextFile.h"
 #include "platform/ui/HtmlView.h"
 #include "platform/ui/WindowMessages.h"
 
@@ -948,45 +949,76 @@ void TestExerPlayer::pageKeptFromQuestionToQuestion()
 
 void TestExerPlayer::pageNotAFile_data()
 {
-    QTest::addColumn<PlantedFile::Kind>("kind");
-    QTest::newRow("FIFO") << PlantedFile::Fifo;
-    QTest::newRow("link to /dev/zero") << PlantedFile::EndlessDevice;
-    QTest::newRow("socket") << PlantedFile::Socket;
+    QTest::addColumn<int>("kind");  // a PlantedFile::Kind, or -1: nothing there
+    QTest::addColumn<QString>("reason");
+    const QString special = u"不是普通文件（而是管道、设备或套接字）"_s;
+    QTest::newRow("FIFO") << int(PlantedFile::Fifo) << special;
+    QTest::newRow("link to /dev/zero") << int(PlantedFile::EndlessDevice) << special;
+    QTest::newRow("socket") << int(PlantedFile::Socket) << special;
+    QTest::newRow("folder") << int(PlantedFile::Folder) << u"同名的文件夹已存在"_s;
+    QTest::newRow("100 MiB") << int(PlantedFile::Huge) << u"文件过大"_s;
+    QTest::newRow("missing") << -1 << u"文件不存在"_s;
 }
 
 void TestExerPlayer::pageNotAFile()
 {
-    // Something other than a file in place of the panel's page: the panel
-    // says what it says when the page is not there, and the trace has it.
-    QFETCH(PlantedFile::Kind, kind);
+    // The panel's page cannot be read when the learner starts from the list:
+    // one message names the file and the reason, no question starts, and the
+    // list is back, from which a start works once the page is there again.
+    QFETCH(int, kind);
+    QFETCH(QString, reason);
     const QString page = Globals::DataPath(u"exerplay.htm"_s);
     const QString kept = page + u".kept"_s;
     QVERIFY(QFile::rename(page, kept));
-    const auto restore = qScopeGuard([&] {
+    const auto putBack = [&] {
         QFile::remove(page);
+        QDir(page).removeRecursively();
         QFile::rename(kept, page);
-    });
-    HtmlView* view = player()->View();
-    const auto shown = [&] {
-        view->navigate(u"about:blank"_s);
-        view->waitForLoaded();
-        player()->ClearPlayList();
-        player()->AddToPlayList(record(1001));
-        m_main->ShowPage(player());
-        player()->LoadQuestion(1);
-        // The page does not load: what shows is the engine's.
-        if (view->waitForLoaded()) return QString();
-        return view->evaluate(u"document.body.innerText"_s).toString();
     };
-    const QString missing = shown();
-    QVERIFY2(missing.contains(u"ERR_FILE_NOT_FOUND"_s), qPrintable(missing));
-    QVERIFY(PlantedFile::Make(kind, page));
+    auto restore = qScopeGuard(putBack);
+    if (kind >= 0) QVERIFY(PlantedFile::Make(PlantedFile::Kind(kind), page));
+    // As at the program's start: the player's view has not shown its page.
+    player()->View()->navigate(u"about:blank"_s);
+    QVERIFY(player()->View()->waitForLoaded());
+
+    CExerDlg* exer = m_main->m_pExerDlg;
+    const auto startFromList = [&] {
+        m_main->OnButtonExer();
+        exer->m_nFilter = 0;
+        exer->m_strMatch.clear();
+        exer->UpdateData(false);
+        exer->BuildExerPage(0);
+        QVERIFY(exer->View()->waitForLoaded());
+        exer->View()->setValue(u"seq"_s, u"1"_s);
+        QVERIFY(HtmlViewTester::click(*exer->View(), u"btnStart"_s));
+    };
     QFile log(Globals::LogPath());
     const qint64 traced = log.size();
-    QCOMPARE(shown(), missing);
-    QVERIFY(log.open(QIODevice::ReadOnly) && log.seek(traced));
-    QVERIFY(Gbk::decode(log.readAll()).contains(page + u" 不是普通文件"_s));
-    QVERIFY(MsgBox::recorded().isEmpty());
+    startFromList();
+    QVERIFY(HtmlView::spinUntil([&] { return !MsgBox::recorded().isEmpty(); }));
+    // Back on the list, nothing running, free to start again.
+    QVERIFY(HtmlView::spinUntil([&] { return !Globals::m_bExerRunning; }));
+    QCOMPARE(messages(),
+             TextFile::failureMessage(u"读取exerplay.htm失败，请与技术支持联系！"_s, page, reason));
+    QVERIFY(exer->isVisible());
+    QVERIFY(m_main->m_pLeftHtmlDlg->isVisible());
+    QVERIFY(!player()->isVisible());
+    QVERIFY(!Globals::m_pCurrentFrameMgr);
+    if (kind != -1 && kind != PlantedFile::Folder && kind != PlantedFile::Huge) {
+        QVERIFY(log.open(QIODevice::ReadOnly) && log.seek(traced));
+        QVERIFY(Gbk::decode(log.readAll()).contains(page + u" 不是普通文件"_s));
+    }
+
+    restore.dismiss();
+    putBack();
+    MsgBox::clear();
+    startFromList();
+    QVERIFY(HtmlView::spinUntil([&] { return player()->isVisible(); }));
+    QVERIFY(player()->View()->waitForLoaded());
+    QCOMPARE(currentNumber(), 1001);
+    QVERIFY(clickPlayer(u"ButtonStop"_s));
+    QVERIFY(HtmlView::spinUntil([&] { return exer->isVisible(); }));
+    QCOMPARE(messages(), QString());
 }
 
 QUILLON_TEST_ENTRY(TestExerPlayer, argc, argv)

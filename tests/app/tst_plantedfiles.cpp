@@ -171,8 +171,12 @@ void TestPlantedFiles::startAndExitGoOn_data()
     QTest::newRow("question pack, socket")
         << u"dat/tmdb/1001.dat"_s << PlantedFile::Socket << true << 0
         << QStringList{u"读取文件列表失败，请与技术支持联系！"_s};
+    // No question starts without the player's page: the list is back.
     QTest::newRow("player page, FIFO")
-        << u"pf_blue/exerplay.htm"_s << PlantedFile::Fifo << true << 2 << QStringList();
+        << u"pf_blue/exerplay.htm"_s << PlantedFile::Fifo << true << -1
+        << QStringList{
+               u"读取exerplay.htm失败，请与技术支持联系！\n文件：%1\n原因："_s
+               u"不是普通文件（而是管道、设备或套接字）"_s};
 }
 
 void TestPlantedFiles::startAndExitGoOn()
