@@ -97,8 +97,7 @@ QString CExamDlg::Page() const
 void CExamDlg::BuildTestListPage()
 {
     const QString path = Globals::DataPath(u".test.htm"_s);
-    if (!HtmlPage::writeOrTell(path, Page())) return;
-    Navigate(path);
+    HtmlPage::show(*View(), path, Page());
     // The new page shows the options as they are; its box starts at paper 1.
     m_strSeq = u"1"_s;
     UpdateData(false);

@@ -24,7 +24,8 @@ public:
     CExamDlg();
 
     bool OnInitDialog() override;
-    // Writes `.test.htm` and shows it; "文件创建失败!" when it cannot.
+    // Writes `.test.htm` and shows it (from memory, after "文件创建失败!", when
+    // it cannot be written).
     void BuildTestListPage();
     // The start button: checks the paper number, then the login page or the
     // test. 1 when refused, else 0.

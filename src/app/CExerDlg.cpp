@@ -107,10 +107,8 @@ void CExerDlg::BuildExerPage(int nChapter)
         MsgBox::show(u"知识点为空!"_s);
         return;
     }
-    if (!CTMListPage::Show(
-            this, u".exer.htm"_s,
-            CTMListPage::Page(topBar(), u"tmtable"_s, 730, 450, small ? 382 : 470, rows)))
-        return;
+    CTMListPage::Show(this, u".exer.htm"_s,
+                      CTMListPage::Page(topBar(), u"tmtable"_s, 730, 450, small ? 382 : 470, rows));
     m_strMatch = match;
     // The new page shows the filter and keyword it was made with; an empty
     // position leaves the box its own "1".

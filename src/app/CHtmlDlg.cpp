@@ -245,6 +245,6 @@ void CHtmlDlg::BuildProgressReport()
 void CHtmlDlg::ShowReport(const QString& html)
 {
     const QString path = Globals::DataPath(QStringLiteral(".analysis.htm"));
-    if (!HtmlPage::writeOrTell(path, html)) return;
-    if (CQuillonDlg* main = CQuillonDlg::Main()) main->m_pRightHtmlDlg->Navigate(path);
+    if (CQuillonDlg* main = CQuillonDlg::Main())
+        HtmlPage::show(*main->m_pRightHtmlDlg->View(), path, html);
 }

@@ -43,8 +43,8 @@ public:
     void BuildActivityReport();
     void BuildProgressReport();
     // Writes a report as `.analysis.htm` and shows it in the main window's
-    // right pane; "文件创建失败!" with the file and the reason when it cannot
-    // be written.
+    // right pane; one that cannot be written shows from memory, after
+    // "文件创建失败!" with the file and the reason.
     static void ShowReport(const QString& html);
 
     int m_bFlatScroll;

@@ -177,6 +177,8 @@ bool CQuillonDlg::OnInitDialog()
 
     if (CQuillonApp* app = CQuillonApp::Current()) app->WriteInstanceRecord();
     CSplashWnd::ShowSplash(nullptr);
+    // A run tells once why its pages cannot be written.
+    HtmlPage::resetTold();
     Refresh();
     Globals::WriteLog(QStringLiteral("Refresh();!"));
 
@@ -335,8 +337,7 @@ void CQuillonDlg::Refresh()
                 " </TR></table></BODY></HTML>")
                 .arg(HtmlPage::escapeText(FooterText()));
 
-    if (!HtmlPage::writeOrTell(Globals::DataPath(QStringLiteral(".home.htm")), html)) return;
-    View()->navigate(Globals::DataPath(QStringLiteral(".home.htm")));
+    HtmlPage::show(*View(), Globals::DataPath(QStringLiteral(".home.htm")), html);
     UpdateData(false);
     Globals::WriteLog(QStringLiteral("CQuillonDlg::Refresh()!"));
 }
@@ -364,7 +365,7 @@ QString CQuillonDlg::DownloadUrl() const
     return UrlOpener::IsWebAddress(QUrl(url)) ? url : QString();
 }
 
-bool CQuillonDlg::WriteLeftMenu(const QString& body, bool bWithStyleSheet)
+void CQuillonDlg::WriteLeftMenu(const QString& body, bool bWithStyleSheet)
 {
     QString html = QStringLiteral("<html><head><title></title>") + HtmlPage::charsetMeta();
     if (bWithStyleSheet)
@@ -372,13 +373,11 @@ bool CQuillonDlg::WriteLeftMenu(const QString& body, bool bWithStyleSheet)
             "<style type=\"text/css\" media=\"all\">@import \"css/css.css\";</style>");
     html += QStringLiteral("</head>") + body;
     const QString path = Globals::DataPath(QStringLiteral(".left.htm"));
-    if (!HtmlPage::writeOrTell(path, html, QStringLiteral("创建文件失败！"))) return false;
-    m_pLeftHtmlDlg->Navigate(path);
+    HtmlPage::show(*m_pLeftHtmlDlg->View(), path, html, QStringLiteral("创建文件失败！"));
     m_pLeftHtmlDlg->repaint();
-    return true;
 }
 
-bool CQuillonDlg::WriteChapterMenu(const QString& className)
+void CQuillonDlg::WriteChapterMenu(const QString& className)
 {
     QString items = menuItem(0, className, QStringLiteral("全部章节"));
     if (m_pKM) {
@@ -386,17 +385,17 @@ bool CQuillonDlg::WriteChapterMenu(const QString& className)
             items += menuItem(zj->m_nZjid, className,
                               QStringLiteral("%1.%2").arg(zj->m_nZjid).arg(zj->m_strName));
     }
-    return WriteMenuList(items);
+    WriteMenuList(items);
 }
 
-bool CQuillonDlg::WriteMenuList(const QString& items)
+void CQuillonDlg::WriteMenuList(const QString& items)
 {
-    return WriteLeftMenu(QStringLiteral("<body background=\"img/main_left.png\" bgproperties=fixed "
-                                        "bgcolor=\"white\" style=\"overflow:hidden\" "
-                                        "leftmargin=\"0\" topmargin=\"0\" marginwidth=\"0\" "
-                                        "marginheight=\"0\"><ul class=\"chaptertype\">") +
-                             items + QStringLiteral("</ul></body></html>"),
-                         true);
+    WriteLeftMenu(QStringLiteral("<body background=\"img/main_left.png\" bgproperties=fixed "
+                                 "bgcolor=\"white\" style=\"overflow:hidden\" "
+                                 "leftmargin=\"0\" topmargin=\"0\" marginwidth=\"0\" "
+                                 "marginheight=\"0\"><ul class=\"chaptertype\">") +
+                      items + QStringLiteral("</ul></body></html>"),
+                  true);
 }
 
 int CQuillonDlg::OnButtonKSDG()
@@ -407,21 +406,23 @@ int CQuillonDlg::OnButtonKSDG()
     const QString items = menuItem(3, QStringLiteral("btnAna"), QStringLiteral("进度分析")) +
                           menuItem(1, QStringLiteral("btnAna"), QStringLiteral("用时统计")) +
                           menuItem(2, QStringLiteral("btnAna"), QStringLiteral("活动记录"));
-    return WriteMenuList(items) ? 0 : 1;
+    WriteMenuList(items);
+    return 0;
 }
 
 int CQuillonDlg::OnButtonVideo()
 {
     ShowPage(m_pVideoDlg);
     m_pLeftHtmlDlg->show();
-    return WriteChapterMenu(QStringLiteral("btnVideo")) ? 0 : 1;
+    WriteChapterMenu(QStringLiteral("btnVideo"));
+    return 0;
 }
 
 int CQuillonDlg::OnButtonExer()
 {
     ShowPage(m_pExerDlg);
     m_pLeftHtmlDlg->show();
-    if (!WriteChapterMenu(QStringLiteral("btnExer"))) return 1;
+    WriteChapterMenu(QStringLiteral("btnExer"));
     m_pExerDlg->BuildExerPage(m_pExerDlg->m_nChapter);
     return 0;
 }
@@ -441,7 +442,8 @@ int CQuillonDlg::OnButtonTest()
         HtmlPage::imageButton(QStringLiteral("btnRandom"), QStringLiteral("btn_random"),
                               QStringLiteral("随机组卷"), QStringLiteral("class=\"btnRandom\"")) +
         QStringLiteral("&nbsp;</td></tr></table>\r\n</body></html>\r\n");
-    return WriteLeftMenu(body, false) ? 0 : 1;
+    WriteLeftMenu(body, false);
+    return 0;
 }
 
 int CQuillonDlg::OnButtonErrors()
@@ -460,7 +462,7 @@ int CQuillonDlg::OnButtonHelp()
     QString list;
     for (int i = 0; i < 6; ++i)
         list += menuItem(i + 1, QStringLiteral("btnHelp"), QString::fromUtf8(items[i]));
-    if (!WriteMenuList(list)) return 1;
+    WriteMenuList(list);
     ShowPage(m_pRightHtmlDlg);
     m_pRightHtmlDlg->Navigate(dataUrl(QStringLiteral("help_1.htm")));
     return 0;

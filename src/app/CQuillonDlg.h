@@ -169,10 +169,11 @@ private:
     QList<QWidget*> Pages() const;
     template <class Page>
     Page* MakePage(Page* pPage, int x, int y, int w, int h, const char* member);
-    bool WriteLeftMenu(const QString& body, bool bWithStyleSheet);
+    // The left pane's menu, shown even when its file cannot be written.
+    void WriteLeftMenu(const QString& body, bool bWithStyleSheet);
     // The left pane's list of menu items (each a menuItem line).
-    bool WriteMenuList(const QString& items);
-    bool WriteChapterMenu(const QString& className);
+    void WriteMenuList(const QString& items);
+    void WriteChapterMenu(const QString& className);
     void SetCaptionHover(bool bQuit, bool bMin);
     static QSize ScreenSize();
 

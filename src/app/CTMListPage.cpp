@@ -29,12 +29,9 @@ QString CTMListPage::Page(const QString& strTopBar, const QString& strTableId, i
     return html;
 }
 
-bool CTMListPage::Show(HtmlDialog* pPage, const QString& strFile, const QString& strHtml)
+void CTMListPage::Show(HtmlDialog* pPage, const QString& strFile, const QString& strHtml)
 {
-    const QString path = Globals::DataPath(strFile);
-    if (!HtmlPage::writeOrTell(path, strHtml)) return false;
-    pPage->Navigate(path);
-    return true;
+    HtmlPage::show(*pPage->View(), Globals::DataPath(strFile), strHtml);
 }
 
 QString CTMListPage::StatePicture(int nStatus)

@@ -18,8 +18,8 @@ public:
     static QString Page(const QString& strTopBar, const QString& strTableId, int nWidth,
                         int nDescWidth, int nHeight, const QString& strRows);
     // Writes the page as a file of the data folder and shows it in the list
-    // page; false, after the message, when the file cannot be written.
-    static bool Show(HtmlDialog* pPage, const QString& strFile, const QString& strHtml);
+    // page (from memory, after the message, when the file cannot be written).
+    static void Show(HtmlDialog* pPage, const QString& strFile, const QString& strHtml);
     // A question's row: its state picture, display number, knowledge point
     // (its description as tool tip) and requirement. A record without
     // knowledge point shows empty knowledge-point cells.

@@ -288,7 +288,7 @@ void CTest4Dlg::FinishExam()
         // Its initialisation scores and stores the test before it writes its page.
         result->Create(main->Client());
         if (host) host->hide();
-        if (result->IsPageWritten()) {
+        if (result->IsPageShown()) {
             const QRect screen = CQuillonDlg::ScreenRect();
             result->resize(screen.size());
             result->show();
@@ -347,12 +347,11 @@ void CTest4Dlg::ShowQuestionGrid()
 {
     if (m_nState != Running || !m_pTest) return;
     const QString path = Globals::DataPath(u".SelectTM.htm"_s);
-    if (!HtmlPage::writeOrTell(path, GridPage(*m_pTest))) return;
     if (!m_pGrid) {
         m_pGrid = new CHtmlDlg(nullptr, 1);
         m_pGrid->Create(CHtmlDlg::IDD_POPUP, this);
     }
-    m_pGrid->Navigate(path);
+    HtmlPage::show(*m_pGrid->View(), path, GridPage(*m_pTest));
     m_pGrid->setGeometry(
         onScreen(QRect(mapToGlobal(QPoint(0, 0)), QSize(kGridWidth, kGridHeight))));
     m_pGrid->show();

@@ -39,7 +39,7 @@ QString CTest5Dlg::TimeText(qint64 nSeconds)
 
 bool CTest5Dlg::OnInitDialog()
 {
-    m_bPageWritten = false;
+    m_bPageShown = false;
     if (!m_pTest) return false;
 
     int correct = 0;
@@ -67,9 +67,8 @@ bool CTest5Dlg::OnInitDialog()
     StoreResult(correct);
 
     const QString path = Globals::DataPath(u".testresult.htm"_s);
-    if (!HtmlPage::writeOrTell(path, Page(rows, correct, review))) return false;
-    m_bPageWritten = true;
-    Navigate(path);
+    HtmlPage::show(*View(), path, Page(rows, correct, review));
+    m_bPageShown = true;
     return true;
 }
 

@@ -21,9 +21,9 @@ public:
     CTest5Dlg();
 
     bool OnInitDialog() override;
-    // False when the page file could not be written (the result is stored
-    // all the same); the page then shows nothing.
-    bool IsPageWritten() const { return m_bPageWritten; }
+    // False when there was no test to show; a page whose file could not be
+    // written shows from memory.
+    bool IsPageShown() const { return m_bPageShown; }
 
     // The exercise player on the questions not done, back to the test page
     // when it stops.
@@ -45,6 +45,6 @@ private:
     // True the first time a button acts; the page is then let go.
     bool TakeAction();
 
-    bool m_bPageWritten = false;
+    bool m_bPageShown = false;
     bool m_bActed = false;
 };

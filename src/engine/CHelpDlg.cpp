@@ -17,6 +17,7 @@
 #include "platform/base/MsgBox.h"
 #include "platform/base/RegularFile.h"
 #include "platform/base/TextFile.h"
+#include "platform/ui/HtmlPage.h"
 #include "platform/ui/KeyRouter.h"
 #include "platform/ui/LocalTextDocument.h"
 
@@ -92,11 +93,14 @@ void CHelpDlg::BuildHintPage()
         MsgBox::show(QStringLiteral("文件创建失败!"));
         return;
     }
-    // Replaced whole: a failed write leaves the previous page, not a cut one.
+    // Replaced whole: a failed write leaves the previous page, not a cut one,
+    // and the hint shows from memory.
     QString reason;
+    m_strUnwrittenPath.clear();
     if (!TextFile::writeAtomic(path, page, &reason)) {
-        MsgBox::show(TextFile::failureMessage(QStringLiteral("文件创建失败!"), path, reason));
-        return;
+        HtmlPage::tellWriteFailure(QStringLiteral("文件创建失败!"), path, reason);
+        m_strUnwrittenPath = path;
+        m_baUnwritten = page;
     }
     Navigate(path);
 
@@ -114,12 +118,22 @@ void CHelpDlg::BuildHintPage()
 
 void CHelpDlg::Navigate(const QString& path)
 {
+    const QString folder = QFileInfo(path).path();
+    if (!m_strUnwrittenPath.isEmpty() && path == m_strUnwrittenPath) {
+        ShowPage(folder, m_baUnwritten);
+        return;
+    }
     QByteArray page;
     if (RegularFile::read(path, page) != RegularFile::Ok) {
         m_browser->clear();
         return;
     }
-    static_cast<LocalTextDocument*>(m_browser->document())->SetFolder(QFileInfo(path).path());
+    ShowPage(folder, page);
+}
+
+void CHelpDlg::ShowPage(const QString& folder, const QByteArray& page)
+{
+    static_cast<LocalTextDocument*>(m_browser->document())->SetFolder(folder);
     m_browser->setHtml(LenientSizes(Gbk::decode(page)));
 }
 

@@ -26,10 +26,10 @@ public:
     bool OnInitDialog() override;
     // Writes, shows and sizes the page and attaches the window to its frame;
     // nothing for a frame without hint lines. A page that cannot be written
-    // is reported, and the window then keeps its template size and stays
-    // where it is.
+    // is reported (once for its reason in a run) and shown from memory.
     void BuildHintPage();
-    // Shows the page file at path (GBK, pictures relative to the data folder).
+    // Shows the page file at path (GBK, pictures relative to the data folder);
+    // the page this window could not write, from memory.
     void Navigate(const QString& path);
 
     // The hint texts, one paragraph each, wrapped into the client area.
@@ -49,8 +49,13 @@ protected:
     void keyPressEvent(QKeyEvent* e) override;
 
 private:
+    void ShowPage(const QString& folder, const QByteArray& page);
     // The page's picture sizes as a browser reads them, for the text view.
     static QString LenientSizes(QString html);
     // Width that shows the longest line without wrapping, border included.
     int MeasuredWidth() const;
+
+    // The page built here that could not be written, and its file.
+    QString m_strUnwrittenPath;
+    QByteArray m_baUnwritten;
 };

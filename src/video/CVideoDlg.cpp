@@ -109,11 +109,10 @@ int CVideoDlg::BuildVideoListPage(int nZjid)
     html += QStringLiteral("</body></html>");
 
     const QString path = Globals::DataPath(QStringLiteral(".video.htm"));
-    if (!HtmlPage::writeOrTell(path, html)) return -1;
-    Navigate(path);
+    const bool written = HtmlPage::show(*View(), path, html);
     // An empty text leaves the box its own "1".
     if (!m_strSeq.isEmpty()) UpdateData(false);
-    return 0;
+    return written ? 0 : -1;
 }
 
 int CVideoDlg::OnBtnStart()

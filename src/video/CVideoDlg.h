@@ -17,7 +17,7 @@ public:
 
     bool OnInitDialog() override;
     // Writes the list of a chapter (0: all chapters) and shows it in the page;
-    // 0, or -1 when the page file cannot be written.
+    // 0, or -1 when the page file cannot be written (it shows from memory).
     int BuildVideoListPage(int nZjid);
     int OnBtnStart();
     int OnBtnHelp();

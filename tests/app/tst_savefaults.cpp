@@ -65,6 +65,7 @@ bool finishFirstQuestion(CQuillonDlg& main)
         !step(HtmlView::spinUntil([&] { return currentFrame() == 1; }, 30000), "start: frame 1"))
         return false;
     for (int frame = 2; frame <= 3; ++frame) {
+        if (!step(Globals::m_pCurrentFrame, "frame shown")) return false;
         QTest::mouseClick(Globals::m_pCurrentFrame, Qt::LeftButton, {},
                           TestClickScript::kMethod1.center());
         if (!step(currentFrame() == frame, "step")) return false;
@@ -212,6 +213,7 @@ private slots:
     void readOnlyDatabaseIsReadThenFoldedIn_data();
     void readOnlyDatabaseIsReadThenFoldedIn();
     void readOnlyAppFolderNamesFilesAndReasons();
+    void fullDiskAtStartStillShowsThePages();
     void linksOfOtherUsersLeadNowhere();
 };
 
@@ -430,6 +432,71 @@ void TestSaveFaults::readOnlyAppFolderNamesFilesAndReasons()
         QVERIFY2(all.count(u"文件："_s + f.file(QString::fromLatin1(file)) + u'\n') == 1,
                  qPrintable(all));
     QVERIFY2(!all.contains(f.file("cfg.ini")), qPrintable(all));
+}
+
+// The app folder's disk full from the start: no page file can be written.
+// The learner is told so once, every page shows from what the program made,
+// with its pictures and style sheets, and the program can be used: the lists,
+// a question started and stopped, the test page.
+void TestSaveFaults::fullDiskAtStartStillShowsThePages()
+{
+    AppFixture f;
+    prepare(f, true);
+    // An earlier run's pages are not what shows.
+    QFile::remove(f.file("pf_blue/.home.htm"));
+    QFile::remove(f.file("pf_blue/.exer.htm"));
+    FaultFs::FailingWrites writes(FaultFs::FullDisk, f.path());
+    if (QString why; !writes.ready(&why)) QSKIP(qPrintable(why));
+    QVERIFY(FaultFs::FailingWrites::Apply(FaultFs::FullDisk, f.path()));
+    // The rules of a style sheet the page imports: read only when the page
+    // reached it beside its file.
+    const auto importedRules = [](HtmlView* view) {
+        return view
+            ->evaluate(
+                u"Array.from(document.styleSheets).flatMap(s=>Array.from(s.cssRules))"
+                ".filter(r=>r.styleSheet).reduce((n,r)=>n+r.styleSheet.cssRules.length,0)"_s)
+            .toInt();
+    };
+    const int rc = ProgramRunner::Run(f, [&](CQuillonDlg& main) {
+        HtmlView* home = main.View();
+        QVERIFY(home->waitForLoaded());
+        QCOMPARE(home->url(), QUrl::fromLocalFile(f.file("pf_blue/.home.htm")));
+        QVERIFY(home->evaluate(u"document.body.innerText"_s).toString().contains(u"技术支持"_s));
+        QVERIFY(importedRules(home) > 0);
+        QVERIFY(finishFirstQuestion(main));
+        QVERIFY(HtmlViewTester::clickPage(main.m_pExerPlayDlg, "ButtonStop"));
+        CExerDlg* exer = main.m_pExerDlg;
+        QVERIFY(HtmlView::spinUntil([&] { return exer->isVisible(); }));
+        QVERIFY(exer->View()->waitForLoaded());
+        QCOMPARE(
+            exer->View()->evaluate(u"document.getElementById('tmtable').rows.length"_s).toInt(), 3);
+        QVERIFY(importedRules(exer->View()) > 0);
+        QVERIFY(main.m_pLeftHtmlDlg->View()->waitForLoaded());
+        QVERIFY(main.m_pLeftHtmlDlg->View()
+                    ->evaluate(u"document.body.innerText"_s)
+                    .toString()
+                    .contains(u"全部章节"_s));
+        QVERIFY(HtmlViewTester::click(*home, "ButtonTest"));
+        QVERIFY(HtmlView::spinUntil([&] { return main.m_pExamDlg->isVisible(); }));
+        QVERIFY(main.m_pExamDlg->View()->waitForLoaded());
+        QVERIFY(main.m_pExamDlg->View()
+                    ->evaluate(u"!!document.getElementById('examtable')"_s)
+                    .toBool());
+    });
+    writes.Clear();
+    QCOMPARE(rc, 0);
+
+    // One word about the pages; what else is told is the progress that could
+    // not be kept.
+    QStringList pages;
+    for (const MsgBox::Message& message : MsgBox::recorded()) {
+        if (message.text.contains("默认语言不是中文") ||
+            message.text.contains(u"无法保存，本次的更改没有保留！"_s))
+            continue;
+        pages << message.text;
+    }
+    QCOMPARE(pages, QStringList{u"文件创建失败!\n文件：%1\n原因：磁盘空间不足"_s.arg(
+                        f.file("pf_blue/.home.htm"))});
 }
 
 // An app folder learners can write, run by root: the database, cfg.ini, a

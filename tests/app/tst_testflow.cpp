@@ -28,6 +28,7 @@
 #include "engine/CHelpDlg.h"
 #include "platform/base/Clock.h"
 #include "platform/base/MsgBox.h"
+#include "platform/ui/HtmlPage.h"
 #include "platform/ui/HtmlView.h"
 #include "platform/ui/PopupMenu.h"
 #include "platform/ui/WindowMessages.h"
@@ -933,18 +934,25 @@ void TestTestFlow::resultPageCannotBeWritten()
     QFile::remove(Globals::DataPath(u".testresult.htm"_s));
     QVERIFY(QDir().mkpath(Globals::DataPath(u".testresult.htm"_s)));
     const auto restore = qScopeGuard([] { QDir().rmdir(Globals::DataPath(u".testresult.htm"_s)); });
+    HtmlPage::resetTold();
     start();
     TestPaper::StepTo(3);
     end();
-    // The result is kept; the learner is told and is back on the test page.
+    // The result is kept; the learner is told, and the result page shows
+    // from memory, whose exit leads back to the test page.
     QVERIFY2(
         TestPaper::Messages().endsWith(u"文件创建失败!\n文件：%1\n原因：同名的文件夹已存在"_s.arg(
             Globals::DataPath(u".testresult.htm"_s))),
         qPrintable(TestPaper::Messages()));
-    QCOMPARE(TestPaper::ResultPages(), 0);
     QCOMPARE(paper()->m_nStoredScore, 2);
     QCOMPARE(testRows(), 1);
-    QVERIFY(m_main->m_pExamDlg->isVisible());
+    CTest5Dlg* page = TestPaper::ResultPage();
+    QVERIFY(page);
+    QVERIFY(page->View()->waitForLoaded());
+    QCOMPARE(page->View()->evaluate(u"document.getElementById('score').innerText"_s).toString(),
+             u"本次考试得分为: 2.5 分"_s);
+    QVERIFY(HtmlViewTester::click(*page->View(), u"ButtonExit"_s));
+    QVERIFY(HtmlView::spinUntil([&] { return m_main->m_pExamDlg->isVisible(); }));
     QCOMPARE(m_main->geometry(), m_normal);
     QCOMPARE(CExamDlg::m_bTestBusy, 0);
 }

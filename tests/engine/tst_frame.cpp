@@ -23,6 +23,7 @@
 #include "engine/CreateTM.h"
 #include "platform/base/Gbk.h"
 #include "platform/base/MsgBox.h"
+#include "platform/ui/HtmlPage.h"
 #include "platform/ui/WindowLayer.h"
 #include "platform/ui/WindowMessages.h"
 
@@ -340,6 +341,7 @@ void TestFrame::hintWindowSize()
 
 void TestFrame::hintPageThatCannotBeWritten()
 {
+    HtmlPage::resetTold();
     CFrameMgr* mgr = create({2, 1});
     mgr->StartQuestion();
     // A data folder that is a file cannot take the page.
@@ -353,8 +355,19 @@ void TestFrame::hintPageThatCannotBeWritten()
     QCOMPARE(MsgBox::recorded().first().text,
              u"文件创建失败!\n文件：%1\n原因：路径中有一项不是文件夹"_s.arg(
                  m_app->file(u"pf_blue/.help1.htm"_s)));
-    QCOMPARE(hint->size(), QSize(374, 192));
-    QVERIFY(frame->m_arrRelativePopups.isEmpty());
+    // The hint shows all the same, sized for its lines, beside its frame,
+    // and again when it is shown after being put away.
+    QCOMPARE(hint->height(), 2 * 17 + 25);
+    QVERIFY(!frame->m_arrRelativePopups.isEmpty());
+    QVERIFY(hint->m_browser->toPlainText().contains(u"method 1.2"_s));
+    frame->StartHint();
+    QVERIFY(hint->m_browser->toPlainText().contains(u"method 1.2"_s));
+    frame->PutHintAway();
+    // The next frame's page fails for the same reason: the learner knows.
+    mgr->NextFrame();
+    CHelpDlg* next = mgr->GetCurrentFrameWnd()->CreateHintDlg();
+    QVERIFY(next && next->m_browser->toPlainText().contains(u"method 2.1"_s));
+    QCOMPARE(MsgBox::recorded().size(), 1);
 }
 
 void TestFrame::usedMethodTickInItsBrackets()

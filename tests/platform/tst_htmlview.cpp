@@ -9,6 +9,7 @@
 #include "HtmlViewTester.h"
 #include "TestMain.h"
 #include "platform/base/Gbk.h"
+#include "platform/base/MsgBox.h"
 #include "platform/base/TextFile.h"
 #include "platform/ui/HtmlPage.h"
 #include "platform/ui/HtmlView.h"
@@ -81,6 +82,7 @@ private slots:
     void linkClickedAsTheViewNavigates();
     void dataExchangeWithFields();
     void rewrittenPageShowsNewContent();
+    void unwrittenPageShowsFromMemory();
     void gbkPagesShowTheirText_data();
     void gbkPagesShowTheirText();
     void keyHook_data();
@@ -386,6 +388,43 @@ void TestHtmlView::rewrittenPageShowsNewContent()
     QVERIFY(!HtmlPage::write(path, listPage("第三版")));
     QVERIFY(load(path));
     QCOMPARE(m_view->innerText("tmdesc"), "第二版");
+}
+
+void TestHtmlView::unwrittenPageShowsFromMemory()
+{
+    QFile sheet(m_dir.filePath("beside.css"));
+    QVERIFY(sheet.open(QIODevice::WriteOnly));
+    sheet.write("#tmdesc { color: rgb(1, 2, 3) }");
+    sheet.close();
+    const QString path = m_dir.filePath("unwritten.htm");
+    const QString page = listPage("内存").replace("<title>list</title>",
+                                                  "<link rel=\"stylesheet\" href=\"beside.css\">");
+    HtmlPage::resetTold();
+    MsgBox::clear();
+    // As on a full disk: the page shows all the same, at its file's address,
+    // with what lies beside the file, its values and its events.
+    TextFile::failNextAtomicWriteAfter(10);
+    QVERIFY(!HtmlPage::show(*m_view, path, page));
+    m_view->setValue("seq", "7");
+    QVERIFY(m_view->waitForLoaded());
+    QVERIFY(!QFileInfo::exists(path));
+    QCOMPARE(m_view->url(), QUrl::fromLocalFile(path));
+    QCOMPARE(m_view->innerText("tmdesc"), "内存");
+    QCOMPARE(m_view->evaluate("getComputedStyle(document.getElementById('tmdesc')).color"),
+             "rgb(1, 2, 3)");
+    QCOMPARE(m_view->evaluate("document.getElementById('seq').value"), "7");
+    QVERIFY(HtmlViewTester::click(*m_view, "btnStart"));
+    QVERIFY(waitForCalls(1));
+    QCOMPARE(m_calls.first().seq, "7");
+    QCOMPARE(MsgBox::recorded().size(), 1);
+    QVERIFY(MsgBox::recorded().first().text.startsWith(
+        QStringLiteral("文件创建失败!\n文件：%1\n原因：").arg(path)));
+    // The same reason again is not told twice.
+    TextFile::failNextAtomicWriteAfter(10);
+    QVERIFY(!HtmlPage::show(*m_view, path, listPage("再次")));
+    QVERIFY(m_view->waitForLoaded());
+    QCOMPARE(m_view->innerText("tmdesc"), "再次");
+    QCOMPARE(MsgBox::recorded().size(), 1);
 }
 
 void TestHtmlView::gbkPagesShowTheirText_data()

@@ -1,12 +1,20 @@
 #include "HtmlPage.h"
 
+#include <QFileInfo>
 #include <QRegularExpression>
+#include <QSet>
+#include <QUrl>
 
 #include "platform/base/Gbk.h"
 #include "platform/base/MsgBox.h"
 #include "platform/base/TextFile.h"
+#include "platform/ui/HtmlView.h"
 
 namespace {
+
+// The reasons a page file could not be written that the learner was told of
+// in this run.
+QSet<QString> g_toldReasons;
 
 // The course file marks line breaks with <BR>; everything else in it is text.
 const QRegularExpression& lineBreaks()
@@ -43,12 +51,27 @@ bool HtmlPage::write(const QString& path, const QString& html, QString* pError)
     return TextFile::writeAtomic(path, Gbk::encode(html), pError);
 }
 
-bool HtmlPage::writeOrTell(const QString& path, const QString& html, const QString& text)
+bool HtmlPage::show(HtmlView& view, const QString& path, const QString& html, const QString& text)
 {
+    const QByteArray bytes = Gbk::encode(html);
     QString reason;
-    if (write(path, html, &reason)) return true;
+    const bool written = TextFile::writeAtomic(path, bytes, &reason);
+    if (!written) tellWriteFailure(text, path, reason);
+    const QUrl url = QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath());
+    if (written || !view.showContent(url, bytes)) view.navigateUrl(url);
+    return written;
+}
+
+void HtmlPage::tellWriteFailure(const QString& text, const QString& path, const QString& reason)
+{
+    if (g_toldReasons.contains(reason)) return;
+    g_toldReasons.insert(reason);
     MsgBox::show(TextFile::failureMessage(text, path, reason));
-    return false;
+}
+
+void HtmlPage::resetTold()
+{
+    g_toldReasons.clear();
 }
 
 QString HtmlPage::escapeText(const QString& text)

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+class HtmlView;
+
 // Pieces every generated page shares: the file itself (GBK), its character-set
 // declaration, text from the course file made safe for HTML, the image buttons
 // and the start and row-selection script of the list pages.
@@ -14,10 +16,20 @@ public:
     // written (pError: the reason); the file then keeps its previous content, so
     // the caller reports the failure and the view goes on showing the old page.
     static bool write(const QString& path, const QString& html, QString* pError = nullptr);
-    // write, and when the page cannot be written the message text with the
-    // file and the reason.
-    static bool writeOrTell(const QString& path, const QString& html,
-                            const QString& text = QStringLiteral("文件创建失败!"));
+    // Writes the page and shows it in the view. A page that cannot be written
+    // is shown all the same, from memory, at the file's address, so that its
+    // pictures and style sheets load from beside it (one too large for that
+    // shows the file's last copy); the learner is told (tellWriteFailure).
+    // False when the file was not written.
+    static bool show(HtmlView& view, const QString& path, const QString& html,
+                     const QString& text = QStringLiteral("文件创建失败!"));
+    // Tells the learner that a page file could not be written: the text, the
+    // file and the reason, the first time in a run that a page fails for that
+    // reason. A full disk fails every page the program writes; one message
+    // says so, and the pages still show.
+    static void tellWriteFailure(const QString& text, const QString& path, const QString& reason);
+    // A new run: every reason may be told again.
+    static void resetTold();
 
     // Text for element content: markup characters escaped, the line breaks of
     // course texts ("<BR>" in any case, CR LF, LF) kept as <br>.

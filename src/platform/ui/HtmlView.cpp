@@ -158,7 +158,7 @@ void HtmlView::createWeb()
 
     installScript();
     if (isVisible()) m_web->show();
-    if (std::exchange(m_pendingLoad, false)) page->load(LocalPageScheme::fromFileUrl(m_url));
+    if (std::exchange(m_pendingLoad, false)) load(std::exchange(m_pendingContent, {}));
 }
 
 void HtmlView::showEvent(QShowEvent* event)
@@ -187,16 +187,43 @@ void HtmlView::navigate(const QString& target)
 
 void HtmlView::navigateUrl(const QUrl& url)
 {
+    startLoad(url, {});
+}
+
+bool HtmlView::showContent(const QUrl& fileUrl, const QByteArray& html)
+{
+    // The engine hands the page over as a data: address, which it refuses
+    // above this length.
+    constexpr qsizetype kMaxAddress = 2 * 1024 * 1024;
+    static const QByteArray prefix = QByteArrayLiteral("data:text/html;charset=GBK,");
+    if (html.isEmpty() || prefix.size() + html.toPercentEncoding().size() > kMaxAddress)
+        return false;
+    startLoad(fileUrl, html);
+    return true;
+}
+
+void HtmlView::startLoad(const QUrl& url, const QByteArray& content)
+{
     ++m_navSerial;
     m_documentWaits = 0;
     m_loading = true;
     m_url = url;
     if (!m_web) {
         m_pendingLoad = true;
+        m_pendingContent = content;
         return;
     }
     if (m_configDirty) installScript();
-    m_web->page()->load(LocalPageScheme::fromFileUrl(url));
+    load(content);
+}
+
+void HtmlView::load(const QByteArray& content)
+{
+    const QUrl url = LocalPageScheme::fromFileUrl(m_url);
+    if (content.isEmpty())
+        m_web->page()->load(url);
+    else
+        m_web->page()->setContent(content, QStringLiteral("text/html;charset=GBK"), url);
 }
 
 QUrl HtmlView::url() const

@@ -51,6 +51,12 @@ public:
     // scheme ("about:blank", "http://...").
     void navigate(const QString& target);
     void navigateUrl(const QUrl& url);
+    // Shows the page (GBK bytes) at the address
+    // of a local file, as though the file held it: addresses in it are
+    // relative to the file's folder and url() names the file. For a page the
+    // program made but could not write. False, showing nothing new, for a
+    // page too large to be handed over this way (about 2 MB).
+    bool showContent(const QUrl& fileUrl, const QByteArray& html);
     // The page shown, or the one the last navigation asked for until it has
     // loaded.
     QUrl url() const;
@@ -141,6 +147,9 @@ private:
     };
 
     void createWeb();
+    // A navigation to m_url, showing content in its place when not empty.
+    void startLoad(const QUrl& url, const QByteArray& content);
+    void load(const QByteArray& content);
     static QString keyOf(Kind kind, const QString& name);
     void bind(Kind kind, const QString& name, QString* text, int* number);
     void write(Kind kind, const QString& name, const QVariant& value);
@@ -167,7 +176,8 @@ private:
     QWebEngineView* m_web = nullptr;  // made when first shown
     HtmlViewBridge* m_bridge = nullptr;
     QWebChannel* m_channel = nullptr;
-    bool m_pendingLoad = false;  // m_url waits for the web view
+    bool m_pendingLoad = false;   // m_url waits for the web view
+    QByteArray m_pendingContent;  // ... with this content, when not empty
 
     QHash<QString, Handler> m_clickIds, m_clickClasses, m_changeIds;
     QList<QString> m_bindingOrder;       // keys, in binding order
