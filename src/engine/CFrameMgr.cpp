@@ -198,6 +198,17 @@ void CFrameMgr::RepositionCurrentPopups()
 
 int CFrameMgr::SaveMethod(int nFrame, int nMethod)
 {
+    // Every step the script reports has its detail row, also one the question
+    // has no hint line for: the row says what the learner did.
+    const QString user = CProgressStore::UserID();
+    const CAppSession* session = CAppSession::Current();
+    const QString opid = u"op"_s + Clock::localText(m_tStart);
+    Globals::ExecuteSQL(
+        u"insert into tb_op_tm_detail(f_userid,f_sessionid,f_opid,f_id,f_fmindex,"
+        "f_method) values(?,?,?,?,?,?)"_s,
+        {user, session ? session->m_strSessionID : QString(), opid, m_nNumber, nFrame, nMethod});
+
+    // A frame or a method the question lacks marks and stores nothing.
     CHelpLine* line = nullptr;
     if (nFrame >= 1 && nFrame <= m_arrFrames.size()) {
         const QList<CHelpLine*>& lines = m_arrFrames[nFrame - 1]->m_helpInfo.m_arrLines;
@@ -207,14 +218,6 @@ int CFrameMgr::SaveMethod(int nFrame, int nMethod)
         MsgBox::show(u"SaveMethod 方法越界"_s);
         return 1;
     }
-
-    const QString user = CProgressStore::UserID();
-    const CAppSession* session = CAppSession::Current();
-    const QString opid = u"op"_s + Clock::localText(m_tStart);
-    Globals::ExecuteSQL(
-        u"insert into tb_op_tm_detail(f_userid,f_sessionid,f_opid,f_id,f_fmindex,"
-        "f_method) values(?,?,?,?,?,?)"_s,
-        {user, session ? session->m_strSessionID : QString(), opid, m_nNumber, nFrame, nMethod});
 
     line->m_bUsed = 1;
     if (!line->m_bStored) {

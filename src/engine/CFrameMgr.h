@@ -84,7 +84,8 @@ public:
     // Records that frame nFrame's step was done by method nMethod (1-based
     // position of its hint line): a tb_op_tm_detail row, and on the first use
     // the tb_st_tmmethod row and a line in the method log. A frame or method
-    // the question does not have is reported and records nothing. Returns 1.
+    // the question does not have is reported and records its detail row only.
+    // Returns 1.
     int SaveMethod(int nFrame, int nMethod);
 
     // A picture of the question pack by key ("1003\\01.jpg", any case); null

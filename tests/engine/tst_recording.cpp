@@ -127,9 +127,14 @@ void TestRecording::runs_data()
     QTest::newRow("a one-frame question finishes at once")
         << true << false << u"full"_s << L{1} << S{u""_s} << 2 << 1 << S{} << S{} << S{} << true
         << L{1} << 0;
-    QTest::newRow("frames and methods the question lacks record nothing")
+    // Each is reported and leaves its detail row, and nothing else.
+    QTest::newRow("frames and methods the question lacks leave only their detail rows")
         << true << false << u"full"_s << shape << S{u"1.3 1.0 0.1 4.1 3.2 n 2.1 n"_s} << 1 << 1
-        << S{u"1.2.1"_s} << S{u"7.2.1"_s} << S{u"7.2.1"_s} << true << L{1} << 5;
+        << S{u"1.1.3"_s, u"1.1.0"_s, u"1.0.1"_s, u"1.4.1"_s, u"1.3.2"_s, u"1.2.1"_s}
+        << S{u"7.2.1"_s} << S{u"7.2.1"_s} << true << L{1} << 5;
+    QTest::newRow("method 3 of a frame with two hint lines")
+        << true << false << u"full"_s << shape << S{u"1.3"_s} << -1 << 0 << S{u"1.1.3"_s} << S{}
+        << S{} << false << L{0} << 1;
     QTest::newRow("no record: the current subject")
         << true << false << u"none"_s << shape << run1 << 0 << 0 << S{u"1.1.1"_s, u"1.2.1"_s}
         << S{u"9.1.1"_s, u"9.2.1"_s} << S{u"9.1.1"_s, u"9.2.1"_s} << true << L{1} << 0;
