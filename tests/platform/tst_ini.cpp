@@ -10,6 +10,8 @@
 #include "platform/base/Gbk.h"
 #include "platform/base/IniFile.h"
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 // The keys the program reads at its start, as "section/key=value".
@@ -67,6 +69,8 @@ private slots:
     void severalKeysInOneRewrite();
     void exitWritesALargeFileItHasRead();
     void severalKeysAsOneAfterTheOther();
+    void writesPastTheBoundOfKeys_data();
+    void writesPastTheBoundOfKeys();
 };
 
 void TestIni::read_data()
@@ -489,6 +493,65 @@ void TestIni::severalKeysAsOneAfterTheOther()
             oneByOne = IniFile::withValues(oneByOne, {setting});
         QCOMPARE(IniFile::withValues(content, settings), oneByOne);
     }
+}
+
+void TestIni::writesPastTheBoundOfKeys_data()
+{
+    QTest::addColumn<QByteArray>("before");
+    QTest::addColumn<QStringList>("settings");  // "section/key=value", set in this order
+    QTest::addColumn<bool>("written");
+
+    // As many keys as a read keeps: one in [a], the others in [s].
+    QByteArray full = "[a]\r\nx=1\r\n[s]\r\n";
+    for (qsizetype i = 1; i < IniFile::kMaxKeys; ++i)
+        full += "k" + QByteArray::number(i) + "=v\r\n";
+    const QByteArray oneRoom = full.left(full.lastIndexOf("k"));
+    const QString last = u"s/k%1=7"_s.arg(IniFile::kMaxKeys - 1);
+    QTest::newRow("a new key") << full << QStringList{u"s/new=7"_s} << false;
+    QTest::newRow("a key whose line lies past the bound") << full + "past=0\r\n"
+                                                          << QStringList{u"s/past=7"_s} << false;
+    QTest::newRow("a new key that would push the last one out")
+        << full << QStringList{u"a/new=7"_s} << false;
+    QTest::newRow("keys the read keeps") << full << QStringList{u"A/X=7"_s, last} << true;
+    QTest::newRow("a new key set twice, into the last room")
+        << oneRoom << QStringList{u"s/new=6"_s, u"S/NEW=7"_s} << true;
+    QTest::newRow("two new keys for the last room")
+        << oneRoom << QStringList{u"s/new=7"_s, u"t/new=7"_s} << false;
+}
+
+// A key written is read back, and the keys read before still are: a write
+// that cannot keep both changes nothing and says why.
+void TestIni::writesPastTheBoundOfKeys()
+{
+    QFETCH(QByteArray, before);
+    QFETCH(QStringList, settings);
+    QFETCH(bool, written);
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath("cfg.ini");
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly) && f.write(before) == before.size());
+    f.close();
+    QList<IniFile::Setting> list;
+    for (const QString& setting : std::as_const(settings))
+        list.append({setting.section(u'/', 0, 0), setting.section(u'/', 1).section(u'=', 0, 0),
+                     setting.section(u'=', 1)});
+
+    QString reason;
+    QCOMPARE(IniFile::write(path, list, &reason), written);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QByteArray after = f.readAll();
+    if (!written) {
+        QCOMPARE(reason, u"设置项超过 8192 个，多出的读不到"_s);
+        QCOMPARE(after, before);
+        return;
+    }
+    const IniFile was(before), now(after);
+    for (const IniFile::Setting& setting : std::as_const(list))
+        QCOMPARE(now.value(setting.section, setting.key), u"7"_s);
+    const QString nextToLast = u"k%1"_s.arg(IniFile::kMaxKeys - 2);
+    for (const QString& key : {u"k1"_s, nextToLast})
+        QCOMPARE(now.value(u"s"_s, key, u"none"_s), was.value(u"s"_s, key, u"none"_s));
 }
 
 QUILLON_TEST_ENTRY(TestIni, argc, argv)

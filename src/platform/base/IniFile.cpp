@@ -156,10 +156,26 @@ bool IniFile::write(const QString& path, const QList<Setting>& settings, QString
         // A file unchanged since it was read is not read again.
         LastIniFile& cache = LastIniFile::instance();
         const QMutexLocker lock(&cache.mutex);
-        cache.file.refresh(path);
+        const IniFile& read = cache.load(path);
         const RegularFile::Status status = cache.file.status();
         if (status != RegularFile::Ok && status != RegularFile::Missing) {
             if (pError) *pError = RegularFile::reasonText(status, cache.file.error());
+            return false;
+        }
+        // A key the read would not keep is never read back, nor is a key a
+        // new one pushes past the bound: keys are added only while the read
+        // keeps them all. Keys it keeps already are set in their own lines.
+        qsizetype added = 0;
+        for (qsizetype i = 0; i < settings.size(); ++i) {
+            const Setting& s = settings[i];
+            const bool again =
+                std::any_of(settings.begin(), settings.begin() + i, [&](const Setting& o) {
+                    return sameName(o.section, s.section) && sameName(o.key, s.key);
+                });
+            if (!again && !read.contains(s.section, s.key)) ++added;
+        }
+        if (read.m_entries.size() + added > kMaxKeys) {
+            if (pError) *pError = QStringLiteral("设置项超过 %1 个，多出的读不到").arg(kMaxKeys);
             return false;
         }
         content = cache.file.bytes();

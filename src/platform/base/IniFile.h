@@ -30,8 +30,9 @@ public:
     // Sets the keys in one rewrite of the file and keeps every other line as
     // it was; creates a missing section or file; a file that already says so
     // is left alone. A file unchanged since load() read it is not read again.
-    // False when the file cannot be read or written (pError: the reason); the
-    // file then stays as it was.
+    // False when the file cannot be read or written, or when a key set would
+    // lie past the kMaxKeys keys a read keeps (pError: the reason); the file
+    // then stays as it was.
     static bool write(const QString& path, const QList<Setting>& settings,
                       QString* pError = nullptr);
     static bool write(const QString& path, const QString& section, const QString& key,
@@ -50,7 +51,7 @@ public:
     // Keys kept of one file, far above any real one (cfg.ini holds a few
     // dozen, a question's frame file a few hundred): a file of more keys is
     // read up to that many, so that reading it costs memory near its size
-    // however many lines it holds.
+    // however many lines it holds. A write never sets a key past them.
     static constexpr qsizetype kMaxKeys = 8192;
 
 private:
