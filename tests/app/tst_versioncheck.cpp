@@ -6,6 +6,7 @@
 
 #include "AppFixture.h"
 #include "TestMain.h"
+#include "TinyProxy.h"
 #include "app/CQuillonApp.h"
 #include "app/CQuillonDlg.h"
 #include "data/Globals.h"
@@ -128,6 +129,10 @@ qint64 residentKb()
     return -1;
 }
 
+// The port of the proxy the environment names: a row that starts tinyproxy
+// starts it there.
+quint16 g_proxyPort = 0;
+
 bool homePageOffersUpgrade(const AppFixture& fixture)
 {
     return fixture.read("pf_blue/.home.htm").contains("ID=\"ButtonUpdate\"");
@@ -154,6 +159,8 @@ private slots:
     void silentOrMissingServer();
     void noCheckWithoutServerOrForOtherCustomers_data();
     void noCheckWithoutServerOrForOtherCustomers();
+    void throughTheDesktopsProxy_data();
+    void throughTheDesktopsProxy();
 
 private:
     // A new main window on the given settings.
@@ -428,8 +435,52 @@ void TestVersionCheck::noCheckWithoutServerOrForOtherCustomers()
     QCOMPARE(int(Globals::m_bUpdateReady), 0);
 }
 
+void TestVersionCheck::throughTheDesktopsProxy_data()
+{
+    QTest::addColumn<QByteArray>("config");  // added to tinyproxy's own
+    QTest::newRow("tinyproxy as installed") << QByteArray("");
+    QTest::newRow("tunnels only to the TLS ports")
+        << QByteArray("ConnectPort 443\nConnectPort 563");
+}
+
+// The environment names a proxy for every address but 127.0.0.1's (see the
+// test's main): the check of a server by another name goes through it, asked
+// for the whole address, and the answer is read; the check of 127.0.0.1 does
+// not touch it.
+void TestVersionCheck::throughTheDesktopsProxy()
+{
+    QFETCH(QByteArray, config);
+    TinyProxy proxy(config);
+    QString errors;
+    QVERIFY2(proxy.Start(&errors, g_proxyPort), qPrintable(errors));
+    const QByteArray server = "localhost:" + QByteArray::number(m_server.port());
+    QDir(m_fixture->file("update")).removeRecursively();
+    open("[Home]\r\nUpdateServer=" + server + "\r\n");
+    QTRY_VERIFY_WITH_TIMEOUT(!m_main->m_bUpdateBusy, 60000);
+    QCOMPARE(proxy.Requests(),
+             QList<QByteArray>{"GET http://" + server + "/verrepo/RUVO/version.txt HTTP/1.1"});
+    QCOMPARE(m_server.requests.size(), 1);
+    QVERIFY2(m_server.requests[0].contains("\r\nVia: 1.1 tinyproxy"), m_server.requests[0].constData());
+    QCOMPARE(int(Globals::m_bUpdateReady), 1);
+    QTRY_VERIFY_WITH_TIMEOUT(homePageOffersUpgrade(*m_fixture), 30000);
+    QCOMPARE(m_fixture->read("update/version.txt"), "20120831");
+
+    // no_proxy.
+    open("[Home]\r\nUpdateServer=" + serverSetting() + "\r\n");
+    QTRY_VERIFY_WITH_TIMEOUT(!m_main->m_bUpdateBusy, 60000);
+    QCOMPARE(m_server.requests.size(), 2);
+    QVERIFY(!m_server.requests[1].contains("Via:"));
+    QCOMPARE(proxy.Requests().size(), 1);
+    QVERIFY(MsgBox::recorded().isEmpty());
+}
+
 QUILLON_TEST_ENTRY(TestVersionCheck, argc, argv)
 {
+    // Behind a proxy, as a desktop set up for one is, with 127.0.0.1 left
+    // out of it; set before any thread runs.
+    g_proxyPort = TinyProxy::FreePort();
+    qputenv("http_proxy", "http://127.0.0.1:" + QByteArray::number(g_proxyPort));
+    qputenv("no_proxy", "127.0.0.1");
     AppFixture::UseScreen(1280, 1024);
     CQuillonApp::PrepareProcess();
     CQuillonApp app(argc, argv);

@@ -8,7 +8,11 @@
 #include <optional>
 
 #include "TestMain.h"
+#include "TinyProxy.h"
+#include "platform/ui/HttpProxy.h"
 #include "platform/ui/HttpSession.h"
+
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -201,6 +205,8 @@ private slots:
     void initTestCase();
     void answers_data();
     void answers();
+    void throughAProxy_data();
+    void throughAProxy();
 
 private:
     ReplyServer m_plain{false};
@@ -480,7 +486,8 @@ void TestHttpSession::answers()
     m_plain.replies = plain;
     m_secure.replies = secure;
 
-    HttpSession session("Agent-Test");
+    // Straight to the servers, whatever proxy the machine running the test names.
+    HttpSession session("Agent-Test", HttpProxy());
     std::optional<HttpSession::Answer> got;
     QElapsedTimer took;
     took.start();
@@ -496,6 +503,171 @@ void TestHttpSession::answers()
     if (quick)
         QVERIFY2(elapsed < HttpSession::kDeadlineMs / 2, qPrintable(QString::number(elapsed)));
     // The client keeps no connection.
+    QTRY_COMPARE(m_plain.open() + m_secure.open(), 0);
+}
+
+void TestHttpSession::throughAProxy_data()
+{
+    QTest::addColumn<QByteArray>("config");  // tinyproxy's added lines; none: no tinyproxy
+    QTest::addColumn<QStringList>("env");    // "name=value"; {proxy} is tinyproxy's address
+    QTest::addColumn<QByteArray>("url");
+    QTest::addColumn<Replies>("plain");  // also a stand-in proxy, {fake}
+    QTest::addColumn<Replies>("secure");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<int>("ending");
+    QTest::addColumn<QList<QByteArray>>("proxied");  // the request lines tinyproxy logged
+    QTest::addColumn<QList<QByteArray>>("plainPaths");
+    QTest::addColumn<QList<QByteArray>>("securePaths");
+
+    using B = QList<QByteArray>;
+    const QByteArray plain = m_plain.base();
+    const QByteArray secure = m_secure.base();
+    const QByteArray plainAt = plain.mid(7);    // 127.0.0.1:port
+    const QByteArray secureAt = secure.mid(8);  // 127.0.0.1:port
+    const QByteArray version = "20120831";
+    const auto at = [](const QByteArray& bytes) { return Reply{bytes, {}, 0, true}; };
+    const Replies plainV{{"/v", at(httpAnswer(200, version))}};
+    const Replies secureV{{"/v", at(httpAnswer(200, version))}};
+    const QByteArray none;  // no tinyproxy
+    const QByteArray defaults = "";
+    const QByteArray tlsPortsOnly = "ConnectPort 443\nConnectPort 563";
+    const int whole = int(HttpSession::Ending::Whole);
+    const int capped = int(HttpSession::Ending::Capped);
+    const int broken = int(HttpSession::Ending::Broken);
+    const B askedInFull{"GET " + plain + "/v HTTP/1.1"};
+    const B tunnel{"CONNECT " + secureAt + " HTTP/1.1"};
+
+    const auto row = [](const char* name) -> QTestData& { return QTest::newRow(name); };
+    row("http_proxy: the whole address asked of it")
+        << defaults << QStringList{u"http_proxy=http://{proxy}"_s} << plain + "/v" << plainV
+        << Replies{} << 200 << version << whole << askedInFull << B{"/v"} << B{};
+    row("HTTP_PROXY, as host:port")
+        << defaults << QStringList{u"HTTP_PROXY={proxy}"_s} << plain + "/v" << plainV << Replies{}
+        << 200 << version << whole << askedInFull << B{"/v"} << B{};
+    row("http_proxy before HTTP_PROXY")
+        << defaults << QStringList{u"HTTP_PROXY=127.0.0.1:1"_s, u"http_proxy={proxy}"_s}
+        << plain + "/v" << plainV << Replies{} << 200 << version << whole << askedInFull << B{"/v"}
+        << B{};
+    row("HTTP_PROXY of a CGI request: not taken")
+        << defaults << QStringList{u"HTTP_PROXY={proxy}"_s, u"REQUEST_METHOD=GET"_s} << plain + "/v"
+        << plainV << Replies{} << 200 << version << whole << B{} << B{"/v"} << B{};
+    row("https_proxy: a tunnel to the address's port")
+        << defaults << QStringList{u"https_proxy=http://{proxy}/"_s} << secure + "/v" << Replies{}
+        << secureV << 200 << version << whole << tunnel << B{} << B{"/v"};
+    row("HTTPS_PROXY") << defaults << QStringList{u"HTTPS_PROXY={proxy}"_s} << secure + "/v"
+                       << Replies{} << secureV << 200 << version << whole << tunnel << B{}
+                       << B{"/v"};
+    row("http_proxy alone: https goes straight")
+        << defaults << QStringList{u"http_proxy={proxy}"_s} << secure + "/v" << Replies{} << secureV
+        << 200 << version << whole << B{} << B{} << B{"/v"};
+    row("tunnels only to the TLS ports: http still asked in full")
+        << tlsPortsOnly << QStringList{u"http_proxy={proxy}"_s} << plain + "/v" << plainV
+        << Replies{} << 200 << version << whole << askedInFull << B{"/v"} << B{};
+    row("tunnels only to the TLS ports: a tunnel to another refused")
+        << tlsPortsOnly << QStringList{u"https_proxy={proxy}"_s} << secure + "/v" << Replies{}
+        << secureV << 0 << QByteArray() << broken << tunnel << B{} << B{};
+    row("a redirect asked of the proxy again")
+        << defaults << QStringList{u"http_proxy={proxy}"_s} << plain + "/r"
+        << Replies{{"/r", at(httpRedirect(302, "/v"))}, {"/v", at(httpAnswer(200, version))}}
+        << Replies{} << 200 << version << whole
+        << B{"GET " + plain + "/r HTTP/1.1", "GET " + plain + "/v HTTP/1.1"} << B{"/r", "/v"}
+        << B{};
+    row("an endless body through the proxy: cut at its cap")
+        << defaults << QStringList{u"http_proxy={proxy}"_s} << plain + "/v"
+        << Replies{{"/v", Reply{"HTTP/1.1 200 OK\r\n\r\n", kLetters, 0, false}}} << Replies{} << 200
+        << kLetters.repeated(200).left(HttpSession::kMaxBodyBytes) << capped << askedInFull
+        << B{"/v"} << B{};
+    row("the proxy's own user and password")
+        << QByteArray("BasicAuth me s3cret")
+        << QStringList{u"http_proxy=http://me:s3c%72et@{proxy}"_s} << plain + "/v" << plainV
+        << Replies{} << 200 << version << whole << askedInFull << B{"/v"} << B{};
+
+    // no_proxy.
+    const auto bypass = [&](const char* name, const QString& noProxy, bool bypassed) {
+        row(name) << defaults << QStringList{u"http_proxy={proxy}"_s, noProxy} << plain + "/v"
+                  << plainV << Replies{} << 200 << version << whole
+                  << (bypassed ? B{} : askedInFull) << B{"/v"} << B{};
+    };
+    bypass("no_proxy names the address", u"no_proxy=example.org, 127.0.0.1"_s, true);
+    bypass("NO_PROXY names its subnet", u"NO_PROXY=10.0.0.0/8,127.0.0.0/8"_s, true);
+    bypass("no_proxy names the address and port", u"no_proxy="_s + plainAt, true);
+    bypass("no_proxy names another port", u"no_proxy=127.0.0.1:1"_s, false);
+    bypass("no_proxy *", u"no_proxy=*"_s, true);
+    bypass("no_proxy names other hosts", u"no_proxy=.0.0.1,127.0.0.2"_s, false);
+
+    // Proxies that cannot be used, or that lie: a stand-in answers as one.
+    row("a SOCKS proxy: nothing is asked")
+        << none << QStringList{u"http_proxy=socks5://{fake}"_s} << plain + "/v" << plainV
+        << Replies{} << 0 << QByteArray() << broken << B{} << B{} << B{};
+    row("a stand-in asked for the whole address")
+        << none << QStringList{u"http_proxy={fake}"_s} << QByteArray("http://127.0.0.1:1/v")
+        << Replies{{"http://127.0.0.1:1/v", at(httpAnswer(200, version))}} << Replies{} << 200
+        << version << whole << B{} << B{"http://127.0.0.1:1/v"} << B{};
+    row("a tunnel answered with endless headers")
+        << none << QStringList{u"https_proxy={fake}"_s} << secure + "/v"
+        << Replies{{secureAt, Reply{"HTTP/1.1 200 OK\r\n", "X-Pad: 0123456789\r\n", 0, false}}}
+        << secureV << 0 << QByteArray() << broken << B{} << B{secureAt} << B{};
+    row("a tunnel refused") << none << QStringList{u"https_proxy={fake}"_s} << secure + "/v"
+                            << Replies{{secureAt, at(httpAnswer(403, "no"))}} << secureV << 0
+                            << QByteArray() << broken << B{} << B{secureAt} << B{};
+    row("a tunnel's answer followed by more")
+        << none << QStringList{u"https_proxy={fake}"_s} << secure + "/v"
+        << Replies{{secureAt, at("HTTP/1.1 200 OK\r\n\r\n" + httpAnswer(200, version))}} << secureV
+        << 0 << QByteArray() << broken << B{} << B{secureAt} << B{};
+}
+
+// Through tinyproxy as Debian sets it up, and through stand-ins for proxies
+// that misbehave: what each asks, of whom, and what comes back.
+void TestHttpSession::throughAProxy()
+{
+    QFETCH(QByteArray, config);
+    QFETCH(QStringList, env);
+    QFETCH(QByteArray, url);
+    QFETCH(Replies, plain);
+    QFETCH(Replies, secure);
+    QFETCH(int, status);
+    QFETCH(QByteArray, body);
+    QFETCH(int, ending);
+    QFETCH(QList<QByteArray>, proxied);
+    QFETCH(QList<QByteArray>, plainPaths);
+    QFETCH(QList<QByteArray>, securePaths);
+    if (url.startsWith("https") && !QSslSocket::supportsSsl()) QSKIP("no TLS here");
+    for (ReplyServer* server : {&m_plain, &m_secure}) {
+        server->reset();
+        server->feed = Feed::Whole;
+    }
+    m_plain.replies = plain;
+    m_secure.replies = secure;
+
+    std::optional<TinyProxy> proxy;
+    if (!config.isNull()) {
+        QString errors;
+        proxy.emplace(config);
+        QVERIFY2(proxy->Start(&errors), qPrintable(errors));
+    }
+    QProcessEnvironment environment;
+    for (QString variable : std::as_const(env)) {
+        variable.replace(u"{proxy}"_s, u"127.0.0.1:%1"_s.arg(proxy ? proxy->Port() : 0));
+        variable.replace(u"{fake}"_s, u"127.0.0.1:%1"_s.arg(m_plain.serverPort()));
+        environment.insert(variable.section(u'=', 0, 0), variable.section(u'=', 1));
+    }
+
+    HttpSession session("Agent-Test", HttpProxy::fromEnvironment(environment));
+    std::optional<HttpSession::Answer> got;
+    QElapsedTimer took;
+    took.start();
+    session.Get(QUrl::fromEncoded(url), {}, [&](const HttpSession::Answer& a) { got = a; });
+    QTRY_VERIFY_WITH_TIMEOUT(got.has_value(), 2 * HttpSession::kDeadlineMs);
+    QVERIFY2(took.elapsed() < HttpSession::kDeadlineMs / 2,
+             qPrintable(QString::number(took.elapsed())));
+
+    QCOMPARE(got->status, status);
+    QCOMPARE(got->body, body);
+    QCOMPARE(int(got->ending), ending);
+    QCOMPARE(m_plain.paths, plainPaths);
+    QCOMPARE(m_secure.paths, securePaths);
+    if (proxy) QCOMPARE(proxy->Requests(), proxied);
     QTRY_COMPARE(m_plain.open() + m_secure.open(), 0);
 }
 

@@ -1,5 +1,6 @@
 #include "HttpSession.h"
 
+#include <QNetworkProxy>
 #include <QSslSocket>
 
 namespace {
@@ -30,7 +31,12 @@ int parseStatusLine(const QByteArray& line)
 }  // namespace
 
 HttpSession::HttpSession(QByteArray userAgent, QObject* parent)
-    : QObject(parent), m_userAgent(std::move(userAgent))
+    : HttpSession(std::move(userAgent), HttpProxy::fromEnvironment(), parent)
+{
+}
+
+HttpSession::HttpSession(QByteArray userAgent, HttpProxy proxy, QObject* parent)
+    : QObject(parent), m_userAgent(std::move(userAgent)), m_proxy(std::move(proxy))
 {
     m_deadline.setSingleShot(true);
     connect(&m_deadline, &QTimer::timeout, this, [this] { Finish(Ending::Broken); });
@@ -48,12 +54,10 @@ void HttpSession::Get(const QUrl& url, Headers headers, Done done)
     m_done = std::move(done);
     m_nRedirects = 0;
     m_deadline.start(kDeadlineMs);
-    if (!isWebScheme(url.scheme()) || url.host().isEmpty()) {
+    if (!isWebScheme(url.scheme()) || url.host().isEmpty() || !Connect(url)) {
         // Still later, as for every other ending; an abort before then cancels it.
         m_deadline.start(0);
-        return;
     }
-    Connect(url);
 }
 
 void HttpSession::Abort()
@@ -63,35 +67,66 @@ void HttpSession::Abort()
     m_done = nullptr;
 }
 
-void HttpSession::Connect(const QUrl& url)
+bool HttpSession::Connect(const QUrl& url)
 {
     m_url = url;
+    m_route = m_proxy.routeFor(url);
+    if (m_route.kind == HttpProxy::Route::Unusable) return false;
+    const bool direct = m_route.kind == HttpProxy::Route::Direct;
 
     QSslSocket* secure = url.scheme() == QLatin1String("https") ? new QSslSocket(this) : nullptr;
     m_socket = secure ? secure : new QTcpSocket(this);
+    // The proxy, if any, is the one the route names: the sockets look up none.
+    m_socket->setProxy(QNetworkProxy::NoProxy);
     m_socket->setReadBufferSize(4 * kReadPiece);
-    if (secure)
-        connect(secure, &QSslSocket::encrypted, this, &HttpSession::SendRequest);
-    else
+    if (!secure) {
         connect(m_socket, &QTcpSocket::connected, this, &HttpSession::SendRequest);
+    } else {
+        connect(secure, &QSslSocket::encrypted, this, &HttpSession::SendRequest);
+        if (!direct) connect(secure, &QTcpSocket::connected, this, &HttpSession::OpenTunnel);
+    }
     connect(m_socket, &QTcpSocket::readyRead, this, &HttpSession::OnReadyRead);
     connect(m_socket, &QTcpSocket::disconnected, this, &HttpSession::OnClosed);
     connect(m_socket, &QTcpSocket::errorOccurred, this, &HttpSession::OnClosed);
-    if (secure)
+    if (!direct)
+        m_socket->connectToHost(m_route.host, m_route.port);
+    else if (secure)
         secure->connectToHostEncrypted(url.host(), quint16(url.port(443)));
     else
         m_socket->connectToHost(url.host(), quint16(url.port(80)));
+    return true;
+}
+
+void HttpSession::OpenTunnel()
+{
+    if (!m_socket) return;
+    QByteArray host = m_url.host(QUrl::FullyEncoded).toLatin1();
+    if (host.contains(':')) host = '[' + host + ']';  // an IPv6 address
+    const QByteArray target = host + ':' + QByteArray::number(m_url.port(443));
+    QByteArray request = "CONNECT " + target + " HTTP/1.1\r\nHost: " + target + "\r\n";
+    if (!m_route.authorization.isEmpty())
+        request += "Proxy-Authorization: " + m_route.authorization + "\r\n";
+    request += "User-Agent: " + m_userAgent + "\r\n\r\n";
+    m_bTunnelling = true;
+    m_socket->write(request);
 }
 
 void HttpSession::SendRequest()
 {
     if (!m_socket) return;
+    const QByteArray authority =
+        m_url.adjusted(QUrl::RemoveUserInfo).authority(QUrl::FullyEncoded).toLatin1();
     QByteArray path = m_url.path(QUrl::FullyEncoded).toLatin1();
     if (path.isEmpty()) path = "/";
     if (m_url.hasQuery()) path += '?' + m_url.query(QUrl::FullyEncoded).toLatin1();
-    QByteArray request =
-        "GET " + path + " HTTP/1.1\r\nHost: " +
-        m_url.adjusted(QUrl::RemoveUserInfo).authority(QUrl::FullyEncoded).toLatin1() + "\r\n";
+    // A proxy is asked for the whole address; through a tunnel the server
+    // is asked itself.
+    const bool viaProxy =
+        m_route.kind == HttpProxy::Route::Proxy && m_url.scheme() == QLatin1String("http");
+    if (viaProxy) path = "http://" + authority + path;
+    QByteArray request = "GET " + path + " HTTP/1.1\r\nHost: " + authority + "\r\n";
+    if (viaProxy && !m_route.authorization.isEmpty())
+        request += "Proxy-Authorization: " + m_route.authorization + "\r\n";
     for (const auto& [name, value] : m_headers) request += name + ": " + value + "\r\n";
     request += "User-Agent: " + m_userAgent + "\r\nConnection: close\r\n\r\n";
     m_socket->write(request);
@@ -101,6 +136,10 @@ void HttpSession::OnReadyRead()
 {
     while (m_socket && m_socket->bytesAvailable() > 0) {
         m_in += m_socket->read(kReadPiece);
+        if (m_bTunnelling) {
+            if (!ParseTunnelAnswer()) return;
+            continue;
+        }
         if (m_nStatus == 0 && !ParseHead()) return;
         if (m_nStatus != 0 && !ParseBody()) return;
     }
@@ -117,28 +156,54 @@ void HttpSession::OnClosed()
     Finish(toTheEnd ? Ending::Whole : Ending::Broken);
 }
 
+int HttpSession::TakeHead(QList<QByteArray>& lines)
+{
+    // A head ends with an empty line (CR LF, or a bare LF).
+    qsizetype end = m_in.indexOf("\r\n\r\n");
+    if (end >= 0) end += 4;
+    const qsizetype bare = m_in.indexOf("\n\n");
+    if (bare >= 0 && (end < 0 || bare + 2 < end)) end = bare + 2;
+    // One cap for all the heads of the connection, interim ones and a
+    // proxy's included.
+    const qsizetype room = kMaxHeadBytes - m_nHeadBytes;
+    if (end < 0 && m_in.size() <= room) return 0;
+    if (end < 0 || end > room) return -1;
+    m_nHeadBytes += end;
+    lines = m_in.left(end).split('\n');
+    m_in.remove(0, end);
+    const int status = parseStatusLine(lines[0].trimmed());
+    return status == 0 ? -1 : status;
+}
+
+bool HttpSession::ParseTunnelAnswer()
+{
+    QList<QByteArray> lines;
+    int status = 0;
+    do {
+        status = TakeHead(lines);
+        if (status == 0) return true;
+    } while (status > 0 && status < 200);
+    // Only a success opens the tunnel, and nothing comes through it before
+    // the handshake, which the client begins.
+    auto* secure = qobject_cast<QSslSocket*>(m_socket);
+    if (status < 200 || status >= 300 || !m_in.isEmpty() || !secure) {
+        Finish(Ending::Broken);
+        return false;
+    }
+    m_bTunnelling = false;
+    secure->setPeerVerifyName(m_url.host());
+    secure->startClientEncryption();
+    return false;
+}
+
 bool HttpSession::ParseHead()
 {
     QList<QByteArray> lines;
     int status = 0;
     do {
-        // A head ends with an empty line (CR LF, or a bare LF).
-        qsizetype end = m_in.indexOf("\r\n\r\n");
-        if (end >= 0) end += 4;
-        const qsizetype bare = m_in.indexOf("\n\n");
-        if (bare >= 0 && (end < 0 || bare + 2 < end)) end = bare + 2;
-        // One cap for all the heads of the connection, interim ones included.
-        const qsizetype room = kMaxHeadBytes - m_nHeadBytes;
-        if (end < 0 && m_in.size() <= room) return true;
-        if (end < 0 || end > room) {
-            Finish(Ending::Broken);
-            return false;
-        }
-        m_nHeadBytes += end;
-        lines = m_in.left(end).split('\n');
-        m_in.remove(0, end);
-        status = parseStatusLine(lines[0].trimmed());
-        if (status == 0) {
+        status = TakeHead(lines);
+        if (status == 0) return true;
+        if (status < 0) {
             Finish(Ending::Broken);
             return false;
         }
@@ -265,7 +330,7 @@ void HttpSession::FollowRedirect(const QByteArray& location)
     }
     ++m_nRedirects;
     DropSocket();
-    Connect(next);
+    if (!Connect(next)) Finish(Ending::Broken);
 }
 
 void HttpSession::Finish(Ending ending)
@@ -282,6 +347,7 @@ void HttpSession::DropSocket()
 {
     // What the connection brought goes with it.
     m_in.clear();
+    m_bTunnelling = false;
     m_nHeadBytes = 0;
     m_nStatus = 0;
     m_nContentLength = -1;

@@ -9,6 +9,8 @@
 #include <functional>
 #include <utility>
 
+#include "HttpProxy.h"
+
 class QTcpSocket;
 
 // Plain HTTP GETs of small files, one at a time, on a socket of the session's
@@ -22,6 +24,11 @@ class QTcpSocket;
 // Redirects to http and https addresses are followed (never from https back
 // to http), a few at most. Every answer ends the connection (the request asks
 // for that), so nothing is kept between requests.
+//
+// A proxy the environment names (HttpProxy) is the only way out: an http
+// address is asked of it in full ("GET http://host/path"), an https one goes
+// through a tunnel it opens to the address's port (CONNECT), whose answer
+// counts as a head of the connection. No other proxy setting is looked up.
 class HttpSession : public QObject {
     Q_OBJECT
 public:
@@ -44,7 +51,9 @@ public:
     using Headers = QList<std::pair<QByteArray, QByteArray>>;
     using Done = std::function<void(const Answer&)>;
 
+    // Through the proxy the process's environment names.
     explicit HttpSession(QByteArray userAgent, QObject* parent = nullptr);
+    HttpSession(QByteArray userAgent, HttpProxy proxy, QObject* parent = nullptr);
     ~HttpSession() override;
 
     // Starts a GET of an http or https address; done is called once, later,
@@ -55,12 +64,18 @@ public:
     void Abort();
 
 private:
-    void Connect(const QUrl& url);
+    // False when the address cannot be reached (its proxy is unusable).
+    bool Connect(const QUrl& url);
     void SendRequest();
+    void OpenTunnel();
     void OnReadyRead();
     void OnClosed();
     // Reads what the buffer holds; false when the answer has ended.
     bool ParseHead();
+    bool ParseTunnelAnswer();
+    // Takes the next whole head off the buffer into lines: its status, 0
+    // while it is not whole yet, -1 when it is malformed or past the cap.
+    int TakeHead(QList<QByteArray>& lines);
     bool ParseBody();
     bool TakeChunks();
     // Moves `take` bytes of the buffer into the body as far as its cap holds;
@@ -72,6 +87,9 @@ private:
     void DropSocket();
 
     QByteArray m_userAgent;
+    HttpProxy m_proxy;
+    HttpProxy::Route m_route;    // of the current connection
+    bool m_bTunnelling = false;  // the proxy has not opened the tunnel yet
     Headers m_headers;
     Done m_done;
     QUrl m_url;
