@@ -209,6 +209,35 @@ private slots:
     void throughAProxy();
 
 private:
+    // Sets what the servers answer, and how they feed it.
+    void serve(const Replies& plain, const Replies& secure, Feed feed)
+    {
+        for (ReplyServer* server : {&m_plain, &m_secure}) {
+            server->reset();
+            server->feed = feed;
+        }
+        m_plain.replies = plain;
+        m_secure.replies = secure;
+    }
+    // The session's answer for the address (none when it never came), and
+    // the time it took.
+    static std::optional<HttpSession::Answer> ask(HttpSession& session, const QByteArray& url,
+                                                  qint64* elapsed)
+    {
+        std::optional<HttpSession::Answer> got;
+        QEventLoop loop;
+        QTimer::singleShot(2 * HttpSession::kDeadlineMs, &loop, &QEventLoop::quit);
+        QElapsedTimer took;
+        took.start();
+        session.Get(QUrl::fromEncoded(url), {}, [&](const HttpSession::Answer& a) {
+            got = a;
+            loop.quit();
+        });
+        loop.exec();
+        *elapsed = took.elapsed();
+        return got;
+    }
+
     ReplyServer m_plain{false};
     ReplyServer m_secure{true};
 };
@@ -479,21 +508,13 @@ void TestHttpSession::answers()
     QFETCH(int, secureRequests);
     QFETCH(bool, quick);
     if (url.startsWith("https") && !QSslSocket::supportsSsl()) QSKIP("no TLS here");
-    for (ReplyServer* server : {&m_plain, &m_secure}) {
-        server->reset();
-        server->feed = Feed(feed);
-    }
-    m_plain.replies = plain;
-    m_secure.replies = secure;
+    serve(plain, secure, Feed(feed));
 
     // Straight to the servers, whatever proxy the machine running the test names.
     HttpSession session("Agent-Test", HttpProxy());
-    std::optional<HttpSession::Answer> got;
-    QElapsedTimer took;
-    took.start();
-    session.Get(QUrl::fromEncoded(url), {}, [&](const HttpSession::Answer& a) { got = a; });
-    QTRY_VERIFY_WITH_TIMEOUT(got.has_value(), 2 * HttpSession::kDeadlineMs);
-    const qint64 elapsed = took.elapsed();
+    qint64 elapsed = 0;
+    const std::optional<HttpSession::Answer> got = ask(session, url, &elapsed);
+    QVERIFY(got);
 
     QCOMPARE(got->status, status);
     QCOMPARE(got->body, body);
@@ -633,12 +654,7 @@ void TestHttpSession::throughAProxy()
     QFETCH(QList<QByteArray>, plainPaths);
     QFETCH(QList<QByteArray>, securePaths);
     if (url.startsWith("https") && !QSslSocket::supportsSsl()) QSKIP("no TLS here");
-    for (ReplyServer* server : {&m_plain, &m_secure}) {
-        server->reset();
-        server->feed = Feed::Whole;
-    }
-    m_plain.replies = plain;
-    m_secure.replies = secure;
+    serve(plain, secure, Feed::Whole);
 
     std::optional<TinyProxy> proxy;
     if (!config.isNull()) {
@@ -654,13 +670,10 @@ void TestHttpSession::throughAProxy()
     }
 
     HttpSession session("Agent-Test", HttpProxy::fromEnvironment(environment));
-    std::optional<HttpSession::Answer> got;
-    QElapsedTimer took;
-    took.start();
-    session.Get(QUrl::fromEncoded(url), {}, [&](const HttpSession::Answer& a) { got = a; });
-    QTRY_VERIFY_WITH_TIMEOUT(got.has_value(), 2 * HttpSession::kDeadlineMs);
-    QVERIFY2(took.elapsed() < HttpSession::kDeadlineMs / 2,
-             qPrintable(QString::number(took.elapsed())));
+    qint64 elapsed = 0;
+    const std::optional<HttpSession::Answer> got = ask(session, url, &elapsed);
+    QVERIFY(got);
+    QVERIFY2(elapsed < HttpSession::kDeadlineMs / 2, qPrintable(QString::number(elapsed)));
 
     QCOMPARE(got->status, status);
     QCOMPARE(got->body, body);

@@ -158,31 +158,35 @@ void HttpSession::OnClosed()
 
 int HttpSession::TakeHead(QList<QByteArray>& lines)
 {
-    // A head ends with an empty line (CR LF, or a bare LF).
-    qsizetype end = m_in.indexOf("\r\n\r\n");
-    if (end >= 0) end += 4;
-    const qsizetype bare = m_in.indexOf("\n\n");
-    if (bare >= 0 && (end < 0 || bare + 2 < end)) end = bare + 2;
-    // One cap for all the heads of the connection, interim ones and a
-    // proxy's included.
-    const qsizetype room = kMaxHeadBytes - m_nHeadBytes;
-    if (end < 0 && m_in.size() <= room) return 0;
-    if (end < 0 || end > room) return -1;
-    m_nHeadBytes += end;
-    lines = m_in.left(end).split('\n');
-    m_in.remove(0, end);
-    const int status = parseStatusLine(lines[0].trimmed());
-    return status == 0 ? -1 : status;
+    int status = 0;
+    do {
+        // A head ends with an empty line (CR LF, or a bare LF).
+        qsizetype end = m_in.indexOf("\r\n\r\n");
+        if (end >= 0) end += 4;
+        const qsizetype bare = m_in.indexOf("\n\n");
+        if (bare >= 0 && (end < 0 || bare + 2 < end)) end = bare + 2;
+        // One cap for all the heads of the connection, interim ones and a
+        // proxy's included.
+        const qsizetype room = kMaxHeadBytes - m_nHeadBytes;
+        if (end < 0 && m_in.size() <= room) return 0;
+        if (end < 0 || end > room) return -1;
+        m_nHeadBytes += end;
+        lines = m_in.left(end).split('\n');
+        m_in.remove(0, end);
+        status = parseStatusLine(lines[0].trimmed());
+        if (status == 0) return -1;
+        // An interim answer (100 Continue, 103 Early Hints) comes before the
+        // answer and says nothing of it; a switch of protocols, never asked
+        // for, ends the exchange.
+    } while (status < 200 && status != 101);
+    return status;
 }
 
 bool HttpSession::ParseTunnelAnswer()
 {
     QList<QByteArray> lines;
-    int status = 0;
-    do {
-        status = TakeHead(lines);
-        if (status == 0) return true;
-    } while (status > 0 && status < 200);
+    const int status = TakeHead(lines);
+    if (status == 0) return true;
     // Only a success opens the tunnel, and nothing comes through it before
     // the handshake, which the client begins.
     auto* secure = qobject_cast<QSslSocket*>(m_socket);
@@ -199,18 +203,12 @@ bool HttpSession::ParseTunnelAnswer()
 bool HttpSession::ParseHead()
 {
     QList<QByteArray> lines;
-    int status = 0;
-    do {
-        status = TakeHead(lines);
-        if (status == 0) return true;
-        if (status < 0) {
-            Finish(Ending::Broken);
-            return false;
-        }
-        // An interim answer (100 Continue, 103 Early Hints) comes before the
-        // answer and says nothing of it; a switch of protocols, never asked
-        // for, ends the exchange below.
-    } while (status < 200 && status != 101);
+    const int status = TakeHead(lines);
+    if (status == 0) return true;
+    if (status < 0) {
+        Finish(Ending::Broken);
+        return false;
+    }
 
     QByteArray location;
     for (const QByteArray& line : lines.mid(1)) {

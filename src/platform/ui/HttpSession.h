@@ -73,8 +73,9 @@ private:
     // Reads what the buffer holds; false when the answer has ended.
     bool ParseHead();
     bool ParseTunnelAnswer();
-    // Takes the next whole head off the buffer into lines: its status, 0
-    // while it is not whole yet, -1 when it is malformed or past the cap.
+    // Takes the heads off the buffer up to the answer's own, past interim
+    // answers; the answer's lines and status, 0 while it is not whole yet, -1
+    // when a head is malformed or goes past the cap.
     int TakeHead(QList<QByteArray>& lines);
     bool ParseBody();
     bool TakeChunks();
