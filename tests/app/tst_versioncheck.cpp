@@ -460,7 +460,8 @@ void TestVersionCheck::throughTheDesktopsProxy()
     QCOMPARE(proxy.Requests(),
              QList<QByteArray>{"GET http://" + server + "/verrepo/RUVO/version.txt HTTP/1.1"});
     QCOMPARE(m_server.requests.size(), 1);
-    QVERIFY2(m_server.requests[0].contains("\r\nVia: 1.1 tinyproxy"), m_server.requests[0].constData());
+    QVERIFY2(m_server.requests[0].contains("\r\nVia: 1.1 tinyproxy"),
+             m_server.requests[0].constData());
     QCOMPARE(int(Globals::m_bUpdateReady), 1);
     QTRY_VERIFY_WITH_TIMEOUT(homePageOffersUpgrade(*m_fixture), 30000);
     QCOMPARE(m_fixture->read("update/version.txt"), "20120831");
