@@ -14,6 +14,9 @@ public:
     int m_nZsdid = 0;
     QString m_strFileName;
     int m_nLength = 0;
+    // The length is what the media estimate while they play (it may still
+    // grow): nothing counts as listened to the end against it.
+    int m_bLengthEstimated = 0;
     int m_nJifen = 0;
     QString m_strDesc;
     qint64 m_tStart = 0;

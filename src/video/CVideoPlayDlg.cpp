@@ -10,6 +10,7 @@
 #include <QRegularExpression>
 #include <algorithm>
 #include <cerrno>
+#include <memory>
 
 #include "app/CQuillonDlg.h"
 #include "data/CKM.h"
@@ -343,11 +344,10 @@ int CVideoPlayDlg::OpenSectionFile(const QString& strFileName)
     const QString path = SectionPath(strFileName);
     // The one look at what stands there, and the regular file found opened:
     // the media back end is handed that, never the name to open again.
-    auto* file = new QFile;
+    auto file = std::make_unique<QFile>();
     const RegularFile::Status status =
         path.isEmpty() ? RegularFile::Missing : RegularFile::open(*file, path);
     const int errnum = errno;
-    if (status != RegularFile::Ok) delete std::exchange(file, nullptr);
     // The section left behind must not play on under this one's name, nor its
     // position be taken for this one's.
     FreeGraph();
@@ -360,17 +360,18 @@ int CVideoPlayDlg::OpenSectionFile(const QString& strFileName)
         return 1;
     }
     if (status != RegularFile::Ok) {
-        ReportPlayFailure(QDir::toNativeSeparators(path), RegularFile::reasonText(status, errnum));
+        // A folder of the lesson's name is said to be one (the common reason
+        // speaks of making a file).
+        const QString reason = status == RegularFile::NotRegular && errnum == EISDIR
+                                   ? QStringLiteral("这是一个文件夹，不是课程文件")
+                                   : RegularFile::reasonText(status, errnum);
+        ReportPlayFailure(QDir::toNativeSeparators(path), reason);
         return 2;
     }
 
+    // An open regular file always makes a graph.
     m_pGraph = new MediaGraph(this);
-    if (!m_pGraph->RenderFile(file)) {
-        Globals::WriteLog(QStringLiteral("CVideoPlayDlg::OpenSectionFile: %1 cannot be rendered")
-                              .arg(strFileName));
-        FreeGraph();
-        return 1;
-    }
+    m_pGraph->RenderFile(std::move(file));
     CViewingRecord::StartStretch(m_pCurVideo);
     m_pGraph->SetNotifyWindow(this, WM_GRAPHNOTIFY);
     m_pGraph->SetOwner(m_pPlayer);
@@ -394,7 +395,7 @@ void CVideoPlayDlg::OnMediaLoaded()
     if (!m_pGraph) return;
     // Some media learn their length only while they play: whether a lesson
     // has played is told by what played, at its end.
-    TakeLength();
+    TakeLength(LengthAt::Load);
     UpdatePlayPosition();
     m_bGraphBuilt = 1;
     // A pause or a stop pressed while the media was loading holds.
@@ -407,15 +408,27 @@ void CVideoPlayDlg::OnMediaLoaded()
     m_pPlayer->setFocus();
 }
 
-void CVideoPlayDlg::TakeLength()
+void CVideoPlayDlg::TakeLength(LengthAt at)
 {
     qint64 duration = 0;
-    if (!m_pGraph || !m_pGraph->GetDuration(&duration) || duration <= 0) return;
+    if (!m_pGraph || !m_pGraph->GetDuration(&duration)) return;
+    if (at == LengthAt::Load) m_bLengthEstimated = duration <= 0;
+    if (at == LengthAt::Play) m_bLengthEstimated = true;
+    qint64 position = 0;
+    if (at == LengthAt::End && m_bLengthEstimated && m_pGraph->GetCurrentPosition(&position)) {
+        duration = qMax(duration, position);
+        m_bLengthEstimated = false;
+    }
+    if (duration <= 0) {
+        // The course file's length stands, as an estimate.
+        CViewingRecord::LengthUnknown(m_pCurVideo);
+        return;
+    }
     m_llDuration = duration;
     // Less than a second is no lesson's length: what is left of one cut short
     // leaves the list's length as it was.
     if (duration >= CViewingRecord::kUnitsPerSecond)
-        CViewingRecord::SetLength(m_pCurVideo, m_llDuration);
+        CViewingRecord::SetLength(m_pCurVideo, m_llDuration, m_bLengthEstimated);
 }
 
 void CVideoPlayDlg::OnMediaFailed(const QString& strReason)
@@ -630,7 +643,7 @@ void CVideoPlayDlg::OnGraphNotify()
             break;
         case MediaGraph::LengthChanged:
             if (m_bGraphBuilt) {
-                TakeLength();
+                TakeLength(LengthAt::Play);
                 ShowPlayTime(0);
             }
             break;
@@ -651,18 +664,20 @@ void CVideoPlayDlg::OnGraphNotify()
                 OnMediaFailed(QStringLiteral("it ended with nothing played"));
                 break;
             }
+            // Its position is read no more: the ticks while the message below
+            // is open would take back the end the record is given.
+            KillTimer(IDT_PLAY_POSITION);
+            m_nTimerID = 0;
+            m_bPlaying = 0;
+            // The length is known at the end, and the status decided against it.
+            TakeLength(LengthAt::End);
+            UpdatePlayPosition();
             StopGraph();
             UpdateData(true);
             CViewingRecord::ReachEnd(m_pCurVideo);
             if (m_bContinue) {
-                const bool last = m_nCurSection >= PlaylistSize();
+                // The next section's ticks start once its medium has loaded.
                 OnNextSection();
-                // Nothing plays any more: the ticks would stretch the record.
-                if (last) {
-                    KillTimer(IDT_PLAY_POSITION);
-                    m_nTimerID = 0;
-                    m_bPlaying = 0;
-                }
             } else {
                 MsgBox::show(QStringLiteral("文件%1播放完毕！")
                                  .arg(m_pCurVideo ? m_pCurVideo->m_strFileName : m_strCurFile));

@@ -114,7 +114,8 @@ public:
     QList<CVideo*> m_arrPlaylist;  // not owned
     QWidget* m_pPlayer = nullptr;  // the video area
     MediaGraph* m_pGraph = nullptr;
-    qint64 m_llDuration = 0;  // 100-nanosecond units
+    qint64 m_llDuration = 0;          // 100-nanosecond units
+    bool m_bLengthEstimated = false;  // m_llDuration may still change
     QImage m_bmpBackground;
     int m_nGraphState = 0;  // 0 stopped, 1 paused, 2 running, as last set here
 
@@ -132,9 +133,13 @@ private:
     // The steps of an opening that need the loaded media: length, first tick
     // and position timer.
     void OnMediaLoaded();
+    // When a length is taken: the one a medium has as it loads is its own;
+    // one told while it plays is the media's estimate (it may still grow);
+    // at its end the length is where it ended, when it had none of its own.
+    enum class LengthAt { Load, Play, End };
     // The length the graph knows now, once it has one, to the panel and the
     // record.
-    void TakeLength();
+    void TakeLength(LengthAt at);
     // The panel with no length and no time played.
     void ShowNothingPlayed();
     // The volume slider on the step of that volume (hundredths of a decibel).

@@ -20,9 +20,16 @@ void CViewingRecord::ExtendStretch(CVideo* pVideo)
     if (pVideo) pVideo->m_tEnd = Clock::now();
 }
 
-void CViewingRecord::SetLength(CVideo* pVideo, qint64 llDuration)
+void CViewingRecord::SetLength(CVideo* pVideo, qint64 llDuration, bool bEstimated)
 {
-    if (pVideo) pVideo->m_nLength = int(llDuration / kUnitsPerSecond);
+    if (!pVideo) return;
+    pVideo->m_nLength = int(llDuration / kUnitsPerSecond);
+    pVideo->m_bLengthEstimated = bEstimated ? 1 : 0;
+}
+
+void CViewingRecord::LengthUnknown(CVideo* pVideo)
+{
+    if (pVideo) pVideo->m_bLengthEstimated = 1;
 }
 
 void CViewingRecord::Tick(CVideo* pVideo, qint64 llPosition)
@@ -33,7 +40,10 @@ void CViewingRecord::Tick(CVideo* pVideo, qint64 llPosition)
     if (llPosition >= kUnitsPerSecond) pVideo->m_bStretchPlayed = 1;
     if (!pVideo->m_bStretchPlayed) return;
     pVideo->m_nPos = int(llPosition / kUnitsPerSecond);
-    pVideo->m_nStatus = pVideo->m_nPos >= pVideo->m_nLength - 3 ? 1 : -1;
+    // An early estimate of a length (a variable-rate MP3 with no header of its
+    // length) may fall far short of the end.
+    pVideo->m_nStatus =
+        !pVideo->m_bLengthEstimated && pVideo->m_nPos >= pVideo->m_nLength - 3 ? 1 : -1;
     pVideo->m_bChanged = 1;
     pVideo->m_tEnd = Clock::now();
 }

@@ -23,11 +23,15 @@ public:
     static void StartStretch(CVideo* pVideo);
     // The stretch reaches the present.
     static void ExtendStretch(CVideo* pVideo);
-    // The length of the opened media, in whole seconds.
-    static void SetLength(CVideo* pVideo, qint64 llDuration);
+    // The length of the opened media, in whole seconds; bEstimated: what the
+    // media estimate while they play, which may still change.
+    static void SetLength(CVideo* pVideo, qint64 llDuration, bool bEstimated = false);
+    // The media tell no length (yet): the one the video has is no more than
+    // an estimate.
+    static void LengthUnknown(CVideo* pVideo);
     // A position tick: once the stretch has played, the listened position,
-    // the status (1 within three seconds of the end, else -1), the changed
-    // mark and the stretch's end.
+    // the status (1 within three seconds of an end that is known, not
+    // estimated, else -1), the changed mark and the stretch's end.
     static void Tick(CVideo* pVideo, qint64 llPosition);
     // Whether the open stretch has played.
     static bool Played(const CVideo* pVideo);

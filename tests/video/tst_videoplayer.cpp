@@ -9,8 +9,10 @@
 #include <functional>
 
 #include "AppFixture.h"
+#include "FaultFs.h"
 #include "HtmlViewTester.h"
 #include "PlantedFile.h"
+#include "SlowDisk.h"
 #include "TestMain.h"
 #include "app/CErrorDlg.h"
 #include "app/CExamDlg.h"
@@ -146,26 +148,74 @@ const QString kRebuilt = QStringLiteral("is played on a new player");
 const QRegularExpression kPictureInTheInterfaceThread(
     QStringLiteral("Failed to start video surface due to main thread blocked"));
 
-// 4.7 s of tone as a streaming encoder writes it (a GStreamer encoder and
-// muxer, as gst-launch-1.0 takes them), with no header that tells the length:
-// the length is learnt while it plays. Empty when the encoder cannot be run.
-QByteArray encodedTone(const QString& encoder)
+// What a GStreamer pipeline (as gst-launch-1.0 takes it, without its sink)
+// writes into a file. Empty when it cannot be run.
+QByteArray gstWritten(const QString& pipeline)
 {
     QTemporaryDir dir;
-    const QString out = dir.filePath(QStringLiteral("tone"));
+    const QString out = dir.filePath(QStringLiteral("out"));
     QProcess gst;
     gst.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    gst.start(QStringLiteral("gst-launch-1.0"),
-              QProcess::splitCommand(
-                  QStringLiteral("-q audiotestsrc num-buffers=47 samplesperbuffer=4410 ! "
-                                 "audio/x-raw,rate=44100,channels=1 ! audioconvert ! %1 ! "
-                                 "filesink location=%2")
-                      .arg(encoder, out)));
+    gst.start(
+        QStringLiteral("gst-launch-1.0"),
+        QProcess::splitCommand(QStringLiteral("-q %1 ! filesink location=%2").arg(pipeline, out)));
     if (!gst.waitForFinished(60000) || gst.exitStatus() != QProcess::NormalExit ||
         gst.exitCode() != 0)
         return {};
     QFile file(out);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Tenths of a second of sound as a streaming encoder writes it (a GStreamer
+// encoder and muxer), with no header that tells the length: the length is
+// learnt while it plays. Empty when the encoder cannot be run.
+QByteArray encodedSound(const QString& encoder, int tenths,
+                        const QString& wave = QStringLiteral("sine"))
+{
+    return gstWritten(QStringLiteral("audiotestsrc wave=%1 num-buffers=%2 samplesperbuffer=4410 ! "
+                                     "audio/x-raw,rate=44100,channels=1 ! audioconvert ! %3")
+                          .arg(wave)
+                          .arg(tenths)
+                          .arg(encoder));
+}
+
+// 4.7 s of tone so written.
+QByteArray encodedTone(const QString& encoder)
+{
+    return encodedSound(encoder, 47);
+}
+
+// A lesson with a tiny Motion-JPEG picture (64 by 48, 8 frames a second).
+QByteArray tinyLesson(int seconds)
+{
+    return gstWritten(QStringLiteral("videotestsrc num-buffers=%1 ! "
+                                     "video/x-raw,width=64,height=48,framerate=8/1 ! jpegenc ! "
+                                     "avimux")
+                          .arg(seconds * 8));
+}
+
+// An MP4 lesson (its index written after its pictures, as a muxer that
+// streams writes it) cut in half: the index is gone.
+QByteArray halfAnMp4()
+{
+    const QByteArray mp4 =
+        gstWritten(QStringLiteral("videotestsrc num-buffers=40 ! "
+                                  "video/x-raw,width=160,height=120,framerate=8/1 ! avenc_mpeg4 ! "
+                                  "mp4mux"));
+    return mp4.left(mp4.size() / 2);
+}
+
+// 20 s of variable-rate MP3 with no header of its length, 5 s of noise then
+// silence: the media estimate its length from the noise at first, far short.
+QByteArray vbrMp3WithALateLength()
+{
+    const QString encoder = QStringLiteral("lamemp3enc target=quality quality=4");
+    const QByteArray noise = encodedSound(encoder, 50, QStringLiteral("white-noise"));
+    const QByteArray silence = encodedSound(encoder, 150, QStringLiteral("silence"));
+    if (noise.isEmpty() || silence.isEmpty() || noise.left(4096).contains("Xing") ||
+        noise.left(4096).contains("Info"))
+        return {};
+    return noise + silence;
 }
 
 // An MP3 with no Xing or Info frame: its first frame is sound.
@@ -308,6 +358,11 @@ private slots:
     void leavingBeforeLoad();
     void exitBeforeLoad();
     void failsWhilePlaying();
+    void programHeld();
+    void slowDisk_data();
+    void slowDisk();
+    void stoppedBeforeAnEstimatedEnd();
+    void pausedAtItsStart();
     void returnToTheList();
     void noDeadEnd_data();
     void noDeadEnd();
@@ -538,6 +593,10 @@ void TestVideoPlayer::playedToItsEnd_data()
     QTest::newRow("MP3, variable rate, no Xing header") << mp3WithoutLengthHeader(true) << 4;
     QTest::newRow("AAC, ADTS stream")
         << encodedTone(QStringLiteral("avenc_aac ! aacparse ! audio/mpeg,stream-format=adts")) << 4;
+    // Its length estimated far short at first: the end gives it.
+    QTest::newRow("MP3, variable rate, 20 s, no Xing header") << vbrMp3WithALateLength() << 20;
+    // Longer than the media are watched for moving at their start.
+    QTest::newRow("AVI, 25 s, tiny picture") << tinyLesson(25) << 25;
 }
 
 void TestVideoPlayer::playedToItsEnd()
@@ -548,15 +607,25 @@ void TestVideoPlayer::playedToItsEnd()
     const auto restore = putLesson(content);
     CVideo* v = sittingLeft();
     const int failures = tracedTimes("v.1-2.avi cannot be played");
+    const int rebuilt = tracedTimes(kRebuilt);
+    // The end's message stays open a while, as a learner reads it; the label
+    // is taken as the end left it.
+    QString label;
+    MsgBox::setPresenter([this, &label](const MsgBox::Message& m) {
+        MsgBox::recorded().append(m);
+        label = player()->m_staticPlayTime->text();
+        QTest::qWait(1000);
+        return int(MsgBox::IdOk);
+    });
+    const auto unpresent = qScopeGuard([] { MsgBox::setPresenter({}); });
     page()->BuildVideoListPage(0);
     page()->m_strSeq = QStringLiteral("2");
     QCOMPARE(page()->StartPlaylist(), 0);
-    QTRY_VERIFY_WITH_TIMEOUT(!MsgBox::recorded().isEmpty(), kWait);
-    // The label as the end left it.
-    const QString label = player()->m_staticPlayTime->text();
-    QTest::qWait(300);
+    QTRY_VERIFY_WITH_TIMEOUT(!MsgBox::recorded().isEmpty(), kWait + length * 1000);
+    QTest::qWait(1300);
     QCOMPARE(shownMessages(), QStringList{"文件v.1-2.avi播放完毕！"});
     QCOMPARE(tracedTimes("v.1-2.avi cannot be played"), failures);
+    QCOMPARE(tracedTimes(kRebuilt), rebuilt);
     const QString lengthText = QString::asprintf("%02d:%02d", length / 60, length % 60);
     QCOMPARE(label, "正在播放 " + lengthText + "/" + lengthText);
     QCOMPARE(player()->m_llDuration / kSecond, length);
@@ -1096,7 +1165,8 @@ void TestVideoPlayer::specialFile_data()
     QTest::newRow("FIFO") << PlantedFile::Fifo << notRegular;
     QTest::newRow("link to /dev/zero") << PlantedFile::EndlessDevice << notRegular;
     QTest::newRow("socket") << PlantedFile::Socket << notRegular;
-    QTest::newRow("folder") << PlantedFile::Folder << QStringLiteral("同名的文件夹已存在");
+    QTest::newRow("folder") << PlantedFile::Folder
+                            << QStringLiteral("这是一个文件夹，不是课程文件");
 }
 
 void TestVideoPlayer::specialFile()
@@ -1155,29 +1225,41 @@ void TestVideoPlayer::unplayableFile_data()
     QTest::newRow("a lesson cut to 4 KB, after a played section") << demoLesson(4096) << true;
     QTest::newRow("a lesson cut to 50 KB, after a played section") << demoLesson(50 * 1024) << true;
     QTest::newRow("a lesson cut to 50 KB, from the list") << demoLesson(50 * 1024) << false;
+    QTest::newRow("a lesson cut to 4 KB, from the list") << demoLesson(4096) << false;
+    QTest::newRow("an MP4 cut in half, from the list") << halfAnMp4() << false;
 }
 
 void TestVideoPlayer::unplayableFile()
 {
     QFETCH(QByteArray, content);
     QFETCH(bool, afterPlaying);
+    QVERIFY(!content.isEmpty() ||
+            QTest::currentDataTag() == QByteArray("empty, after a played section"));
     g_now = 1'800'000'000;
     Clock::setNowForTest([] { return g_now; });
     const auto restore = putLesson(content);
     CVideo* bad = sittingLeft();
     const int length = bad->m_nLength;
+    const int rebuilt = tracedTimes(kRebuilt);
+    QElapsedTimer opened;
     if (afterPlaying) {
         QVERIFY(start(0, 1));
         QVERIFY(waitPlayed(0));
         g_now += 10;
+        opened.start();
         clickButton(player()->m_pBtnNext);
     } else {
+        opened.start();
         QVERIFY(startRunAtSection2());
     }
     QCOMPARE(player()->m_nCurSection, 2);
 
     expectPlayFailure();
     if (QTest::currentTestFailed()) return;
+    // Told as soon as the media say what the file holds: not after the time a
+    // medium is given to move, nor on a second player.
+    QVERIFY2(opened.elapsed() < 8000, qPrintable(QString::number(opened.elapsed())));
+    QCOMPARE(tracedTimes(kRebuilt), rebuilt);
     // The panel shows no time of the section before, and shows the volume.
     QCOMPARE(player()->m_staticPlayTime->text(), "正在播放 00:00/00:00");
     QCOMPARE(player()->m_sliderPosition->GetPos(), 0);
@@ -1503,6 +1585,128 @@ void TestVideoPlayer::failsWhilePlaying()
     QCOMPARE(v->m_nTimeUsed, at(row[9]).secsTo(at(row[10])));
 }
 
+void TestVideoPlayer::programHeld()
+{
+    // The whole program stopped a while (SIGSTOP, as a stopped session or a
+    // swapping machine holds it) and continued: the media's clock ran on
+    // meanwhile, but what nobody saw is neither passed over nor booked.
+    const auto restore = putLesson(CLessonVideo::Make(QStringLiteral("第二课"), 16));
+    CVideo* v = videos()[1];
+    QVERIFY(start(0, 2));
+    QTRY_VERIFY_WITH_TIMEOUT(v->m_nPos >= 2, kWait);
+    const int seen = v->m_nPos;
+    QProcess stopper;
+    stopper.start(QStringLiteral("sh"),
+                  {QStringLiteral("-c"), QStringLiteral("kill -STOP %1; sleep 8; kill -CONT %1")
+                                             .arg(QCoreApplication::applicationPid())});
+    QVERIFY(stopper.waitForFinished(kWait));
+    // The ticks after it.
+    int furthest = v->m_nPos;
+    QElapsedTimer after;
+    after.start();
+    while (after.elapsed() < 1500) {
+        QTest::qWait(50);
+        furthest = qMax(furthest, v->m_nPos);
+    }
+    QVERIFY2(furthest <= seen + 3,
+             qPrintable(QStringLiteral("%1 after %2").arg(furthest).arg(seen)));
+    QCOMPARE(v->m_nStatus, -1);
+    QVERIFY(MsgBox::recorded().isEmpty());
+    // It plays on from there.
+    QTRY_VERIFY_WITH_TIMEOUT(v->m_nPos > furthest, kWait);
+}
+
+void TestVideoPlayer::slowDisk_data()
+{
+    QTest::addColumn<QByteArray>("content");  // of section 2
+    QTest::addColumn<qint64>("limit");        // bytes a second read, 0 none
+    QTest::addColumn<qint64>("failFrom");     // where reads fail on, -1 nowhere
+    // Three large noisy pictures, a second each: the first alone takes the
+    // disk longer than loading is ever given on a machine.
+    QTest::newRow("read at 10 KB/s")
+        << gstWritten(QStringLiteral("videotestsrc pattern=snow num-buffers=3 ! "
+                                     "video/x-raw,width=800,height=600,framerate=1/1 ! "
+                                     "jpegenc quality=95 ! avimux"))
+        << qint64(10 * 1024) << qint64(-1);
+    const QByteArray lesson = CLessonVideo::Make(QStringLiteral("第二课"), 16);
+    QTest::newRow("reads failing from its middle") << lesson << qint64(0) << lesson.size() / 2;
+}
+
+void TestVideoPlayer::slowDisk()
+{
+    // A good lesson on a disk that gives its data slowly (a network share, a
+    // slow card) plays late, and is not told broken while its data arrives;
+    // one whose reads fail is told.
+    QFETCH(QByteArray, content);
+    QFETCH(qint64, limit);
+    QFETCH(qint64, failFrom);
+    QVERIFY(!content.isEmpty());
+    const auto restore = putLesson(content);
+    const QString folder = m_fixture->file("dat/video");
+    const QString file = m_fixture->file("dat/video/v.1-2.avi");
+    SlowDisk disk(folder);
+    if (!disk.ok()) QSKIP(qPrintable(disk.error()));
+    QVERIFY(disk.Forget(file));
+    if (limit > 0 && !disk.LimitReads(limit)) QSKIP(qPrintable(disk.error()));
+    if (failFrom >= 0) QVERIFY(disk.FailFrom(file, failFrom));
+    CVideo* v = sittingLeft();
+    QVERIFY(startRunAtSection2());
+    if (failFrom >= 0) {
+        expectPlayFailure();
+        return;
+    }
+    // Far beyond what the first picture takes at that rate.
+    QVERIFY(
+        QTest::qWaitFor([&] { return !MsgBox::recorded().isEmpty() || position() > kSecond / 2; },
+                        content.size() * 1000 / limit + kWait));
+    QVERIFY2(MsgBox::recorded().isEmpty(), qPrintable(shownMessages().join(u'\n')));
+    QVERIFY(!traced("v.1-2.avi cannot be played"));
+    QCOMPARE(player()->m_pCurVideo, v);
+}
+
+void TestVideoPlayer::stoppedBeforeAnEstimatedEnd()
+{
+    // A variable-rate MP3 with no header of its length: the media estimate it
+    // short of its 20 s while it plays. Stopped before its end, it has not
+    // been listened to the end.
+    const QByteArray mp3 = vbrMp3WithALateLength();
+    QVERIFY2(!mp3.isEmpty(), "gst-launch-1.0 with lamemp3enc did not run");
+    const auto restore = putLesson(mp3);
+    CVideo* v = sittingLeft();
+    QVERIFY(start(0, 2));
+    QTRY_VERIFY_WITH_TIMEOUT(v->m_nStatus == 1 || v->m_nPos >= 14, kWait);
+    const int reached = v->m_nPos;
+    QVERIFY2(v->m_nLength < 20, qPrintable(QString::number(v->m_nLength)));
+    clickButton(player()->m_pBtnStop);
+    QCOMPARE(v->m_nStatus, -1);
+    const QStringList rows = videoRows();
+    QCOMPARE(rows.size(), 1);
+    const QStringList row = rows[0].split(u'|');
+    QCOMPARE(row.mid(6, 3), (QStringList{"v.1-2.avi", "0", QString::number(reached)}));
+    QCOMPARE(row[12], "-1");
+}
+
+void TestVideoPlayer::pausedAtItsStart()
+{
+    // Paused as soon as its medium has loaded, before it has moved, and held
+    // there longer than a running medium is given to move: it is not taken
+    // for one that does not play (no second player), and plays when asked.
+    const int rebuilt = tracedTimes(kRebuilt);
+    page()->BuildVideoListPage(1);
+    page()->m_strSeq = QStringLiteral("1");
+    QCOMPARE(page()->StartPlaylist(), 0);
+    QVERIFY(QTest::qWaitFor(
+        [this] { return player()->m_pGraph && player()->m_pGraph->GetDuration(nullptr); }, kWait));
+    clickButton(player()->m_pBtnPause);
+    QCOMPARE(player()->m_nGraphState, 1);
+    QTest::qWait(11000);
+    QCOMPARE(tracedTimes(kRebuilt), rebuilt);
+    QVERIFY(!traced("v.1-1.avi cannot be played"));
+    clickButton(player()->m_pBtnPlay);
+    QTRY_VERIFY_WITH_TIMEOUT(position() > kSecond, kWait);
+    QVERIFY(MsgBox::recorded().isEmpty());
+}
+
 void TestVideoPlayer::returnToTheList()
 {
     QVERIFY(start(1, 1));
@@ -1654,6 +1858,7 @@ void TestVideoPlayer::stretchClosedAtExit()
 
 QUILLON_TEST_ENTRY(TestVideoPlayer, argc, argv)
 {
+    FaultFs::Prepare();
     AppFixture::UseScreen(1280, 1024);
     CQuillonApp::PrepareProcess();
     CQuillonApp app(argc, argv);

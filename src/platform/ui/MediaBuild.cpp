@@ -8,11 +8,22 @@
 #include <QTimer>
 #include <QUrl>
 #include <QVideoSink>
+#include <chrono>
 
 namespace {
 
 // A medium that has not loaded by then never will.
 constexpr int kLoadingGraceMs = 30000;
+// The player tells its position ten times a second while it plays; a thread
+// that has not run for this long was held with the whole program.
+constexpr qint64 kHeldMs = 4000;
+
+qint64 steadyMs()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
 
 }  // namespace
 
@@ -46,10 +57,18 @@ void MediaBuild::Setup(float volume)
     m_pPlayer->setVideoSink(m_pSink);
     connect(m_pPlayer, &QMediaPlayer::mediaStatusChanged, this,
             [this](QMediaPlayer::MediaStatus status) {
-                if (status == QMediaPlayer::InvalidMedia)
+                if (status == QMediaPlayer::InvalidMedia) {
                     OnError(m_pPlayer->errorString());
-                else
-                    emit StatusChanged(status);
+                    return;
+                }
+                // Its streams are told before it has loaded: one with neither
+                // would sit at its start for ever, neither moving nor ending.
+                if (status == QMediaPlayer::LoadedMedia && !m_pPlayer->hasVideo() &&
+                    !m_pPlayer->hasAudio()) {
+                    OnError(QStringLiteral("it holds neither picture nor sound"));
+                    return;
+                }
+                emit StatusChanged(status);
             });
     connect(m_pPlayer, &QMediaPlayer::errorOccurred, this,
             [this](QMediaPlayer::Error error, const QString& text) {
@@ -57,7 +76,11 @@ void MediaBuild::Setup(float volume)
                 OnError(text.isEmpty() ? QStringLiteral("media error %1").arg(int(error)) : text);
             });
     connect(m_pPlayer, &QMediaPlayer::durationChanged, this, &MediaBuild::DurationChanged);
-    connect(m_pPlayer, &QMediaPlayer::positionChanged, this, &MediaBuild::PositionChanged);
+    connect(m_pPlayer, &QMediaPlayer::positionChanged, this, [this](qint64 ms) {
+        Heard();
+        emit PositionChanged(ms);
+    });
+    connect(m_pPlayer, &QMediaPlayer::playbackStateChanged, this, [this] { Heard(); });
     connect(m_pPlayer, &QMediaPlayer::seekableChanged, this, &MediaBuild::SeekableChanged);
 }
 
@@ -67,6 +90,14 @@ void MediaBuild::OnError(const QString& text)
     if (m_bFailed) return;
     m_bFailed = true;
     emit Failed(text);
+}
+
+void MediaBuild::Heard()
+{
+    // A medium that ends or stops after the hold tells it too.
+    const qint64 now = steadyMs();
+    if (m_llHeardAtMs >= 0 && now - m_llHeardAtMs > kHeldMs) emit Held();
+    m_llHeardAtMs = m_pPlayer->playbackState() == QMediaPlayer::PlayingState ? now : -1;
 }
 
 void MediaBuild::Load(const QUrl& url)
@@ -101,7 +132,12 @@ void MediaBuild::Hold()
 void MediaBuild::Seek(qint64 ms)
 {
     QMetaObject::invokeMethod(
-        this, [this, ms] { m_pPlayer->setPosition(ms); }, Qt::QueuedConnection);
+        this,
+        [this, ms] {
+            m_pPlayer->setPosition(ms);
+            emit Sought();
+        },
+        Qt::QueuedConnection);
 }
 
 void MediaBuild::SetVolume(float linear)

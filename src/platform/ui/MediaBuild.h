@@ -49,7 +49,16 @@ signals:
     void DurationChanged(qint64 ms);
     void PositionChanged(qint64 ms);
     void SeekableChanged(bool seekable);
-    // Once per build: the medium cannot be played.
+    // A seek ordered has been carried out: what is said from here on is of
+    // the new position.
+    void Sought();
+    // The build's thread, playing, had not run for a long time (the whole
+    // program was held, as a stopped process or a swapping machine is): the
+    // media's clock ran on meanwhile, and what it skipped was neither seen
+    // nor heard. Said before the position or end that follows the hold.
+    void Held();
+    // Once per build: the medium cannot be played. A medium that loads with
+    // neither picture nor sound (what is left of one cut short) counts so.
     void Failed(const QString& text);
 
 private:
@@ -57,6 +66,9 @@ private:
     // Run in the build's thread.
     void Setup(float volume);
     void OnError(const QString& text);
+    // A report of the player's (a position, or a change of its state): Held
+    // first when it played and the thread has not run since long before.
+    void Heard();
     void TakeDown();
 
     QThread* m_pThread = nullptr;
@@ -65,4 +77,5 @@ private:
     QMediaPlayer* m_pPlayer = nullptr;
     bool m_bFailed = false;
     bool m_bTakenDown = false;
+    qint64 m_llHeardAtMs = -1;  // the last report while playing (steady clock)
 };

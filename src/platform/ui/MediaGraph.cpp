@@ -1,11 +1,15 @@
 #include "MediaGraph.h"
 
 #include <QtMultimedia/qaudio.h>
+#include <sys/mman.h>
+#include <unistd.h>
 #include <QFile>
 #include <QMediaPlayer>
 #include <QTimer>
 #include <QUrl>
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "platform/ui/MediaBuild.h"
 #include "platform/ui/VideoPane.h"
@@ -14,12 +18,31 @@
 namespace {
 
 // Far beyond what loading takes on a loaded machine; a build that has not
-// loaded by then is stuck, in its own thread.
+// loaded by then, and has read nothing of its file meanwhile, is stuck, in
+// its own thread.
 constexpr int kLoadTimeoutMs = 20000;
 // A loaded medium tells its position within a tenth of a second of running;
-// one that has not moved by then has nothing to play (what is left of a
-// lesson cut short, with no length to tell either), or its thread is stuck.
+// one that has not moved by then, and has read nothing of its file meanwhile,
+// has nothing to play or its thread is stuck.
 constexpr int kStartTimeoutMs = 10000;
+
+// How many pages of the file are in memory: they grow while the medium's data
+// arrives, however slowly the disk gives it; -1 when that cannot be told.
+qint64 residentPages(QFile* file)
+{
+    if (!file || !file->isOpen()) return -1;
+    const qint64 size = file->size();
+    if (size <= 0) return 0;
+    const long page = sysconf(_SC_PAGESIZE);
+    void* map = mmap(nullptr, size_t(size), PROT_READ, MAP_SHARED, file->handle(), 0);
+    if (map == MAP_FAILED) return -1;
+    std::vector<unsigned char> pages(size_t((size + page - 1) / page));
+    qint64 resident = -1;
+    if (mincore(map, size_t(size), pages.data()) == 0)
+        resident = std::count_if(pages.begin(), pages.end(), [](unsigned char p) { return p & 1; });
+    munmap(map, size_t(size));
+    return resident;
+}
 
 }  // namespace
 
@@ -30,13 +53,21 @@ MediaGraph::MediaGraph(QObject* parent) : QObject(parent)
     m_pLoadTimer = new QTimer(this);
     m_pLoadTimer->setSingleShot(true);
     m_pLoadTimer->setInterval(kLoadTimeoutMs);
-    connect(m_pLoadTimer, &QTimer::timeout, this,
-            [this] { OnError(QStringLiteral("the medium did not load in time")); });
+    connect(m_pLoadTimer, &QTimer::timeout, this, [this] {
+        if (DataArrived())
+            m_pLoadTimer->start();
+        else
+            OnError(QStringLiteral("the medium did not load in time"));
+    });
     m_pStartTimer = new QTimer(this);
     m_pStartTimer->setSingleShot(true);
     m_pStartTimer->setInterval(kStartTimeoutMs);
-    connect(m_pStartTimer, &QTimer::timeout, this,
-            [this] { OnError(QStringLiteral("it does not play")); });
+    connect(m_pStartTimer, &QTimer::timeout, this, [this] {
+        if (DataArrived())
+            m_pStartTimer->start();
+        else
+            OnError(QStringLiteral("it does not play"));
+    });
 }
 
 MediaGraph::~MediaGraph()
@@ -65,13 +96,20 @@ void MediaGraph::Build()
         if (IsPresent(number)) OnStatus(status);
     });
     connect(build, &MediaBuild::Failed, this, [this, number](const QString& text) {
-        if (IsPresent(number)) OnError(text);
+        if (IsPresent(number)) OnError(text, !m_bLoaded);
     });
     connect(build, &MediaBuild::DurationChanged, this, [this, number](qint64 ms) {
         if (IsPresent(number)) OnDuration(ms);
     });
+    connect(build, &MediaBuild::Sought, this, [this, number] {
+        if (IsPresent(number) && m_nSeeksPending > 0) --m_nSeeksPending;
+    });
+    connect(build, &MediaBuild::Held, this, [this, number] {
+        if (IsPlaying(number)) OnHeld();
+    });
     connect(build, &MediaBuild::PositionChanged, this, [this, number](qint64 ms) {
-        if (!IsPlaying(number)) return;
+        // What it said before a seek was carried out is of where it was.
+        if (!IsPlaying(number) || m_nSeeksPending > 0) return;
         m_llPositionMs = ms;
         if (ms > 0 && !m_bMoved) {
             m_bMoved = true;
@@ -83,7 +121,9 @@ void MediaGraph::Build()
     });
     m_pBuild = build;
     m_bMoved = false;
+    m_nSeeksPending = 0;
     build->Load(m_url);
+    DataArrived();
     m_pLoadTimer->start();
     // A second build is left alone until it has loaded: a pause or a seek
     // now would reach it while it links its streams.
@@ -100,7 +140,7 @@ void MediaGraph::OnStatus(int status)
         if (m_bRebuilding) {
             // The second build goes on where the first one was.
             m_bRebuilding = false;
-            if (m_llPositionMs > 0) m_pBuild->Seek(m_llPositionMs);
+            if (m_llPositionMs > 0) SeekTo(m_llPositionMs);
             // Its pictures from there on; the last one stays until then.
             if (m_pVideo) m_pVideo->Follow(m_pBuild->Sink());
             if (m_state == Running) m_pBuild->Play();
@@ -112,7 +152,8 @@ void MediaGraph::OnStatus(int status)
         WatchStart();
         break;
     case QMediaPlayer::EndOfMedia:
-        if (m_bRebuilding) break;
+        // An end said before a seek was carried out is not where it is now.
+        if (m_bRebuilding || m_nSeeksPending > 0) break;
         m_pStartTimer->stop();
         Notify(Complete);
         break;
@@ -130,15 +171,17 @@ void MediaGraph::OnDuration(qint64 ms)
     if (m_bLoaded) Notify(LengthChanged);
 }
 
-void MediaGraph::OnError(const QString& text)
+void MediaGraph::OnError(const QString& text, bool bMediums)
 {
     if (m_bFailed) return;
     const qint64 reached = m_bLoaded ? m_llPositionMs : 0;
     LetGo();
-    // The picture's thread may have been held up on a loaded machine: a
-    // failure is taken for the medium's only when a second build fails too.
+    // The picture's thread may have been held up on a loaded machine, or the
+    // build's own thread be stuck: such a failure is taken for the medium's
+    // only when a second build fails too. What the media say of the file
+    // before it has loaded (no stream in it, nothing to play) is the file's.
     m_llPositionMs = reached;
-    if (!m_bRebuilt) {
+    if (!m_bRebuilt && !bMediums) {
         m_bRebuilt = true;
         m_bRebuilding = true;
         m_strError = text;
@@ -152,11 +195,37 @@ void MediaGraph::OnError(const QString& text)
     Notify(ErrorAbort);
 }
 
+void MediaGraph::OnHeld()
+{
+    // What the medium skipped while nothing of the program ran is played
+    // again from where it had got to: what the learner did not see is not
+    // passed over.
+    if (m_state != Running || !m_bMoved || !m_bSeekable) return;
+    m_pBuild->Play();  // one that ended meanwhile has stopped
+    SeekTo(m_llPositionMs);
+}
+
+void MediaGraph::SeekTo(qint64 ms)
+{
+    ++m_nSeeksPending;
+    m_pBuild->Seek(ms);
+}
+
+bool MediaGraph::DataArrived()
+{
+    const qint64 resident = residentPages(m_pFile.get());
+    const bool arrived = resident > m_llResidentPages;
+    m_llResidentPages = resident;
+    return arrived;
+}
+
 void MediaGraph::WatchStart()
 {
     if (m_bLoaded && !m_bRebuilding && !m_bFailed && !m_bMoved && m_state == Running &&
-        !m_pStartTimer->isActive())
+        !m_pStartTimer->isActive()) {
+        DataArrived();
         m_pStartTimer->start();
+    }
 }
 
 MediaBuild* MediaGraph::PlayingBuild() const
@@ -164,12 +233,9 @@ MediaBuild* MediaGraph::PlayingBuild() const
     return m_bRebuilding ? nullptr : m_pBuild;
 }
 
-bool MediaGraph::RenderFile(QFile* file)
+bool MediaGraph::RenderFile(std::unique_ptr<QFile> file)
 {
-    if (!file || !file->isOpen()) {
-        delete file;
-        return false;
-    }
+    if (!file || !file->isOpen()) return false;
     LetGo();
     m_bLoaded = false;
     m_bRebuilt = false;
@@ -179,9 +245,7 @@ bool MediaGraph::RenderFile(QFile* file)
     m_llDurationMs = 0;
     m_llPositionMs = 0;
     m_strError.clear();
-    delete m_pFile;
-    m_pFile = file;
-    m_pFile->setParent(this);
+    m_pFile = std::move(file);
     // Each build opens the descriptor's own file, not the name.
     m_url = QUrl::fromLocalFile(QStringLiteral("/proc/self/fd/%1").arg(m_pFile->handle()));
     Build();
@@ -280,7 +344,7 @@ bool MediaGraph::SetPositions(qint64 position)
         return true;
     }
     if (!m_pBuild || !m_bSeekable) return false;
-    m_pBuild->Seek(ms);
+    SeekTo(ms);
     m_llPositionMs = ms;
     return true;
 }

@@ -5,6 +5,7 @@
 #include <QQueue>
 #include <QString>
 #include <QUrl>
+#include <memory>
 
 class MediaBuild;
 class QFile;
@@ -58,10 +59,10 @@ public:
     ~MediaGraph() override;
 
     // Starts loading the regular file opened for reading, which the graph
-    // takes and keeps open while it lives; false when none is open. The
-    // medium is read through that descriptor: what was found is what plays,
-    // whatever is put at its name since.
-    bool RenderFile(QFile* file);
+    // keeps open while it lives; false when none is open. The medium is read
+    // through that descriptor: what was found is what plays, whatever is put
+    // at its name since.
+    bool RenderFile(std::unique_ptr<QFile> file);
 
     // The video window goes into owner, placed by SetWindowPosition.
     void SetOwner(QWidget* owner);
@@ -96,7 +97,15 @@ private:
     void Build();
     void OnStatus(int status);
     void OnDuration(qint64 ms);
-    void OnError(const QString& text);
+    // bMediums: what the media said of the file itself, before it loaded.
+    void OnError(const QString& text, bool bMediums = false);
+    // The build's thread had not run for long while it played.
+    void OnHeld();
+    // A seek of the present build; what it says is not heard until done.
+    void SeekTo(qint64 ms);
+    // Whether more of the file is in memory than at the last look: its data
+    // still arrives from the disk.
+    bool DataArrived();
     // A loaded medium that runs must move in time (the watch ends once it has).
     void WatchStart();
     // The build is let go (nothing more of it is heard).
@@ -130,8 +139,10 @@ private:
     // While a second build loads, where it goes on from (what it says of its
     // position is not heard until then).
     qint64 m_llPositionMs = 0;
-    float m_fVolume = 1.0f;  // linear
-    QFile* m_pFile = nullptr;  // the medium's file, open
+    int m_nSeeksPending = 0;         // ordered of the present build, not yet done
+    qint64 m_llResidentPages = -1;   // of the file, at the last look
+    float m_fVolume = 1.0f;          // linear
+    std::unique_ptr<QFile> m_pFile;  // the medium's file, open
     QUrl m_url;
     QString m_strError;
 };
