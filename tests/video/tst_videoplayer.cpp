@@ -134,6 +134,15 @@ int tracedTimes(const QString& text)
     return log.open(QIODevice::ReadOnly) ? int(log.readAll().count(Gbk::encode(text))) : 0;
 }
 
+// The last lines of the session's trace, to tell why a row failed.
+QString traceTail()
+{
+    QFile log(Globals::LogPath());
+    if (!log.open(QIODevice::ReadOnly)) return {};
+    const QStringList lines = Gbk::decode(log.readAll()).split(u'\n');
+    return lines.mid(qMax(0, lines.size() - 6)).join(u'\n');
+}
+
 // The session's trace holds the text.
 bool traced(const QString& text)
 {
@@ -209,9 +218,10 @@ QByteArray halfAnMp4()
 // silence: the media estimate its length from the noise at first, far short.
 QByteArray vbrMp3WithALateLength()
 {
-    const QString encoder = QStringLiteral("lamemp3enc target=quality quality=4");
-    const QByteArray noise = encodedSound(encoder, 50, QStringLiteral("white-noise"));
-    const QByteArray silence = encodedSound(encoder, 150, QStringLiteral("silence"));
+    const QByteArray noise = encodedSound(QStringLiteral("lamemp3enc target=quality quality=0"), 50,
+                                          QStringLiteral("white-noise"));
+    const QByteArray silence = encodedSound(QStringLiteral("lamemp3enc target=quality quality=4"),
+                                            150, QStringLiteral("silence"));
     if (noise.isEmpty() || silence.isEmpty() || noise.left(4096).contains("Xing") ||
         noise.left(4096).contains("Info"))
         return {};
@@ -623,7 +633,8 @@ void TestVideoPlayer::playedToItsEnd()
     QCOMPARE(page()->StartPlaylist(), 0);
     QTRY_VERIFY_WITH_TIMEOUT(!MsgBox::recorded().isEmpty(), kWait + length * 1000);
     QTest::qWait(1300);
-    QCOMPARE(shownMessages(), QStringList{"文件v.1-2.avi播放完毕！"});
+    QVERIFY2(shownMessages() == QStringList{"文件v.1-2.avi播放完毕！"},
+             qPrintable(shownMessages().join(u'\n') + u'\n' + traceTail()));
     QCOMPARE(tracedTimes("v.1-2.avi cannot be played"), failures);
     QCOMPARE(tracedTimes(kRebuilt), rebuilt);
     const QString lengthText = QString::asprintf("%02d:%02d", length / 60, length % 60);
@@ -1650,6 +1661,7 @@ void TestVideoPlayer::slowDisk()
     if (limit > 0 && !disk.LimitReads(limit)) QSKIP(qPrintable(disk.error()));
     if (failFrom >= 0) QVERIFY(disk.FailFrom(file, failFrom));
     CVideo* v = sittingLeft();
+    const int failures = tracedTimes("v.1-2.avi cannot be played");
     QVERIFY(startRunAtSection2());
     if (failFrom >= 0) {
         expectPlayFailure();
@@ -1659,8 +1671,8 @@ void TestVideoPlayer::slowDisk()
     QVERIFY(
         QTest::qWaitFor([&] { return !MsgBox::recorded().isEmpty() || position() > kSecond / 2; },
                         content.size() * 1000 / limit + kWait));
-    QVERIFY2(MsgBox::recorded().isEmpty(), qPrintable(shownMessages().join(u'\n')));
-    QVERIFY(!traced("v.1-2.avi cannot be played"));
+    QVERIFY2(MsgBox::recorded().isEmpty(), qPrintable(traceTail()));
+    QCOMPARE(tracedTimes("v.1-2.avi cannot be played"), failures);
     QCOMPARE(player()->m_pCurVideo, v);
 }
 
@@ -1674,7 +1686,7 @@ void TestVideoPlayer::stoppedBeforeAnEstimatedEnd()
     const auto restore = putLesson(mp3);
     CVideo* v = sittingLeft();
     QVERIFY(start(0, 2));
-    QTRY_VERIFY_WITH_TIMEOUT(v->m_nStatus == 1 || v->m_nPos >= 14, kWait);
+    QTRY_VERIFY_WITH_TIMEOUT(v->m_nStatus == 1 || v->m_nPos >= 17, kWait);
     const int reached = v->m_nPos;
     QVERIFY2(v->m_nLength < 20, qPrintable(QString::number(v->m_nLength)));
     clickButton(player()->m_pBtnStop);

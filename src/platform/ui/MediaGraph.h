@@ -29,13 +29,21 @@ class QWidget;
 // length only while they play (an MP3 with no header of its length): a
 // duration that changes once the medium has loaded is told (LengthChanged).
 //
-// A medium that fails, that has not loaded within a time no loaded machine
-// needs, or that, loaded and running, does not move in such a time, is built
-// once more, on a new player, before it counts as unplayable
-// (told as Rebuilt, with the failure in ErrorText): one that had loaded goes
-// on from the last position it had reached, in the state the graph is in, and
-// does not report Loaded again. Nothing of a failed or released build is reset
-// or reused; what one said on its way is known by its number.
+// A medium the media find nothing to play in as they load it (no stream
+// they know, neither picture nor sound) is unplayable at once. One that fails
+// while it plays, that has not loaded within a time no loaded machine needs,
+// or that, loaded and running, does not move in such a time, is built once
+// more, on a new player, before it counts as unplayable (told as Rebuilt,
+// with the failure in ErrorText): one that had loaded goes on from the last
+// position it had reached, in the state the graph is in, and does not report
+// Loaded again. Those times run out only while nothing more of the file comes
+// from the disk: a slow disk makes a medium late, not unplayable. Nothing of
+// a failed or released build is reset or reused; what one said on its way is
+// known by its number.
+//
+// When the build's thread had not run for long while it played (the whole
+// program was held), the medium goes back to the position it had reached:
+// what it skipped meanwhile was neither seen nor heard.
 //
 // States are those of a filter graph: Stopped keeps the picture and the
 // position where they are (Run goes on from there), unlike QMediaPlayer's
