@@ -399,20 +399,18 @@ void CTest4Dlg::ShowOperationHint()
 void CTest4Dlg::ChooseInputMethod()
 {
     InputMethods desktop;
+    // The list is asked while events go on: the test may end meanwhile.
+    const QPointer<CTest4Dlg> self(this);
     const QList<InputMethodSource::Method> methods = desktop.Methods();
-    if (methods.isEmpty()) return;
+    if (methods.isEmpty() || !self || !isVisible()) return;
     PopupMenu menu;
-    for (int i = 0; i < methods.size(); ++i) menu.AppendItem(methods[i].name, i + 1);
+    // A name is text: an ampersand in it marks no mnemonic.
+    for (int i = 0; i < methods.size(); ++i)
+        menu.AppendItem(QString(methods[i].name).replace(u'&', u"&&"_s), i + 1);
     const int chosen = menu.Track(InputState::CursorPos() + QPoint(0, 1), this);
     if (chosen < 1 || chosen > methods.size()) return;
-    // The framework switches the window it last gave the focus: hand it back
-    // to the window the learner types in before the switch.
-    if (CQuillonDlg* main = CQuillonDlg::Main()) {
-        main->activateWindow();
-        HtmlView::spinUntil(
-            [main] { return QGuiApplication::focusWindow() == main->windowHandle(); }, 1000);
-    }
-    if (!desktop.Switch(methods[chosen - 1].key)) MsgBox::show(u"输入法切换失败!"_s);
+    if (!desktop.SwitchFor(CQuillonDlg::Main(), methods[chosen - 1].key))
+        MsgBox::show(u"输入法切换失败!"_s);
 }
 
 void CTest4Dlg::closeEvent(QCloseEvent* e)

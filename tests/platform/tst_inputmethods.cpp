@@ -1,20 +1,213 @@
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+#include <QDBusVirtualObject>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
 #include <QtTest>
+#include <functional>
 
+#include "ChildProgram.h"
+#include "FaultFs.h"
+#include "PrivateDesktop.h"
 #include "TempFolder.h"
 #include "TestMain.h"
+#include "XKeyboard.h"
+#include "platform/ui/HtmlView.h"
 #include "platform/ui/IBusEngines.h"
+#include "platform/ui/InputMethods.h"
 
 using namespace Qt::StringLiterals;
 
+namespace {
+
+// An entry of fcitx5's list of every input method it knows.
+struct FcitxEntry {
+    QString unique, name, nativeName, icon, label, language;
+    bool configurable = false;
+};
+QDBusArgument& operator<<(QDBusArgument& a, const FcitxEntry& e)
+{
+    a.beginStructure();
+    a << e.unique << e.name << e.nativeName << e.icon << e.label << e.language << e.configurable;
+    a.endStructure();
+    return a;
+}
+const QDBusArgument& operator>>(const QDBusArgument& a, FcitxEntry& e)
+{
+    a.beginStructure();
+    a >> e.unique >> e.name >> e.nativeName >> e.icon >> e.label >> e.language >> e.configurable;
+    a.endStructure();
+    return a;
+}
+
+}  // namespace
+
+Q_DECLARE_METATYPE(FcitxEntry)
+
+namespace {
+
+// An answer of the stand-in: the reply's arguments for a call.
+using Answer = std::function<QVariantList(const QDBusMessage& call)>;
+
+// A service on the private bus that answers as fcitx5's controller or IBus
+// would, or as a program that took their names answers: by a table of
+// answers per method; a method not in it is not answered at all. It answers
+// from a thread of its own, whatever the test's thread is doing.
+class StandIn : public QDBusVirtualObject {
+public:
+    explicit StandIn(const QString& address) : m_name(u"stand-in-%1"_s.arg(++s_serial))
+    {
+        m_bus = QDBusConnection::connectToBus(address, m_name);
+    }
+    ~StandIn() override
+    {
+        m_bus.unregisterObject(u"/"_s);
+        QDBusConnection::disconnectFromBus(m_name);
+        m_thread.quit();
+        m_thread.wait();
+    }
+    bool Serve(const QStringList& services)
+    {
+        for (const QString& service : services)
+            if (!m_bus.registerService(service)) return false;
+        if (!m_bus.registerVirtualObject(u"/"_s, this, QDBusConnection::SubPath)) return false;
+        m_thread.start();
+        moveToThread(&m_thread);
+        return true;
+    }
+
+    QHash<QString, Answer> answers;
+
+    QString introspect(const QString&) const override { return {}; }
+    bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override
+    {
+        const auto answer = answers.find(message.member());
+        if (answer == answers.end()) return true;  // silence
+        connection.send(message.createReply((*answer)(message)));
+        return true;
+    }
+
+private:
+    static inline int s_serial = 0;
+    QThread m_thread;
+    QString m_name;
+    QDBusConnection m_bus{QString()};
+};
+
+QVariant fcitxGroup(const QStringList& methods)
+{
+    QList<FcitxItem> items;
+    for (const QString& m : methods) items.append({m, {}});
+    return QVariant::fromValue(items);
+}
+
+QVariant fcitxAvailable(const QList<std::pair<QString, QString>>& names)
+{
+    QList<FcitxEntry> entries;
+    for (const auto& [unique, name] : names) entries.append({unique, name, {}, {}, {}, {}, false});
+    return QVariant::fromValue(entries);
+}
+
+// An engine description as IBus serialises it, with `attachments` where its
+// map of attachments belongs.
+QVariant ibusEngine(const QString& name, const QString& longName,
+                    const QVariant& attachments = QVariant::fromValue(QVariantMap()))
+{
+    QDBusArgument real;
+    real.beginStructure();
+    real << u"IBusEngineDesc"_s;
+    if (attachments.metaType() == QMetaType::fromType<QVariantMap>())
+        real << attachments.value<QVariantMap>();
+    else
+        real << attachments.toString();
+    real << name << longName << u"en"_s << u"GPL"_s << u"-"_s << u""_s << u"us"_s << 0u;
+    real.endStructure();
+    return QVariant::fromValue(QDBusVariant(QVariant::fromValue(real)));
+}
+
+// A socket that takes connections and never says a word: a hung or hostile
+// bus.
+class SilentSocket {
+public:
+    explicit SilentSocket(const QString& path)
+    {
+        m_fd = socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        qstrncpy(address.sun_path, QFile::encodeName(path).constData(), sizeof address.sun_path);
+        m_ok = bind(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+               listen(m_fd, 64) == 0;
+    }
+    ~SilentSocket() { close(m_fd); }
+    bool ok() const { return m_ok; }
+
+private:
+    int m_fd = -1;
+    bool m_ok = false;
+};
+
+// The longest time the interface thread's timers went without firing while
+// `work` ran in it, and how long it ran.
+struct Gaps {
+    qint64 longest = 0;
+    qint64 total = 0;
+};
+Gaps measure(const std::function<void()>& work)
+{
+    QElapsedTimer clock, since;
+    QTimer tick;
+    Gaps gaps;
+    QObject::connect(&tick, &QTimer::timeout,
+                     [&] { gaps.longest = qMax(gaps.longest, since.restart()); });
+    tick.start(10);
+    clock.start();
+    since.start();
+    work();
+    gaps.longest = qMax(gaps.longest, since.elapsed());
+    gaps.total = clock.elapsed();
+    return gaps;
+}
+
+QStringList names(const QList<InputMethodSource::Method>& methods)
+{
+    QStringList out;
+    for (const auto& m : methods) out << m.name;
+    return out;
+}
+
+const QStringList kLayouts{u"English (US)"_s, u"German"_s};
+
+}  // namespace
+
 // Where the IBus daemon's bus is found: the address file it writes for the
-// machine and the display.
+// machine and the display; what the desktop's daemons answer, and a daemon
+// that does not answer at all.
 class TestInputMethods : public QObject {
     Q_OBJECT
 private slots:
+    void initTestCase();
     void ibusAddress_data();
     void ibusAddress();
+    void addressFileOfAnother_data();
+    void addressFileOfAnother();
+    void hungDaemon_data();
+    void hungDaemon();
+    void hostileAnswers_data();
+    void hostileAnswers();
+    void typedWithTheChoice_data();
+    void typedWithTheChoice();
 };
+
+void TestInputMethods::initTestCase()
+{
+    qDBusRegisterMetaType<FcitxEntry>();
+    qDBusRegisterMetaType<QList<FcitxEntry>>();
+    qDBusRegisterMetaType<QList<QDBusVariant>>();
+}
 
 void TestInputMethods::ibusAddress_data()
 {
@@ -23,19 +216,40 @@ void TestInputMethods::ibusAddress_data()
     QTest::addColumn<QByteArray>("text");
     QTest::addColumn<QString>("address");
 
-    const QByteArray text = "# written by the daemon\nIBUS_ADDRESS=unix:path=/run/ibus,guid=1\n"
-                            "IBUS_DAEMON_PID=42\n";
+    const QByteArray text =
+        "# written by the daemon\nIBUS_ADDRESS=unix:path=/run/ibus,guid=1\n"
+        "IBUS_DAEMON_PID=42\n";
     const QString address = u"unix:path=/run/ibus,guid=1"_s;
     QTest::newRow("local display") << u":1"_s << u"m-unix-1"_s << text << address;
     QTest::newRow("screen left out") << u":1.0"_s << u"m-unix-1"_s << text << address;
     QTest::newRow("remote display") << u"host:10.0"_s << u"m-host-10"_s << text << address;
     QTest::newRow("no display") << QString() << u"m-unix-0"_s << text << address;
     QTest::newRow("another display's file") << u":2"_s << u"m-unix-1"_s << text << QString();
-    QTest::newRow("no address in it") << u":1"_s << u"m-unix-1"_s << QByteArray("PID=1\n")
-                                      << QString();
+    QTest::newRow("no address in it")
+        << u":1"_s << u"m-unix-1"_s << QByteArray("PID=1\n") << QString();
     QTest::newRow("a FIFO in its place") << u":1"_s << u"fifo"_s << text << QString();
     QTest::newRow("larger than an address file")
         << u":1"_s << u"m-unix-1"_s << QByteArray(8192, '#') + text << QString();
+    // Only a local socket: another transport runs a command, reaches the
+    // network or starts a bus.
+    const auto with = [](const char* address) {
+        return QByteArray("IBUS_ADDRESS=") + address + "\n";
+    };
+    QTest::newRow("an abstract socket")
+        << u":1"_s << u"m-unix-1"_s << with("unix:abstract=/tmp/ibus-x,guid=2")
+        << u"unix:abstract=/tmp/ibus-x,guid=2"_s;
+    QTest::newRow("a command")
+        << u":1"_s << u"m-unix-1"_s
+        << with("unixexec:path=/bin/sh,argv0=sh,argv1=-c,argv2=id%3e/tmp/owned") << QString();
+    QTest::newRow("the network") << u":1"_s << u"m-unix-1"_s
+                                 << with("tcp:host=203.0.113.1,port=4000") << QString();
+    QTest::newRow("a bus started on demand")
+        << u":1"_s << u"m-unix-1"_s << with("autolaunch:") << QString();
+    QTest::newRow("a socket, then a command")
+        << u":1"_s << u"m-unix-1"_s << with("unix:path=/run/ibus;unixexec:path=/bin/sh")
+        << QString();
+    QTest::newRow("a folder to listen in")
+        << u":1"_s << u"m-unix-1"_s << with("unix:tmpdir=/tmp") << QString();
 }
 
 void TestInputMethods::ibusAddress()
@@ -56,5 +270,350 @@ void TestInputMethods::ibusAddress()
     QCOMPARE(IBusEngines::Address(config.path(), "m", display), address);
 }
 
-QUILLON_TEST_MAIN(TestInputMethods)
+void TestInputMethods::addressFileOfAnother_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("another user's link to it") << u"link"_s;
+    QTest::newRow("another user's file") << u"file"_s;
+}
+
+// Whoever can write the folder could point the program at a bus of theirs.
+void TestInputMethods::addressFileOfAnother()
+{
+    QFETCH(QString, how);
+    if (geteuid() != 0) QSKIP("only root can give a file to another user");
+    TempFolder config;
+    config.put(u"real"_s, "IBUS_ADDRESS=unix:path=/run/ibus\n");
+    config.put(u"ibus/bus/other"_s, {});
+    const QString file = config.file(u"ibus/bus/m-unix-1"_s);
+    if (how == u"link"_s) {
+        QString why;
+        if (!FaultFs::PlantLink(config.file(u"real"_s), file, &why)) QSKIP(qPrintable(why));
+    } else {
+        QVERIFY(QFile::copy(config.file(u"real"_s), file));
+        QCOMPARE(chown(QFile::encodeName(file).constData(), 65534, 65534), 0);
+    }
+    QCOMPARE(IBusEngines::Address(config.path(), "m", u":1"_s), QString());
+    // The same file the user's own is taken.
+    QVERIFY(QFile::remove(file));
+    QVERIFY(QFile::copy(config.file(u"real"_s), file));
+    QCOMPARE(IBusEngines::Address(config.path(), "m", u":1"_s), u"unix:path=/run/ibus"_s);
+}
+
+void TestInputMethods::hungDaemon_data()
+{
+    QTest::addColumn<QString>("hung");  // what does not answer
+    QTest::addColumn<QString>("when");  // at the list, or at the switch after it
+    QTest::newRow("fcitx5 stopped") << u"fcitx5"_s << u"list"_s;
+    QTest::newRow("IBus stopped") << u"ibus-daemon"_s << u"list"_s;
+    QTest::newRow("fcitx5 stopped before the switch") << u"fcitx5"_s << u"switch"_s;
+    QTest::newRow("IBus stopped before the switch") << u"ibus-daemon"_s << u"switch"_s;
+    QTest::newRow("a session bus that never answers") << u"session bus"_s << u"list"_s;
+    QTest::newRow("an IBus bus that never answers") << u"ibus bus"_s << u"list"_s;
+}
+
+// A hung daemon or bus holds neither the interface thread nor the menu: its
+// timers go on firing, the next source answers within the deadline, and a
+// switch it does not confirm in time failed.
+void TestInputMethods::hungDaemon()
+{
+    QFETCH(QString, hung);
+    QFETCH(QString, when);
+
+    PrivateDesktop desktop;
+    QVERIFY(desktop.StartX(u"us,de"_s));
+    QVERIFY(desktop.StartSessionBus());
+    QTemporaryDir sockets;
+    SilentSocket silent(sockets.filePath(u"silent"_s));
+    QVERIFY(silent.ok());
+    const QString silentAddress = u"unix:path="_s + sockets.filePath(u"silent"_s);
+    InputMethods::Desktop where = desktop.Desktop();
+    QStringList before = kLayouts;  // what the switch row lists before the daemon stops
+    if (hung == u"fcitx5"_s) {
+        QVERIFY2(desktop.StartFcitx({u"keyboard-us"_s, u"keyboard-de"_s}),
+                 qPrintable(desktop.Log()));
+        where = desktop.Desktop();
+        before = {u"Keyboard - English (US)"_s, u"Keyboard - German"_s};
+    } else if (hung == u"ibus-daemon"_s) {
+        QVERIFY2(desktop.StartIBus({u"xkb:us::eng"_s, u"xkb:de::deu"_s}),
+                 qPrintable(desktop.Log()));
+        where = desktop.Desktop();
+        where.sessionBus.clear();
+        before = {u"English (US)"_s, u"German"_s};
+    } else if (hung == u"session bus"_s) {
+        where.sessionBus = silentAddress;
+    } else {
+        where.ibusBus = silentAddress;
+    }
+
+    InputMethods methods(where);
+    if (when == u"switch"_s) {
+        const QList<InputMethodSource::Method> listed = methods.Methods();
+        QCOMPARE(names(listed), before);
+        desktop.Signal(hung, SIGSTOP);
+        bool switched = true;
+        const Gaps gaps = measure([&] { switched = methods.Switch(listed.at(1).key); });
+        QVERIFY(!switched);
+        QVERIFY2(gaps.longest < 1000,
+                 qPrintable(u"the interface thread stood %1 ms"_s.arg(gaps.longest)));
+        QVERIFY2(gaps.total < 2000 + 1500, qPrintable(u"the switch took %1 ms"_s.arg(gaps.total)));
+        return;
+    }
+    if (hung == u"fcitx5"_s || hung == u"ibus-daemon"_s) desktop.Signal(hung, SIGSTOP);
+    QList<InputMethodSource::Method> listed;
+    const Gaps gaps = measure([&] { listed = methods.Methods(); });
+    QCOMPARE(names(listed), kLayouts);
+    QVERIFY2(gaps.longest < 1000,
+             qPrintable(u"the interface thread stood %1 ms"_s.arg(gaps.longest)));
+    QVERIFY2(gaps.total < 2000 + 1500, qPrintable(u"the menu took %1 ms"_s.arg(gaps.total)));
+}
+
+void TestInputMethods::hostileAnswers_data()
+{
+    QTest::addColumn<QString>("answers");  // how the stand-in answers
+    QTest::addColumn<QStringList>("listed");
+    QTest::addColumn<bool>("switched");  // to the second method listed, when there is one
+
+    const QStringList fcitx{u"Keyboard - English (US)"_s, u"Keyboard - German"_s};
+    // Other names than the X server's layouts, to tell which source answered.
+    const QStringList ibus{u"US keyboard"_s, u"German keyboard"_s};
+    QTest::newRow("fcitx5 as it answers") << u"fcitx5"_s << fcitx << true;
+    QTest::newRow("fcitx5 keeps its method") << u"fcitx5 keeps"_s << fcitx << false;
+    QTest::newRow("the group's name as a number") << u"group number"_s << kLayouts << false;
+    QTest::newRow("the group's items as numbers") << u"group (s, ai)"_s << kLayouts << false;
+    QTest::newRow("the methods as pairs") << u"available a(ss)"_s << kLayouts << false;
+    QTest::newRow("a controller that never answers") << u"fcitx5 silent"_s << kLayouts << false;
+    QStringList plain{u"&File"_s, u"TabName"_s, u"Control"_s, QString(64, u'x')};
+    QTest::newRow("names to show as text") << u"names"_s << plain << true;
+    QStringList hundred;
+    for (int i = 0; i < 100; ++i) hundred << u"Name %1"_s.arg(i);
+    QTest::newRow("10,000 methods") << u"10000"_s << hundred << true;
+    QTest::newRow("IBus as it answers") << u"ibus"_s << ibus << true;
+    QTest::newRow("IBus keeps its engine") << u"ibus keeps"_s << ibus << false;
+    QTest::newRow("a string where the attachments belong")
+        << u"ibus attachments"_s << kLayouts << false;
+    QTest::newRow("the engines as strings") << u"ibus as"_s << kLayouts << false;
+    QTest::newRow("the learner's engines as one string") << u"ibus preload"_s << kLayouts << false;
+    QTest::newRow("IBus's bus as a command") << u"ibus command"_s << kLayouts << false;
+}
+
+// What a program that owns the frameworks' names on the bus answers, in any
+// shape: one out of shape lists nothing (the next source answers), a name is
+// shown as text, a list is bounded, and a switch the framework answers but
+// does not take failed.
+void TestInputMethods::hostileAnswers()
+{
+    QFETCH(QString, answers);
+    QFETCH(QStringList, listed);
+    QFETCH(bool, switched);
+
+    PrivateDesktop desktop;
+    QVERIFY(desktop.StartX(u"us,de"_s));
+    QVERIFY(desktop.StartSessionBus());
+    InputMethods::Desktop where = desktop.Desktop();
+    StandIn standIn(where.sessionBus);
+    auto& table = standIn.answers;
+    auto current = std::make_shared<QString>();
+    const bool isIBus = answers.startsWith(u"ibus"_s);
+    QVERIFY(standIn.Serve(
+        isIBus ? QStringList{u"org.freedesktop.IBus"_s, u"org.freedesktop.IBus.Config"_s}
+               : QStringList{u"org.fcitx.Fcitx5"_s}));
+    const bool takes = !answers.endsWith(u"keeps"_s);
+    const auto set = [current, takes](const QDBusMessage& call) {
+        if (takes) *current = call.arguments().value(0).toString();
+        return QVariantList();
+    };
+    QTemporaryDir marker;
+    if (!isIBus) {
+        QStringList group{u"keyboard-us"_s, u"keyboard-de"_s};
+        QList<std::pair<QString, QString>> available{
+            {u"pinyin"_s, u"Pinyin"_s},
+            {u"keyboard-us"_s, u"Keyboard - English (US)"_s},
+            {u"keyboard-de"_s, u"Keyboard - German"_s}};
+        if (answers == u"names"_s) {
+            group = {u"a"_s, u"b"_s, u"c"_s, u"d"_s};
+            available = {{u"a"_s, u"&File"_s},
+                         {u"b"_s, u"Tab\tName"_s},
+                         {u"c"_s, u"\u0001Con\u202Etrol\n"_s},
+                         {u"d"_s, QString(1000, u'x')}};
+        } else if (answers == u"10000"_s) {
+            group.clear();
+            available.clear();
+            for (int i = 0; i < 10000; ++i) {
+                group << u"m%1"_s.arg(i);
+                available.append({u"m%1"_s.arg(i), u"Name %1"_s.arg(i)});
+            }
+        }
+        *current = group.first();
+        table[u"CurrentInputMethodGroup"_s] = [&](const QDBusMessage&) {
+            return answers == u"group number"_s ? QVariantList{42} : QVariantList{u"Default"_s};
+        };
+        table[u"InputMethodGroupInfo"_s] = [&, group](const QDBusMessage&) {
+            if (answers == u"group (s, ai)"_s)
+                return QVariantList{u"us"_s, QVariant::fromValue(QList<int>{1, 2})};
+            return QVariantList{u"us"_s, fcitxGroup(group)};
+        };
+        table[u"AvailableInputMethods"_s] = [&, available, group](const QDBusMessage&) {
+            if (answers == u"available a(ss)"_s) return QVariantList{fcitxGroup(group)};
+            return QVariantList{fcitxAvailable(available)};
+        };
+        table[u"SetCurrentIM"_s] = set;
+        table[u"CurrentInputMethod"_s] = [current](const QDBusMessage&) {
+            return QVariantList{*current};
+        };
+        // As fcitx5 answers when no program has an input context at it.
+        table[u"State"_s] = [](const QDBusMessage&) { return QVariantList{0}; };
+        if (answers == u"fcitx5 silent"_s) table.clear();
+    } else {
+        where.ibusBus = where.sessionBus;
+        *current = u"xkb:us::eng"_s;
+        const QVariant attachments = answers == u"ibus attachments"_s
+                                         ? QVariant(u"x"_s)
+                                         : QVariant::fromValue(QVariantMap());
+        table[u"GetValue"_s] = [&](const QDBusMessage&) {
+            if (answers == u"ibus preload"_s)
+                return QVariantList{QVariant::fromValue(QDBusVariant(u"xkb:us::eng"_s))};
+            return QVariantList{
+                QVariant::fromValue(QDBusVariant(QStringList{u"xkb:us::eng"_s, u"xkb:de::deu"_s}))};
+        };
+        table[u"GetEnginesByNames"_s] = [&, attachments](const QDBusMessage&) {
+            if (answers == u"ibus as"_s)
+                return QVariantList{QStringList{u"xkb:us::eng"_s, u"xkb:de::deu"_s}};
+            return QVariantList{QVariant::fromValue(QList<QDBusVariant>{
+                ibusEngine(u"xkb:us::eng"_s, u"US keyboard"_s, attachments).value<QDBusVariant>(),
+                ibusEngine(u"xkb:de::deu"_s, u"German keyboard"_s, attachments)
+                    .value<QDBusVariant>()})};
+        };
+        table[u"SetGlobalEngine"_s] = set;
+        table[u"Get"_s] = [current](const QDBusMessage&) {
+            return QVariantList{ibusEngine(*current, u"-"_s)};
+        };
+        if (answers == u"ibus command"_s)
+            where.ibusBus = u"unixexec:path=/bin/sh,argv0=sh,argv1=-c,argv2=touch%20"_s +
+                            marker.filePath(u"ran"_s);
+    }
+
+    InputMethods methods(where);
+    const QList<InputMethodSource::Method> got = methods.Methods();
+    QCOMPARE(names(got), listed);
+    QVERIFY(!QFile::exists(marker.filePath(u"ran"_s)));
+    if (listed == kLayouts) return;
+    QCOMPARE(methods.Switch(got.at(1).key), switched);
+}
+
+void TestInputMethods::typedWithTheChoice_data()
+{
+    QTest::addColumn<QString>("module");  // QT_IM_MODULE of the program, empty for none
+    QTest::newRow("fcitx5's module in the program") << u"fcitx"_s;
+    QTest::newRow("no module: fcitx5 has no input context of the program") << QString();
+}
+
+// A program on a real X server with fcitx5's own module loaded into it, as
+// on an fcitx5 desktop: a window with a text box and a button, a toolbar
+// window whose click opens a real menu. Each method is chosen in turn, with
+// the box focused or a control that takes no text focused; then the learner
+// types the key of "y" into the box: keyboard-de types "z". Without the
+// module fcitx5 has nothing to switch, and the switch fails.
+void TestInputMethods::typedWithTheChoice()
+{
+    QFETCH(QString, module);
+
+    PrivateDesktop desktop;
+    QVERIFY(desktop.StartX(u"us"_s));
+    QVERIFY(desktop.StartSessionBus());
+    QVERIFY2(desktop.StartFcitx({u"keyboard-us"_s, u"keyboard-de"_s}, false),
+             qPrintable(desktop.Log()));
+    const InputMethods::Desktop where = desktop.Desktop();
+    const QByteArray names[] = {"QT_QPA_PLATFORM", "DISPLAY", "DBUS_SESSION_BUS_ADDRESS",
+                                "QT_IM_MODULE"};
+    const QByteArray values[] = {"xcb", where.display, where.sessionBus.toUtf8(), module.toUtf8()};
+    QByteArray saved[4];
+    for (int i = 0; i < 4; ++i) {
+        saved[i] = qgetenv(names[i]);
+        values[i].isEmpty() ? qunsetenv(names[i]) : qputenv(names[i], values[i]);
+    }
+    ChildProgram child(u"typing"_s, QString());
+    for (int i = 0; i < 4; ++i)
+        saved[i].isEmpty() ? qunsetenv(names[i]) : qputenv(names[i], saved[i]);
+    QCOMPARE(child.finish(180000), 0);
+    const QStringList lines = QString::fromUtf8(child.output()).split(u'\n', Qt::SkipEmptyParts);
+    QStringList rounds, wrong;
+    for (const QString& line : lines)
+        if (line.startsWith(u"ROUND"_s)) rounds << line;
+    QCOMPARE(rounds.size(), 5 * 2 * 2);
+    for (const QString& line : std::as_const(rounds)) {
+        // ROUND <n> <focused|unfocused> <method> <switched 0|1> <typed>
+        const QStringList f = line.split(u' ');
+        const bool switched = f.value(4) == u"1"_s;
+        const QString typed = f.value(5);
+        const QString expected = f.value(3) == u"keyboard-de"_s ? u"z"_s : u"y"_s;
+        if (module.isEmpty() ? switched : (!switched || typed != expected)) wrong << line;
+    }
+    QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(u"; "_s) + u"\n"_s + child.errors()));
+}
+
+// The child of typedWithTheChoice.
+int typeWithEachChoice()
+{
+    QWidget main;
+    main.setGeometry(0, 0, 300, 200);
+    auto* box = new QLineEdit(&main);
+    box->setGeometry(10, 10, 200, 30);
+    auto* button = new QPushButton(u"button"_s, &main);
+    button->setGeometry(10, 60, 100, 30);
+    QWidget toolbar(nullptr, Qt::Tool);
+    toolbar.setGeometry(400, 0, 200, 100);
+    auto* tool = new QPushButton(u"tool"_s, &toolbar);
+    main.show();
+    toolbar.show();
+    const auto focusOn = [](QWidget* window) {
+        window->activateWindow();
+        return HtmlView::spinUntil(
+            [window] { return QGuiApplication::focusWindow() == window->windowHandle(); }, 5000);
+    };
+    if (!focusOn(&main)) return 3;
+    for (int round = 0; round < 5; ++round) {
+        for (const bool focused : {true, false}) {
+            for (const QString& method : {u"keyboard-de"_s, u"keyboard-us"_s}) {
+                focusOn(&main);
+                (focused ? static_cast<QWidget*>(box) : button)->setFocus();
+                HtmlView::spinUntil([] { return false; }, 50);
+                // The click on the toolbar, its menu, the choice.
+                focusOn(&toolbar);
+                tool->setFocus();
+                InputMethods methods;
+                const QList<InputMethodSource::Method> listed = methods.Methods();
+                QMenu menu;
+                for (const auto& m : listed) menu.addAction(m.name);
+                QTimer::singleShot(100, &menu, &QMenu::close);
+                menu.exec(toolbar.mapToGlobal(QPoint(10, 10)));
+                const bool switched = methods.SwitchFor(&main, method);
+                // The learner clicks into the box and types.
+                focusOn(&main);
+                box->setFocus();
+                box->clear();
+                HtmlView::spinUntil([] { return false; }, 100);
+                if (!XKeyboard::Type(qgetenv("DISPLAY"), 'y')) return 4;
+                HtmlView::spinUntil([box] { return !box->text().isEmpty(); }, 3000);
+                ChildProgram::Say(u"ROUND %1 %2 %3 %4 %5"_s.arg(round)
+                                      .arg(focused ? u"focused"_s : u"unfocused"_s, method)
+                                      .arg(int(switched))
+                                      .arg(box->text().isEmpty() ? u"-"_s : box->text())
+                                      .toUtf8());
+            }
+        }
+    }
+    return 0;
+}
+
+QUILLON_TEST_ENTRY(TestInputMethods, argc, argv)
+{
+    QApplication app(argc, argv);
+    if (ChildProgram::Scenario() == u"typing"_s) return typeWithEachChoice();
+    app.setAttribute(Qt::AA_Use96Dpi, true);
+    TestInputMethods test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
 #include "tst_inputmethods.moc"

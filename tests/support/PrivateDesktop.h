@@ -1,5 +1,7 @@
 #pragma once
 
+#include <signal.h>
+
 #include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -91,8 +93,9 @@ public:
 
     // fcitx5 on the session bus with one group of these input methods (the
     // first is the one used when no input method is active), and a focused
-    // input context of this test's own, as a program's text field has.
-    bool StartFcitx(const QStringList& methods)
+    // input context of this test's own, as a program's text field has (none
+    // when the test's program brings its own, or none is the point).
+    bool StartFcitx(const QStringList& methods, bool withContext = true)
     {
         QString profile =
             QStringLiteral("[Groups/0]\nName=Default\nDefault Layout=us\nDefaultIM=%1\n")
@@ -108,6 +111,7 @@ public:
                                          QStringLiteral("--enable=dbus,dbusfrontend,keyboard")});
         if (!QTest::qWaitFor([&] { return FcitxGroup().size() == methods.size(); }, 20000))
             return false;
+        if (!withContext) return true;
         // Its frontend for programs on the bus may come up after its controller.
         QDBusMessage created;
         const bool answered = QTest::qWaitFor(
@@ -212,6 +216,14 @@ public:
         for (const auto& p : m_processes)
             if (p->program() == program) Stop(*p);
     }
+    // Sends a daemon a signal (SIGSTOP: how a hung daemon looks); a stopped
+    // one is let go on again when the desktop ends.
+    void Signal(const QString& program, int signal)
+    {
+        for (const auto& p : m_processes)
+            if (p->program() == program && p->state() != QProcess::NotRunning)
+                ::kill(pid_t(p->processId()), signal);
+    }
 
     InputMethods::Desktop Desktop() const { return {m_sessionBus, m_ibusBus, m_display}; }
     QByteArray Display() const { return m_display; }
@@ -257,6 +269,7 @@ private:
     static void Stop(QProcess& p)
     {
         if (p.state() == QProcess::NotRunning) return;
+        ::kill(pid_t(p.processId()), SIGCONT);
         p.terminate();
         if (!p.waitForFinished(5000)) {
             p.kill();

@@ -1,60 +1,32 @@
 #include "FcitxInputMethods.h"
 
-#include <QDBusArgument>
+#include <QDBusConnection>
 #include <QDBusMessage>
 #include <QHash>
 
 using namespace Qt::StringLiterals;
 
-namespace {
-
-// A framework that does not answer within this leaves the menu without it.
-constexpr int kTimeoutMs = 3000;
-
-// A call to the controller, without starting fcitx5 when it is not running
-// (the session bus could start it on demand).
-QDBusMessage call(const QDBusConnection& bus, const QString& method, const QVariantList& args = {})
+std::optional<QVariantList> FcitxInputMethods::call(const QString& method, const QVariantList& args,
+                                                    const char* signature, Deadline deadline)
 {
-    QDBusMessage message = QDBusMessage::createMethodCall(u"org.fcitx.Fcitx5"_s, u"/controller"_s,
-                                                          u"org.fcitx.Fcitx.Controller1"_s, method);
-    message.setArguments(args);
-    message.setAutoStartService(false);
-    return bus.call(message, QDBus::Block, kTimeoutMs);
+    if (!m_bus.Open(deadline)) return {};
+    return m_bus.Call(u"org.fcitx.Fcitx5"_s, u"/controller"_s, u"org.fcitx.Fcitx.Controller1"_s,
+                      method, args, signature, deadline);
 }
 
-bool answered(const QDBusMessage& reply, int arguments)
+QList<InputMethodSource::Method> FcitxInputMethods::Methods(Deadline deadline)
 {
-    return reply.type() == QDBusMessage::ReplyMessage && reply.arguments().size() >= arguments;
-}
-
-// The display names of every input method fcitx5 knows, by unique name.
-QHash<QString, QString> displayNames(const QDBusConnection& bus)
-{
-    QHash<QString, QString> names;
-    const QDBusMessage reply = call(bus, u"AvailableInputMethods"_s);
-    if (!answered(reply, 1)) return names;
-    const QDBusArgument list = reply.arguments().at(0).value<QDBusArgument>();
-    if (list.currentType() != QDBusArgument::ArrayType) return names;
-    list.beginArray();
-    while (!list.atEnd()) {
-        QString unique, name, nativeName, icon, label, language;
-        bool configurable = false;
-        list.beginStructure();
-        list >> unique >> name >> nativeName >> icon >> label >> language >> configurable;
-        list.endStructure();
-        names.insert(unique, name);
-    }
-    list.endArray();
-    return names;
-}
-
-}  // namespace
-
-QList<InputMethodSource::Method> FcitxInputMethods::Methods()
-{
-    const QStringList group = currentGroup();
+    const QStringList group = currentGroup(deadline);
     if (group.isEmpty()) return {};
-    const QHash<QString, QString> names = displayNames(m_bus);
+    // Every method fcitx5 knows: (unique name, name, native name, icon,
+    // label, language, configurable).
+    const auto available = call(u"AvailableInputMethods"_s, {}, "a(ssssssb)", deadline);
+    if (!available) return {};
+    QHash<QString, QString> names;
+    for (const QVariant& entry : available->at(0).toList()) {
+        const QVariantList fields = entry.toList();
+        names.insert(fields.at(0).toString(), fields.at(1).toString());
+    }
     QList<Method> methods;
     for (const QString& unique : group) {
         const QString name = names.value(unique);
@@ -63,41 +35,49 @@ QList<InputMethodSource::Method> FcitxInputMethods::Methods()
     return methods;
 }
 
-bool FcitxInputMethods::Switch(const QString& key)
+bool FcitxInputMethods::Switch(const QString& key, Deadline deadline)
 {
-    if (call(m_bus, u"SetCurrentIM"_s, {key}).type() != QDBusMessage::ReplyMessage) return false;
-    // fcitx5 ignores a method that is not in the current group, without an
-    // error. The method in use cannot be read back: while a window that takes
-    // no text has the focus (the toolbar just clicked) it reads as the group's
-    // first. Its state can: the first method is the inactive state, any other
-    // the active one (0: no program has an input context).
-    const qsizetype index = currentGroup().indexOf(key);
-    if (index < 0) return false;
-    const QDBusMessage state = call(m_bus, u"State"_s);
-    if (!answered(state, 1)) return false;
-    const int now = state.arguments().at(0).toInt();
-    return now == 0 || now == (index == 0 ? 1 : 2);
+    // fcitx5 switches the input context it saw focused last. The program's
+    // own, when fcitx5's module is loaded into it, reports its focus on its
+    // connection: a call there comes after it, where one on another
+    // connection could overtake it and switch another context.
+    const QDBusConnection module(u"fcitx"_s);
+    if (module.isConnected()) {
+        const auto moduleCall = [&](const QString& method, const QVariantList& args,
+                                    const QString& signature) -> std::optional<QVariantList> {
+            QDBusMessage message = QDBusMessage::createMethodCall(
+                u"org.fcitx.Fcitx5"_s, u"/controller"_s, u"org.fcitx.Fcitx.Controller1"_s, method);
+            message.setArguments(args);
+            message.setAutoStartService(false);
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                deadline - std::chrono::steady_clock::now());
+            if (left.count() <= 0) return {};
+            const QDBusMessage reply = module.call(message, QDBus::Block, int(left.count()));
+            if (reply.type() != QDBusMessage::ReplyMessage || reply.signature() != signature)
+                return {};
+            return reply.arguments();
+        };
+        if (!moduleCall(u"SetCurrentIM"_s, {key}, QString())) return false;
+        const auto current = moduleCall(u"CurrentInputMethod"_s, {}, u"s"_s);
+        return current && current->at(0).toString() == key;
+    }
+    if (!call(u"SetCurrentIM"_s, {key}, "", deadline)) return false;
+    // fcitx5 answers without an error a method it did not take (one not in
+    // the current group, or no program's input context to take it): the
+    // switch took only when the method reads back.
+    const auto current = call(u"CurrentInputMethod"_s, {}, "s", deadline);
+    return current && current->at(0).toString() == key;
 }
 
-QStringList FcitxInputMethods::currentGroup() const
+QStringList FcitxInputMethods::currentGroup(Deadline deadline)
 {
-    if (!m_bus.isConnected()) return {};
-    const QDBusMessage group = call(m_bus, u"CurrentInputMethodGroup"_s);
-    if (!answered(group, 1)) return {};
-    const QDBusMessage info =
-        call(m_bus, u"InputMethodGroupInfo"_s, {group.arguments().at(0).toString()});
-    if (!answered(info, 2)) return {};
-    const QDBusArgument items = info.arguments().at(1).value<QDBusArgument>();
-    if (items.currentType() != QDBusArgument::ArrayType) return {};
+    const auto group = call(u"CurrentInputMethodGroup"_s, {}, "s", deadline);
+    if (!group) return {};
+    // (default layout, [(unique name, layout)]).
+    const auto info =
+        call(u"InputMethodGroupInfo"_s, {group->at(0).toString()}, "sa(ss)", deadline);
+    if (!info) return {};
     QStringList names;
-    items.beginArray();
-    while (!items.atEnd()) {
-        QString unique, layout;
-        items.beginStructure();
-        items >> unique >> layout;
-        items.endStructure();
-        names.append(unique);
-    }
-    items.endArray();
+    for (const QVariant& item : info->at(1).toList()) names.append(item.toList().at(0).toString());
     return names;
 }

@@ -1,22 +1,24 @@
 #pragma once
 
-#include <QDBusConnection>
 #include <QStringList>
 
+#include "BusConnection.h"
 #include "InputMethodSource.h"
 
 // The input methods of the current group of a running fcitx5, over its
 // controller on the session bus.
 class FcitxInputMethods : public InputMethodSource {
 public:
-    explicit FcitxInputMethods(const QDBusConnection& bus) : m_bus(bus) {}
+    explicit FcitxInputMethods(const QString& sessionBus) : m_bus(sessionBus) {}
 
-    QList<Method> Methods() override;
-    bool Switch(const QString& key) override;
+    QList<Method> Methods(Deadline deadline) override;
+    bool Switch(const QString& key, Deadline deadline) override;
 
 private:
+    std::optional<QVariantList> call(const QString& method, const QVariantList& args,
+                                     const char* signature, Deadline deadline);
     // The unique names of the current group's input methods, in order.
-    QStringList currentGroup() const;
+    QStringList currentGroup(Deadline deadline);
 
-    QDBusConnection m_bus;
+    BusConnection m_bus;
 };

@@ -1,9 +1,10 @@
 #include "IBusEngines.h"
 
-#include <QDBusArgument>
-#include <QDBusMessage>
-#include <QDBusVariant>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QDir>
+#include <QFile>
 
 #include "platform/base/RegularFile.h"
 
@@ -11,35 +12,8 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr int kTimeoutMs = 3000;
 // The daemon's address file is a few lines.
 constexpr qint64 kMaxAddressFile = 4096;
-
-QDBusMessage call(const QDBusConnection& bus, const QString& service, const QString& path,
-                  const QString& interface, const QString& method, const QVariantList& args)
-{
-    QDBusMessage message = QDBusMessage::createMethodCall(service, path, interface, method);
-    message.setArguments(args);
-    message.setAutoStartService(false);
-    return bus.call(message, QDBus::Block, kTimeoutMs);
-}
-
-QDBusMessage callIBus(const QDBusConnection& bus, const QString& method, const QVariantList& args)
-{
-    return call(bus, u"org.freedesktop.IBus"_s, u"/org/freedesktop/IBus"_s,
-                u"org.freedesktop.IBus"_s, method, args);
-}
-
-// What a reply carries in its first argument, with the variants it is
-// wrapped in taken off.
-QVariant firstValue(const QDBusMessage& reply)
-{
-    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return {};
-    QVariant value = reply.arguments().at(0);
-    while (value.metaType() == QMetaType::fromType<QDBusVariant>())
-        value = value.value<QDBusVariant>().variant();
-    return value;
-}
 
 struct Engine {
     QString name;
@@ -50,56 +24,57 @@ struct Engine {
 // attachments, then the engine's name and long name, and more fields.
 Engine readEngine(const QVariant& value)
 {
-    if (value.metaType() != QMetaType::fromType<QDBusArgument>()) return {};
-    const QDBusArgument description = value.value<QDBusArgument>();
-    if (description.currentType() != QDBusArgument::StructureType) return {};
-    QString type;
-    QVariantMap attachments;
-    Engine engine;
-    description.beginStructure();
-    description >> type >> attachments >> engine.name >> engine.longName;
-    description.endStructure();
-    return type == u"IBusEngineDesc"_s ? engine : Engine{};
+    const QVariantList fields = value.toList();
+    if (value.typeId() != QMetaType::QVariantList || fields.size() < 4) return {};
+    for (int i : {0, 2, 3})
+        if (fields.at(i).typeId() != QMetaType::QString) return {};
+    if (fields.at(1).typeId() != QMetaType::QVariantList) return {};  // the attachments
+    if (fields.at(0).toString() != u"IBusEngineDesc"_s) return {};
+    return {fields.at(2).toString(), fields.at(3).toString()};
 }
 
 }  // namespace
 
-QList<InputMethodSource::Method> IBusEngines::Methods()
+QList<InputMethodSource::Method> IBusEngines::Methods(Deadline deadline)
 {
-    if (!m_bus.isConnected()) return {};
+    if (!m_bus.Open(deadline)) return {};
     // The learner's engines are kept by the daemon's configuration service.
-    const QStringList chosen =
-        firstValue(call(m_bus, u"org.freedesktop.IBus.Config"_s, u"/org/freedesktop/IBus/Config"_s,
-                        u"org.freedesktop.IBus.Config"_s, u"GetValue"_s,
-                        {u"general"_s, u"preload-engines"_s}))
-            .toStringList();
+    const auto preload =
+        m_bus.Call(u"org.freedesktop.IBus.Config"_s, u"/org/freedesktop/IBus/Config"_s,
+                   u"org.freedesktop.IBus.Config"_s, u"GetValue"_s,
+                   {u"general"_s, u"preload-engines"_s}, "v", deadline);
+    if (!preload || preload->at(0).typeId() != QMetaType::QVariantList) return {};
+    QStringList chosen;
+    for (const QVariant& name : preload->at(0).toList()) {
+        if (name.typeId() != QMetaType::QString) return {};
+        chosen.append(name.toString());
+    }
     if (chosen.isEmpty()) return {};
-    const QDBusMessage reply = callIBus(m_bus, u"GetEnginesByNames"_s, {chosen});
-    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return {};
-    const QDBusArgument list = reply.arguments().at(0).value<QDBusArgument>();
-    if (list.currentType() != QDBusArgument::ArrayType) return {};
-
+    const auto engines =
+        m_bus.Call(u"org.freedesktop.IBus"_s, u"/org/freedesktop/IBus"_s, u"org.freedesktop.IBus"_s,
+                   u"GetEnginesByNames"_s, {chosen}, "av", deadline);
+    if (!engines) return {};
     QList<Method> methods;
-    list.beginArray();
-    while (!list.atEnd()) {
-        QDBusVariant item;
-        list >> item;
-        const Engine engine = readEngine(item.variant());
+    for (const QVariant& item : engines->at(0).toList()) {
+        const Engine engine = readEngine(item);
         if (!engine.name.isEmpty() && !engine.longName.isEmpty())
             methods.append({engine.name, engine.longName});
     }
-    list.endArray();
     return methods;
 }
 
-bool IBusEngines::Switch(const QString& key)
+bool IBusEngines::Switch(const QString& key, Deadline deadline)
 {
-    if (callIBus(m_bus, u"SetGlobalEngine"_s, {key}).type() != QDBusMessage::ReplyMessage)
+    if (!m_bus.Open(deadline) ||
+        !m_bus.Call(u"org.freedesktop.IBus"_s, u"/org/freedesktop/IBus"_s,
+                    u"org.freedesktop.IBus"_s, u"SetGlobalEngine"_s, {key}, "", deadline))
         return false;
-    const QDBusMessage global = call(m_bus, u"org.freedesktop.IBus"_s, u"/org/freedesktop/IBus"_s,
-                                     u"org.freedesktop.DBus.Properties"_s, u"Get"_s,
-                                     {u"org.freedesktop.IBus"_s, u"GlobalEngine"_s});
-    return readEngine(firstValue(global)).name == key;
+    // The daemon may answer an engine it could not start: the switch took
+    // only when the engine reads back.
+    const auto global = m_bus.Call(u"org.freedesktop.IBus"_s, u"/org/freedesktop/IBus"_s,
+                                   u"org.freedesktop.DBus.Properties"_s, u"Get"_s,
+                                   {u"org.freedesktop.IBus"_s, u"GlobalEngine"_s}, "v", deadline);
+    return global && readEngine(global->at(0)).name == key;
 }
 
 QString IBusEngines::Address(const QString& configHome, const QByteArray& machineId,
@@ -114,14 +89,23 @@ QString IBusEngines::Address(const QString& configHome, const QByteArray& machin
         number = display.mid(colon + 1).section(u'.', 0, 0);
     }
     if (configHome.isEmpty() || machineId.isEmpty()) return {};
-    const QString file =
+    const QString path =
         QDir(configHome)
             .filePath(u"ibus/bus/%1-%2-%3"_s.arg(QString::fromLatin1(machineId), host, number));
-    QByteArray text;
-    if (RegularFile::read(file, text, kMaxAddressFile) != RegularFile::Ok) return {};
+    // The user's own file: another's could send the program anywhere.
+    QFile file;
+    struct stat st {};
+    if (RegularFile::open(file, path, QIODevice::ReadOnly, RegularFile::OwnLinks) !=
+            RegularFile::Ok ||
+        fstat(file.handle(), &st) != 0 || st.st_uid != geteuid() || st.st_size > kMaxAddressFile)
+        return {};
+    const QByteArray text = file.read(kMaxAddressFile + 1);
+    if (text.size() > kMaxAddressFile) return {};
     for (const QByteArray& line : text.split('\n')) {
-        if (line.startsWith("IBUS_ADDRESS="))
-            return QString::fromUtf8(line.mid(int(sizeof "IBUS_ADDRESS=") - 1)).trimmed();
+        if (!line.startsWith("IBUS_ADDRESS=")) continue;
+        const QString address =
+            QString::fromUtf8(line.mid(int(sizeof "IBUS_ADDRESS=") - 1)).trimmed();
+        return BusConnection::IsLocal(address) ? address : QString();
     }
     return {};
 }

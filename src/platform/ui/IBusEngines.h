@@ -1,24 +1,25 @@
 #pragma once
 
-#include <QDBusConnection>
-
+#include "BusConnection.h"
 #include "InputMethodSource.h"
 
 // The engines the learner chose in IBus (its preloaded engines), over the
 // daemon's own bus; a switch sets the global engine.
 class IBusEngines : public InputMethodSource {
 public:
-    explicit IBusEngines(const QDBusConnection& bus) : m_bus(bus) {}
+    explicit IBusEngines(const QString& address) : m_bus(address) {}
 
-    QList<Method> Methods() override;
-    bool Switch(const QString& key) override;
+    QList<Method> Methods(Deadline deadline) override;
+    bool Switch(const QString& key, Deadline deadline) override;
 
     // The address of the daemon's bus that it wrote into its address file
     // under a user's configuration folder, for the machine and the X display
-    // ("host:number.screen"); empty when there is none.
+    // ("host:number.screen"); empty when there is none, when the file is not
+    // the user's own regular file or is reached through another's link, and
+    // when the address is not a local socket's.
     static QString Address(const QString& configHome, const QByteArray& machineId,
                            const QString& display);
 
 private:
-    QDBusConnection m_bus;
+    BusConnection m_bus;
 };

@@ -2,10 +2,19 @@
 
 #include <QDBusConnection>
 #include <QFileInfo>
+#include <QGuiApplication>
+#include <QInputMethod>
+#include <QPointer>
 #include <QStandardPaths>
+#include <QWidget>
+#include <QWindow>
 #include <atomic>
+#include <functional>
+#include <thread>
+#include <vector>
 
 #include "FcitxInputMethods.h"
+#include "HtmlView.h"
 #include "IBusEngines.h"
 #include "XkbLayouts.h"
 
@@ -17,6 +26,38 @@ std::optional<InputMethods::Desktop>& testDesktop()
 {
     static std::optional<InputMethods::Desktop> desktop;
     return desktop;
+}
+
+// What a worker answers, read by the interface thread once it is done.
+template <class T>
+struct Job {
+    std::atomic<bool> done = false;
+    T value{};
+};
+
+// Runs work on a thread that nobody joins: one stuck in another process's
+// socket holds neither the interface thread nor the end of the program. The
+// work owns (shares) everything it touches.
+template <class T>
+std::shared_ptr<Job<T>> startJob(std::function<T()> work)
+{
+    auto job = std::make_shared<Job<T>>();
+    try {
+        std::thread([job, work = std::move(work)] {
+            job->value = work();
+            job->done.store(true, std::memory_order_release);
+        }).detach();
+    } catch (const std::system_error&) {
+        job->done.store(true, std::memory_order_release);  // no thread: nothing answered
+    }
+    return job;
+}
+
+int msUntil(InputMethodSource::Deadline deadline)
+{
+    return int(qMax<qint64>(0, std::chrono::duration_cast<std::chrono::milliseconds>(
+                                   deadline - std::chrono::steady_clock::now())
+                                   .count()));
 }
 
 }  // namespace
@@ -48,43 +89,99 @@ void InputMethods::Desktop::SetForTest(std::optional<Desktop> desktop)
 
 InputMethods::InputMethods(const Desktop& desktop) : m_desktop(desktop) {}
 
-InputMethods::~InputMethods()
-{
-    m_source.reset();
-    for (const QString& name : std::as_const(m_connections))
-        QDBusConnection::disconnectFromBus(name);
-}
+InputMethods::~InputMethods() = default;
 
 QList<InputMethodSource::Method> InputMethods::Methods()
 {
-    // A connection of this menu's own to each bus, closed with it: the
-    // framework may have started or stopped since the last menu. A bus is
-    // connected to only when the sources before it list nothing.
-    const auto connect = [this](const QString& address) {
-        static std::atomic<int> serial = 0;
-        const QString name = u"quillon-input-methods-%1"_s.arg(++serial);
-        m_connections.append(name);
-        return QDBusConnection::connectToBus(address, name);
+    using Methods = QList<InputMethodSource::Method>;
+    const auto deadline = std::chrono::steady_clock::now() + kDeadline;
+    // Connections of this menu's own, made in the workers: the framework may
+    // have started or stopped since the last menu.
+    std::vector<std::shared_ptr<InputMethodSource>> sources;
+    if (!m_desktop.sessionBus.isEmpty())
+        sources.push_back(std::make_shared<FcitxInputMethods>(m_desktop.sessionBus));
+    if (!m_desktop.ibusBus.isEmpty())
+        sources.push_back(std::make_shared<IBusEngines>(m_desktop.ibusBus));
+    if (!m_desktop.display.isEmpty())
+        sources.push_back(std::make_shared<XkbLayouts>(m_desktop.display));
+    std::vector<std::shared_ptr<Job<Methods>>> jobs;
+    for (const auto& source : sources)
+        jobs.push_back(startJob<Methods>([source, deadline] { return source->Methods(deadline); }));
+
+    // The first source in order that lists any, once those before it are
+    // known to list none; at the deadline one not done lists none.
+    const auto first = [&](bool waitForUndone) -> std::optional<size_t> {
+        for (size_t i = 0; i < jobs.size(); ++i) {
+            if (!jobs[i]->done.load(std::memory_order_acquire)) {
+                if (waitForUndone) return std::nullopt;
+                continue;
+            }
+            if (!jobs[i]->value.isEmpty()) return i;
+        }
+        return jobs.size();
     };
-    QList<InputMethodSource::Method> methods;
-    const auto answers = [&](std::unique_ptr<InputMethodSource> source) {
-        methods = source->Methods();
-        if (!methods.isEmpty()) m_source = std::move(source);
-        return !methods.isEmpty();
-    };
+    HtmlView::spinUntil([&] { return first(true).has_value(); }, msUntil(deadline));
+    const size_t chosen = *first(false);
     m_source.reset();
-    if (!m_desktop.sessionBus.isEmpty() &&
-        answers(std::make_unique<FcitxInputMethods>(connect(m_desktop.sessionBus))))
-        return methods;
-    if (!m_desktop.ibusBus.isEmpty() &&
-        answers(std::make_unique<IBusEngines>(connect(m_desktop.ibusBus))))
-        return methods;
-    if (!m_desktop.display.isEmpty() && answers(std::make_unique<XkbLayouts>(m_desktop.display)))
-        return methods;
-    return {};
+    if (chosen == jobs.size()) return {};
+    m_source = sources[chosen];
+    Methods methods;
+    for (const InputMethodSource::Method& method : std::as_const(jobs[chosen]->value)) {
+        const QString name = PlainName(method.name);
+        if (!name.isEmpty()) methods.append({method.key, name});
+        if (methods.size() == kMaxMethods) break;
+    }
+    return methods;
 }
 
 bool InputMethods::Switch(const QString& key)
 {
-    return m_source && m_source->Switch(key);
+    if (!m_source) return false;
+    const auto deadline = std::chrono::steady_clock::now() + kDeadline;
+    const auto job = startJob<bool>(
+        [source = m_source, key, deadline] { return source->Switch(key, deadline); });
+    const auto done = [&] { return job->done.load(std::memory_order_acquire); };
+    return HtmlView::spinUntil(done, msUntil(deadline)) && job->value;
+}
+
+bool InputMethods::SwitchFor(QWidget* window, const QString& key)
+{
+    if (!window) return Switch(key);
+    window->activateWindow();
+    HtmlView::spinUntil(
+        [window] { return QGuiApplication::focusWindow() == window->windowHandle(); }, 1000);
+    const QPointer<QWidget> target = window->focusWidget() ? window->focusWidget() : window;
+    const bool takesText = target->testAttribute(Qt::WA_InputMethodEnabled);
+    if (!takesText) {
+        target->setAttribute(Qt::WA_InputMethodEnabled, true);
+        QGuiApplication::inputMethod()->update(Qt::ImEnabled);
+    }
+    const bool switched = Switch(key);
+    if (!takesText && target) {
+        target->setAttribute(Qt::WA_InputMethodEnabled, false);
+        QGuiApplication::inputMethod()->update(Qt::ImEnabled);
+    }
+    return switched;
+}
+
+QString InputMethods::PlainName(const QString& name)
+{
+    QString plain;
+    int kept = 0;
+    for (const char32_t c : name.toUcs4()) {
+        switch (QChar::category(c)) {
+        case QChar::Other_Control:
+        case QChar::Other_Format:
+        case QChar::Other_Surrogate:
+        case QChar::Other_NotAssigned:
+        case QChar::Separator_Line:
+        case QChar::Separator_Paragraph:
+            continue;
+        default:
+            break;
+        }
+        if (++kept > kMaxName) break;
+        plain += QString::fromUcs4(&c, 1);
+    }
+    return plain.trimmed();
 }

@@ -3,14 +3,24 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <chrono>
 #include <memory>
 #include <optional>
 
 #include "InputMethodSource.h"
 
+class QWidget;
+
 // The input methods the learner can switch to on this desktop: those of the
 // input-method framework that runs (fcitx5, else IBus), else the X server's
 // keyboard layouts. The first source that lists any answers.
+//
+// Another process may hang: the sources are asked at once, each in a worker
+// thread of its own with connections of its own, while the interface thread
+// goes on handling its events. Within kDeadline of the question the answer is
+// known; a source that has not answered by then lists nothing, and a switch
+// not confirmed by then failed. A worker stuck in a hung daemon is left
+// behind, never joined.
 class InputMethods {
 public:
     // Where the desktop's sources are reached; an empty address is no source.
@@ -24,15 +34,33 @@ public:
         static void SetForTest(std::optional<Desktop> desktop);
     };
 
+    static constexpr std::chrono::milliseconds kDeadline{2000};
+    // Far above any group a learner sets up: the menu lists no more.
+    static constexpr int kMaxMethods = 100;
+    // A name is cut to this many characters.
+    static constexpr int kMaxName = 64;
+
     explicit InputMethods(const Desktop& desktop = Desktop::Current());
     ~InputMethods();
 
+    // Each name as plain text (see PlainName), at most kMaxMethods.
     QList<InputMethodSource::Method> Methods();
-    // Switches to a method of the last list; false when the source refused.
+    // Switches to a method of the last list; false when the source refused,
+    // did not take it or did not say so in time.
     bool Switch(const QString& key);
+    // The same for the window the learner types in: a framework switches the
+    // input context it saw focused last, and its module in the program gives
+    // a window's context the focus only while the window is active and its
+    // focused control takes text. So the window is activated, and takes text
+    // while the switch is made.
+    bool SwitchFor(QWidget* window, const QString& key);
+
+    // A name a source gave, as text to show: without control and formatting
+    // characters (a tab, a line break, a direction override), the spaces at
+    // its ends, and cut to kMaxName characters.
+    static QString PlainName(const QString& name);
 
 private:
     Desktop m_desktop;
-    QList<QString> m_connections;
-    std::unique_ptr<InputMethodSource> m_source;
+    std::shared_ptr<InputMethodSource> m_source;
 };

@@ -33,7 +33,7 @@ int lockedGroup(Display* display)
 
 }  // namespace
 
-QList<InputMethodSource::Method> XkbLayouts::Methods()
+QList<InputMethodSource::Method> XkbLayouts::Methods(Deadline)
 {
     const DisplayPtr display = open(m_display);
     if (!display) return {};
@@ -55,7 +55,7 @@ QList<InputMethodSource::Method> XkbLayouts::Methods()
     return methods;
 }
 
-bool XkbLayouts::Switch(const QString& key)
+bool XkbLayouts::Switch(const QString& key, Deadline)
 {
     bool ok = false;
     const int group = key.toInt(&ok);

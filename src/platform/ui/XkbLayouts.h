@@ -5,13 +5,14 @@
 #include "InputMethodSource.h"
 
 // The keyboard layouts of an X server: its XKB groups, named by the server,
-// switched by locking the group.
+// switched by locking the group. Xlib's calls take no deadline: the worker
+// that asks is left behind when the server does not answer.
 class XkbLayouts : public InputMethodSource {
 public:
     explicit XkbLayouts(const QByteArray& display) : m_display(display) {}
 
-    QList<Method> Methods() override;
-    bool Switch(const QString& key) override;
+    QList<Method> Methods(Deadline deadline) override;
+    bool Switch(const QString& key, Deadline deadline) override;
 
     // The group the server has locked, or -1 when it cannot be reached.
     static int LockedGroup(const QByteArray& display);

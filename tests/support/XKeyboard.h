@@ -1,0 +1,13 @@
+#pragma once
+
+#include <QByteArray>
+
+// A keyboard on an X server, through its XTest extension: a key pressed here
+// reaches the focused window as one on a real keyboard, through whatever input
+// method a program has loaded.
+class XKeyboard {
+public:
+    // Presses and lets go the key that types `keysym` in the server's layout
+    // ("y" is 0x79); false when the server or the key cannot be had.
+    static bool Type(const QByteArray& display, unsigned long keysym);
+};
