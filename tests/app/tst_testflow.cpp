@@ -1,10 +1,12 @@
 #include <QDir>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QtTest>
 
 #include "AppFixture.h"
+#include "DesktopStandIn.h"
 #include "HtmlViewTester.h"
 #include "PrivateDesktop.h"
 #include "TestMain.h"
@@ -672,6 +674,14 @@ void TestTestFlow::inputMethodMenu_data()
         << all << QString() << 2 << fcitx << u"keyboard-de"_s << false;
     QTest::newRow("fcitx5 dropped the method meanwhile")
         << all << u"fcitx5 drops it"_s << 2 << fcitx << u"keyboard-us"_s << true;
+    // A hung daemon holds neither the toolbar nor the menu: the next source's
+    // menu shows within the deadline while the interface thread goes on.
+    QTest::newRow("fcitx5 hung: the layouts")
+        << all << u"fcitx5 hangs first"_s << 2 << layouts << u"1"_s << false;
+    // Names are text: no mnemonic, no shortcut column, no control characters.
+    QTest::newRow("names as a framework gives them")
+        << QStringList{u"x"_s, u"names"_s} << QString() << 0
+        << QStringList{u"&&File"_s, u"TabName"_s, u"Control"_s} << QString() << false;
     QTest::newRow("fcitx5 ended meanwhile")
         << all << u"fcitx5 ends"_s << 2 << fcitx << QString() << true;
     QTest::newRow("IBus's engines come before the layouts")
@@ -709,6 +719,23 @@ void TestTestFlow::inputMethodMenu()
     if (running.contains(u"ibus"_s))
         QVERIFY2(desktop.StartIBus({u"xkb:us::eng"_s, u"no-such-engine"_s, u"xkb:de::deu"_s}),
                  qPrintable(desktop.Log()));
+    // A program that took fcitx5's name on the bus, with names of its own.
+    std::unique_ptr<DesktopStandIn> standIn;
+    if (running.contains(u"names"_s)) {
+        RegisterStandInTypes();
+        standIn = std::make_unique<DesktopStandIn>(desktop.Desktop().sessionBus);
+        standIn->answers[u"CurrentInputMethodGroup"_s] = [](const QDBusMessage&) {
+            return QVariantList{u"Default"_s};
+        };
+        standIn->answers[u"InputMethodGroupInfo"_s] = [](const QDBusMessage&) {
+            return QVariantList{u"us"_s, fcitxGroup({u"a"_s, u"b"_s, u"c"_s})};
+        };
+        standIn->answers[u"AvailableInputMethods"_s] = [](const QDBusMessage&) {
+            return QVariantList{fcitxAvailable(
+                {{u"a"_s, u"&File"_s}, {u"b"_s, u"Tab\tName"_s}, {u"c"_s, u"\u202EControl\n"_s}})};
+        };
+        QVERIFY(standIn->Serve({u"org.fcitx.Fcitx5"_s}));
+    }
     InputMethods::Desktop::SetForTest(desktop.Desktop());
     start();
 
@@ -728,7 +755,19 @@ void TestTestFlow::inputMethodMenu()
     toolbar->activateWindow();
     QTRY_COMPARE(QGuiApplication::focusWindow(), toolbar->windowHandle());
     QWidget* button = toolbar->GetDlgItem(CTest4Dlg::IDC_INPUT_METHOD);
+    if (meanwhile == u"fcitx5 hangs first"_s) desktop.Signal(u"fcitx5"_s, SIGSTOP);
+    // The longest time the interface thread's timers stood during the click.
+    qint64 longest = 0;
+    QElapsedTimer since;
+    QTimer tick;
+    connect(&tick, &QTimer::timeout, [&] { longest = qMax(longest, since.restart()); });
+    tick.start(10);
+    since.start();
     QVERIFY(TestPaper::ClickToolbar(CTest4Dlg::IDC_INPUT_METHOD));
+    longest = qMax(longest, since.elapsed());
+    tick.stop();
+    if (meanwhile == u"fcitx5 hangs first"_s)
+        QVERIFY2(longest < 1000, qPrintable(u"the toolbar stood %1 ms"_s.arg(longest)));
     // A framework switches the window it gave the focus last: the switch is
     // made for the window the learner types in.
     if (choice != 0) QCOMPARE(QGuiApplication::focusWindow(), m_main->windowHandle());
@@ -738,7 +777,7 @@ void TestTestFlow::inputMethodMenu()
     // At the cursor (the click's point), one pixel lower.
     if (shownAt) QCOMPARE(*shownAt, button->mapToGlobal(button->rect().center()) + QPoint(0, 1));
     if (!after.isEmpty()) {
-        if (running.contains(u"fcitx5"_s))
+        if (running.contains(u"fcitx5"_s) && meanwhile != u"fcitx5 hangs first"_s)
             QCOMPARE(desktop.FcitxCurrent(), after);
         else if (running.contains(u"ibus"_s))
             QCOMPARE(desktop.IBusGlobalEngine(), after);

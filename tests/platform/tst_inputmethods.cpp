@@ -11,6 +11,7 @@
 #include <functional>
 
 #include "ChildProgram.h"
+#include "DesktopStandIn.h"
 #include "FaultFs.h"
 #include "PrivateDesktop.h"
 #include "TempFolder.h"
@@ -23,94 +24,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-// An entry of fcitx5's list of every input method it knows.
-struct FcitxEntry {
-    QString unique, name, nativeName, icon, label, language;
-    bool configurable = false;
-};
-QDBusArgument& operator<<(QDBusArgument& a, const FcitxEntry& e)
-{
-    a.beginStructure();
-    a << e.unique << e.name << e.nativeName << e.icon << e.label << e.language << e.configurable;
-    a.endStructure();
-    return a;
-}
-const QDBusArgument& operator>>(const QDBusArgument& a, FcitxEntry& e)
-{
-    a.beginStructure();
-    a >> e.unique >> e.name >> e.nativeName >> e.icon >> e.label >> e.language >> e.configurable;
-    a.endStructure();
-    return a;
-}
-
-}  // namespace
-
-Q_DECLARE_METATYPE(FcitxEntry)
-
-namespace {
-
-// An answer of the stand-in: the reply's arguments for a call.
-using Answer = std::function<QVariantList(const QDBusMessage& call)>;
-
-// A service on the private bus that answers as fcitx5's controller or IBus
-// would, or as a program that took their names answers: by a table of
-// answers per method; a method not in it is not answered at all. It answers
-// from a thread of its own, whatever the test's thread is doing.
-class StandIn : public QDBusVirtualObject {
-public:
-    explicit StandIn(const QString& address) : m_name(u"stand-in-%1"_s.arg(++s_serial))
-    {
-        m_bus = QDBusConnection::connectToBus(address, m_name);
-    }
-    ~StandIn() override
-    {
-        m_bus.unregisterObject(u"/"_s);
-        QDBusConnection::disconnectFromBus(m_name);
-        m_thread.quit();
-        m_thread.wait();
-    }
-    bool Serve(const QStringList& services)
-    {
-        for (const QString& service : services)
-            if (!m_bus.registerService(service)) return false;
-        if (!m_bus.registerVirtualObject(u"/"_s, this, QDBusConnection::SubPath)) return false;
-        m_thread.start();
-        moveToThread(&m_thread);
-        return true;
-    }
-
-    QHash<QString, Answer> answers;
-
-    QString introspect(const QString&) const override { return {}; }
-    bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override
-    {
-        const auto answer = answers.find(message.member());
-        if (answer == answers.end()) return true;  // silence
-        connection.send(message.createReply((*answer)(message)));
-        return true;
-    }
-
-private:
-    static inline int s_serial = 0;
-    QThread m_thread;
-    QString m_name;
-    QDBusConnection m_bus{QString()};
-};
-
-QVariant fcitxGroup(const QStringList& methods)
-{
-    QList<FcitxItem> items;
-    for (const QString& m : methods) items.append({m, {}});
-    return QVariant::fromValue(items);
-}
-
-QVariant fcitxAvailable(const QList<std::pair<QString, QString>>& names)
-{
-    QList<FcitxEntry> entries;
-    for (const auto& [unique, name] : names) entries.append({unique, name, {}, {}, {}, {}, false});
-    return QVariant::fromValue(entries);
-}
 
 // An engine description as IBus serialises it, with `attachments` where its
 // map of attachments belongs.
@@ -204,9 +117,7 @@ private slots:
 
 void TestInputMethods::initTestCase()
 {
-    qDBusRegisterMetaType<FcitxEntry>();
-    qDBusRegisterMetaType<QList<FcitxEntry>>();
-    qDBusRegisterMetaType<QList<QDBusVariant>>();
+    RegisterStandInTypes();
 }
 
 void TestInputMethods::ibusAddress_data()
@@ -411,7 +322,7 @@ void TestInputMethods::hostileAnswers()
     QVERIFY(desktop.StartX(u"us,de"_s));
     QVERIFY(desktop.StartSessionBus());
     InputMethods::Desktop where = desktop.Desktop();
-    StandIn standIn(where.sessionBus);
+    DesktopStandIn standIn(where.sessionBus);
     auto& table = standIn.answers;
     auto current = std::make_shared<QString>();
     const bool isIBus = answers.startsWith(u"ibus"_s);
