@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QtTest>
 #include <functional>
+#include <vector>
 
 #include "ChildProgram.h"
 #include "DesktopStandIn.h"
@@ -54,11 +55,30 @@ public:
         qstrncpy(address.sun_path, QFile::encodeName(path).constData(), sizeof address.sun_path);
         m_ok = bind(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
                listen(m_fd, 64) == 0;
+        m_address = address;
     }
-    ~SilentSocket() { close(m_fd); }
+    // Fills its queue of connections: a connect then waits for ever.
+    bool Fill()
+    {
+        if (listen(m_fd, 0) != 0) return false;
+        for (int i = 0; i < 16; ++i) {
+            const int client = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0);
+            m_clients.push_back(client);
+            if (::connect(client, reinterpret_cast<sockaddr*>(&m_address), sizeof m_address) != 0)
+                return errno == EAGAIN;
+        }
+        return false;
+    }
+    ~SilentSocket()
+    {
+        for (int client : m_clients) close(client);
+        close(m_fd);
+    }
     bool ok() const { return m_ok; }
 
 private:
+    sockaddr_un m_address{};
+    std::vector<int> m_clients;
     int m_fd = -1;
     bool m_ok = false;
 };
@@ -109,6 +129,7 @@ private slots:
     void addressFileOfAnother();
     void hungDaemon_data();
     void hungDaemon();
+    void endWhileABusHolds();
     void hostileAnswers_data();
     void hostileAnswers();
     void typedWithTheChoice_data();
@@ -277,6 +298,25 @@ void TestInputMethods::hungDaemon()
     QVERIFY2(gaps.longest < 1000,
              qPrintable(u"the interface thread stood %1 ms"_s.arg(gaps.longest)));
     QVERIFY2(gaps.total < 2000 + 1500, qPrintable(u"the menu took %1 ms"_s.arg(gaps.total)));
+}
+
+// A connect to a bus whose queue is full waits for ever: the menu goes on
+// without it, and the program still ends at once, the worker left behind.
+void TestInputMethods::endWhileABusHolds()
+{
+    QTemporaryDir sockets;
+    SilentSocket full(sockets.filePath(u"full"_s));
+    QVERIFY(full.ok());
+    QVERIFY(full.Fill());
+    qputenv("QUILLON_TEST_BUS", "unix:path=" + QFile::encodeName(sockets.filePath(u"full"_s)));
+    ChildProgram child(u"held"_s, QString());
+    qunsetenv("QUILLON_TEST_BUS");
+    QElapsedTimer clock;
+    clock.start();
+    QCOMPARE(child.finish(60000), 0);
+    QVERIFY2(clock.elapsed() < 2000 + 5000,
+             qPrintable(u"ended after %1 ms"_s.arg(clock.elapsed())));
+    QVERIFY(child.output().contains("LISTED 0"));
 }
 
 void TestInputMethods::hostileAnswers_data()
@@ -521,6 +561,11 @@ QUILLON_TEST_ENTRY(TestInputMethods, argc, argv)
 {
     QApplication app(argc, argv);
     if (ChildProgram::Scenario() == u"typing"_s) return typeWithEachChoice();
+    if (ChildProgram::Scenario() == u"held"_s) {
+        InputMethods methods({qEnvironmentVariable("QUILLON_TEST_BUS"), {}, {}});
+        ChildProgram::Say("LISTED " + QByteArray::number(methods.Methods().size()));
+        return 0;
+    }
     app.setAttribute(Qt::AA_Use96Dpi, true);
     TestInputMethods test;
     QTEST_SET_MAIN_SOURCE_PATH
