@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QInputMethod>
+#include <QInputMethodQueryEvent>
 #include <QPointer>
 #include <QStandardPaths>
 #include <QWidget>
@@ -150,17 +151,22 @@ bool InputMethods::SwitchFor(QWidget* window, const QString& key)
     window->activateWindow();
     HtmlView::spinUntil(
         [window] { return QGuiApplication::focusWindow() == window->windowHandle(); }, 1000);
-    const QPointer<QWidget> target = window->focusWidget() ? window->focusWidget() : window;
-    const bool takesText = target->testAttribute(Qt::WA_InputMethodEnabled);
-    if (!takesText) {
-        target->setAttribute(Qt::WA_InputMethodEnabled, true);
-        QGuiApplication::inputMethod()->update(Qt::ImEnabled);
-    }
+    QObject* focus = QGuiApplication::focusObject();
+    QInputMethodQueryEvent query(Qt::ImEnabled);
+    if (focus) QCoreApplication::sendEvent(focus, &query);
+    if (focus && query.value(Qt::ImEnabled).toBool()) return Switch(key);
+    // What has the focus takes no text (a button, a page without a text
+    // field in focus): the window itself has the focus and takes text while
+    // the switch is made, and hands the focus back.
+    const QPointer<QWidget> previous = window->focusWidget();
+    if (previous) previous->clearFocus();
+    const bool takesText = window->testAttribute(Qt::WA_InputMethodEnabled);
+    window->setAttribute(Qt::WA_InputMethodEnabled, true);
+    QGuiApplication::inputMethod()->update(Qt::ImEnabled);
     const bool switched = Switch(key);
-    if (!takesText && target) {
-        target->setAttribute(Qt::WA_InputMethodEnabled, false);
-        QGuiApplication::inputMethod()->update(Qt::ImEnabled);
-    }
+    window->setAttribute(Qt::WA_InputMethodEnabled, takesText);
+    QGuiApplication::inputMethod()->update(Qt::ImEnabled);
+    if (previous) previous->setFocus(Qt::OtherFocusReason);
     return switched;
 }
 

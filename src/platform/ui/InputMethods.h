@@ -50,8 +50,9 @@ public:
     bool Switch(const QString& key);
     // The same for the window the learner types in: a framework switches the
     // input context it saw focused last, and its module in the program gives
-    // a window's context the focus only while the window is active and its
-    // focused control takes text. So the window is activated, and takes text
+    // a window's context the focus only while the window is active and what
+    // has the focus in it takes text. So the window is activated, and when
+    // its focus takes no text, the window itself has the focus and takes text
     // while the switch is made.
     bool SwitchFor(QWidget* window, const QString& key);
 
