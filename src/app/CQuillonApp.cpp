@@ -22,6 +22,7 @@
 #include "platform/base/Clock.h"
 #include "platform/base/EndSignals.h"
 #include "platform/base/MsgBox.h"
+#include "platform/ui/LocalFileGuard.h"
 #include "platform/ui/LocalPageScheme.h"
 #include "platform/ui/PageFonts.h"
 #include "platform/ui/UrlOpener.h"
@@ -52,8 +53,9 @@ void CQuillonApp::PrepareProcess()
     if (geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     QuietWebEngine();
-    // The engine takes its schemes only before it starts.
+    // The engine takes its schemes and its command line only before it starts.
     LocalPageScheme::Register();
+    LocalFileGuard::PrepareProcess();
     // After the runtime folder is settled, before anything reads the fonts.
     PageFonts::Install();
 }

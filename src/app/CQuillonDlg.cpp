@@ -34,6 +34,7 @@
 #include "platform/ui/HtmlView.h"
 #include "platform/ui/InputState.h"
 #include "platform/ui/KeyRouter.h"
+#include "platform/ui/LocalPageScheme.h"
 #include "platform/ui/UrlOpener.h"
 #include "platform/ui/VirtualKey.h"
 #include "platform/ui/WindowMessages.h"
@@ -51,6 +52,16 @@ int g_showAtLatestMs = kShowAtLatestMs;
 const QString kNoChineseFont = QStringLiteral(
     "系统中没有能显示中文的字体，题目要求可能显示为乱码。请安装中文字体"
     "（Debian/Ubuntu：sudo apt install fonts-noto-cjk）后重新启动程序！");
+
+// Every page of the program, its style sheets and pictures lie in the data
+// folder of the app folder, and the web views serve nothing else. Before main:
+// every page class reaches the main window, so this file is in every program
+// that shows pages, tests included.
+[[maybe_unused]] const bool g_pagesFromDataFolder = [] {
+    LocalPageScheme::setFolder(
+        [] { return AppPaths::find(Globals::m_strAppDir, Globals::m_strDataFolder); });
+    return true;
+}();
 
 QString dataUrl(const QString& name)
 {

@@ -11,6 +11,7 @@
 #include "platform/ui/ChildPopup.h"
 #include "platform/ui/HtmlView.h"
 #include "platform/ui/KeyRouter.h"
+#include "platform/ui/LocalPageScheme.h"
 #include "platform/ui/WindowLayer.h"
 
 namespace {
@@ -147,6 +148,7 @@ void TestKeyRouting::initTestCase()
 {
     WindowLayer::Install();
     QVERIFY(m_dir.isValid());
+    LocalPageScheme::setFolder([this] { return m_dir.path(); });
     const QString path = m_dir.filePath("keys.htm");
     QFile f(path);
     QVERIFY(f.open(QIODevice::WriteOnly));

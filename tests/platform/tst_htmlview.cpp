@@ -13,6 +13,7 @@
 #include "platform/base/TextFile.h"
 #include "platform/ui/HtmlPage.h"
 #include "platform/ui/HtmlView.h"
+#include "platform/ui/LocalPageScheme.h"
 
 namespace {
 
@@ -113,6 +114,7 @@ private:
 void TestHtmlView::initTestCase()
 {
     QVERIFY(m_dir.isValid());
+    LocalPageScheme::setFolder([this] { return m_dir.path(); });
     m_window = new QWidget;
     m_window->resize(640, 480);
     m_view = new HtmlView(m_window);

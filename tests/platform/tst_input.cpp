@@ -9,6 +9,7 @@
 #include "platform/ui/HtmlView.h"
 #include "platform/ui/InputState.h"
 #include "platform/ui/KeyRouter.h"
+#include "platform/ui/LocalPageScheme.h"
 #include "platform/ui/VirtualKey.h"
 #include "platform/ui/WindowLayer.h"
 
@@ -376,6 +377,7 @@ void TestInput::keysAPageHandsBack()
     QFETCH(QList<bool>, held);
 
     QTemporaryDir dir;
+    LocalPageScheme::setFolder([&dir] { return dir.path(); });
     QFile page(dir.filePath("page.html"));
     QVERIFY(page.open(QIODevice::WriteOnly));
     page.write("<html><body>a page without key handlers</body></html>");

@@ -9,6 +9,8 @@
 #include "SwapLoop.h"
 #include "TestMain.h"
 #include "platform/ui/HtmlView.h"
+#include "platform/ui/LocalPageScheme.h"
+#include "platform/ui/PageFileReply.h"
 
 // Pages come from a data folder that others can write. Something other than a
 // regular file in place of a page, its style sheet or its picture neither
@@ -18,6 +20,7 @@
 class TestPageFiles : public QObject {
     Q_OBJECT
 private slots:
+    void initTestCase();
     void cleanup();
     void pageLoadsWithoutIt_data();
     void pageLoadsWithoutIt();
@@ -27,6 +30,8 @@ private slots:
     void pageFilesReachThePage();
     void fileSwappedWhileLoadingHoldsNoThread_data();
     void fileSwappedWhileLoadingHoldsNoThread();
+    void largeFilesComeWhole_data();
+    void largeFilesComeWhole();
 
 private:
     void make(PlantedFile::Kind kind, const QString& path);
@@ -55,6 +60,11 @@ bool TestPageFiles::makePage(const QString& folder, const QByteArray& page)
     return QDir().mkpath(folder + "/css") && QDir().mkpath(folder + "/img") &&
            put("page.htm", page) && put("css/page.css", "p { color: red }") &&
            picture.save(folder + "/img/bg.png");
+}
+
+void TestPageFiles::initTestCase()
+{
+    LocalPageScheme::setFolder([this] { return m_dir.path(); });
 }
 
 // An engine that opened a FIFO after all is let go, so that a failing test
@@ -236,6 +246,65 @@ void TestPageFiles::fileSwappedWhileLoadingHoldsNoThread()
                 QStringLiteral("a load waited in the FIFO's open in round %1").arg(round + 1)));
     }
     QVERIFY(swap.swaps() > 0);
+}
+
+void TestPageFiles::largeFilesComeWhole_data()
+{
+    QTest::addColumn<qint64>("bytes");
+    QTest::addColumn<int>("requests");  // at once, each with its own query
+    QTest::newRow("many pieces") << qint64(3 << 20) + 123 << 1;
+    QTest::newRow("at the bound") << PageFileReply::kMaxBytes << 1;
+    QTest::newRow("above the bound") << PageFileReply::kMaxBytes + 1 << 1;
+    QTest::newRow("twenty at once") << qint64(3 << 20) + 123 << 20;
+}
+
+// A file of many pieces reaches the page whole, byte for byte, also when a
+// page asks for it many times at once (more than may be held at once); one
+// above the bound is missing.
+void TestPageFiles::largeFilesComeWhole()
+{
+    QFETCH(qint64, bytes);
+    QFETCH(int, requests);
+    const QString folder = m_dir.filePath(QString::fromLatin1(QTest::currentDataTag()));
+    QVERIFY(makePage(folder, "<html><body><p id=\"t\">text</p></body></html>"));
+    QByteArray content(bytes, Qt::Uninitialized);
+    quint32 sum = 0;
+    for (qint64 i = 0; i < bytes; ++i) {
+        content[i] = char((i * 7 + i / 4099) & 0xff);
+        sum = sum * 31 + quint8(content[i]);
+    }
+    QFile file(folder + "/big.bin");
+    QVERIFY(file.open(QIODevice::WriteOnly) && file.write(content) == bytes);
+    file.close();
+
+    HtmlView view;
+    view.resize(400, 300);
+    view.show();
+    view.navigate(folder + "/page.htm");
+    QVERIFY(view.waitForLoaded(15000));
+    view.evaluate(QStringLiteral(
+                      "window.__sums = null; Promise.all(Array.from({length: %1}, function(_, n) {"
+                      " return new Promise(function(done) { const x = new XMLHttpRequest();"
+                      " x.open('GET', 'big.bin?n=' + n); x.responseType = 'arraybuffer';"
+                      " x.onload = function() { if (x.status != 200) return done('status ' +"
+                      " x.status); const b = new Uint8Array(x.response); let s = 0;"
+                      " for (let i = 0; i < b.length; ++i) s = (Math.imul(s, 31) + b[i]) >>> 0;"
+                      " done(b.length + ' ' + s); }; x.onerror = function() { done('error'); };"
+                      " x.send(); }); })).then(function(r) { window.__sums = r.join(','); }); true")
+                      .arg(requests));
+    QString sums;
+    QVERIFY(HtmlView::spinUntil(
+        [&] {
+            sums = view.evaluate("window.__sums").toString();
+            return !sums.isEmpty();
+        },
+        60000));
+    const QString one = bytes > PageFileReply::kMaxBytes
+                            ? QStringLiteral("error")
+                            : QStringLiteral("%1 %2").arg(bytes).arg(sum);
+    QStringList expected;
+    for (int i = 0; i < requests; ++i) expected << one;
+    QCOMPARE(sums, expected.join(u','));
 }
 
 QUILLON_TEST_MAIN(TestPageFiles)

@@ -9,6 +9,7 @@
 #include "platform/ui/FontMapper.h"
 #include "platform/ui/HtmlPage.h"
 #include "platform/ui/HtmlView.h"
+#include "platform/ui/LocalPageScheme.h"
 #include "platform/ui/PageFonts.h"
 
 using namespace Qt::StringLiterals;
@@ -24,6 +25,7 @@ int fontsProbe(int& argc, char** argv)
     PageFonts::Install();
     QApplication app(argc, argv);
     TempFolder folder;
+    LocalPageScheme::setFolder([&folder] { return folder.path(); });
     const QStringList faces = FontMapper::Faces();
     QString body;
     for (qsizetype i = 0; i < faces.size(); ++i)

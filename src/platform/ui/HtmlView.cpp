@@ -21,6 +21,7 @@
 #include <QWebEngineView>
 
 #include "HtmlViewBridge.h"
+#include "HtmlViewPage.h"
 #include "KeyRouter.h"
 #include "LocalFileGuard.h"
 #include "LocalPageScheme.h"
@@ -138,6 +139,7 @@ void HtmlView::createWeb()
     LocalPageScheme::Install();
     LocalFileGuard::Install();
     m_web = new QWebEngineView(this);
+    m_web->setPage(new HtmlViewPage(m_web));
     layout()->addWidget(m_web);
     m_web->lower();  // children placed on the view stay above the page
     setFocusProxy(m_web);

@@ -1,8 +1,22 @@
 #include "LocalFileGuard.h"
 
 #include <QWebEngineProfile>
+#include <utility>
 
 #include "LocalPageScheme.h"
+
+void LocalFileGuard::PrepareProcess()
+{
+    // Port 9 of this machine takes no proxy's work (the discard service, if
+    // anything); loopback addresses go through it too, not around it.
+    static const char kNowhere[] =
+        " --force-webrtc-ip-handling-policy=disable_non_proxied_udp"
+        " --proxy-server=127.0.0.1:9 --proxy-bypass-list=<-loopback>";
+    static bool prepared = false;
+    if (std::exchange(prepared, true)) return;
+    qputenv("QTWEBENGINE_CHROMIUM_FLAGS",
+            (qgetenv("QTWEBENGINE_CHROMIUM_FLAGS") + kNowhere).trimmed());
+}
 
 void LocalFileGuard::Install()
 {
@@ -14,9 +28,19 @@ void LocalFileGuard::Install()
     Q_UNUSED(installed);
 }
 
+bool LocalFileGuard::allows(const QUrl& url)
+{
+    const QString scheme = url.scheme();
+    if (url.isLocalFile()) return LocalPageScheme::serves(url.path(QUrl::FullyDecoded));
+    return scheme == QLatin1String(LocalPageScheme::kScheme) || scheme == u"data" ||
+           scheme == u"blob" || scheme == u"about";
+}
+
 void LocalFileGuard::interceptRequest(QWebEngineUrlRequestInfo& info)
 {
     const QUrl url = info.requestUrl();
-    if (!url.isLocalFile()) return;
-    info.redirect(LocalPageScheme::fromFileUrl(url));
+    if (!allows(url))
+        info.block(true);
+    else if (url.isLocalFile())
+        info.redirect(LocalPageScheme::fromFileUrl(url));
 }

@@ -1,14 +1,11 @@
 #include "LocalPageScheme.h"
 
-#include <QBuffer>
 #include <QDir>
-#include <QMimeDatabase>
-#include <QMimeType>
 #include <QWebEngineProfile>
 #include <QWebEngineUrlRequestJob>
 #include <QWebEngineUrlScheme>
 
-#include "platform/base/RegularFile.h"
+#include "PageFileReply.h"
 
 const QByteArray LocalPageScheme::kScheme = QByteArrayLiteral("quillon-file");
 const QString LocalPageScheme::kHost = QStringLiteral("local");
@@ -29,6 +26,29 @@ void LocalPageScheme::Register()
         return true;
     }();
     Q_UNUSED(registered);
+}
+
+namespace {
+
+std::function<QString()>& folderSource()
+{
+    static std::function<QString()> source;
+    return source;
+}
+
+}  // namespace
+
+void LocalPageScheme::setFolder(std::function<QString()> folder)
+{
+    folderSource() = std::move(folder);
+}
+
+bool LocalPageScheme::serves(const QString& path)
+{
+    if (!folderSource() || !QDir::isAbsolutePath(path) || path.contains(QChar(0))) return false;
+    const QString folder = QDir::cleanPath(folderSource()());
+    if (!QDir::isAbsolutePath(folder) || folder == u'/') return false;
+    return QDir::cleanPath(path).startsWith(folder + u'/');
 }
 
 void LocalPageScheme::Install()
@@ -65,25 +85,10 @@ void LocalPageScheme::requestStarted(QWebEngineUrlRequestJob* job)
 {
     const QUrl url = job->requestUrl();
     const QString path = url.path(QUrl::FullyDecoded);
-    QByteArray bytes;
-    if (url.host() != kHost || !QDir::isAbsolutePath(path) ||
-        RegularFile::read(path, bytes) != RegularFile::Ok) {
+    if (url.host() != kHost || !serves(path)) {
         // What the engine made of a missing file before.
         job->fail(QWebEngineUrlRequestJob::UrlNotFound);
         return;
     }
-    // The type by the name alone, as the engine tells it for a local file (a
-    // page that starts as XHTML is still read as HTML); no character set, so
-    // that a page's own declaration, or else the view's default, decides as
-    // before. A name that tells nothing leaves it to the content.
-    static const QMimeDatabase types;
-    QMimeType mime = types.mimeTypeForFile(path, QMimeDatabase::MatchExtension);
-    if (mime.isDefault()) mime = types.mimeTypeForData(bytes);
-    const QByteArray type = mime.name().toLatin1();
-    // The engine reads the buffer on a thread of its own until the job goes.
-    auto* buffer = new QBuffer;
-    buffer->setData(bytes);
-    buffer->open(QIODevice::ReadOnly);
-    connect(job, &QObject::destroyed, buffer, &QObject::deleteLater);
-    job->reply(type, buffer);
+    PageFileReply::start(job, QDir::cleanPath(path));
 }

@@ -1,0 +1,27 @@
+#include "HtmlViewPage.h"
+
+#include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
+
+#include "LocalFileGuard.h"
+
+HtmlViewPage::HtmlViewPage(QObject* parent) : QWebEnginePage(parent)
+{
+    // In the page's own world, before any of its scripts, in every frame.
+    QWebEngineScript noRtc;
+    noRtc.setName(QStringLiteral("quillon-no-rtc"));
+    noRtc.setInjectionPoint(QWebEngineScript::DocumentCreation);
+    noRtc.setWorldId(QWebEngineScript::MainWorld);
+    noRtc.setRunsOnSubFrames(true);
+    noRtc.setSourceCode(
+        QStringLiteral("Object.getOwnPropertyNames(window).forEach(function(name) {"
+                       " if (/^(webkit)?RTC/.test(name)) delete window[name]; });"));
+    scripts().insert(noRtc);
+}
+
+bool HtmlViewPage::acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame)
+{
+    Q_UNUSED(type);
+    Q_UNUSED(isMainFrame);
+    return LocalFileGuard::allows(url);
+}

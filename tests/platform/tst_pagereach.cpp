@@ -1,0 +1,255 @@
+#include <unistd.h>
+#include <QNetworkDatagram>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QUdpSocket>
+#include <QtTest>
+
+#include "TempFolder.h"
+#include "TestMain.h"
+#include "platform/ui/HtmlView.h"
+#include "platform/ui/LocalFileGuard.h"
+#include "platform/ui/LocalPageScheme.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// Everything that reaches 127.0.0.1 on one TCP and one UDP port, logged.
+class LoopbackServer : public QObject {
+public:
+    LoopbackServer()
+    {
+        QVERIFY(m_tcp.listen(QHostAddress::LocalHost));
+        QVERIFY(m_udp.bind(QHostAddress::LocalHost, 0));
+        connect(&m_tcp, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket* socket = m_tcp.nextPendingConnection()) {
+                m_log << u"tcp connection"_s;
+                connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
+                    const QByteArray head = socket->readAll().left(80);
+                    m_log << u"tcp: "_s + QString::fromLatin1(head.toPercentEncoding(" /?=&:."));
+                });
+            }
+        });
+        connect(&m_udp, &QUdpSocket::readyRead, this, [this] {
+            while (m_udp.hasPendingDatagrams()) {
+                m_udp.receiveDatagram();
+                m_log << u"udp datagram"_s;
+            }
+        });
+    }
+    quint16 tcpPort() const { return m_tcp.serverPort(); }
+    quint16 udpPort() const { return m_udp.localPort(); }
+    const QStringList& log() const { return m_log; }
+
+private:
+    QTcpServer m_tcp;
+    QUdpSocket m_udp;
+    QStringList m_log;
+};
+
+}  // namespace
+
+// A page of the data folder may have been written by any learner: it reads
+// the files of the data folder alone, through no link another user planted,
+// every read it tries ends (with the file or as a missing one), and it
+// reaches no network by any road a page has.
+class TestPageReach : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void readsStayInTheDataFolder_data();
+    void readsStayInTheDataFolder();
+    void nothingLeavesThePage_data();
+    void nothingLeavesThePage();
+    void navigationStaysInThePage();
+
+private:
+    QString run(const QString& script);
+    TempFolder m_root;
+    QString m_pages;  // the data folder
+    HtmlView* m_view = nullptr;
+};
+
+void TestPageReach::initTestCase()
+{
+    m_pages = m_root.file(u"app/pf_blue"_s);
+    m_root.put(u"app/pf_blue/data.txt"_s, "INSIDE");
+    m_root.put(u"app/pf_blue/css/page.css"_s, "p { color: red }");
+    m_root.put(u"app/cfg.ini"_s, "APPFOLDER");
+    m_root.put(u"outside/secret.txt"_s, "OUTSIDE");
+    m_root.put(u"app/pf_blue/page.htm"_s,
+               "<html><head><link rel=\"stylesheet\" href=\"css/page.css\"></head>"
+               "<body><p id=\"t\">page</p></body></html>");
+    // The learner's own link leads where it points; one of another user
+    // (only root can make one) leads nowhere.
+    QVERIFY(QFile::link(m_pages + u"/data.txt"_s, m_pages + u"/own.txt"_s));
+    QVERIFY(QFile::link(m_root.file(u"outside/secret.txt"_s), m_pages + u"/planted.txt"_s));
+    if (geteuid() == 0)
+        QVERIFY(::lchown(QFile::encodeName(m_pages + u"/planted.txt"_s).constData(), 65534,
+                         65534) == 0);
+    const QString pages = m_pages;
+    LocalPageScheme::setFolder([pages] { return pages; });
+
+    m_view = new HtmlView;
+    m_view->resize(400, 300);
+    m_view->show();
+    connect(this, &QObject::destroyed, m_view, &QObject::deleteLater);
+}
+
+// Runs an asynchronous script that ends by setting window.__result, and
+// returns that; "pending" when it has not ended within ten seconds.
+QString TestPageReach::run(const QString& script)
+{
+    m_view->navigate(m_pages + u"/page.htm"_s);
+    if (!m_view->waitForLoaded(15000)) return u"page not loaded"_s;
+    m_view->evaluate(
+        u"window.__result = undefined; (async function(){ try { window.__result = "
+        "await (async function(){ %1 })(); } catch (e) { window.__result = 'error: ' "
+        "+ e; } })(); true"_s.arg(script));
+    QString result = u"pending"_s;
+    HtmlView::spinUntil(
+        [&] {
+            const QVariant value = m_view->evaluate(u"window.__result"_s);
+            if (!value.isValid()) return false;
+            result = value.toString();
+            return true;
+        },
+        10000);
+    return result;
+}
+
+void TestPageReach::readsStayInTheDataFolder_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("expected");  // the text read, or "" for none
+    const QString pages = m_root.file(u"app/pf_blue"_s);
+    QTest::newRow("data folder") << pages + u"/data.txt"_s << u"INSIDE"_s;
+    QTest::newRow("own link") << pages + u"/own.txt"_s << u"INSIDE"_s;
+    QTest::newRow("above the data folder") << m_root.file(u"app/cfg.ini"_s) << QString();
+    QTest::newRow("up and out") << pages + u"/../../outside/secret.txt"_s << QString();
+    QTest::newRow("outside") << m_root.file(u"outside/secret.txt"_s) << QString();
+    if (geteuid() == 0)
+        QTest::newRow("another user's link") << pages + u"/planted.txt"_s << QString();
+    QTest::newRow("environment") << u"/proc/self/environ"_s << QString();
+    QTest::newRow("missing") << pages + u"/missing.txt"_s << QString();
+    QTest::newRow("folder") << pages + u"/css"_s << QString();
+}
+
+// Each file by the page's own scheme and by a file: address, with fetch and
+// with XMLHttpRequest: a file of the data folder is read, nothing else is,
+// and every read ends.
+void TestPageReach::readsStayInTheDataFolder()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, expected);
+    const QString fileUrl = QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded);
+    const QString schemeUrl = LocalPageScheme::fromFileUrl(QUrl::fromLocalFile(path))
+                                  .toString(QUrl::FullyEncoded)
+                                  .replace(u"/../"_s, u"/%2E%2E/"_s);
+    QStringList results;
+    for (const QString& url : {schemeUrl, fileUrl}) {
+        results << u"fetch "_s + url + u": "_s +
+                       run(u"const r = await fetch('%1'); return r.ok ? 'read: ' + await "
+                           "r.text() : 'status ' + r.status;"_s.arg(url));
+        results << u"XMLHttpRequest "_s + url + u": "_s +
+                       run(u"return await new Promise(function(done){ const x = new "
+                           "XMLHttpRequest(); x.open('GET', '%1'); x.onload = function(){ "
+                           "done(x.status == 200 ? 'read: ' + x.responseText : 'status ' + "
+                           "x.status); }; x.onerror = function(){ done('error'); }; x.send(); "
+                           "});"_s.arg(url));
+    }
+    const QString all = results.join(u"\n"_s);
+    for (const QString& result : std::as_const(results)) {
+        QVERIFY2(!result.endsWith(u": pending"_s) && !result.endsWith(u"page not loaded"_s),
+                 qPrintable(all));
+        const qsizetype at = result.indexOf(u": read: "_s);
+        if (at >= 0)
+            QVERIFY2(result.mid(at + 8) == expected && !expected.isEmpty(), qPrintable(all));
+    }
+    // Fetch takes no address of the page's own scheme; XMLHttpRequest does.
+    if (!expected.isEmpty())
+        QVERIFY2(results[1].endsWith(u": read: "_s + expected) &&
+                     results[3].endsWith(u": read: "_s + expected),
+                 qPrintable(all));
+}
+
+void TestPageReach::nothingLeavesThePage_data()
+{
+    QTest::addColumn<QString>("script");  // {tcp} the TCP port, {udp} the UDP port
+    QTest::newRow("fetch") << u"await fetch('http://127.0.0.1:{tcp}/fetch').catch(e => 0);"_s;
+    QTest::newRow("fetch https") << u"await fetch('https://127.0.0.1:{tcp}/tls').catch(e => 0);"_s;
+    QTest::newRow("XMLHttpRequest")
+        << u"await new Promise(function(done){ const x = new XMLHttpRequest();"
+           " x.open('GET', 'http://127.0.0.1:{tcp}/xhr'); x.onloadend = done; x.send(); });"_s;
+    QTest::newRow("picture") << u"await new Promise(function(done){ const i = new Image();"
+                                " i.onload = i.onerror = done; i.src = "
+                                "'http://127.0.0.1:{tcp}/img'; });"_s;
+    QTest::newRow("beacon") << u"navigator.sendBeacon('http://127.0.0.1:{tcp}/beacon', 'x');"_s;
+    QTest::newRow("frame") << u"await new Promise(function(done){ const f = "
+                              "document.createElement('iframe'); f.onload = done;"
+                              " f.src = 'http://127.0.0.1:{tcp}/frame';"
+                              " document.body.appendChild(f); setTimeout(done, 3000); });"_s;
+    QTest::newRow("WebSocket") << u"await new Promise(function(done){ const w = new "
+                                  "WebSocket('ws://127.0.0.1:{tcp}/ws'); w.onopen = w.onerror ="
+                                  " w.onclose = done;"
+                                  " setTimeout(done, 3000); });"_s;
+    QTest::newRow("EventSource") << u"await new Promise(function(done){ const s = new "
+                                    "EventSource('http://127.0.0.1:{tcp}/es'); s.onopen = s.onerror"
+                                    " = function(){ s.close(); done(); }; });"_s;
+    QTest::newRow("prefetch") << u"const l = document.createElement('link'); l.rel = 'prefetch';"
+                                 " l.href = 'http://127.0.0.1:{tcp}/prefetch';"
+                                 " document.head.appendChild(l);"
+                                 " await new Promise(r => setTimeout(r, 1000));"_s;
+    // From the page, from a frame made empty and from one of its own.
+    const QString rtc =
+        u" const pc = new PC({iceServers: [{urls: 'stun:127.0.0.1:{udp}'},"
+        " {urls: 'turn:127.0.0.1:{tcp}?transport=tcp', username: 'u', credential: 'c'}]});"
+        " pc.createDataChannel('out'); await pc.setLocalDescription(await pc.createOffer());"
+        " await new Promise(function(done){ pc.onicegatheringstatechange = function(){"
+        " if (pc.iceGatheringState == 'complete') done(); }; setTimeout(done, 5000); });"
+        " pc.close();"_s;
+    const QString frame =
+        u" const f = document.createElement('iframe'); %1"
+        " document.body.appendChild(f); await new Promise(r => setTimeout(r,"
+        " 300)); const PC = f.contentWindow.RTCPeerConnection;"
+        " if (!PC) return 'none';"_s;
+    QTest::newRow("WebRTC") << u"const PC = window.RTCPeerConnection; if (!PC) return 'none';"_s +
+                                   rtc;
+    QTest::newRow("WebRTC, empty frame") << frame.arg(QString()) + rtc;
+    QTest::newRow("WebRTC, frame of its own") << frame.arg(u"f.srcdoc = '<p>x</p>';"_s) + rtc;
+}
+
+// Every road out of a page to a server on this machine: nothing arrives.
+void TestPageReach::nothingLeavesThePage()
+{
+    QFETCH(QString, script);
+    LoopbackServer server;
+    const QString result = run(QString(script)
+                                   .replace(u"{tcp}"_s, QString::number(server.tcpPort()))
+                                   .replace(u"{udp}"_s, QString::number(server.udpPort())) +
+                               u" return 'done';"_s);
+    // Whatever was sent has long arrived by now.
+    HtmlView::spinUntil([] { return false; }, 500);
+    QVERIFY2(server.log().isEmpty(), qPrintable(server.log().join(u"; "_s)));
+    QVERIFY2(result == u"done"_s || result == u"none"_s, qPrintable(result));
+}
+
+// A page that sends the view elsewhere stays where it is: nothing arrives.
+void TestPageReach::navigationStaysInThePage()
+{
+    LoopbackServer server;
+    QCOMPARE(run(u"return 'loaded';"_s), u"loaded"_s);
+    m_view->evaluate(u"location.href = 'http://127.0.0.1:%1/away'; true"_s.arg(server.tcpPort()));
+    HtmlView::spinUntil([] { return false; }, 1500);
+    QVERIFY2(server.log().isEmpty(), qPrintable(server.log().join(u"; "_s)));
+    QCOMPARE(m_view->url().toLocalFile(), m_pages + u"/page.htm"_s);
+}
+
+QUILLON_TEST_ENTRY(TestPageReach, argc, argv)
+{
+    // As the program does before its web engine starts.
+    LocalFileGuard::PrepareProcess();
+    QUILLON_TEST_MAIN_BODY(TestPageReach, QTEST_MAIN_SETUP())
+}
+#include "tst_pagereach.moc"
