@@ -8,10 +8,17 @@
 //   engine N      N question loads and clicks straight on the engine
 //   player N      N question loads through the exercise player
 //   memory N      N question loads through the player, resident memory after 100 and N
+//   pages NAME MB a page of the data folder with 20 pictures and 20 requests
+//                 of one file of MB MiB (0: the page's own background picture),
+//                 each with its own query: the longest the interface thread
+//                 went without turning its loop until all had ended, and the
+//                 largest resident set
 #include <QBuffer>
+#include <QFile>
 #include <QImage>
 #include <QRandomGenerator>
 #include <QTimer>
+#include <QWebEngineView>
 #include <QtTest>
 #include <algorithm>
 
@@ -31,6 +38,7 @@
 #include "engine/CreateTM.h"
 #include "platform/base/AppPaths.h"
 #include "platform/base/MsgBox.h"
+#include "platform/ui/HtmlPage.h"
 #include "platform/ui/HtmlView.h"
 #include "scripts/CQuestionDesc.h"
 
@@ -258,6 +266,61 @@ int Memory(int loads)
     return 0;
 }
 
+int Pages(const QString& name, int megabytes)
+{
+    Globals::m_strAppDir = AppPaths::executableDir();
+    QString picture = u"img/bg.jpg"_s;
+    if (megabytes > 0) {
+        picture = u".bench-pages.bin"_s;
+        QFile file(Globals::DataPath(picture));
+        // Not sparse: its bytes come from the disk's cache, as a real file's.
+        const QByteArray block(1 << 20, 'x');
+        if (!file.open(QIODevice::WriteOnly)) return 1;
+        for (int i = 0; i < megabytes; ++i) file.write(block);
+        file.close();
+    }
+    // Each request read to its end (a picture of no picture would be given
+    // up at its first bytes); the title tells when all twenty have ended.
+    const QString script =
+        u"<script>var ended = 0; for (var i = 0; i < 20; ++i) { var x = new XMLHttpRequest();"
+        " x.open('GET', '%1?n=' + i); x.responseType = 'arraybuffer';"
+        " x.onloadend = function() { if (++ended == 20) document.title = 'ended'; };"
+        " x.send(); }</script>"_s.arg(picture);
+    QString body;
+    for (int i = 0; i < 20; ++i)
+        body += u"<img src=\"%1?n=%2\" width=\"20\" height=\"20\">"_s.arg(picture).arg(i);
+    const QString page = Globals::DataPath(u".bench-pages.htm"_s);
+    if (!HtmlPage::write(page, u"<html><body>%1%2</body></html>"_s.arg(body, script))) return 1;
+
+    HtmlView view;
+    view.resize(1000, 600);
+    view.show();
+    // Turns every millisecond while the loop runs; the longest pause between
+    // two turns is the longest the interface thread was held.
+    double last = NowMs(), longest = 0;
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        const double now = NowMs();
+        longest = std::max(longest, now - last);
+        last = now;
+    });
+    Spin(500);
+    tick.start(1);
+    const double start = NowMs();
+    last = start;
+    view.navigate(page);
+    const bool loaded = SpinUntil(
+        [&] { return !view.isLoading() && view.webView()->title() == u"ended"_s; }, 300000);
+    const double loadMs = NowMs() - start;
+    Spin(500);
+    tick.stop();
+    if (!loaded) return 1;
+    Emit(name + u".load_ms"_s, loadMs);
+    Emit(name + u".gap_ms"_s, longest);
+    Emit(name + u".peak_mb"_s, PeakRssMb());
+    return 0;
+}
+
 // The program's own start; once the home page has loaded, the report, then
 // the window is closed as the learner closes it (settings written back) and
 // the time to the end of the exit routine is reported, with the largest
@@ -314,6 +377,10 @@ int main(int argc, char** argv)
     if (mode == u"engine"_s) return Engine(count + 1);
     if (mode == u"player"_s) return Player(count + 1);
     if (mode == u"memory"_s) return Memory(count);
-    qWarning("usage: quillon-bench prepare | start IDLE_S [NAME] | engine N | player N | memory N");
+    if (mode == u"pages"_s && argc > 3)
+        return Pages(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]).toInt());
+    qWarning(
+        "usage: quillon-bench prepare | start IDLE_S [NAME] | engine N | player N | memory N"
+        " | pages NAME MB");
     return 2;
 }
