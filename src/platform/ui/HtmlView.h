@@ -48,7 +48,8 @@ public:
     ~HtmlView() override;
 
     // A full path of a local file, "file://" followed by one, or a URL with its
-    // scheme ("about:blank", "http://...").
+    // scheme ("about:blank", "data:..."). Only files of the folder the page
+    // scheme serves load (LocalPageScheme::setFolder), and no web address.
     void navigate(const QString& target);
     void navigateUrl(const QUrl& url);
     // Shows the page (GBK bytes) at the address
