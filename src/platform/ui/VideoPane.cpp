@@ -4,9 +4,17 @@
 #include <QVideoFrame>
 #include <QVideoSink>
 
+#include "platform/ui/FrameImage.h"
+#include "platform/ui/VideoSurface.h"
+
 VideoPane::VideoPane(QWidget* parent) : QWidget(parent)
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
+    m_pSurface = new VideoSurface([this] { return CurrentImage(); });
+    m_pContainer = QWidget::createWindowContainer(m_pSurface, this);
+    // Clicks on the picture reach the widgets under it, as they would without it.
+    m_pContainer->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_pContainer->setFocusPolicy(Qt::NoFocus);
 }
 
 void VideoPane::Follow(QVideoSink* sink)
@@ -26,26 +34,25 @@ void VideoPane::OnFrame(const QVideoFrame& frame)
     // The last picture stays when the medium ends or stops, as on a screen.
     if (!frame.isValid()) return;
     m_frame = frame;
-    update();
+    m_pSurface->Changed();
 }
 
 QImage VideoPane::CurrentImage() const
 {
     if (m_frame.isValid()) {
-        m_image = m_frame.toImage();
+        m_image = FrameImage(m_frame);
         m_frame = QVideoFrame();
     }
     return m_image;
 }
 
+void VideoPane::resizeEvent(QResizeEvent*)
+{
+    m_pContainer->setGeometry(rect());
+}
+
 void VideoPane::paintEvent(QPaintEvent*)
 {
-    QPainter dc(this);
-    dc.fillRect(rect(), Qt::black);
-    const QImage image = CurrentImage();
-    if (image.isNull()) return;
-    const QSize size = image.size().scaled(this->size(), Qt::KeepAspectRatio);
-    const QRect target(QPoint((width() - size.width()) / 2, (height() - size.height()) / 2), size);
-    dc.setRenderHint(QPainter::SmoothPixmapTransform);
-    dc.drawImage(target, image);
+    // Under the surface: seen only until it shows.
+    QPainter(this).fillRect(rect(), Qt::black);
 }

@@ -7,14 +7,17 @@
 #include <QVideoSink>
 #include <QWidget>
 
-// The picture of a playing medium: a plain widget that paints the frames of
-// the video sink it follows, scaled to fit and centred on black, and keeps the
+class VideoSurface;
+
+// The picture of a playing medium: a plain widget showing the frames of the
+// video sink it follows, scaled to fit and centred on black, that keeps the
 // last one when the medium stops or another sink takes over. Frames are
-// converted on the processor: a video widget of the toolkit hands its graphics
-// context to the media pipeline when it first shows, and one that first shows
-// while the medium starts can leave the pipeline stalled. The sink may live in
-// another thread: a frame comes as a queued call and is converted only when
-// painted.
+// converted on the processor (FrameImage): a video widget of the toolkit hands
+// its graphics context to the media pipeline when it first shows, and one that
+// first shows while the medium starts can leave the pipeline stalled. The sink
+// may live in another thread: a frame comes as a queued call, and is converted
+// once, when it is first painted, in a window of its own (VideoSurface) that
+// covers the widget.
 class VideoPane : public QWidget {
     Q_OBJECT
 public:
@@ -23,11 +26,12 @@ public:
     // The frames of sink from now on (none: no more frames).
     void Follow(QVideoSink* sink);
     QVideoSink* Followed() const { return m_pFollowed; }
-    // The frame shown last (null before the first).
+    // The frame shown last, at its own size (null before the first).
     QImage CurrentImage() const;
 
 protected:
     void paintEvent(QPaintEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
 
 private:
     void OnFrame(const QVideoFrame& frame);
@@ -37,4 +41,6 @@ private:
     int m_nFollowed = 0;  // counts the sinks followed, so late frames of one left are not shown
     mutable QVideoFrame m_frame;  // the last one, until converted
     mutable QImage m_image;
+    VideoSurface* m_pSurface = nullptr;
+    QWidget* m_pContainer = nullptr;  // holds the surface over the whole widget
 };
