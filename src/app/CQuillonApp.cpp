@@ -43,6 +43,10 @@ void CQuillonApp::PrepareProcess()
     // resident memory stays flat over hundreds of loads all the same.
     mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
     mallopt(M_TRIM_THRESHOLD, 256 * 1024 * 1024);
+    // Blocks freed by other threads are kept the same way, in arenas of
+    // their own; every lesson opened starts new media threads, and resident
+    // memory grew by the arenas they took. Two arenas serve every thread.
+    mallopt(M_ARENA_MAX, 2);
     WindowLayer::PrepareProcess();
     SqliteFolder::PrepareProcess();
     // Before the first thread: signal handlers are the process's.
