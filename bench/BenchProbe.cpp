@@ -10,6 +10,7 @@
 #include <QHash>
 #include <QThread>
 #include <QTimer>
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 
@@ -171,6 +172,69 @@ double RssMb()
 double PeakRssMb()
 {
     return StatusMb("VmHWM:");
+}
+
+namespace {
+
+double TaskCpuS(const QString& tid, QString* name = nullptr)
+{
+    const QString task = u"/proc/self/task/"_s + tid;
+    if (name) {
+        QFile comm(task + u"/comm"_s);
+        if (comm.open(QIODevice::ReadOnly))
+            *name = QString::fromLocal8Bit(comm.readAll().trimmed());
+    }
+    QFile f(task + u"/stat"_s);
+    if (!f.open(QIODevice::ReadOnly)) return 0;
+    const QByteArray all = f.readAll();
+    const QList<QByteArray> fields = all.mid(all.lastIndexOf(')') + 2).split(' ');
+    if (fields.size() < 13) return 0;
+    return (fields[11].toDouble() + fields[12].toDouble()) / double(sysconf(_SC_CLK_TCK));
+}
+
+}  // namespace
+
+double ThreadCpuS(int tid)
+{
+    return TaskCpuS(QString::number(tid ? tid : getpid()));
+}
+
+QList<QPair<QString, double>> ThreadsCpuS()
+{
+    // Threads of one name (a pool's) are added up.
+    QList<QPair<QString, double>> out;
+    for (const QString& tid :
+         QDir(u"/proc/self/task"_s).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QString name;
+        const double cpu = TaskCpuS(tid, &name);
+        if (tid == QString::number(getpid())) name = u"(interface)"_s;
+        auto it =
+            std::find_if(out.begin(), out.end(), [&](const auto& p) { return p.first == name; });
+        if (it == out.end())
+            out.append({name, cpu});
+        else
+            it->second += cpu;
+    }
+    return out;
+}
+
+GapProbe::GapProbe()
+{
+    startTimer(5, Qt::PreciseTimer);
+    Reset();
+}
+
+void GapProbe::Reset()
+{
+    m_last = NowMs();
+    m_longest = 0;
+}
+
+void GapProbe::timerEvent(QTimerEvent*)
+{
+    const double now = NowMs();
+    m_longest = qMax(m_longest, now - m_last);
+    m_last = now;
 }
 
 void Emit(const QString& key, double value)

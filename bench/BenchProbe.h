@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QObject>
+#include <QPair>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
@@ -57,6 +58,26 @@ Tree ReadTree(bool withPss = true);
 // This process's resident set in MB, and its largest so far.
 double RssMb();
 double PeakRssMb();
+// CPU (user + system, s) of this process's thread tid (the interface thread
+// when 0), and of every thread by name, for telling where time goes.
+double ThreadCpuS(int tid = 0);
+QList<QPair<QString, double>> ThreadsCpuS();
+
+// The longest the interface thread went without running a timer due every
+// 5 ms, since the last Reset.
+class GapProbe : public QObject {
+public:
+    GapProbe();
+    void Reset();
+    double LongestMs() const { return m_longest; }
+
+protected:
+    void timerEvent(QTimerEvent*) override;
+
+private:
+    double m_last = 0;
+    double m_longest = 0;
+};
 
 // One "key value" line on stdout.
 void Emit(const QString& key, double value);

@@ -2,11 +2,15 @@
 //   click PACK NAME N   a QLabel showing the pack's next picture, decoded beforehand
 //   load PACK NAME N    reading the pack and decoding its pictures with QImage
 //   web PAGE IDLE_S     one web view loading the page (the start's floor)
+//   playbin FILE S      the media framework's own player showing FILE scaled to
+//                       800x600 in an X window: its CPU over S seconds of play
+#include <unistd.h>
 #include <QApplication>
 #include <QFile>
 #include <QImage>
 #include <QLabel>
 #include <QPixmap>
+#include <QProcess>
 #include <QTimer>
 #include <QWebEngineView>
 
@@ -106,6 +110,39 @@ int Web(int argc, char** argv, const QString& page, int idleMs)
     return reported ? 0 : 1;
 }
 
+// CPU (user + system, s) of the process pid.
+double ProcessCpuS(qint64 pid)
+{
+    QFile f(u"/proc/%1/stat"_s.arg(pid));
+    if (!f.open(QIODevice::ReadOnly)) return -1;
+    const QByteArray all = f.readAll();
+    const QList<QByteArray> fields = all.mid(all.lastIndexOf(')') + 2).split(' ');
+    if (fields.size() < 13) return -1;
+    return (fields[11].toDouble() + fields[12].toDouble()) / double(sysconf(_SC_CLK_TCK));
+}
+
+int Playbin(const QString& file, int seconds)
+{
+    QProcess gst;
+    gst.setProcessChannelMode(QProcess::ForwardedChannels);
+    gst.start(u"gst-launch-1.0"_s,
+              {u"-q"_s, u"playbin"_s, u"uri="_s + QUrl::fromLocalFile(file).toString(),
+               u"video-sink=videoconvert ! videoscale ! video/x-raw,width=800,height=600 ! "
+               "ximagesink"_s});
+    if (!gst.waitForStarted()) return 1;
+    // Past its start, as the program's is measured once its lesson moves.
+    Spin(1500);
+    const double from = ProcessCpuS(gst.processId());
+    Spin(seconds * 1000);
+    const double to = ProcessCpuS(gst.processId());
+    const bool ran = gst.state() == QProcess::Running && from >= 0 && to >= 0;
+    gst.kill();
+    gst.waitForFinished();
+    if (!ran) return 1;
+    Emit(u"floor.lesson.cpu_s"_s, to - from);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -113,8 +150,14 @@ int main(int argc, char** argv)
     const QString mode = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
     if (mode == u"web"_s && argc > 3)
         return Web(argc, argv, QString::fromLocal8Bit(argv[2]), atoi(argv[3]) * 1000);
+    if (mode == u"playbin"_s && argc > 3) {
+        QCoreApplication app(argc, argv);
+        return Playbin(QString::fromLocal8Bit(argv[2]), atoi(argv[3]));
+    }
     if (argc < 5) {
-        qWarning("usage: quillon-bench-floor click|load PACK NAME N | web PAGE IDLE_S");
+        qWarning(
+            "usage: quillon-bench-floor click|load PACK NAME N | web PAGE IDLE_S | playbin "
+            "FILE S");
         return 2;
     }
     QApplication app(argc, argv);

@@ -13,6 +13,11 @@
 //                 each with its own query: the longest the interface thread
 //                 went without turning its loop until all had ended, and the
 //                 largest resident set
+//   lesson FILE S the first lesson, its file replaced by FILE, played from the
+//                 lesson list: the CPU over S seconds of its play, then the
+//                 interface thread's longest gap over S seconds more
+//   openings N    N openings of the lessons one after another, as the next
+//                 and jump buttons open them: resident memory after 10 and N
 #include <QBuffer>
 #include <QFile>
 #include <QImage>
@@ -30,8 +35,10 @@
 #include "app/CExerPlayDlg.h"
 #include "app/CQuillonApp.h"
 #include "app/CQuillonDlg.h"
+#include "data/CKM.h"
 #include "data/CPackWriter.h"
 #include "data/CTM.h"
+#include "data/CVideo.h"
 #include "data/Globals.h"
 #include "engine/CFrame.h"
 #include "engine/CFrameMgr.h"
@@ -40,7 +47,10 @@
 #include "platform/base/MsgBox.h"
 #include "platform/ui/HtmlPage.h"
 #include "platform/ui/HtmlView.h"
+#include "platform/ui/MediaGraph.h"
 #include "scripts/CQuestionDesc.h"
+#include "video/CVideoDlg.h"
+#include "video/CVideoPlayDlg.h"
 
 using namespace Qt::StringLiterals;
 using namespace BenchProbe;
@@ -321,6 +331,107 @@ int Pages(const QString& name, int megabytes)
     return 0;
 }
 
+// The lesson player on the first lesson of the course, started from the list
+// as the learner starts it.
+CVideoPlayDlg* StartLessons(CQuillonDlg* main)
+{
+    CVideoDlg* page = main->m_pVideoDlg;
+    main->OnButtonVideo();
+    page->BuildVideoListPage(0);
+    page->m_strSeq = u"1"_s;
+    if (page->StartPlaylist() != 0) return nullptr;
+    return main->m_pVideoPlayDlg;
+}
+
+// Whether the section open now plays past ms of its medium.
+bool PlaysPast(CVideoPlayDlg* player, qint64 ms)
+{
+    const bool played = SpinUntil(
+        [&] {
+            qint64 at = 0;
+            return player->m_pGraph && player->m_pGraph->GetCurrentPosition(&at) &&
+                   at >= ms * MediaGraph::kUnitsPerMs;
+        },
+        30000);
+    if (!played) qWarning("section %d did not play", player->m_nCurSection);
+    return played;
+}
+
+// Where the time went since before, for the one who reads the log.
+void LogThreads(const QString& what, const QList<QPair<QString, double>>& before)
+{
+    for (const auto& [name, cpu] : ThreadsCpuS()) {
+        double was = 0;
+        for (const auto& [n, c] : before)
+            if (n == name) was = c;
+        if (cpu - was >= 0.01)
+            std::fprintf(stderr, "lesson %s: thread %s %.2f s\n", qPrintable(what),
+                         qPrintable(name), cpu - was);
+    }
+}
+
+int Lesson(const QString& file, int seconds)
+{
+    CQuillonDlg* main = OpenMain();
+    if (!main || !main->m_pKM || main->m_pKM->m_arrVideo.isEmpty()) return 1;
+    const QString target =
+        CVideoPlayDlg::SectionPath(main->m_pKM->m_arrVideo.first()->m_strFileName);
+    QFile::remove(target);
+    if (!QFile::copy(file, target)) {
+        qWarning("cannot put %s at %s", qPrintable(file), qPrintable(target));
+        return 1;
+    }
+    CVideoPlayDlg* player = StartLessons(main);
+    if (!player || !PlaysPast(player, 500)) return 1;
+    const MediaGraph* graph = player->m_pGraph;
+    const Tree from = ReadTree(false);
+    const double interface = ThreadCpuS();
+    const auto threads = ThreadsCpuS();
+    Spin(seconds * 1000);
+    const Tree to = ReadTree(false);
+    Emit(u"lesson.cpu_s"_s, to.cpuS - from.cpuS);
+    Emit(u"lesson.main_cpu_s"_s, to.mainCpuS - from.mainCpuS);
+    Emit(u"lesson.interface_cpu_s"_s, ThreadCpuS() - interface);
+    LogThreads(u"playing"_s, threads);
+    // The gaps over as long again, apart: their timer costs CPU of its own.
+    {
+        GapProbe gaps;
+        Spin(seconds * 1000);
+        Emit(u"lesson.gap_ms"_s, gaps.LongestMs());
+    }
+    // The same page with the lesson paused: what the program costs with no
+    // picture moving.
+    player->Pause();
+    Spin(1000);
+    const Tree held = ReadTree(false);
+    const auto heldThreads = ThreadsCpuS();
+    Spin(seconds * 1000);
+    Emit(u"lesson.paused_cpu_s"_s, ReadTree(false).cpuS - held.cpuS);
+    LogThreads(u"paused"_s, heldThreads);
+    // The same medium played all along, and nothing went wrong.
+    if (player->m_pGraph != graph || !MsgBox::recorded().isEmpty()) {
+        qWarning("the lesson did not play through the measure");
+        return 1;
+    }
+    return 0;
+}
+
+int Openings(int count)
+{
+    CQuillonDlg* main = OpenMain();
+    if (!main) return 1;
+    CVideoPlayDlg* player = StartLessons(main);
+    if (!player || !PlaysPast(player, 300)) return 1;
+    for (int i = 1; i <= count; ++i) {
+        player->GoToSection(player->m_nCurSection % player->PlaylistSize() + 1);
+        if (!PlaysPast(player, 300)) return 1;
+        if (i == 10) Emit(u"openings.rss_10_mb"_s, RssMb());
+    }
+    Emit(u"openings.rss_%1_mb"_s.arg(count), RssMb());
+    for (const MsgBox::Message& m : MsgBox::recorded()) qWarning("message: %s", qPrintable(m.text));
+    return MsgBox::recorded().isEmpty() ? 0 : 1;
+}
+
 // The program's own start; once the home page has loaded, the report, then
 // the window is closed as the learner closes it (settings written back) and
 // the time to the end of the exit routine is reported, with the largest
@@ -382,5 +493,11 @@ int main(int argc, char** argv)
     qWarning(
         "usage: quillon-bench prepare | start IDLE_S [NAME] | engine N | player N | memory N"
         " | pages NAME MB");
+    if (mode == u"lesson"_s && argc > 3)
+        return Lesson(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]).toInt());
+    if (mode == u"openings"_s) return Openings(count);
+    qWarning(
+        "usage: quillon-bench prepare | start IDLE_S [NAME] | engine N | player N | memory N"
+        " | lesson FILE S | openings N");
     return 2;
 }
