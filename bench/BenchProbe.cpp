@@ -96,10 +96,10 @@ void Spin(int ms)
 
 namespace {
 
-// Fields of /proc/<pid>/stat after the command's closing bracket.
-QList<QByteArray> StatFields(const QString& pid)
+// Fields of /proc/<proc>/stat after the command's closing bracket.
+QList<QByteArray> StatFields(const QString& proc)
 {
-    QFile f(u"/proc/"_s + pid + u"/stat"_s);
+    QFile f(u"/proc/"_s + proc + u"/stat"_s);
     if (!f.open(QIODevice::ReadOnly)) return {};
     const QByteArray all = f.readAll();
     const int close = all.lastIndexOf(')');
@@ -178,21 +178,22 @@ namespace {
 
 double TaskCpuS(const QString& tid, QString* name = nullptr)
 {
-    const QString task = u"/proc/self/task/"_s + tid;
     if (name) {
-        QFile comm(task + u"/comm"_s);
+        QFile comm(u"/proc/self/task/"_s + tid + u"/comm"_s);
         if (comm.open(QIODevice::ReadOnly))
             *name = QString::fromLocal8Bit(comm.readAll().trimmed());
     }
-    QFile f(task + u"/stat"_s);
-    if (!f.open(QIODevice::ReadOnly)) return 0;
-    const QByteArray all = f.readAll();
-    const QList<QByteArray> fields = all.mid(all.lastIndexOf(')') + 2).split(' ');
-    if (fields.size() < 13) return 0;
-    return (fields[11].toDouble() + fields[12].toDouble()) / double(sysconf(_SC_CLK_TCK));
+    return qMax(0.0, CpuS(u"self/task/"_s + tid));
 }
 
 }  // namespace
+
+double CpuS(const QString& proc)
+{
+    const QList<QByteArray> f = StatFields(proc);
+    if (f.size() < 13) return -1;
+    return (f[11].toDouble() + f[12].toDouble()) / double(sysconf(_SC_CLK_TCK));
+}
 
 double ThreadCpuS(int tid)
 {

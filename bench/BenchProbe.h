@@ -58,6 +58,9 @@ Tree ReadTree(bool withPss = true);
 // This process's resident set in MB, and its largest so far.
 double RssMb();
 double PeakRssMb();
+// CPU (user + system, s) of /proc/<proc> (a process number, or
+// "self/task/<tid>"); -1 when it cannot be read.
+double CpuS(const QString& proc);
 // CPU (user + system, s) of this process's thread tid (the interface thread
 // when 0), and of every thread by name, for telling where time goes.
 double ThreadCpuS(int tid = 0);

@@ -4,7 +4,6 @@
 //   web PAGE IDLE_S     one web view loading the page (the start's floor)
 //   playbin FILE S      the media framework's own player showing FILE scaled to
 //                       800x600 in an X window: its CPU over S seconds of play
-#include <unistd.h>
 #include <QApplication>
 #include <QFile>
 #include <QImage>
@@ -110,17 +109,6 @@ int Web(int argc, char** argv, const QString& page, int idleMs)
     return reported ? 0 : 1;
 }
 
-// CPU (user + system, s) of the process pid.
-double ProcessCpuS(qint64 pid)
-{
-    QFile f(u"/proc/%1/stat"_s.arg(pid));
-    if (!f.open(QIODevice::ReadOnly)) return -1;
-    const QByteArray all = f.readAll();
-    const QList<QByteArray> fields = all.mid(all.lastIndexOf(')') + 2).split(' ');
-    if (fields.size() < 13) return -1;
-    return (fields[11].toDouble() + fields[12].toDouble()) / double(sysconf(_SC_CLK_TCK));
-}
-
 int Playbin(const QString& file, int seconds)
 {
     QProcess gst;
@@ -132,9 +120,9 @@ int Playbin(const QString& file, int seconds)
     if (!gst.waitForStarted()) return 1;
     // Past its start, as the program's is measured once its lesson moves.
     Spin(1500);
-    const double from = ProcessCpuS(gst.processId());
+    const double from = CpuS(QString::number(gst.processId()));
     Spin(seconds * 1000);
-    const double to = ProcessCpuS(gst.processId());
+    const double to = CpuS(QString::number(gst.processId()));
     const bool ran = gst.state() == QProcess::Running && from >= 0 && to >= 0;
     gst.kill();
     gst.waitForFinished();
