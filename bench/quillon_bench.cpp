@@ -490,14 +490,11 @@ int main(int argc, char** argv)
     if (mode == u"memory"_s) return Memory(count);
     if (mode == u"pages"_s && argc > 3)
         return Pages(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]).toInt());
-    qWarning(
-        "usage: quillon-bench prepare | start IDLE_S [NAME] | engine N | player N | memory N"
-        " | pages NAME MB");
     if (mode == u"lesson"_s && argc > 3)
         return Lesson(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]).toInt());
     if (mode == u"openings"_s) return Openings(count);
     qWarning(
         "usage: quillon-bench prepare | start IDLE_S [NAME] | engine N | player N | memory N"
-        " | lesson FILE S | openings N");
+        " | pages NAME MB | lesson FILE S | openings N");
     return 2;
 }
