@@ -1,16 +1,21 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QtTest>
 
 #include "AppFixture.h"
+#include "ChildProgram.h"
 #include "DesktopStandIn.h"
 #include "HtmlViewTester.h"
 #include "PrivateDesktop.h"
+#include "ProgramRunner.h"
+#include "RunningQuestion.h"
 #include "TestMain.h"
 #include "TestPaper.h"
+#include "XKeyboard.h"
 #include "app/CExamDlg.h"
 #include "app/CExerPlayDlg.h"
 #include "app/CHtmlDlg.h"
@@ -25,6 +30,8 @@
 #include "data/CTest.h"
 #include "data/CTestTM.h"
 #include "data/Globals.h"
+#include "demodata/CDemoGenerator.h"
+#include "engine/CEditEx.h"
 #include "engine/CFinishDlg.h"
 #include "engine/CFrame.h"
 #include "engine/CHelpDlg.h"
@@ -114,6 +121,7 @@ private slots:
     void smallButtons();
     void inputMethodMenu_data();
     void inputMethodMenu();
+    void typedWithTheChoice();
     void keysReachTheQuestion_data();
     void keysReachTheQuestion();
     void scoreTexts_data();
@@ -789,6 +797,138 @@ void TestTestFlow::inputMethodMenu()
     QCOMPARE(messages, refused ? QStringList{u"输入法切换失败!"_s} : QStringList());
 }
 
+// The whole program on a real X server with fcitx5's own module loaded into
+// it, as on an fcitx5 desktop, a test running on question 1024 (its notes box
+// takes typed text). Each method of the menu is chosen in turn by real clicks
+// on 输入法 and on the menu's item, with the box focused or, after 重做本题,
+// not; then the learner clicks into the box and types the key of "y" through
+// the X server: keyboard-de types "z".
+void TestTestFlow::typedWithTheChoice()
+{
+    PrivateDesktop desktop;
+    QVERIFY(desktop.StartX(u"us"_s));
+    QVERIFY(desktop.StartSessionBus());
+    QVERIFY2(desktop.StartFcitx({u"keyboard-us"_s, u"keyboard-de"_s}, false),
+             qPrintable(desktop.Log()));
+    AppFixture f;
+    QString course = AppFixture::CourseText();
+    course.replace(u"<type:test><kmid:1><testid:1><tmindex:1><tmid:1001>\r\n"_s,
+                   u"<type:tm><tmid:1024><kmid:1><zjid:2><zsdid:2><diff:1><disabled:1>"
+                   "<jifen:2><zsddesc:编辑><tmdesc:添加备注。>\r\n"
+                   "<type:test><kmid:1><testid:1><tmindex:1><tmid:1024>\r\n"_s);
+    f.put(u"dat/tmdb/0000.dat"_s, Gbk::encode(course));
+    f.put(u"cfg.ini"_s, "[Home]\r\nCustomerID=2\r\n[Test]\r\nNeedLogin=0\r\n");
+    QString error;
+    QVERIFY2(CDemoGenerator::WriteCommonPacks(f.path(), &error) &&
+                 CDemoGenerator::WriteQuestionPack(f.path(), 1024, &error),
+             qPrintable(error));
+
+    const InputMethods::Desktop where = desktop.Desktop();
+    ChildProgram::Start start;
+    start.environment.insert(u"QT_QPA_PLATFORM"_s, u"xcb"_s);
+    start.environment.insert(u"DISPLAY"_s, QString::fromLatin1(where.display));
+    start.environment.insert(u"DBUS_SESSION_BUS_ADDRESS"_s, where.sessionBus);
+    start.environment.insert(u"QT_IM_MODULE"_s, u"fcitx"_s);
+    ChildProgram child(u"typing"_s, f.path(), {}, ChildProgram::SameUser, start);
+    const int rc = child.finish(300000);
+    const QString report = QString::fromUtf8(child.output()) + child.errors();
+    QVERIFY2(rc == 0, qPrintable(report));
+    QStringList rounds, wrong;
+    for (const QString& line : QString::fromUtf8(child.output()).split(u'\n'))
+        if (line.startsWith(u"ROUND"_s)) rounds << line;
+    QVERIFY2(rounds.size() == 5 * 2 * 2, qPrintable(report));
+    // Chosen with the box focused, then after 重做本题 with it not.
+    QCOMPARE(rounds.filter(u" unfocused "_s).size(), 5 * 2);
+    for (const QString& line : std::as_const(rounds)) {
+        // ROUND <n> <focused|unfocused> <method> <typed>
+        const QStringList w = line.split(u' ');
+        if (w.value(4) != (w.value(3) == u"keyboard-de"_s ? u"z"_s : u"y"_s)) wrong << line;
+    }
+    QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(u"; "_s) + u"\n"_s + report));
+    QVERIFY2(!child.output().contains("MSG:"), qPrintable(report));
+}
+
+namespace {
+
+// The child of typedWithTheChoice: a test on its paper, then the rounds, each
+// said as "ROUND <n> <focused|unfocused> <method> <typed>", where "focused"
+// says whether the box had the focus when 输入法 was clicked.
+int typeInTheQuestion()
+{
+    const auto say = [](const QString& line) { ChildProgram::Say(line.toUtf8()); };
+    const auto notes = [] {
+        return Globals::m_pCurrentFrame ? Globals::m_pCurrentFrame->findChild<CEditEx*>() : nullptr;
+    };
+    const auto activate = [](QWidget* window) {
+        window->activateWindow();
+        return HtmlView::spinUntil(
+            [window] { return QGuiApplication::focusWindow() == window->windowHandle(); }, 5000);
+    };
+    const int rc = ProgramRunner::Run(ChildProgram::Folder(), [&](CQuillonDlg& main) {
+        main.m_pExamDlg->m_bQuickTest = 1;
+        CExamDlg::m_bTestBusy = 1;
+        CExamDlg::StartTestSequence(main.m_pKM->m_arrTest.first());
+        if (!HtmlView::spinUntil(
+                [&] { return TestPaper::Toolbar() && currentNumber() == 1024 && notes(); }, 30000))
+            return say(u"FAILED: the test on 1024"_s);
+        const QStringList methods{u"keyboard-de"_s, u"keyboard-us"_s};
+        const QStringList names{u"Keyboard - German"_s, u"Keyboard - English (US)"_s};
+        for (int round = 0; round < 5; ++round) {
+            for (const bool focused : {true, false}) {
+                for (int m = 0; m < 2; ++m) {
+                    activate(&main);
+                    if (focused) {
+                        QTest::mouseClick(notes()->Editor(), Qt::LeftButton);
+                    } else {
+                        // The new question's box has no focus yet.
+                        CEditEx* old = notes();
+                        TestPaper::ClickToolbar(CTest4Dlg::IDC_REDO);
+                        HtmlView::spinUntil([&] { return notes() && notes() != old; }, 10000);
+                    }
+                    HtmlView::spinUntil([] { return false; }, 100);
+                    const bool hadFocus = notes()->Editor()->hasFocus();
+                    // The click on 输入法 gives the toolbar the focus, as a
+                    // window manager does; the menu's item is clicked.
+                    CTest4Dlg* toolbar = TestPaper::Toolbar();
+                    activate(toolbar);
+                    QTimer pick;
+                    QObject::connect(&pick, &QTimer::timeout, [&] {
+                        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+                        if (!menu) return;
+                        for (QAction* action : menu->actions())
+                            if (action->text() == names[m] &&
+                                !menu->actionGeometry(action).isEmpty()) {
+                                pick.stop();
+                                QTest::mouseClick(menu, Qt::LeftButton, {},
+                                                  menu->actionGeometry(action).center());
+                                return;
+                            }
+                    });
+                    pick.start(50);
+                    TestPaper::ClickToolbar(CTest4Dlg::IDC_INPUT_METHOD);
+                    pick.stop();
+                    // The learner clicks into the box and types.
+                    activate(&main);
+                    CEditEx* box = notes();
+                    QTest::mouseClick(box->Editor(), Qt::LeftButton);
+                    box->SetWindowText({});
+                    HtmlView::spinUntil([] { return false; }, 100);
+                    if (!XKeyboard::Type(qgetenv("DISPLAY"), 'y')) return say(u"FAILED: no key"_s);
+                    HtmlView::spinUntil([box] { return !box->GetWindowText().isEmpty(); }, 3000);
+                    const QString typed = box->GetWindowText();
+                    say(u"ROUND %1 %2 %3 %4"_s.arg(round).arg(
+                        hadFocus ? u"focused"_s : u"unfocused"_s, methods[m],
+                        typed.isEmpty() ? u"-"_s : typed));
+                }
+            }
+        }
+    });
+    ChildProgram::SayMessages();
+    return rc;
+}
+
+}  // namespace
+
 void TestTestFlow::keysReachTheQuestion_data()
 {
     QTest::addColumn<QString>("where");
@@ -1002,6 +1142,7 @@ QUILLON_TEST_ENTRY(TestTestFlow, argc, argv)
     CQuillonApp::PrepareProcess();
     CQuillonApp app(argc, argv);
     MsgBox::setPresenter({});
+    if (ChildProgram::Scenario() == u"typing"_s) return typeInTheQuestion();
     TestTestFlow test;
     return QTest::qExec(&test, argc, argv);
 }
