@@ -5,16 +5,10 @@
 #include <QVideoSink>
 
 #include "platform/ui/FrameImage.h"
-#include "platform/ui/VideoSurface.h"
 
 VideoPane::VideoPane(QWidget* parent) : QWidget(parent)
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
-    m_pSurface = new VideoSurface([this] { return CurrentImage(); });
-    m_pContainer = QWidget::createWindowContainer(m_pSurface, this);
-    // Clicks on the picture reach the widgets under it, as they would without it.
-    m_pContainer->setAttribute(Qt::WA_TransparentForMouseEvents);
-    m_pContainer->setFocusPolicy(Qt::NoFocus);
 }
 
 void VideoPane::Follow(QVideoSink* sink)
@@ -34,7 +28,7 @@ void VideoPane::OnFrame(const QVideoFrame& frame)
     // The last picture stays when the medium ends or stops, as on a screen.
     if (!frame.isValid()) return;
     m_frame = frame;
-    m_pSurface->Changed();
+    update();
 }
 
 QImage VideoPane::CurrentImage() const
@@ -46,13 +40,18 @@ QImage VideoPane::CurrentImage() const
     return m_image;
 }
 
-void VideoPane::resizeEvent(QResizeEvent*)
-{
-    m_pContainer->setGeometry(rect());
-}
-
 void VideoPane::paintEvent(QPaintEvent*)
 {
-    // Under the surface: seen only until it shows.
-    QPainter(this).fillRect(rect(), Qt::black);
+    QPainter dc(this);
+    const QImage image = CurrentImage();
+    QRect target;
+    if (!image.isNull()) {
+        const QSize fit = image.size().scaled(size(), Qt::KeepAspectRatio);
+        target = QRect(QPoint((width() - fit.width()) / 2, (height() - fit.height()) / 2), fit);
+    }
+    for (const QRect& r : QRegion(rect()).subtracted(target)) dc.fillRect(r, Qt::black);
+    if (image.isNull()) return;
+    // Scaled as it is copied: cheaper than a scaled copy first.
+    dc.setRenderHint(QPainter::SmoothPixmapTransform);
+    dc.drawImage(target, image);
 }

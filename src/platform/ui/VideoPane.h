@@ -7,8 +7,6 @@
 #include <QVideoSink>
 #include <QWidget>
 
-class VideoSurface;
-
 // The picture of a playing medium: a plain widget showing the frames of the
 // video sink it follows, scaled to fit and centred on black, that keeps the
 // last one when the medium stops or another sink takes over. Frames are
@@ -16,8 +14,10 @@ class VideoSurface;
 // its graphics context to the media pipeline when it first shows, and one that
 // first shows while the medium starts can leave the pipeline stalled. The sink
 // may live in another thread: a frame comes as a queued call, and is converted
-// once, when it is first painted, in a window of its own (VideoSurface) that
-// covers the widget.
+// once, when it is first painted. The picture stays a widget among the
+// widgets: a window of its own inside the main window is lost when the main
+// window's own window is made again for its web pages, and hid the message
+// boxes shown over it.
 class VideoPane : public QWidget {
     Q_OBJECT
 public:
@@ -31,7 +31,6 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* e) override;
-    void resizeEvent(QResizeEvent* e) override;
 
 private:
     void OnFrame(const QVideoFrame& frame);
@@ -41,6 +40,4 @@ private:
     int m_nFollowed = 0;  // counts the sinks followed, so late frames of one left are not shown
     mutable QVideoFrame m_frame;  // the last one, until converted
     mutable QImage m_image;
-    VideoSurface* m_pSurface = nullptr;
-    QWidget* m_pContainer = nullptr;  // holds the surface over the whole widget
 };

@@ -1,0 +1,110 @@
+#include <QApplication>
+#include <QMessageBox>
+#include <QScreen>
+#include <QVideoFrame>
+#include <QVideoSink>
+#include <QtTest>
+
+#include "ChildProgram.h"
+#include "PrivateDesktop.h"
+#include "TestMain.h"
+#include "platform/ui/HtmlView.h"
+#include "platform/ui/LocalPageScheme.h"
+#include "platform/ui/VideoPane.h"
+
+using namespace Qt::StringLiterals;
+
+// The picture on a real X server, where it is a window of its own inside the
+// widgets' window.
+class TestVideoPane : public QObject {
+    Q_OBJECT
+private slots:
+    void boxOverThePictureShows();
+};
+
+// A message box over the picture (the end of a lesson) shows its own face,
+// not a black hole: the screen is read where the box stands.
+void TestVideoPane::boxOverThePictureShows()
+{
+    PrivateDesktop desktop;
+    QVERIFY(desktop.StartX(u"us"_s));
+    const QByteArray saved[] = {qgetenv("QT_QPA_PLATFORM"), qgetenv("DISPLAY")};
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    qputenv("DISPLAY", desktop.Desktop().display);
+    ChildProgram child(u"box"_s, QString());
+    saved[0].isEmpty() ? qunsetenv("QT_QPA_PLATFORM") : qputenv("QT_QPA_PLATFORM", saved[0]);
+    saved[1].isEmpty() ? qunsetenv("DISPLAY") : qputenv("DISPLAY", saved[1]);
+    QVERIFY2(child.finish(60000) == 0, qPrintable(child.errors()));
+    const QString out = QString::fromUtf8(child.output());
+    QVERIFY2(out.contains(u"PICTURE ff0000"_s), qPrintable(out + child.errors()));
+    QVERIFY2(out.contains(u"BOX SHOWN"_s), qPrintable(out + child.errors()));
+}
+
+namespace {
+
+// The child: a window filled by the picture, a red frame shown, then a box
+// over it; says what the screen shows at the picture and in the box.
+int showBoxOverPicture()
+{
+    QWidget window;
+    window.setGeometry(0, 0, 640, 480);
+    // A page under the picture, as the lesson page covers the main window's.
+    auto* page = new HtmlView(&window);
+    page->setGeometry(window.rect());
+    auto* pane = new VideoPane(&window);
+    pane->setGeometry(window.rect());
+    QVideoSink sink;
+    pane->Follow(&sink);
+    window.show();
+    if (!HtmlView::spinUntil([&] { return window.windowHandle()->isExposed(); }, 10000)) return 3;
+    QVideoFrame red(QVideoFrameFormat(QSize(320, 240), QVideoFrameFormat::Format_BGRX8888));
+    if (!red.map(QVideoFrame::WriteOnly)) return 4;
+    for (int y = 0; y < red.height(); ++y) {
+        auto* line = reinterpret_cast<quint32*>(red.bits(0) + y * red.bytesPerLine(0));
+        std::fill(line, line + red.width(), qToLittleEndian(quint32(0xffff0000)));
+    }
+    red.unmap();
+    sink.setVideoFrame(red);
+    const auto colourAt = [](QPoint at) {
+        const QImage shot =
+            QGuiApplication::primaryScreen()->grabWindow(0, at.x(), at.y(), 1, 1).toImage();
+        return shot.isNull() ? QColor() : shot.pixelColor(0, 0);
+    };
+    HtmlView::spinUntil([&] { return colourAt({20, 240}) == QColor(Qt::red); }, 10000);
+    ChildProgram::Say("PICTURE " + colourAt({20, 240}).name().mid(1).toUtf8());
+
+    QMessageBox box(QMessageBox::Information, u"Quillon"_s, u"played to its end"_s, QMessageBox::Ok,
+                    &window);
+    // Looked at from inside the box's own loop, as a message is shown.
+    QTimer::singleShot(0, &box, [&] {
+        HtmlView::spinUntil([&] { return box.windowHandle() && box.windowHandle()->isExposed(); },
+                            10000);
+        HtmlView::spinUntil([] { return false; }, 1000);
+        // A corner of the box, where only its face is.
+        const QPoint corner = box.geometry().topLeft() + QPoint(4, 4);
+        const QColor face = box.palette().color(QPalette::Window);
+        const bool shown = HtmlView::spinUntil([&] { return colourAt(corner) == face; }, 5000);
+        ChildProgram::Say(shown ? "BOX SHOWN"
+                                : "BOX " + colourAt(corner).name().mid(1).toUtf8() + " not " +
+                                      face.name().mid(1).toUtf8());
+        box.accept();
+    });
+    box.exec();
+    return 0;
+}
+
+}  // namespace
+
+QUILLON_TEST_ENTRY(TestVideoPane, argc, argv)
+{
+    // As the program starts the web engine.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    LocalPageScheme::Register();
+    QApplication app(argc, argv);
+    if (ChildProgram::Scenario() == u"box"_s) return showBoxOverPicture();
+    TestVideoPane test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_videopane.moc"
