@@ -1270,17 +1270,18 @@ void TestVideoPlayer::unplayableFile()
 
     expectPlayFailure();
     if (QTest::currentTestFailed()) return;
-    // Now and then the media's own threads wait for each other for ever as
-    // they give up such a file (seen in about one opening of the cut MP4 in
-    // seven on a loaded machine, before as now): the player that never
-    // answers is rescued by the time loading is given, which is not what this
-    // row is about.
-    if (tracedTimes(kNeverAnswered) > unanswered)
-        QSKIP("the media's player never answered; told after the time loading is given");
     // Told as soon as the media say what the file holds: not after the time a
-    // medium is given to move, nor on a second player.
+    // medium is given to move, nor on a second player. Now and then the
+    // media's own threads wait for each other for ever as they give up such a
+    // file and say nothing (about one opening of the cut MP4 in a few, after
+    // other files were given up): that player is given up within a few
+    // seconds too, and the second one tells what the file holds.
     QVERIFY2(opened.elapsed() < 8000, qPrintable(QString::number(opened.elapsed())));
-    QCOMPARE(tracedTimes(kRebuilt), rebuilt);
+    const bool unansweredOnce = tracedTimes(kNeverAnswered) == unanswered + 1;
+    QVERIFY(unansweredOnce || tracedTimes(kNeverAnswered) == unanswered);
+    QCOMPARE(tracedTimes(kRebuilt), rebuilt + (unansweredOnce ? 1 : 0));
+    if (unansweredOnce)
+        qInfo("the first player never answered; told after %lld ms", opened.elapsed());
     // The panel shows no time of the section before, and shows the volume.
     QCOMPARE(player()->m_staticPlayTime->text(), "正在播放 00:00/00:00");
     QCOMPARE(player()->m_sliderPosition->GetPos(), 0);

@@ -17,10 +17,19 @@
 
 namespace {
 
-// Far beyond what loading takes on a loaded machine; a build that has not
-// loaded by then, and has read nothing of its file meanwhile, is stuck, in
-// its own thread.
+// Loading takes a tenth of a second at most on a busy machine (0.6 s at the
+// worst, seen with eighteen jobs running). A file's first build that has not
+// loaded in this time, and has read nothing of its file meanwhile, is taken to
+// be stuck in its own thread (the media's threads now and then wait on each
+// other for ever as they give up a cut file, and say nothing), and a second
+// build is made. That one is given far longer: a file that is slow to load on
+// a loaded machine still plays, on its second build.
+constexpr int kFirstLoadTimeoutMs = 4000;
 constexpr int kLoadTimeoutMs = 20000;
+// A timer that ran out this much later than it was due was held up with the
+// interface thread (or the whole program): the build was not given its time,
+// or what it said then waits behind the timer.
+constexpr int kLateMs = 1000;
 // A loaded medium tells its position within a tenth of a second of running;
 // one that has not moved by then, and has read nothing of its file meanwhile,
 // has nothing to play or its thread is stuck.
@@ -52,10 +61,10 @@ MediaGraph::MediaGraph(QObject* parent) : QObject(parent)
     m_pVideo->hide();
     m_pLoadTimer = new QTimer(this);
     m_pLoadTimer->setSingleShot(true);
-    m_pLoadTimer->setInterval(kLoadTimeoutMs);
     connect(m_pLoadTimer, &QTimer::timeout, this, [this] {
-        if (DataArrived())
-            m_pLoadTimer->start();
+        const bool late = m_loadWatch.elapsed() > m_pLoadTimer->interval() + kLateMs;
+        if (DataArrived() || late)
+            StartLoadWatch();
         else
             OnError(QStringLiteral("the medium did not load in time"));
     });
@@ -124,7 +133,8 @@ void MediaGraph::Build()
     m_nSeeksPending = 0;
     build->Load(m_url);
     DataArrived();
-    m_pLoadTimer->start();
+    m_pLoadTimer->setInterval(m_bRebuilt ? kLoadTimeoutMs : kFirstLoadTimeoutMs);
+    StartLoadWatch();
     // A second build is left alone until it has loaded: a pause or a seek
     // now would reach it while it links its streams.
     if (!m_bRebuilding && m_pVideo) m_pVideo->Follow(build->Sink());
@@ -217,6 +227,12 @@ bool MediaGraph::DataArrived()
     const bool arrived = resident > m_llResidentPages;
     m_llResidentPages = resident;
     return arrived;
+}
+
+void MediaGraph::StartLoadWatch()
+{
+    m_loadWatch.start();
+    m_pLoadTimer->start();
 }
 
 void MediaGraph::WatchStart()

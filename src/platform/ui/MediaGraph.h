@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
 #include <QQueue>
@@ -114,6 +115,8 @@ private:
     // Whether more of the file is in memory than at the last look: its data
     // still arrives from the disk.
     bool DataArrived();
+    // The present build must load in time (the watch ends once it has).
+    void StartLoadWatch();
     // A loaded medium that runs must move in time (the watch ends once it has).
     void WatchStart();
     // The build is let go (nothing more of it is heard).
@@ -130,6 +133,7 @@ private:
     // (which may be gone, and its address taken by a new one) names another.
     quint64 m_nBuild = 0;
     QTimer* m_pLoadTimer = nullptr;   // a build that does not load in time
+    QElapsedTimer m_loadWatch;        // since the load timer was started
     QTimer* m_pStartTimer = nullptr;  // a loaded build that, running, does not move
     QPointer<VideoPane> m_pVideo;
     QPointer<QObject> m_pNotifyTarget;
