@@ -1281,7 +1281,7 @@ void TestVideoPlayer::unplayableFile()
     QVERIFY(unansweredOnce || tracedTimes(kNeverAnswered) == unanswered);
     QCOMPARE(tracedTimes(kRebuilt), rebuilt + (unansweredOnce ? 1 : 0));
     if (unansweredOnce)
-        qInfo("the first player never answered; told after %lld ms", opened.elapsed());
+        qWarning("the first player never answered; told after %lld ms", opened.elapsed());
     // The panel shows no time of the section before, and shows the volume.
     QCOMPARE(player()->m_staticPlayTime->text(), "正在播放 00:00/00:00");
     QCOMPARE(player()->m_sliderPosition->GetPos(), 0);
