@@ -28,12 +28,10 @@ void TestVideoPane::boxOverThePictureShows()
 {
     PrivateDesktop desktop;
     QVERIFY(desktop.StartX(u"us"_s));
-    const QByteArray saved[] = {qgetenv("QT_QPA_PLATFORM"), qgetenv("DISPLAY")};
-    qputenv("QT_QPA_PLATFORM", "xcb");
-    qputenv("DISPLAY", desktop.Desktop().display);
-    ChildProgram child(u"box"_s, QString());
-    saved[0].isEmpty() ? qunsetenv("QT_QPA_PLATFORM") : qputenv("QT_QPA_PLATFORM", saved[0]);
-    saved[1].isEmpty() ? qunsetenv("DISPLAY") : qputenv("DISPLAY", saved[1]);
+    ChildProgram::Start start;
+    start.environment.insert(u"QT_QPA_PLATFORM"_s, u"xcb"_s);
+    start.environment.insert(u"DISPLAY"_s, QString::fromLatin1(desktop.Desktop().display));
+    ChildProgram child(u"box"_s, QString(), QString(), ChildProgram::SameUser, start);
     QVERIFY2(child.finish(60000) == 0, qPrintable(child.errors()));
     const QString out = QString::fromUtf8(child.output());
     QVERIFY2(out.contains(u"PICTURE ff0000"_s), qPrintable(out + child.errors()));
