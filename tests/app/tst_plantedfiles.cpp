@@ -15,6 +15,7 @@
 #include "TestQuestion.h"
 #include "app/CExerDlg.h"
 #include "app/CExerPlayDlg.h"
+#include "app/CHtmlDlg.h"
 #include "app/CQuillonApp.h"
 #include "app/CQuillonDlg.h"
 #include "data/CExtractFiles.h"

@@ -57,13 +57,13 @@ public:
 
     // An Xvfb whose XKB groups are the layouts given ("us,de"). It keeps them
     // when its last client goes (an X server resets then by default).
-    bool StartX(const QString& layouts)
+    bool StartX(const QString& layouts, const QString& screen = QStringLiteral("1024x768x24"))
     {
         QProcess& x =
             start(QStringLiteral("Xvfb"),
                   {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-noreset"),
                    QStringLiteral("-nolisten"), QStringLiteral("tcp"), QStringLiteral("-screen"),
-                   QStringLiteral("0"), QStringLiteral("1024x768x24")});
+                   QStringLiteral("0"), screen});
         const QByteArray number = firstLine(x);
         if (number.isEmpty()) return false;
         m_display = ':' + number;
