@@ -565,37 +565,41 @@ void CVideoPlayDlg::Stop()
 
 void CVideoPlayDlg::OnTimer(int nID)
 {
-    if (nID == IDT_PLAY_POSITION && m_bGraphBuilt && m_bPlaying) UpdatePlayPosition();
+    if (nID == IDT_PLAY_POSITION && m_bGraphBuilt && m_bPlaying) UpdatePlayPosition(true);
     Window::OnTimer(nID);
 }
 
-void CVideoPlayDlg::UpdatePlayPosition()
+void CVideoPlayDlg::UpdatePlayPosition(bool bTimer)
 {
     qint64 position = 0;
     if (!m_pGraph || !m_pGraph->GetCurrentPosition(&position)) return;
     if (position >= CViewingRecord::kUnitsPerSecond) m_bMediumPlayed = 1;
     CViewingRecord::Tick(m_pCurVideo, position);
-    // The learner's drag of the thumb is not taken from under the mouse.
-    if (m_sliderPosition && !m_sliderPosition->isSliderDown())
+    // While it plays the thumb moves when the clock beside it does: the panel
+    // is painted once a second, not again for each step of the thumb (the
+    // window is composed with its pages on every paint, on the processor
+    // where there is no graphics processor). The learner's drag of the thumb
+    // is not taken from under the mouse.
+    if ((ShowPlayTime(position) || !bTimer) && m_sliderPosition &&
+        !m_sliderPosition->isSliderDown())
         m_sliderPosition->SetPos(m_llDuration > 0 ? int(position * 100 / m_llDuration) : 0);
-    ShowPlayTime(position);
     CViewingRecord::ExtendStretch(m_pCurVideo);
 }
 
-void CVideoPlayDlg::ShowPlayTime(qint64 llPosition)
+bool CVideoPlayDlg::ShowPlayTime(qint64 llPosition)
 {
     if (llPosition < 0)
         llPosition = 0;
     else if (llPosition == 0 && (!m_pGraph || !m_pGraph->GetCurrentPosition(&llPosition)))
-        return;
+        return false;
     const int seconds = int(llPosition / CViewingRecord::kUnitsPerSecond);
     const int length = int(m_llDuration / CViewingRecord::kUnitsPerSecond);
     const QString text = QString::asprintf("正在播放 %02d:%02d/%02d:%02d", seconds / 60,
                                            seconds % 60, length / 60, length % 60);
-    if (m_staticPlayTime && m_staticPlayTime->text().left(23) != text) {
-        m_staticPlayTime->setText(text);
-        m_staticPlayTime->RedrawBehind();
-    }
+    if (!m_staticPlayTime || m_staticPlayTime->text().left(23) == text) return false;
+    m_staticPlayTime->setText(text);
+    m_staticPlayTime->RedrawBehind();
+    return true;
 }
 
 void CVideoPlayDlg::OnHScroll(int nSBCode, int nPos, TrackBar* pSlider)

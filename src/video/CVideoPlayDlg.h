@@ -73,11 +73,12 @@ public:
     int PauseGraph();
     int StopGraph();
     void FreeGraph();
-    // A position tick, its position shown.
-    void UpdatePlayPosition();
+    // A position tick, its position shown; one of the timer's moves the
+    // thumb only with the clock (bTimer).
+    void UpdatePlayPosition(bool bTimer = false);
     // The played time of a position (0: the graph's present one; negative:
-    // the start).
-    void ShowPlayTime(qint64 llPosition);
+    // the start); whether what it shows changed.
+    bool ShowPlayTime(qint64 llPosition);
     // Takes every event of the graph.
     void OnGraphNotify();
     // A scroll notification of one of the two sliders.
