@@ -1,6 +1,5 @@
 #include <QApplication>
 #include <QMessageBox>
-#include <QScreen>
 #include <QTimer>
 #include <QtTest>
 
@@ -9,6 +8,7 @@
 #include "HtmlViewTester.h"
 #include "PrivateDesktop.h"
 #include "ProgramRunner.h"
+#include "ScreenReader.h"
 #include "TestMain.h"
 #include "TestPaper.h"
 #include "app/CQuillonApp.h"
@@ -33,13 +33,6 @@ private slots:
 
 namespace {
 
-QColor ScreenAt(QPoint at)
-{
-    const QImage shot =
-        QGuiApplication::primaryScreen()->grabWindow(0, at.x(), at.y(), 1, 1).toImage();
-    return shot.isNull() ? QColor() : shot.pixelColor(0, 0);
-}
-
 // The child: the first lesson from the list, played to its end with the
 // program's own message boxes; says whether its picture was on the screen
 // while it played, and whether the box at its end showed its face.
@@ -59,25 +52,19 @@ void WatchToTheEnd(CQuillonDlg& main)
     const QPoint picture = player->m_pPlayer->mapToGlobal(QPoint(20, 20));
     const bool shown = HtmlView::spinUntil(
         [&] {
-            const QColor c = ScreenAt(picture);
+            const QColor c = ScreenReader::At(picture);
             return c.isValid() && c.blue() > 60;
         },
         30000);
     ChildProgram::Say(shown ? "PICTURE SHOWN"
-                            : "PICTURE " + ScreenAt(picture).name().mid(1).toUtf8());
+                            : "PICTURE " + ScreenReader::At(picture).name().mid(1).toUtf8());
     // Looked at from inside the box's own loop, once it has been up a while.
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, [&] {
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
         if (!box || !box->windowHandle() || !box->windowHandle()->isExposed()) return;
         poll.stop();
-        HtmlView::spinUntil([] { return false; }, 1000);
-        const QPoint corner = box->geometry().topLeft() + QPoint(4, 4);
-        const QColor face = box->palette().color(QPalette::Window);
-        const bool ok = HtmlView::spinUntil([&] { return ScreenAt(corner) == face; }, 5000);
-        ChildProgram::Say(ok ? "BOX SHOWN"
-                             : "BOX " + ScreenAt(corner).name().mid(1).toUtf8() + " not " +
-                                   face.name().mid(1).toUtf8());
+        ChildProgram::Say(ScreenReader::BoxFace(*box));
         box->accept();
     });
     poll.start(50);

@@ -1,12 +1,12 @@
 #include <QApplication>
 #include <QMessageBox>
-#include <QScreen>
 #include <QVideoFrame>
 #include <QVideoSink>
 #include <QtTest>
 
 #include "ChildProgram.h"
 #include "PrivateDesktop.h"
+#include "ScreenReader.h"
 #include "TestMain.h"
 #include "platform/ui/HtmlView.h"
 #include "platform/ui/LocalPageScheme.h"
@@ -63,13 +63,8 @@ int showBoxOverPicture()
     }
     red.unmap();
     sink.setVideoFrame(red);
-    const auto colourAt = [](QPoint at) {
-        const QImage shot =
-            QGuiApplication::primaryScreen()->grabWindow(0, at.x(), at.y(), 1, 1).toImage();
-        return shot.isNull() ? QColor() : shot.pixelColor(0, 0);
-    };
-    HtmlView::spinUntil([&] { return colourAt({20, 240}) == QColor(Qt::red); }, 10000);
-    ChildProgram::Say("PICTURE " + colourAt({20, 240}).name().mid(1).toUtf8());
+    HtmlView::spinUntil([&] { return ScreenReader::At({20, 240}) == QColor(Qt::red); }, 10000);
+    ChildProgram::Say("PICTURE " + ScreenReader::At({20, 240}).name().mid(1).toUtf8());
 
     QMessageBox box(QMessageBox::Information, u"Quillon"_s, u"played to its end"_s, QMessageBox::Ok,
                     &window);
@@ -77,14 +72,7 @@ int showBoxOverPicture()
     QTimer::singleShot(0, &box, [&] {
         HtmlView::spinUntil([&] { return box.windowHandle() && box.windowHandle()->isExposed(); },
                             10000);
-        HtmlView::spinUntil([] { return false; }, 1000);
-        // A corner of the box, where only its face is.
-        const QPoint corner = box.geometry().topLeft() + QPoint(4, 4);
-        const QColor face = box.palette().color(QPalette::Window);
-        const bool shown = HtmlView::spinUntil([&] { return colourAt(corner) == face; }, 5000);
-        ChildProgram::Say(shown ? "BOX SHOWN"
-                                : "BOX " + colourAt(corner).name().mid(1).toUtf8() + " not " +
-                                      face.name().mid(1).toUtf8());
+        ChildProgram::Say(ScreenReader::BoxFace(box));
         box.accept();
     });
     box.exec();

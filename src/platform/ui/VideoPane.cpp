@@ -1,6 +1,7 @@
 #include "VideoPane.h"
 
 #include <QEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QTimer>
 #include <QVideoFrame>
@@ -103,18 +104,9 @@ QImage VideoPane::CurrentImage() const
     return m_image;
 }
 
-void VideoPane::paintEvent(QPaintEvent*)
+void VideoPane::paintEvent(QPaintEvent* e)
 {
     QPainter dc(this);
     const QImage image = CurrentImage();
-    QRect target;
-    if (!image.isNull()) {
-        const QSize fit = image.size().scaled(size(), Qt::KeepAspectRatio);
-        target = QRect(QPoint((width() - fit.width()) / 2, (height() - fit.height()) / 2), fit);
-    }
-    for (const QRect& r : QRegion(rect()).subtracted(target)) dc.fillRect(r, Qt::black);
-    if (image.isNull()) return;
-    // Scaled as it is copied: cheaper than a scaled copy first.
-    dc.setRenderHint(QPainter::SmoothPixmapTransform);
-    dc.drawImage(target, image);
+    VideoSurface::Paint(dc, image, VideoSurface::PlaceOf(image, size()), e->region());
 }

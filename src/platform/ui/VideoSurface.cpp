@@ -45,24 +45,32 @@ void VideoSurface::Render(bool whole)
         whole = true;
     }
     const QImage picture = m_source();
-    QRect target;
-    if (!picture.isNull()) {
-        const QSize fit = picture.size().scaled(size(), Qt::KeepAspectRatio);
-        target = QRect(QPoint((width() - fit.width()) / 2, (height() - fit.height()) / 2), fit);
-    }
+    const QRect target = PlaceOf(picture, size());
     // The black around the picture is painted again only when its place moved.
     const QRegion dirty = whole || target != m_shown ? QRegion(area) : QRegion(target);
     m_shown = target;
     m_store.beginPaint(dirty);
     {
         QPainter dc(m_store.paintDevice());
-        for (const QRect& r : dirty.subtracted(target)) dc.fillRect(r, Qt::black);
-        if (!picture.isNull()) {
-            // Scaled as it is copied: cheaper than a scaled copy first.
-            dc.setRenderHint(QPainter::SmoothPixmapTransform);
-            dc.drawImage(target, picture);
-        }
+        Paint(dc, picture, target, dirty);
     }
     m_store.endPaint();
     m_store.flush(dirty);
+}
+
+QRect VideoSurface::PlaceOf(const QImage& picture, QSize area)
+{
+    if (picture.isNull()) return {};
+    const QSize fit = picture.size().scaled(area, Qt::KeepAspectRatio);
+    return {QPoint((area.width() - fit.width()) / 2, (area.height() - fit.height()) / 2), fit};
+}
+
+void VideoSurface::Paint(QPainter& dc, const QImage& picture, const QRect& place,
+                         const QRegion& dirty)
+{
+    for (const QRect& r : dirty.subtracted(place)) dc.fillRect(r, Qt::black);
+    if (picture.isNull()) return;
+    // Scaled as it is copied: cheaper than a scaled copy first.
+    dc.setRenderHint(QPainter::SmoothPixmapTransform);
+    dc.drawImage(place, picture);
 }

@@ -2,6 +2,8 @@
 
 #include <QBackingStore>
 #include <QImage>
+#include <QPainter>
+#include <QRegion>
 #include <QWindow>
 #include <functional>
 
@@ -20,6 +22,13 @@ public:
 
     // The source has a new picture: it is shown at the next update.
     void Changed();
+
+    // Where a picture is shown in an area: scaled to fit and centred (empty
+    // for none).
+    static QRect PlaceOf(const QImage& picture, QSize area);
+    // Paints dirty: the picture at its place, black around it.
+    static void Paint(QPainter& dc, const QImage& picture, const QRect& place,
+                      const QRegion& dirty);
 
 protected:
     bool event(QEvent* e) override;
