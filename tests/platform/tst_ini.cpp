@@ -408,6 +408,13 @@ void TestIni::severalKeysInOneRewrite_data()
     QTest::newRow("a section name cut by GBK bytes like ']'")
         << Gbk::encode(u"[乗]\r\na=1\r\n") << QStringList{QString::fromUtf8("乗/a=2")}
         << Gbk::encode(u"[乗]\r\na=2\r\n");
+    // A read takes "[t\xc6" for section t, as its lone lead byte ends the line.
+    QTest::newRow("a section line ending in a GBK lead byte, line ends after it")
+        << QByteArray("[t\xc6\r\nb=1\r\n") << QStringList{"t/b=2", "u/a=3"}
+        << QByteArray("[t\xc6\r\nb=2\r\n[u]\r\na=3\r\n");
+    QTest::newRow("a section line ending in a GBK lead byte, the file's last line")
+        << QByteArray("[t\xc6") << QStringList{"u/a=3", "t/b=2"}
+        << QByteArray("[t\xc6\r\nb=2\r\n[u]\r\na=3\r\n");
 }
 
 // Several keys set in one rewrite are set as they would be one after the
@@ -432,6 +439,15 @@ void TestIni::severalKeysInOneRewrite()
     QFile f(path);
     QVERIFY(f.open(QIODevice::ReadOnly));
     QCOMPARE(f.readAll(), after);
+    // And a read finds each key at the value set last.
+    for (const IniFile::Setting& setting : std::as_const(list)) {
+        QString last;
+        for (const IniFile::Setting& other : std::as_const(list))
+            if (other.section.compare(setting.section, Qt::CaseInsensitive) == 0 &&
+                other.key.compare(setting.key, Qt::CaseInsensitive) == 0)
+                last = other.value;
+        QCOMPARE(IniFile::readString(path, setting.section, setting.key), last);
+    }
 }
 
 // The exit writes its four keys into a settings file with a 20 MiB value that

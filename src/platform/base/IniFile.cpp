@@ -243,12 +243,16 @@ QByteArray IniFile::withValues(const QByteArray& content, const QList<Setting>& 
     }
 
     // One walk over the lines: a section's first line starts it, any other
-    // section line ends it; the first line of a key is the one set.
+    // section line ends it; the first line of a key is the one set. A line is
+    // judged without its line end, as a read judges it: a GBK lead byte at
+    // its end then reads alike whether a line end follows it or not (a file's
+    // last line may have none until a key is added after it).
     Target* in = nullptr;
     QString name;
     for (qsizetype start = 0; start < content.size();) {
-        const qsizetype end = TextFile::lineAt(content, start).next;
-        const QByteArrayView raw(content.constData() + start, end - start);
+        const TextFile::LineEnd lineEnd = TextFile::lineAt(content, start);
+        const qsizetype end = lineEnd.next;
+        const QByteArrayView raw(content.constData() + start, lineEnd.text - start);
         if (isSectionLine(raw, name)) {
             in = nullptr;
             for (Target& target : targets) {
