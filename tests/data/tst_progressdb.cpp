@@ -64,6 +64,24 @@ QByteArray fingerprint(const QString& path)
            QByteArray::number(st.st_nlink);
 }
 
+// A column of a query's rows, read through a connection of its own, as
+// another program reads the file.
+QStringList column(const QString& path, const QString& sql)
+{
+    QStringList values;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"outside"_s);
+        db.setDatabaseName(path);
+        db.setConnectOptions(u"QSQLITE_OPEN_READONLY"_s);
+        if (db.open()) {
+            QSqlQuery query(sql, db);
+            while (query.next()) values << query.value(0).toString();
+        }
+    }
+    QSqlDatabase::removeDatabase(u"outside"_s);
+    return values;
+}
+
 // Opens the app folder's database for the life of the object.
 struct OpenDb {
     OpenDb()
@@ -89,6 +107,7 @@ private slots:
     void filesBesideTheDatabase();
     void linkSwappedInAfterTheWalk_data();
     void linkSwappedInAfterTheWalk();
+    void anothersFilesRenamedOverTheSideFilesAtTheCloseStay();
     void executeBindsValuesAndReportsFailures();
     void readShowsErrorsAndEndsTheRead_data();
     void readShowsErrorsAndEndsTheRead();
@@ -487,6 +506,43 @@ void TestProgressDb::linkSwappedInAfterTheWalk()
     QCOMPARE(fingerprint(decoyFile), before);
     QCOMPARE(QDir(outside.path()).entryList(QDir::Files | QDir::Hidden),
              linked ? QStringList{u"other.db"_s} : QStringList{});
+}
+
+// Another user renames their own file over the log or the shared memory
+// just before SQLite removes it at the close: SQLite takes the name for its
+// own file, but the file stays, as it was.
+void TestProgressDb::anothersFilesRenamedOverTheSideFilesAtTheCloseStay()
+{
+    if (::geteuid() != 0) QSKIP("only root can give files to another user");
+    TempAppFolder app;
+    const QString path = app.file(u"oprecord.db"_s);
+    const QStringList sideFiles = {path + u"-wal"_s, path + u"-shm"_s};
+    QStringList planted;
+    const auto plant = [&] {
+        for (const QString& file : sideFiles) {
+            const QString made = file + u".new"_s;
+            if (!TextFile::writeAtomic(made, "another user's file\n") ||
+                ::chown(QFile::encodeName(made).constData(), 65534, 65534) != 0 ||
+                ::rename(QFile::encodeName(made).constData(),
+                         QFile::encodeName(file).constData()) != 0)
+                return;
+            planted << fingerprint(file);
+        }
+    };
+    const auto unhook = qScopeGuard([] { SqliteFolder::setHook({}); });
+    {
+        OpenDb db;
+        QVERIFY(Globals::m_pConnection);
+        QVERIFY(Globals::ExecuteSQL(u"insert into tb_st_tm(f_id) values(1)"_s));
+        SqliteFolder::setHook([&](SqliteFolder::Moment now) {
+            if (now == SqliteFolder::Moment::BeforeRemove && planted.isEmpty()) plant();
+        });
+    }
+    QCOMPARE(planted.size(), 2);
+    for (qsizetype i = 0; i < sideFiles.size(); ++i)
+        QCOMPARE(fingerprint(sideFiles[i]), planted[i]);
+    // The rows reached the database before the close.
+    QCOMPARE(column(path, u"select f_id from tb_st_tm"_s), QStringList{u"1"_s});
 }
 
 void TestProgressDb::executeBindsValuesAndReportsFailures()
