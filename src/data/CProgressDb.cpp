@@ -7,12 +7,14 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QTimer>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <memory>
 
 #include "CDbRow.h"
+#include "CSaveFailure.h"
 #include "Globals.h"
 #include "SqliteFolder.h"
 #include "platform/base/AppPaths.h"
@@ -45,6 +47,10 @@ constexpr int kBusy = 5;       // SQLITE_BUSY
 constexpr int kLocked = 6;     // SQLITE_LOCKED
 constexpr int kReadOnly = 8;   // SQLITE_READONLY
 constexpr int kCantOpen = 14;  // SQLITE_CANTOPEN
+constexpr int kProtocol = 15;  // SQLITE_PROTOCOL: a lock of the log still held after retries
+
+// How often kept records are tried again.
+constexpr int kRetryMs = 1000;
 
 // The learner's words for the failures a learner can mend.
 QString reasonText(const QSqlError& error)
@@ -59,6 +65,7 @@ QString reasonText(const QSqlError& error)
     case kCantOpen:
         return u"无法打开或创建数据库文件"_s;
     case kBusy:
+    case kProtocol:
         return u"数据库正被另一个程序使用"_s;
     case 11:  // SQLITE_CORRUPT
     case 26:  // SQLITE_NOTADB
@@ -192,8 +199,8 @@ bool CProgressDb::Open()
     const QString name = PathToOpen();
     if (name.isEmpty()) return false;
     m_db.setDatabaseName(name);
-    // Another instance may hold the file for a moment while it writes.
-    m_db.setConnectOptions(u"QSQLITE_BUSY_TIMEOUT=5000;QSQLITE_OPEN_URI"_s);
+    // Never waits for another program's lock (Qt's default is to wait 5 s).
+    m_db.setConnectOptions(u"QSQLITE_BUSY_TIMEOUT=0;QSQLITE_OPEN_URI"_s);
     if (!m_db.open()) return Fail(m_db.lastError());
     if (!CheckOpenedFile()) return false;
 
@@ -205,6 +212,7 @@ bool CProgressDb::Open()
     // failure closes the connection.
     QSqlError failed;
     int version = 0;
+    bool busy = false;  // the tables are there, and only the write waits for another
     {
         QSqlQuery query(m_db);
         if (!query.exec(u"SELECT count(*) FROM sqlite_master"_s) || !query.next())
@@ -214,8 +222,18 @@ bool CProgressDb::Open()
             if (!failed.isValid() && !query.exec(create)) failed = query.lastError();
         if (!failed.isValid() && query.exec(u"PRAGMA user_version"_s) && query.next())
             version = query.value(0).toInt();
-        if (!failed.isValid() && !query.exec(u"PRAGMA user_version = %1"_s.arg(version)))
+        if (!failed.isValid() && !query.exec(u"PRAGMA user_version = %1"_s.arg(version))) {
             failed = query.lastError();
+            const int code = errorCode(failed);
+            busy = code == kBusy || code == kProtocol;
+        }
+    }
+    if (busy) {
+        // Another program writes it for the moment: the run's records are
+        // kept until it lets go, and the states go to the text files meanwhile.
+        Globals::WriteLog(m_strPath + u": "_s + errorText(failed) +
+                          u"：另一个程序正在写入数据库，学习记录待其写完后写入"_s);
+        return true;
     }
     return !failed.isValid() || Fail(failed);
 }
@@ -249,8 +267,8 @@ bool CProgressDb::OpenReadOnly()
         return QFileInfo(m_strPath + QLatin1String(suffix)).size() > 0;
     };
     const bool ok =
-        OpenForReading(false) || (m_nErrorCode != kBusy && m_nErrorCode != kLocked &&
-                                  !logged("-wal") && !logged("-journal") && OpenForReading(true));
+        OpenForReading(false) || (!HeldByAnother() && m_nErrorCode != kLocked && !logged("-wal") &&
+                                  !logged("-journal") && OpenForReading(true));
     if (!ok) return false;
     m_bReadOnly = true;
     m_strError = error;
@@ -272,14 +290,8 @@ bool CProgressDb::OpenForReading(bool bImmutable)
     if (!m_db.isValid()) return Fail(u"the SQLite driver of Qt SQL is missing"_s);
     const QString name = PathToOpen();
     if (name.isEmpty()) return false;
-    if (bImmutable) {
-        m_db.setDatabaseName(m_pFolder->uri(u"immutable=1"_s));
-        m_db.setConnectOptions(u"QSQLITE_OPEN_READONLY;QSQLITE_OPEN_URI"_s);
-    } else {
-        m_db.setDatabaseName(name);
-        m_db.setConnectOptions(
-            u"QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=5000;QSQLITE_OPEN_URI"_s);
-    }
+    m_db.setDatabaseName(bImmutable ? m_pFolder->uri(u"immutable=1"_s) : name);
+    m_db.setConnectOptions(u"QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=0;QSQLITE_OPEN_URI"_s);
     if (!m_db.open()) return Fail(m_db.lastError());
     if (!CheckOpenedFile()) return false;
     // Every table the program reads must be there: none can be made now.
@@ -350,6 +362,12 @@ void CProgressDb::SetError(const QSqlError& error)
 
 void CProgressDb::Close()
 {
+    if (!m_kept.isEmpty() || m_nLost > 0) {
+        WriteKept();
+        LoseKept();
+    }
+    m_pRetry.reset();
+    m_bTransaction = false;
     if (m_db.isValid()) {
         m_db.close();
         m_db = QSqlDatabase();
@@ -368,18 +386,97 @@ bool CProgressDb::Fail(const QString& error)
     return false;
 }
 
-bool CProgressDb::Execute(const QString& sql, const QVariantList& values)
+bool CProgressDb::Run(const QString& sql, const QVariantList& values)
 {
-    bool ok = false;
     if (!IsOpen()) {
         m_strError = m_strReason = u"the progress database is not open"_s;
-    } else {
-        QSqlQuery query(m_db);
-        ok = prepare(query, sql, values) && query.exec();
-        if (!ok) SetError(query.lastError());
+        m_nErrorCode = 0;
+        return false;
     }
-    if (!ok) Globals::WriteLog(u"SQL failed: "_s + Render(sql, values) + u" -- "_s + m_strError);
-    return ok;
+    QSqlQuery query(m_db);
+    if (prepare(query, sql, values) && query.exec()) return true;
+    SetError(query.lastError());
+    return false;
+}
+
+bool CProgressDb::HeldByAnother() const
+{
+    return m_nErrorCode == kBusy || m_nErrorCode == kProtocol;
+}
+
+bool CProgressDb::Execute(const QString& sql, const QVariantList& values)
+{
+    if (Run(sql, values)) return true;
+    Globals::WriteLog(u"SQL failed: "_s + Render(sql, values) + u" -- "_s + m_strError);
+    return false;
+}
+
+bool CProgressDb::Record(const QString& sql, const QVariantList& values)
+{
+    WriteKept();
+    // After those kept, so that they land in the order they were made.
+    if (m_kept.isEmpty() && Run(sql, values)) return true;
+    if (m_kept.isEmpty() && !HeldByAnother()) {
+        Globals::WriteLog(u"SQL failed: "_s + Render(sql, values) + u" -- "_s + m_strError);
+        return false;
+    }
+    Keep(sql, values);
+    return true;
+}
+
+void CProgressDb::Keep(const QString& sql, const QVariantList& values)
+{
+    if (m_kept.size() >= kMaxKept) {
+        ++m_nLost;
+        Globals::WriteLog(u"SQL failed: "_s + Render(sql, values) + u" -- "_s + m_strError);
+        return;
+    }
+    if (m_kept.isEmpty())
+        Globals::WriteLog(m_strPath + u": "_s + m_strError +
+                          u"：学习记录暂存，待另一个程序放开数据库后写入"_s);
+    m_kept.append({sql, values});
+    if (!m_pRetry) {
+        m_pRetry = std::make_unique<QTimer>();
+        m_pRetry->setSingleShot(true);
+        m_pRetry->setInterval(kRetryMs);
+        QObject::connect(m_pRetry.get(), &QTimer::timeout, m_pRetry.get(), [this] { WriteKept(); });
+    }
+    m_pRetry->start();
+}
+
+void CProgressDb::WriteKept()
+{
+    if (m_kept.isEmpty() || m_bTransaction) return;
+    qsizetype written = 0;
+    while (!m_kept.isEmpty()) {
+        const Statement& next = m_kept.first();
+        if (Run(next.sql, next.values)) {
+            ++written;
+        } else if (HeldByAnother()) {
+            m_pRetry->start();
+            return;
+        } else {
+            // Lost as any failed statement is.
+            Globals::WriteLog(u"SQL failed: "_s + Render(next.sql, next.values) + u" -- "_s +
+                              m_strError);
+        }
+        m_kept.removeFirst();
+    }
+    Globals::WriteLog(u"暂存的学习记录已写入数据库：%1 条"_s.arg(written));
+}
+
+void CProgressDb::LoseKept()
+{
+    const qsizetype lost = m_kept.size() + m_nLost;
+    for (const Statement& statement : std::as_const(m_kept))
+        Globals::WriteLog(u"SQL failed: "_s + Render(statement.sql, statement.values) + u" -- "_s +
+                          m_strError);
+    m_kept.clear();
+    m_nLost = 0;
+    if (lost == 0) return;
+    // Kept only while another program held the database.
+    CSaveFailure::Report(u"学习记录"_s, m_strPath,
+                         u"数据库正被另一个程序使用，%1 条记录未能写入"_s.arg(lost));
 }
 
 bool CProgressDb::Read(const QString& sql, const QVariantList& values,
@@ -389,6 +486,8 @@ bool CProgressDb::Read(const QString& sql, const QVariantList& values,
     if (!IsOpen()) {
         error = NotOpenText();
     } else {
+        // What the learner did, as far as it can be written, is read too.
+        WriteKept();
         QSqlQuery query(m_db);
         query.setForwardOnly(true);
         if (!prepare(query, sql, values) || !query.exec()) {
@@ -425,7 +524,8 @@ QString CProgressDb::NotOpenText()
 
 bool CProgressDb::Begin()
 {
-    return IsOpen() && m_db.transaction();
+    m_bTransaction = IsOpen() && m_db.transaction();
+    return m_bTransaction;
 }
 
 bool CProgressDb::Commit()
@@ -436,7 +536,10 @@ bool CProgressDb::Commit()
         SetError(m_db.lastError());
     } else {
         QSqlQuery query(m_db);
-        if (query.exec(u"COMMIT"_s)) return true;
+        if (query.exec(u"COMMIT"_s)) {
+            m_bTransaction = false;
+            return true;
+        }
         SetError(query.lastError());
     }
     Globals::WriteLog(u"SQL commit failed: "_s + m_strError);
@@ -446,6 +549,7 @@ bool CProgressDb::Commit()
 void CProgressDb::Rollback()
 {
     if (IsOpen()) m_db.rollback();
+    m_bTransaction = false;
 }
 
 QString CProgressDb::Render(const QString& sql, const QVariantList& values)

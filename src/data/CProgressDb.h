@@ -11,6 +11,7 @@
 class CDbRow;
 class SqliteFolder;
 class QSqlQuery;
+class QTimer;
 
 // The progress database: one SQLite file, `oprecord.db` in the app folder.
 //
@@ -29,6 +30,10 @@ class QSqlQuery;
 // A failed statement is written to the trace log with its values and reported
 // to the caller; the learner sees nothing. A failed read shows the database's
 // error text in a message box and ends that read.
+//
+// No statement waits for a lock another program holds (the connection lives
+// on the interface thread): it fails at once as busy. A record of what the
+// learner did (Record) is then kept and written once the lock goes.
 class CProgressDb {
 public:
     // A connection to the file at path; nothing is opened yet.
@@ -45,7 +50,8 @@ public:
 
     // Opens the file, checks with a first query that it is a database, makes
     // sure every progress table exists and that it can be written (a real
-    // write: a read-only file or folder and a full disk fail it). The file
+    // write: a read-only file or folder and a full disk fail it; one that
+    // another program is writing for the moment counts as written). The file
     // keeps a write-ahead log (`-wal` and `-shm` beside it while open), so a
     // commit does not wait for the disk; a power cut may lose the commits
     // since the last checkpoint, never the database. False (see LastError)
@@ -59,6 +65,9 @@ public:
     // content lies beside it, so that no commit is left unread. Every write
     // then fails; LastError and LastReason say why it cannot be written.
     bool OpenReadOnly();
+    // Closes the connection once the kept records are written where they can
+    // be; those that cannot are lost, traced, and the learner told
+    // (CSaveFailure).
     void Close();
     bool IsOpen() const { return m_db.isOpen(); }
     // Open for reading only (OpenReadOnly).
@@ -71,6 +80,15 @@ public:
 
     // Runs one statement that returns no rows. True when it succeeded.
     bool Execute(const QString& sql, const QVariantList& values = {});
+
+    // Runs one statement that records what the learner did (nothing reads
+    // its result back at once), as Execute does; but while another program
+    // holds the database for writing, it is kept, after those kept before
+    // it, and run once the database takes it: before the next record or
+    // read, every second, at the close. True when it ran or is kept.
+    bool Record(const QString& sql, const QVariantList& values = {});
+    // Records kept at most; one more is lost as a failed statement is.
+    static constexpr qsizetype kMaxKept = 10000;
 
     // Runs a query and hands its rows, first to last, to row. Any error
     // (preparing, stepping, a column the row lacks) shows its text through
@@ -114,6 +132,16 @@ private:
     void UseWriteAheadLog(QSqlQuery& query);
     // One read-only opening: of the path, or of the file as immutable.
     bool OpenForReading(bool bImmutable);
+    // Runs a statement; false with the error set when it failed.
+    bool Run(const QString& sql, const QVariantList& values);
+    // Whether the last failure was a lock another program holds.
+    bool HeldByAnother() const;
+    void Keep(const QString& sql, const QVariantList& values);
+    // Writes the kept records in order, up to one the database still refuses
+    // as busy; never inside a transaction, whose end would decide for them.
+    void WriteKept();
+    // What is still kept at the close: traced and told.
+    void LoseKept();
 
     QString m_strPath;
     QString m_strConnection;
@@ -123,4 +151,12 @@ private:
     QString m_strReason;
     int m_nErrorCode = 0;  // SQLite's primary result code of the last failure
     bool m_bReadOnly = false;
+    bool m_bTransaction = false;  // between Begin and its Commit or Rollback
+    struct Statement {
+        QString sql;
+        QVariantList values;
+    };
+    QList<Statement> m_kept;  // records for a database another program holds
+    qsizetype m_nLost = 0;    // records past kMaxKept
+    std::unique_ptr<QTimer> m_pRetry;
 };

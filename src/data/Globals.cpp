@@ -149,7 +149,7 @@ void Globals::CloseConnection()
 
 bool Globals::ExecuteSQL(const QString& sql, const QVariantList& values)
 {
-    return m_pConnection && m_pConnection->Execute(sql, values);
+    return m_pConnection && m_pConnection->Record(sql, values);
 }
 
 bool Globals::ReadSQL(const QString& sql, const QVariantList& values,

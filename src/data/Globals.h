@@ -92,9 +92,11 @@ public:
     //     Globals::ExecuteSQL(u"insert into tb_op_tm_detail(f_userid,f_sessionid,"
     //                         "f_opid,f_id,f_fmindex,f_method) values(?,?,?,?,?,?)"_s,
     //                         {user, session, opid, tmid, frame, method});
-    // True when it succeeded. A failure is written to the trace log with the
-    // statement and its values; nothing is shown. Without a database nothing
-    // is written and the answer is false.
+    // True when it succeeded, or when it is kept because another program
+    // holds the database for writing: it is written once that program lets
+    // go (CProgressDb::Record). A failure is written to the trace log with
+    // the statement and its values; nothing is shown. Without a database
+    // nothing is written and the answer is false.
     static bool ExecuteSQL(const QString& sql, const QVariantList& values = {});
     // Runs a query and hands each row to row, first to last. A database error
     // (also: no database open) shows its text in a message box and ends the

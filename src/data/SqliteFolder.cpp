@@ -35,6 +35,7 @@ std::mutex g_mutex;
 std::map<int, Held> g_held;  // by the folder's descriptor
 sqlite3_syscall_ptr g_open = nullptr;
 sqlite3_syscall_ptr g_stat = nullptr;
+sqlite3_syscall_ptr g_fstat = nullptr;
 sqlite3_syscall_ptr g_lstat = nullptr;
 sqlite3_syscall_ptr g_access = nullptr;
 sqlite3_syscall_ptr g_unlink = nullptr;
@@ -50,6 +51,26 @@ Call real(sqlite3_syscall_ptr call)
 bool sideFileOwner(uid_t owner, uid_t databaseOwner)
 {
     return WriteTarget::trusted(owner) || owner == databaseOwner;
+}
+
+// The access to the files beside the database: the database's own, less that
+// of the group and of the others where they may not write the database. Any
+// reader of the shared memory can hold its locks and keep every writer out,
+// and the log holds the newest rows: only those who write the database (the
+// learners of a shared folder, running the program themselves) need them.
+mode_t sideMode(mode_t databaseMode)
+{
+    mode_t mode = databaseMode & 0777;
+    if (!(mode & S_IWGRP)) mode &= ~mode_t(S_IRWXG);
+    if (!(mode & S_IWOTH)) mode &= ~mode_t(S_IRWXO);
+    return mode;
+}
+
+// What SQLite is told of the database's mode: the mode it gives a file it
+// makes beside it.
+void narrowMode(struct stat* st)
+{
+    st->st_mode = (st->st_mode & ~mode_t(0777)) | sideMode(st->st_mode);
 }
 
 // A name SQLite was given in a held folder: the folder's descriptor, the
@@ -105,6 +126,10 @@ int openFile(const char* path, int flags, int mode)
         }
     } else if (ok) {
         ok = sideFileOwner(st.st_uid, db.owner);
+        // One an earlier run left more open than a new one would be is
+        // narrowed before it is used (its owner or root can).
+        const mode_t mode = db.opened ? sideMode(db.file.st_mode) : st.st_mode & 0777;
+        if (ok && (st.st_mode & 0777 & ~mode) != 0) ::fchmod(fd, st.st_mode & mode);
     }
     if (!ok) {
         ::close(fd);
@@ -119,17 +144,37 @@ int openFile(const char* path, int flags, int mode)
 // log or journal beside it, and gives the new file that file's owner and
 // mode (as root, its owner too), or asks whether it has moved: in a held
 // folder a name is looked at without following a link, and the database's
-// name, wherever it leads now, answers for the file SQLite opened.
+// name, wherever it leads now, answers for the file SQLite opened, with the
+// mode of the files beside it.
 int statHeld(const InFolder& in, struct stat* st)
 {
     const Held& db = *in.db;
     const bool database = in.name == db.name && db.opened;
     if (::fstatat(in.folder, in.name.constData(), st, AT_SYMLINK_NOFOLLOW) == 0) {
-        if (!database || (st->st_dev == db.device && st->st_ino == db.inode)) return 0;
+        if (!database) return 0;
+        if (st->st_dev != db.device || st->st_ino != db.inode) *st = db.file;
     } else if (!database) {
         return -1;
+    } else {
+        *st = db.file;
     }
-    *st = db.file;
+    narrowMode(st);
+    return 0;
+}
+
+// fstat. SQLite gives its shared memory the mode of the database's open
+// descriptor: for an opened database of a held folder, that of the files
+// beside it.
+int fstatFile(int fd, struct stat* st)
+{
+    if (real<int (*)(int, struct stat*)>(g_fstat)(fd, st) != 0) return -1;
+    std::lock_guard lock(g_mutex);
+    for (const auto& [folder, db] : g_held) {
+        if (db.opened && st->st_dev == db.device && st->st_ino == db.inode) {
+            narrowMode(st);
+            break;
+        }
+    }
     return 0;
 }
 
@@ -185,6 +230,16 @@ int unlinkFile(const char* path)
     return ::unlinkat(in.folder, in.name.constData(), 0);
 }
 
+// Statements run on the interface thread, which never waits on another
+// program: where SQLite would sleep before it tries a lock again (its busy
+// handler, a reader of the log that meets a writer), it tries again at once,
+// and a lock still held fails the statement as busy, for the caller to keep
+// what it could not write.
+int neverSleep(sqlite3_vfs*, int)
+{
+    return 0;
+}
+
 // The name as given: SQLite's own resolution would follow the links on the
 // way by their names, and the held folder's name is itself a link.
 int fullPathname(sqlite3_vfs*, const char* name, int size, char* out)
@@ -207,11 +262,13 @@ bool registerVfs()
         vfs.zName = kVfsName;
         vfs.pNext = nullptr;
         vfs.xFullPathname = fullPathname;
+        vfs.xSleep = neverSleep;
         const std::pair<const char*, std::pair<sqlite3_syscall_ptr*, sqlite3_syscall_ptr>> calls[] =
             {
                 {"open", {&g_open, reinterpret_cast<sqlite3_syscall_ptr>(openFile)}},
                 {"stat", {&g_stat, reinterpret_cast<sqlite3_syscall_ptr>(statFile<&g_stat>)}},
                 {"lstat", {&g_lstat, reinterpret_cast<sqlite3_syscall_ptr>(statFile<&g_lstat>)}},
+                {"fstat", {&g_fstat, reinterpret_cast<sqlite3_syscall_ptr>(fstatFile)}},
                 {"access", {&g_access, reinterpret_cast<sqlite3_syscall_ptr>(accessFile)}},
                 {"unlink", {&g_unlink, reinterpret_cast<sqlite3_syscall_ptr>(unlinkFile)}},
                 {"readlink", {&g_readlink, reinterpret_cast<sqlite3_syscall_ptr>(readlinkFile)}},

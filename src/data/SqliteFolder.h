@@ -24,7 +24,12 @@ class WriteTarget;
 // open as a file that cannot be opened. The database's name answers SQLite's
 // stat for the file it opened, wherever the name leads since, so that a new
 // log or journal takes that file's owner and mode, never a swapped-in one's;
-// and a file beside it is removed only when it is of those owners.
+// and a file beside it is removed only when it is of those owners. The files
+// beside it get the database's mode less the access of the group and of the
+// others where they may not write the database (one left more open is
+// narrowed), so that no one else can lock the shared memory. Nothing SQLite
+// does through the layer sleeps: where it would wait to try a lock again it
+// tries at once, and a lock still held fails as busy.
 class SqliteFolder {
 public:
     explicit SqliteFolder(const QString& path);

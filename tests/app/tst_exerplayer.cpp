@@ -6,8 +6,10 @@
 #include "AppFixture.h"
 #include "AppMainWindow.h"
 #include "HtmlViewTester.h"
+#include "LockHolder.h"
 #include "PlantedFile.h"
 #include "RunningQuestion.h"
+#include "SleepProbe.h"
 #include "TestClickScript.h"
 #include "TestMain.h"
 #include "TestQuestion.h"
@@ -18,6 +20,7 @@
 #include "app/CQuillonApp.h"
 #include "app/CQuillonDlg.h"
 #include "data/CDbRow.h"
+#include "data/CProgressStore.h"
 #include "data/CTM.h"
 #include "data/Globals.h"
 #include "engine/CFrame.h"
@@ -135,6 +138,7 @@ private slots:
     void pageKeptFromQuestionToQuestion();
     void pageNotAFile_data();
     void pageNotAFile();
+    void questionsChangeWhileAnotherProgramWritesTheDatabase();
 
 private:
     CExerPlayDlg* player() const { return m_main->m_pExerPlayDlg; }
@@ -1019,6 +1023,48 @@ void TestExerPlayer::pageNotAFile()
     QVERIFY(clickPlayer(u"ButtonStop"_s));
     QVERIFY(HtmlView::spinUntil([&] { return exer->isVisible(); }));
     QCOMPARE(messages(), QString());
+}
+
+// Another program holds the lock of the database's one writer (byte 120 of
+// its shared memory) while the learner clicks 下一题 four times: no click
+// waits for it (the interface thread asks for no sleep), nothing is told,
+// the states go to the text files meanwhile, and the attempt rows land in
+// their order once the lock goes.
+void TestExerPlayer::questionsChangeWhileAnotherProgramWritesTheDatabase()
+{
+    const QString path = m_fixture->file(u"oprecord.db"_s);
+    const auto tidy = qScopeGuard([&] {
+        CProgressStore::SaveTMStatus();
+        QFile::remove(m_fixture->file(u"pf_blue/.tm.st"_s));
+    });
+    play({1001, 1002, 1001, 1002, 1001}, 1);
+    LockHolder other(path + u"-shm"_s, 120, LockHolder::Write, LockHolder::ThisUser);
+    QCOMPARE(other.error(), 0);
+    qint64 waited = 0;
+    {
+        SleepProbe probe;
+        for (int n = 2; n <= 5; ++n) {
+            QVERIFY(clickPlayer(u"ButtonNext"_s));
+            QVERIFY(HtmlView::spinUntil([&] { return player()->m_nCurrent == n; }));
+        }
+        waited = probe.microseconds();
+    }
+    QCOMPARE(waited, 0);
+    QCOMPARE(messages(), QString());
+    QCOMPARE(m_fixture->rows(u"select f_id from tb_op_tm"_s), QStringList());
+    QVERIFY(m_fixture->read(u"pf_blue/.pending.st"_s).contains("<file:.tm.st>"));
+    QVERIFY(m_fixture->read(u"pf_blue/.tm.st"_s).contains("<tmid:1002><status:-1>"));
+
+    other.release();
+    const QStringList left = {u"1001"_s, u"1002"_s, u"1001"_s, u"1002"_s};
+    QTRY_COMPARE_WITH_TIMEOUT(m_fixture->rows(u"select f_id from tb_op_tm order by rowid"_s), left,
+                              60000);
+    QCOMPARE(messages(), QString());
+    // The next save lands the states and drops the note.
+    QVERIFY(CProgressStore::SaveTMStatus());
+    QVERIFY(!QFile::exists(m_fixture->file(u"pf_blue/.pending.st"_s)));
+    QCOMPARE(m_fixture->rows(u"select f_status from tb_st_tm where f_id = 1002"_s),
+             QStringList{u"-1"_s});
 }
 
 QUILLON_TEST_ENTRY(TestExerPlayer, argc, argv)

@@ -10,11 +10,14 @@
 #include <thread>
 
 #include "FaultFs.h"
+#include "LockHolder.h"
+#include "SleepProbe.h"
 #include "SwapLoop.h"
 #include "TempAppFolder.h"
 #include "TestMain.h"
 #include "data/CDbRow.h"
 #include "data/CProgressDb.h"
+#include "data/CSaveFailure.h"
 #include "data/Globals.h"
 #include "data/SqliteFolder.h"
 #include "platform/base/Gbk.h"
@@ -82,6 +85,9 @@ QStringList column(const QString& path, const QString& sql)
     return values;
 }
 
+// SQLite's lock for the one writer of the log: byte 120 of the shared memory.
+constexpr off_t kWriterLock = 120;
+
 // Opens the app folder's database for the life of the object.
 struct OpenDb {
     OpenDb()
@@ -108,12 +114,16 @@ private slots:
     void linkSwappedInAfterTheWalk_data();
     void linkSwappedInAfterTheWalk();
     void anothersFilesRenamedOverTheSideFilesAtTheCloseStay();
+    void filesBesideTheDatabaseOpenOnlyToItsWriters_data();
+    void filesBesideTheDatabaseOpenOnlyToItsWriters();
+    void anotherProgramsLockKeepsRecordsWithoutAWait_data();
+    void anotherProgramsLockKeepsRecordsWithoutAWait();
     void executeBindsValuesAndReportsFailures();
     void readShowsErrorsAndEndsTheRead_data();
     void readShowsErrorsAndEndsTheRead();
     void renderWritesValuesIn_data();
     void renderWritesValuesIn();
-    void waitsForAnotherWriter();
+    void keepsARecordWhileAnotherWriterHoldsTheLog();
     void commitsGoToALogSyncedAtCheckpoints();
     void localVersionIsTheNewest();
 };
@@ -411,8 +421,8 @@ void TestProgressDb::linkSwappedInAfterTheWalk_data()
 // for their link to a database only root may write, for their link to their
 // own, or for their own, while the program opens it. The database that is
 // opened is the file the walk found, or none; the other is never written; and
-// the files SQLite makes beside it are root's, with the mode of the file it
-// opened, never the other's.
+// the files SQLite makes beside it are root's, with the access of the file it
+// opened (less the others', who may not write it), never the other's.
 void TestProgressDb::linkSwappedInAfterTheWalk()
 {
     QFETCH(QString, planted);
@@ -428,6 +438,8 @@ void TestProgressDb::linkSwappedInAfterTheWalk()
         OpenDb db;
         QVERIFY(Globals::m_pConnection);
     }
+    // A group of learners may write it: the files beside it are 0660.
+    QVERIFY(::chmod(QFile::encodeName(path).constData(), 0664) == 0);
     struct stat walked;
     QVERIFY(::stat(QFile::encodeName(path).constData(), &walked) == 0);
     QTemporaryDir outside;
@@ -458,8 +470,7 @@ void TestProgressDb::linkSwappedInAfterTheWalk()
                                      .arg(st.st_uid)
                                      .arg(st.st_mode & 0777, 0, 8);
             if (!seen.contains(QLatin1String(suffix))) seen << QLatin1String(suffix);
-            if (!S_ISREG(st.st_mode) || st.st_uid != ::geteuid() ||
-                (st.st_mode & 0777) != (walked.st_mode & 0777))
+            if (!S_ISREG(st.st_mode) || st.st_uid != ::geteuid() || (st.st_mode & 0777) != 0660)
                 wrong << line;
         }
     };
@@ -543,6 +554,155 @@ void TestProgressDb::anothersFilesRenamedOverTheSideFilesAtTheCloseStay()
         QCOMPARE(fingerprint(sideFiles[i]), planted[i]);
     // The rows reached the database before the close.
     QCOMPARE(column(path, u"select f_id from tb_st_tm"_s), QStringList{u"1"_s});
+}
+
+void TestProgressDb::filesBesideTheDatabaseOpenOnlyToItsWriters_data()
+{
+    QTest::addColumn<int>("mode");  // the database's
+    QTest::addColumn<int>("left");  // of a log and shared memory an earlier run left; 0: none
+    QTest::addColumn<int>("expected");
+    QTest::newRow("the owner's alone") << 0600 << 0 << 0600;
+    QTest::newRow("read by all, written by its owner") << 0644 << 0 << 0600;
+    QTest::newRow("read by the group") << 0640 << 0 << 0600;
+    QTest::newRow("written by the group") << 0664 << 0 << 0660;
+    QTest::newRow("written by all: a folder shared with learners") << 0666 << 0 << 0666;
+    QTest::newRow("read by all, files left read by all") << 0644 << 0644 << 0600;
+    QTest::newRow("written by the group, files left written by all") << 0664 << 0666 << 0660;
+}
+
+// The log holds the newest rows, and any reader of the shared memory can
+// hold a lock there that keeps every writer out: they are open to the users
+// who may write the database, and to no one else.
+void TestProgressDb::filesBesideTheDatabaseOpenOnlyToItsWriters()
+{
+    QFETCH(int, mode);
+    QFETCH(int, left);
+    QFETCH(int, expected);
+    TempAppFolder app;
+    const QString path = app.file(u"oprecord.db"_s);
+    {
+        OpenDb earlier;
+        QVERIFY(Globals::m_pConnection);
+    }
+    QVERIFY(::chmod(QFile::encodeName(path).constData(), mode_t(mode)) == 0);
+    QVERIFY(::chmod(QFile::encodeName(app.path()).constData(), 0755) == 0);
+    if (left != 0) {
+        for (const char* suffix : {"-wal", "-shm"}) {
+            app.put(u"oprecord.db"_s + QLatin1String(suffix), {});
+            QVERIFY(::chmod(QFile::encodeName(path + QLatin1String(suffix)).constData(),
+                            mode_t(left)) == 0);
+        }
+    }
+    OpenDb db;
+    QVERIFY(Globals::m_pConnection);
+    QVERIFY(Globals::ExecuteSQL(u"insert into tb_st_tm(f_id) values(1)"_s));
+    for (const char* suffix : {"-wal", "-shm"}) {
+        struct stat st;
+        QVERIFY(::stat(QFile::encodeName(path + QLatin1String(suffix)).constData(), &st) == 0);
+        QCOMPARE(st.st_mode & 0777, mode_t(expected));
+    }
+    if (::geteuid() != 0) return;
+    // Another user can lock the shared memory only where they may write.
+    LockHolder other(path + u"-shm"_s, kWriterLock, LockHolder::Read, LockHolder::AnotherUser);
+    QCOMPARE(other.error(), (expected & 0004) ? 0 : EACCES);
+}
+
+void TestProgressDb::anotherProgramsLockKeepsRecordsWithoutAWait_data()
+{
+    QTest::addColumn<int>("user");  // LockHolder::User
+    QTest::addColumn<int>("kind");  // LockHolder::Kind
+    QTest::addColumn<bool>("beforeTheStart");
+    QTest::addColumn<bool>("released");  // while the program runs, else at its close
+
+    QTest::newRow("another user's read lock, a folder shared with learners")
+        << int(LockHolder::AnotherUser) << int(LockHolder::Read) << false << true;
+    QTest::newRow("another program of this user writing")
+        << int(LockHolder::ThisUser) << int(LockHolder::Write) << false << true;
+    QTest::newRow("another program of this user writing, from before the start")
+        << int(LockHolder::ThisUser) << int(LockHolder::Write) << true << true;
+    QTest::newRow("held until the close")
+        << int(LockHolder::ThisUser) << int(LockHolder::Write) << false << false;
+}
+
+// Another program holds the lock every writer of the log takes while the
+// learner goes from question to question: no statement waits for it (the
+// interface thread asks for no sleep at all), the reads go on, the records
+// are kept and land in their order once the lock goes; or, held to the
+// close, each is traced and the learner told.
+void TestProgressDb::anotherProgramsLockKeepsRecordsWithoutAWait()
+{
+    QFETCH(int, user);
+    QFETCH(int, kind);
+    QFETCH(bool, beforeTheStart);
+    QFETCH(bool, released);
+    TempAppFolder app;
+    CSaveFailure::Reset();
+    const QString path = app.file(u"oprecord.db"_s);
+    {
+        OpenDb earlier;
+        QVERIFY(Globals::m_pConnection);
+    }
+    if (user == LockHolder::AnotherUser) {
+        if (::geteuid() != 0) QSKIP("only root can run a process as another user");
+        FaultFs::OpenToAll(app.path());
+    }
+    std::unique_ptr<LockHolder> holder;
+    const auto hold = [&] {
+        holder = std::make_unique<LockHolder>(path + u"-shm"_s, kWriterLock, LockHolder::Kind(kind),
+                                              LockHolder::User(user));
+        return holder->error();
+    };
+    // Another program's connection keeps the shared memory from before the start.
+    std::unique_ptr<CProgressDb> another;
+    if (beforeTheStart) {
+        another = std::make_unique<CProgressDb>(path);
+        QVERIFY(another->Open());
+        QCOMPARE(hold(), 0);
+    }
+    OpenDb db;
+    QVERIFY2(Globals::m_pConnection && !Globals::m_pConnection->IsReadOnly(), qPrintable(log(app)));
+    if (!holder) QCOMPARE(hold(), 0);
+
+    const QStringList ids = {u"1001"_s, u"1002"_s, u"1001"_s, u"1003"_s};
+    const QString start = u"2026-12-14 10:15:00"_s;
+    qsizetype taken = 0;
+    int read = -1;
+    qint64 waited = 0;
+    {
+        SleepProbe probe;
+        for (const QString& id : ids)
+            taken += Globals::ExecuteSQL(
+                u"insert into tb_op_tm (f_userid,f_sessionid,f_opid,f_kmid,f_zjid,f_zsdid,f_id,"
+                "f_start,f_end,f_jifen,f_result) values(?,?,?,?,?,?,?,?,?,?,?)"_s,
+                {u"default"_s, u"qvm20261214-101500"_s, u"op"_s + start, 1, 1, 1, id.toInt(), start,
+                 start, 1, -1});
+        Globals::ReadSQL(u"select count(*) as n from tb_op_tm"_s, {},
+                         [&](const CDbRow& row) { read = row.Int(u"n"_s); });
+        waited = probe.microseconds();
+    }
+    QCOMPARE(waited, 0);
+    QCOMPARE(taken, ids.size());
+    QCOMPARE(read, 0);
+    QVERIFY(column(path, u"select f_id from tb_op_tm"_s).isEmpty());
+    QVERIFY(MsgBox::recorded().isEmpty());
+    QVERIFY2(log(app).contains(u"学习记录暂存"_s), qPrintable(log(app)));
+
+    if (released) {
+        holder->release();
+        // Written by the retry: nothing else is asked of the database.
+        QTRY_COMPARE_WITH_TIMEOUT(column(path, u"select f_id from tb_op_tm order by rowid"_s), ids,
+                                  60000);
+        QVERIFY(MsgBox::recorded().isEmpty());
+        QVERIFY2(log(app).contains(u"暂存的学习记录已写入数据库：4 条"_s), qPrintable(log(app)));
+    } else {
+        Globals::CloseConnection();
+        QCOMPARE(log(app).count(u"SQL failed: insert into tb_op_tm"_s), ids.size());
+        QCOMPARE(MsgBox::recorded().size(), 1);
+        const QString message = MsgBox::recorded().first().text;
+        QVERIFY2(message.startsWith(u"学习记录无法保存"_s) && message.contains(path) &&
+                     message.contains(u"4 条记录未能写入"_s),
+                 qPrintable(message));
+    }
 }
 
 void TestProgressDb::executeBindsValuesAndReportsFailures()
@@ -642,7 +802,9 @@ void TestProgressDb::renderWritesValuesIn()
     QCOMPARE(CProgressDb::Render(sql, values), expected);
 }
 
-void TestProgressDb::waitsForAnotherWriter()
+// A writer of this process holds the log for a moment: the record is kept,
+// and a read after it lets go finds it.
+void TestProgressDb::keepsARecordWhileAnotherWriterHoldsTheLog()
 {
     TempAppFolder app;
     OpenDb db;
