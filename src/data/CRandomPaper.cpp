@@ -92,11 +92,12 @@ CTest* CRandomPaper::Make(CKM* km, const QList<CTM*>& questions, Refusal* pWhy)
         test->m_arrTestTM.append(slot);
     }
 
-    // The rows are a record only; one that fails is left out.
+    // The rows are a record only; one that fails is left out, and all are
+    // kept for later while another program holds the database.
     if (CProgressDb* db = Globals::m_pConnection) {
         const bool together = db->Begin();
         for (const CTestTM* slot : std::as_const(test->m_arrTestTM))
-            db->Execute(
+            db->Record(
                 u"insert into tb_randomtest(f_kmid,f_testid,f_tmindex,f_tmid,f_jifen) "
                 "values (?,?,?,?,1)"_s,
                 {slot->m_nKmid, slot->m_nTestID, slot->m_nIndex, slot->m_nTmid});

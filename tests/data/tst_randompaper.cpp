@@ -3,6 +3,7 @@
 #include <QtTest>
 #include <limits>
 
+#include "LockHolder.h"
 #include "TempAppFolder.h"
 #include "TestMain.h"
 #include "data/CDbRow.h"
@@ -94,6 +95,7 @@ private slots:
     void paper();
     void paperId_data();
     void paperId();
+    void rowsInTheDatabase_data();
     void rowsInTheDatabase();
     void generatorFiles_data();
     void generatorFiles();
@@ -272,13 +274,30 @@ void TestRandomPaper::paperId()
     QCOMPARE(MsgBox::recorded().size(), 0);
 }
 
+void TestRandomPaper::rowsInTheDatabase_data()
+{
+    QTest::addColumn<bool>("held");
+    QTest::newRow("the database free") << false;
+    // The lock of the log's one writer, byte 120 of its shared memory: the
+    // rows are kept and land once it goes.
+    QTest::newRow("another program writing it while the paper is made") << true;
+}
+
 void TestRandomPaper::rowsInTheDatabase()
 {
+    QFETCH(bool, held);
     TempAppFolder folder;
     Globals::OpenConnection();
     QVERIFY(Globals::m_pConnection);
     Bank bank(states(45, 0, 0), {4});
+    std::optional<LockHolder> other;
+    if (held) {
+        other.emplace(folder.file(u"oprecord.db-shm"_s), 120, LockHolder::Write,
+                      LockHolder::ThisUser);
+        QCOMPARE(other->error(), 0);
+    }
     const CTest* test = CRandomPaper::Make(&bank.m_km, Globals::m_arrTM);
+    other.reset();
     QStringList expected, rows;
     for (const CTestTM* slot : test->m_arrTestTM)
         expected << u"1|5|%1|%2|1"_s.arg(slot->m_nIndex).arg(slot->m_nTmid);
