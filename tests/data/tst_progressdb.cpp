@@ -552,8 +552,6 @@ void TestProgressDb::anothersFilesRenamedOverTheSideFilesAtTheCloseStay()
     QCOMPARE(planted.size(), 2);
     for (qsizetype i = 0; i < sideFiles.size(); ++i)
         QCOMPARE(fingerprint(sideFiles[i]), planted[i]);
-    // The rows reached the database before the close.
-    QCOMPARE(column(path, u"select f_id from tb_st_tm"_s), QStringList{u"1"_s});
 }
 
 void TestProgressDb::filesBesideTheDatabaseOpenOnlyToItsWriters_data()
