@@ -377,7 +377,7 @@ void CButtonST::OnClicked()
     if (m_pfnOnClick) m_pfnOnClick(this);
 }
 
-void CButtonST::TrackHover(const QPoint& pos)
+void CButtonST::TrackHover(const QPoint& pos, bool bReport)
 {
     if ((QGuiApplication::mouseButtons() & Qt::LeftButton) && !m_bHover) return;
     if (!m_bFlatLook) return;
@@ -390,7 +390,17 @@ void CButtonST::TrackHover(const QPoint& pos)
     m_bHover = 1;
     repaint();
     m_bTrackingLeave = true;
-    m_hoverTimer.start();
+    if (bReport) m_hoverTimer.start();
+}
+
+bool CButtonST::GoneFromUnderPointer() const
+{
+    const QPoint at = InputState::CursorPos();
+    if (!rect().contains(mapFromGlobal(at))) return false;  // the pointer moved off
+    if (!isVisible()) return true;
+    const QWidget* top = window();
+    const QWidget* under = top->childAt(top->mapFromGlobal(at));
+    return under != this && !isAncestorOf(under);
 }
 
 void CButtonST::CancelHover()
@@ -404,18 +414,28 @@ void CButtonST::CancelHover()
 void CButtonST::enterEvent(QEnterEvent* e)
 {
     QAbstractButton::enterEvent(e);
+    const std::optional<StillPointer> left = std::exchange(m_leftUnderStillPointer, std::nullopt);
     // Entered because the mouse button was released over it: as when entered
     // with the button held, the hover waits for the next move.
     if (InputState::LastMouseEvent() == QEvent::MouseButtonRelease) return;
-    TrackHover(e->position().toPoint());
+    // Shown again under a pointer that has not moved since the button went
+    // from under it (its panel hidden and shown again by its own hover
+    // callback): hovered again, but no new entry, so no new hover report.
+    const bool still = left && left->at == e->globalPosition().toPoint() &&
+                       left->moves == InputState::MouseMoves();
+    TrackHover(e->position().toPoint(), !still);
 }
 
 void CButtonST::leaveEvent(QEvent* e)
 {
     QAbstractButton::leaveEvent(e);
+    const bool reported = m_bTrackingLeave && !m_hoverTimer.isActive();
     m_hoverTimer.stop();
+    m_leftUnderStillPointer.reset();
     if (!m_bTrackingLeave) return;
     m_bTrackingLeave = false;
+    if (reported && GoneFromUnderPointer())
+        m_leftUnderStillPointer = StillPointer{InputState::CursorPos(), InputState::MouseMoves()};
     CancelHover();
     if (m_pfnOnLeave) m_pfnOnLeave(this);
 }

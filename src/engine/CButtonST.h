@@ -139,7 +139,12 @@ protected:
 
 private:
     void OnClicked();
-    void TrackHover(const QPoint& pos);
+    // Hovers the button while pos lies on it, and reports the hover after
+    // 1 ms unless bReport is false.
+    void TrackHover(const QPoint& pos, bool bReport = true);
+    // Whether the button left the pointer rather than the pointer the button:
+    // hidden, or covered by a sibling, with the pointer still on its place.
+    bool GoneFromUnderPointer() const;
     void CancelHover();
     void ReleasePictures();
     void RefreshTip();
@@ -148,4 +153,12 @@ private:
     int m_nID = 0;
     bool m_bTrackingLeave = false;  // a hover was started: its leave is reported
     QTimer m_hoverTimer;
+    // Where the button went from under the pointer after its hover was
+    // reported (hidden or covered while the pointer stood still), and the
+    // count of mouse moves then: back under that pointer is no new entry.
+    struct StillPointer {
+        QPoint at;
+        quint64 moves = 0;
+    };
+    std::optional<StillPointer> m_leftUnderStillPointer;
 };

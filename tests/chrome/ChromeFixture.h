@@ -8,6 +8,7 @@
 
 #include "TempAppFolder.h"
 #include "TestCourse.h"
+#include "TimerRounds.h"
 #include "chrome/CChromeLayout.h"
 #include "chrome/CChromeObject.h"
 #include "data/CKM.h"
@@ -137,6 +138,24 @@ inline void pointAt(QWidget* w)
     QCoreApplication::processEvents();
 }
 
+// Counts the times the panels of an object are shown or hidden.
+class PanelChanges : public QObject {
+public:
+    explicit PanelChanges(const CChromeObject& o)
+    {
+        for (const CChromeLayout::Panel& p : o.layout().panels)
+            if (CBkDialog* panel = o.Panel(p.name)) panel->installEventFilter(this);
+    }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (e->type() == QEvent::Show || e->type() == QEvent::Hide) ++count;
+        return false;
+    }
+};
+
 // Points at a button and clicks it.
 inline void clickOn(QWidget* w)
 {
@@ -175,8 +194,10 @@ inline void verifyStep(const CChromeObject& o, const QString& step)
 }
 
 // Plays one scenario step on an object, then checks what it expects (see
-// verifyStep): "click X" or "hover X" on the button find(X) gives, "click
-// outside" on an empty place of the frame, "close" as the script closes.
+// verifyStep): "click X" or "hover X" on the button find(X) gives, "rest on
+// X" (a hover, then the mouse left still while the program runs on: no panel
+// shows or hides any more), "click outside" on an empty place of the frame,
+// "close" as the script closes.
 inline void playStep(ChromeRun& run, const CChromeObject& o, const QString& step,
                      const std::function<CButtonST*(const QString&)>& find,
                      const std::function<void()>& close)
@@ -189,12 +210,20 @@ inline void playStep(ChromeRun& run, const CChromeObject& o, const QString& step
         QTest::mouseMove(&run.frame, empty);
         QTest::mouseClick(&run.frame, Qt::LeftButton, {}, empty);
     } else {
-        CButtonST* b = find(action.section(u' ', 1));
+        const bool rest = action.startsWith(QLatin1String("rest on "));
+        CButtonST* b = find(action.section(u' ', rest ? 2 : 1));
         QVERIFY2(b, qPrintable(step));
-        if (action.startsWith(QLatin1String("click")))
+        if (action.startsWith(QLatin1String("click"))) {
             clickOn(b);
-        else
+        } else if (rest) {
             pointAt(b);
+            PanelChanges changes(o);
+            QVERIFY(RunTimerRounds());
+            QVERIFY2(changes.count == 0, qPrintable(step + " | panels shown or hidden at rest: " +
+                                                    QString::number(changes.count)));
+        } else {
+            pointAt(b);
+        }
     }
     verifyStep(o, step);
 }

@@ -108,7 +108,7 @@ void TestMainMenu::scenarios_data()
     };
     QTest::newRow("move across titles") << QStringList{
         "click title 1 => shown 01; open; built 01",
-        "hover title 3 => shown 03; open; built 01 03",
+        "rest on title 3 => shown 03; open; built 01 03",
         "hover title 10 => shown -; open; built 01 03",
         "hover title 3 => shown 03; open",
         "hover title 2 => shown 02; open; built 01 02 03",
@@ -124,7 +124,7 @@ void TestMainMenu::scenarios_data()
     };
     QTest::newRow("sub-menus") << QStringList{
         "click title 3 => shown 03; open; built 03",
-        "hover item 03.06 => shown 03 03_06; open; built 03 03_06",
+        "rest on item 03.06 => shown 03 03_06; open; built 03 03_06",
         "hover item 03_06.02 => shown 03 03_06; open",
         "hover item 03.01 => shown 03; open",
         "hover item 03.04 => shown 03 03_04; open; built 03 03_04 03_06",

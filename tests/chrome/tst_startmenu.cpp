@@ -142,7 +142,7 @@ void TestStartMenu::scenarios_data()
     };
     QTest::newRow("cascade") << QStringList{
         "click start => shown smenu",
-        "hover smenu 7 => shown smenu prog; built smenu prog",
+        "rest on smenu 7 => shown smenu prog; built smenu prog",
         "hover prog 17 => shown smenu prog prog_17; built smenu prog prog_17",
         "hover prog 3 => shown smenu prog",
         "hover smenu 6 => shown smenu",
@@ -153,7 +153,7 @@ void TestStartMenu::scenarios_data()
     QTest::newRow("deeper cascade") << QStringList{
         "click start => shown smenu",
         "hover smenu 7 => shown smenu prog",
-        "hover prog 6 => shown smenu prog prog_06",
+        "rest on prog 6 => shown smenu prog prog_06",
         "hover prog_06 1 => shown smenu prog prog_06 prog_06_01",
         "hover prog_06 2 => shown smenu prog prog_06 prog_06_02",
         "hover prog_06_02 3 => shown smenu prog prog_06 prog_06_02",

@@ -1,6 +1,7 @@
 #include <QtTest>
 
 #include "TestMain.h"
+#include "TimerRounds.h"
 #include "data/Globals.h"
 #include "engine/CBkDialog.h"
 #include "engine/CButtonST.h"
@@ -31,6 +32,21 @@ int onHover(CButtonST*)
 int onLeave(CButtonST*)
 {
     return ++g_calls.leave;
+}
+// A hover that hides a widget and shows it again, at once or once the events
+// of the moment have run, as a panel's item that reopens its own panel does.
+QPointer<QWidget> g_reshown;
+bool g_reshowLater = false;
+int onHoverReshow(CButtonST*)
+{
+    ++g_calls.hover;
+    if (!g_reshown) return 0;
+    g_reshown->hide();
+    if (g_reshowLater)
+        QTimer::singleShot(0, g_reshown.data(), [] { g_reshown->show(); });
+    else
+        g_reshown->show();
+    return 0;
 }
 int onRight(CButtonST*)
 {
@@ -114,6 +130,8 @@ private slots:
     void inPictureWhileHoveredOrPressed();
     void hoverOncePerEntry();
     void noHoverWhenEnteredWithButtonHeld();
+    void shownAgainUnderAStillPointer_data();
+    void shownAgainUnderAStillPointer();
     void doubleClickGivesTwoClicks();
     void rightButton();
     void blinkOutlineFollowsTheDialog();
@@ -224,6 +242,55 @@ void TestButtonST::noHoverWhenEnteredWithButtonHeld()
     // Released over it: the next move hovers.
     moveTo(b, {16, 9});
     QTRY_COMPARE(g_calls.hover, 1);
+}
+
+void TestButtonST::shownAgainUnderAStillPointer_data()
+{
+    QTest::addColumn<bool>("wholePanel");
+    QTest::addColumn<bool>("later");
+    QTest::newRow("the button, at once") << false << false;
+    QTest::newRow("its panel, at once") << true << false;
+    QTest::newRow("its panel, a moment later") << true << true;
+}
+
+// A button hidden and shown again under a pointer that did not move is
+// still hovered, but not entered anew: its hover is reported once, however
+// long the pointer rests, and a real entry is reported again.
+void TestButtonST::shownAgainUnderAStillPointer()
+{
+    QFETCH(bool, wholePanel);
+    QFETCH(bool, later);
+    Panel panel;
+    auto* sub = new CBkDialog(CBkDialog::IDD_CHILD, &panel.dialog);
+    sub->Create(&panel.dialog);
+    sub->setGeometry(0, 0, 150, 60);
+    sub->show();
+    auto* b = new CButtonST;
+    b->Create(QString(), 0x54000000, QRect(10, 10, 5, 5), sub, 1001);
+    b->SetStateBitmaps(picture(kButtonBlue), 2, picture(kGreen), 2);
+    b->FitToBitmap();
+    b->m_pfnOnHover = onHoverReshow;
+    b->m_pfnOnLeave = onLeave;
+    g_reshown = wholePanel ? static_cast<QWidget*>(sub) : b;
+    g_reshowLater = later;
+    QVERIFY(panel.show());
+
+    QTest::mouseMove(b, {20, 10});
+    QTRY_VERIFY(g_calls.hover > 0);
+    QVERIFY(RunTimerRounds());
+    QCOMPARE(g_calls.hover, 1);
+    QVERIFY(b->isVisible());
+    QVERIFY(b->m_bHover);
+
+    // Off and on again: a new entry.
+    const int left = g_calls.leave;
+    QTest::mouseMove(&panel.dialog, {250, 100});
+    QCOMPARE(g_calls.leave, left + 1);
+    QVERIFY(!b->m_bHover);
+    QTest::mouseMove(b, {22, 11});
+    QTRY_VERIFY(g_calls.hover > 1);
+    QVERIFY(RunTimerRounds());
+    QCOMPARE(g_calls.hover, 2);
 }
 
 void TestButtonST::doubleClickGivesTwoClicks()

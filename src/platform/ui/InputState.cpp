@@ -22,6 +22,7 @@ struct State {
     Qt::MouseButtons buttons;
     From buttonsFrom;
     QEvent::Type lastMouse = QEvent::None;
+    quint64 moves = 0;
     QHash<int, From> held;  // VirtualKey numbers, each with the window its press went to
 };
 
@@ -100,6 +101,11 @@ QEvent::Type InputState::LastMouseEvent()
     return state().lastMouse;
 }
 
+quint64 InputState::MouseMoves()
+{
+    return state().moves;
+}
+
 void InputState::Record(const QObject* receiver, const QEvent* e)
 {
     State& s = state();
@@ -114,6 +120,7 @@ void InputState::Record(const QObject* receiver, const QEvent* e)
         s.modifiers = m->modifiers();
         s.buttonsFrom = s.modifiersFrom = windowOf(receiver);
         s.lastMouse = e->type();
+        if (e->type() == QEvent::MouseMove) ++s.moves;
         break;
     }
     case QEvent::Enter:
@@ -184,5 +191,8 @@ void InputState::Record(const QObject* receiver, const QEvent* e)
 
 void InputState::Reset()
 {
+    // The count of moves only grows, so that a count taken before stays apart.
+    const quint64 moves = state().moves;
     state() = State();
+    state().moves = moves;
 }

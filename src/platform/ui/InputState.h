@@ -29,6 +29,9 @@ public:
     static bool IsKeyDown(int vk);
     // Type of the last mouse event recorded (a move, a press, a release...).
     static QEvent::Type LastMouseEvent();
+    // Counts the moves of the mouse recorded: equal counts mean the pointer
+    // did not move in between, whatever windows came and went under it.
+    static quint64 MouseMoves();
 
     // An event as `receiver` (a window or a widget) gets it.
     static void Record(const QObject* receiver, const QEvent* e);
