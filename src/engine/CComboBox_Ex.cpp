@@ -19,9 +19,13 @@ bool CComboBox_Ex::Create(quint32 style, const QRect& rect, QWidget* pParent, in
     m_nID = nID;
     if ((style & ComboStyle::TypeMask) != ComboStyle::DropDownList) {
         setEditable(true);
-        // The edit part neither completes words nor adds typed entries.
+        // The edit part neither completes words nor adds typed entries, and
+        // typing an entry's text does not choose it: Qt would choose it when
+        // the edit part's editing finishes (Enter, the list dropped, another
+        // box taking the focus).
         setCompleter(nullptr);
         setInsertPolicy(QComboBox::NoInsert);
+        disconnect(lineEdit(), &QLineEdit::editingFinished, this, nullptr);
         connect(lineEdit(), &QLineEdit::textEdited, this, [this] {
             if (m_pfnOnEditChange) m_pfnOnEditChange(this);
         });

@@ -8,8 +8,9 @@
 // box itself is as high as its font needs. Only the learner's actions are
 // reported: choosing an entry (with the mouse, the keys or the wheel) calls
 // m_pfnOnSelChange and then m_pfnOnSelEndOk, typing in the edit part
-// m_pfnOnEditChange. Entries, selection and text set by the program report
-// nothing, so setting the initial selection takes no step.
+// m_pfnOnEditChange; typing an entry's text chooses nothing. Entries,
+// selection and text set by the program report nothing, so setting the
+// initial selection takes no step.
 class CComboBox_Ex : public QComboBox {
     Q_OBJECT
 public:

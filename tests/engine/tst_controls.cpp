@@ -2,6 +2,7 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QStyleOptionComboBox>
 #include <QtTest>
 
 #include "RunStage.h"
@@ -111,6 +112,8 @@ private slots:
     void editKinds();
     void enterInAnEditBox();
     void comboNotifications();
+    void typingAnEntrysTextChoosesNothing_data();
+    void typingAnEntrysTextChoosesNothing();
     void radioAndCheckButtons();
     void fontAndTeardown();
 };
@@ -354,6 +357,67 @@ void TestControls::comboNotifications()
     QCOMPARE(combo->GetWindowText(), QString());
     QCOMPARE(combo->SetCurSel(9), -1);
     QCOMPARE(g_controlCalls.size(), 1);
+}
+
+void TestControls::typingAnEntrysTextChoosesNothing_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("byInputMethod");
+    QTest::addColumn<QString>("then");
+    QTest::newRow("an entry, Enter") << u"50%"_s << false << u"Enter"_s;
+    QTest::newRow("an entry, a click on the arrow") << u"50%"_s << false << u"arrow"_s;
+    QTest::newRow("an entry, a click on another box") << u"50%"_s << false << u"other box"_s;
+    QTest::newRow("a Chinese entry, a click on the arrow") << u"隶书"_s << true << u"arrow"_s;
+}
+
+// Typing into the edit part changes no selection, even when the text typed is
+// an entry's: the box keeps its entry, and what finishes the typing (Enter, a
+// click on the arrow that drops the list, another box taking the focus)
+// chooses nothing.
+void TestControls::typingAnEntrysTextChoosesNothing()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, byInputMethod);
+    QFETCH(QString, then);
+    RunStage stage;
+    QVERIFY(QTest::qWaitForWindowActive(&stage.host));
+    auto* combo = new CComboBox_Ex;
+    QVERIFY(combo->Create(0x50210002, QRect(409, 52, 100, 217), stage.frame, 1005));
+    for (const QString& s : {u"25%"_s, u"33%"_s, u"50%"_s, u"隶书"_s}) combo->AddString(s);
+    combo->SetCurSel(1);
+    combo->m_pfnOnSelChange = &comboSel;
+    combo->m_pfnOnSelEndOk = &comboEndOk;
+    auto* other = new CEditEx;
+    QVERIFY(other->Create(0x50010000, QRect(10, 10, 60, 18), stage.frame, 1));
+
+    QTest::mouseClick(combo->lineEdit(), Qt::LeftButton);
+    QTRY_VERIFY(combo->lineEdit()->hasFocus());
+    combo->lineEdit()->selectAll();
+    if (byInputMethod)
+        typeText(combo->lineEdit(), text);
+    else
+        QTest::keyClicks(combo->lineEdit(), text);
+    QCOMPARE(combo->GetWindowText(), text);
+
+    if (then == u"Enter"_s) {
+        QTest::keyClick(combo->lineEdit(), Qt::Key_Return);
+    } else if (then == u"arrow"_s) {
+        QStyleOptionComboBox option;
+        option.initFrom(combo);
+        option.editable = true;
+        const QRect arrow = combo->style()->subControlRect(QStyle::CC_ComboBox, &option,
+                                                           QStyle::SC_ComboBoxArrow, combo);
+        QTest::mouseClick(combo, Qt::LeftButton, {}, arrow.center());
+        QTRY_VERIFY(combo->view()->isVisible());
+        QTest::keyClick(combo->view(), Qt::Key_Escape);
+        QTRY_VERIFY(!combo->view()->isVisible());
+    } else {
+        QTest::mouseClick(other->Editor(), Qt::LeftButton);
+        QTRY_VERIFY(other->Editor()->hasFocus());
+    }
+    QCOMPARE(g_controlCalls, QStringList());
+    QCOMPARE(combo->GetCurSel(), 1);
+    QCOMPARE(combo->GetWindowText(), text);
 }
 
 void TestControls::radioAndCheckButtons()
