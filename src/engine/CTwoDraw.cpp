@@ -1,5 +1,6 @@
 #include "CTwoDraw.h"
 
+#include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -17,7 +18,7 @@ CTwoDraw::CTwoDraw()
 
 CTwoDraw::~CTwoDraw()
 {
-    if (mouseGrabber() == this) releaseMouse();
+    LetGoOfTheMouse();
 }
 
 bool CTwoDraw::Create(QWidget* pParent)
@@ -41,9 +42,23 @@ bool CTwoDraw::Create(QWidget* pParent)
     show();
     raise();
     // Qt leaves a press with the widget that took it, but the moves of the
-    // drag belong to the overlay, which now lies under the cursor.
-    if (InputState::IsKeyDown(VirtualKey::LButton)) grabMouse();
+    // drag belong to the overlay, which now lies under the cursor. Qt gives
+    // the pointer no enter under a held button either, so the window would
+    // keep the cursor of the widget pressed: the overlay's own cursor goes
+    // over every other until the mouse is let go.
+    if (InputState::IsKeyDown(VirtualKey::LButton)) {
+        grabMouse();
+        QGuiApplication::setOverrideCursor(cursor());
+        m_bCursorOverridden = true;
+    }
     return true;
+}
+
+void CTwoDraw::LetGoOfTheMouse()
+{
+    if (mouseGrabber() == this) releaseMouse();
+    if (m_bCursorOverridden) QGuiApplication::restoreOverrideCursor();
+    m_bCursorOverridden = false;
 }
 
 bool CTwoDraw::IsOver(const QMouseEvent* e) const
@@ -79,6 +94,7 @@ void CTwoDraw::mouseMoveEvent(QMouseEvent* e)
     update();
 
     TrackCross(this, m_bCrossShown, e->position().toPoint(), m_ptTarget);
+    if (m_bCursorOverridden) QGuiApplication::changeOverrideCursor(cursor());
 }
 
 void CTwoDraw::TrackCross(QWidget* pWnd, int& bShown, const QPoint& pos, const QPoint& target)
@@ -100,7 +116,7 @@ void CTwoDraw::mouseReleaseEvent(QMouseEvent* e)
     if (m_bEnded || e->button() != Qt::LeftButton) return;
     if (!IsOver(e)) {
         // Let go outside: the overlay stays and the mouse is free again.
-        if (mouseGrabber() == this) releaseMouse();
+        LetGoOfTheMouse();
         return;
     }
     End();
@@ -109,7 +125,7 @@ void CTwoDraw::mouseReleaseEvent(QMouseEvent* e)
 void CTwoDraw::End()
 {
     m_bEnded = true;
-    if (mouseGrabber() == this) releaseMouse();
+    LetGoOfTheMouse();
     hide();
     m_dcSaved = QPixmap();
     m_canvas = QPixmap();

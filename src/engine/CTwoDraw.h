@@ -10,9 +10,10 @@ class DrawContext;
 // The overlay of a drag-to-draw step. A script makes it in its frame's
 // left-button-down callback: it lies over the whole frame (800 by 600 at the
 // frame's origin) and, made while the button is held, takes the mouse from the
-// frame for the rest of the drag. Each move over it shows the frame's picture
-// as it was when the overlay was made and lets m_pfnOnDraw draw the rubber
-// band on it; the cross cursor shows within 20 pixels of m_ptTarget. Letting
+// frame for the rest of the drag, and its cursor with it. Each move over it
+// shows the frame's picture as it was when the overlay was made and lets
+// m_pfnOnDraw draw the rubber band on it; the cursor is the arrow, and the
+// cross within 20 pixels of m_ptTarget. Letting
 // go of the left button over it hides it, calls m_pfnOnDone and deletes it;
 // nothing may use it after the done callback. A release outside the frame
 // leaves it in place, redrawing on every move over it, until a release over
@@ -59,7 +60,10 @@ private:
     // whole drag, so events from elsewhere arrive too.
     bool IsOver(const QMouseEvent* e) const;
     void End();
+    // Ends the drag's hold on the mouse and its cursor.
+    void LetGoOfTheMouse();
 
     QPixmap m_canvas;  // the saved picture with the last rubber band
     bool m_bEnded = false;
+    bool m_bCursorOverridden = false;  // its cursor shows over every window while held
 };

@@ -1,9 +1,12 @@
+#include <QApplication>
 #include <QPainter>
 #include <QtTest>
 
+#include "ChildProgram.h"
+#include "PrivateDesktop.h"
 #include "RunStage.h"
-
 #include "TestMain.h"
+#include "XMouse.h"
 #include "data/Globals.h"
 #include "engine/CFrame.h"
 #include "engine/CFrameMgr.h"
@@ -102,6 +105,7 @@ private slots:
     void releaseOutsideTheFrame();
     void pressOutsideTheStartZone();
     void runDeletedDuringADrag();
+    void theScreenShowsTheCursorOfTheStroke();
 };
 
 void TestTwoDraw::initTestCase()
@@ -119,6 +123,7 @@ void TestTwoDraw::cleanup()
 {
     flushDeletes();
     QVERIFY(!QWidget::mouseGrabber());
+    QVERIFY(!QGuiApplication::overrideCursor());
 }
 
 void TestTwoDraw::dragDrawsAndEnds()
@@ -272,5 +277,91 @@ void TestTwoDraw::runDeletedDuringADrag()
     QVERIFY(stage->host.findChildren<QWidget*>().isEmpty());
 }
 
-QUILLON_TEST_MAIN(TestTwoDraw)
+// The cursor the X server shows while the button is held: the arrow, and
+// the cross within 20 pixels of the target, on the screen itself, with the
+// frame's own cross under the press (a drawing frame shows one there).
+void TestTwoDraw::theScreenShowsTheCursorOfTheStroke()
+{
+    PrivateDesktop desktop;
+    QVERIFY(desktop.StartX(u"us"_s));
+    ChildProgram::Start start;
+    start.environment.insert(u"QT_QPA_PLATFORM"_s, u"xcb"_s);
+    start.environment.insert(u"DISPLAY"_s, QString::fromLatin1(desktop.Display()));
+    ChildProgram child(u"stroke"_s, QString(), QString(), ChildProgram::SameUser, start);
+    QVERIFY2(child.finish(120000) == 0, qPrintable(child.errors()));
+    const QString out = QString::fromUtf8(child.output());
+    const QString arrow = out.section(u"ARROW "_s, 1).section(u'\n', 0, 0);
+    const QString cross = out.section(u"CROSS "_s, 1).section(u'\n', 0, 0);
+    QVERIFY2(!arrow.isEmpty() && arrow != cross, qPrintable(out));
+    for (const QString& line : {u"AT 50 px off: arrow"_s, u"AT 20 px off: cross"_s,
+                                u"AT 21 px off: arrow"_s, u"AT the target: cross"_s, u"DONE"_s})
+        QVERIFY2(out.contains(line + u'\n'), qPrintable(line + u" | "_s + out));
+}
+
+namespace {
+
+// The child: a drawing frame on a real X server and a stroke made through
+// XTest from the start past the target; says which cursor the server shows at
+// each point of it, told apart by two probes, one with the arrow, one with the
+// cross.
+int strokeOnX()
+{
+    WindowLayer::Install();
+    XMouse pointer;
+    if (!pointer.IsOpen()) return 3;
+    DrawStage stage;
+    stage.frame->setCursor(Qt::CrossCursor);
+    auto* arrowProbe = new QWidget(&stage.host);
+    arrowProbe->setGeometry(820, 20, 60, 60);
+    arrowProbe->setCursor(Qt::ArrowCursor);
+    arrowProbe->show();
+    if (!QTest::qWaitForWindowExposed(&stage.host)) return 4;
+
+    // What the server shows once the program has seen the pointer at p.
+    const auto shownAt = [&](QWidget* w, QPoint p) -> QByteArray {
+        const QPoint at = w->mapToGlobal(p);
+        if (!pointer.MoveTo(at)) return "no pointer";
+        if (!QTest::qWaitFor([&] { return InputState::CursorPos() == at; }, 30000))
+            return "no move seen";
+        XMouse::SyncApplication();
+        return pointer.Cursor();
+    };
+    const QByteArray arrow = shownAt(arrowProbe, {30, 30});
+    const QByteArray cross = shownAt(stage.frame, kStart);
+    ChildProgram::Say("ARROW " + arrow);
+    ChildProgram::Say("CROSS " + cross);
+    const auto name = [&](const QByteArray& c) -> QByteArray {
+        return c == arrow ? "arrow" : c == cross ? "cross" : "other " + c;
+    };
+
+    if (!pointer.Button(1, true)) return 5;
+    if (!QTest::qWaitFor([] { return bool(g_overlay); }, 30000)) return 6;
+    const struct {
+        const char* label;
+        QPoint at;
+    } points[] = {
+        {"50 px off", kTarget + QPoint(50, 0)},
+        {"20 px off", kTarget + QPoint(20, 20)},
+        {"21 px off", kTarget + QPoint(21, 0)},
+        {"the target", kTarget},
+    };
+    for (const auto& p : points)
+        ChildProgram::Say(QByteArray("AT ") + p.label + ": " + name(shownAt(stage.frame, p.at)));
+    if (!pointer.Button(1, false)) return 7;
+    if (!QTest::qWaitFor([] { return !g_drawCalls.filter(u"done"_s).isEmpty(); }, 30000)) return 8;
+    ChildProgram::Say("DONE");
+    return 0;
+}
+
+}  // namespace
+
+QUILLON_TEST_ENTRY(TestTwoDraw, argc, argv)
+{
+    QApplication app(argc, argv);
+    if (ChildProgram::Scenario() == u"stroke"_s) return strokeOnX();
+    TestTwoDraw test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
 #include "tst_twodraw.moc"
