@@ -22,6 +22,7 @@
 #include "engine/CComboBox_Ex.h"
 #include "engine/CEditEx.h"
 #include "engine/CFrame.h"
+#include "engine/CPopupInfo.h"
 #include "engine/CTMFactory.h"
 #include "engine/CTwoDraw.h"
 #include "engine/CreateTM.h"
@@ -177,6 +178,8 @@ private slots:
     void keyReportAfterItsRelease();
     void ownFontIsLight();
     void setupOfTheFrames();
+    void threeDPanelsBuiltAgain_data();
+    void threeDPanelsBuiltAgain();
     void frameOnlyQuestionsStay();
     void heldBackClickReadsTheCursorWhenTheTimerFires_data();
     void heldBackClickReadsTheCursorWhenTheTimerFires();
@@ -766,6 +769,40 @@ void TestQuestionPlay::setupOfTheFrames()
     QCOMPARE(CMenu_RuvoMain::s_pfnGetInstance(), second);
     run->NextFrame();
     QVERIFY(!CMenu_RuvoMain::s_pfnGetInstance());
+}
+
+void TestQuestionPlay::threeDPanelsBuiltAgain_data()
+{
+    QTest::addColumn<int>("number");
+    QTest::addColumn<int>("frame");
+    QTest::addColumn<QString>("panel");
+    QTest::newRow("1176 frame 3, panel 06") << 1176 << 3 << u"06"_s;
+    QTest::newRow("1177 frame 3, panel 06") << 1177 << 3 << u"06"_s;
+    QTest::newRow("1177 frame 4, panel 06") << 1177 << 4 << u"06"_s;
+    QTest::newRow("1180 frame 2, panel 09") << 1180 << 2 << u"09"_s;
+}
+
+// The 3-D settings bar of these frames builds one of its panels once more
+// right after it is made: two such panels are registered on the frame, and
+// the bar holds the newer one.
+void TestQuestionPlay::threeDPanelsBuiltAgain()
+{
+    QFETCH(int, number);
+    QFETCH(int, frame);
+    QFETCH(QString, panel);
+    CQuestionScript* run = start(number);
+    QVERIFY(run);
+    while (run->m_nCurFrame < frame) run->NextFrame();
+    QCOMPARE(run->m_nCurFrame, frame);
+    const CChromeObject* bar = run->Instance(u"CTbRUVOSwsz"_s);
+    QVERIFY(bar && bar->Panel(panel));
+    const CChromeLayout::Panel& def = bar->layout().panels[bar->layout().panelIndex(panel)];
+    const QPoint place(bar->m_nX + def.place.dx, bar->m_nY + def.place.dy);
+    QList<QWidget*> registered;
+    for (const CPopupInfo* popup : run->GetCurrentFrameWnd()->m_arrPopups)
+        if (popup->m_pWnd && QPoint(popup->m_nX, popup->m_nY) == place) registered << popup->m_pWnd;
+    QCOMPARE(registered.size(), 2);
+    QCOMPARE(registered.last(), bar->Panel(panel));
 }
 
 void TestQuestionPlay::frameOnlyQuestionsStay()
