@@ -1,4 +1,5 @@
 #include <QDirIterator>
+#include <QPainter>
 #include <QRegularExpression>
 #include <QtTest>
 
@@ -6,6 +7,8 @@
 #include "TestMain.h"
 #include "platform/base/Gbk.h"
 #include "platform/ui/HtmlPage.h"
+
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -26,6 +29,8 @@ private slots:
     void everyTextFileIsGbk();
     void boundElements_data();
     void boundElements();
+    void reviewButtonShowsItsWholeLabel_data();
+    void reviewButtonShowsItsWholeLabel();
 };
 
 void TestFixedPages::everyTextFileIsGbk()
@@ -94,5 +99,42 @@ void TestFixedPages::boundElements()
     }
 }
 
-QUILLON_TEST_GUILESS_MAIN(TestFixedPages)
+void TestFixedPages::reviewButtonShowsItsWholeLabel_data()
+{
+    QTest::addColumn<QString>("picture");
+    QTest::newRow("normal") << "img/btn_doerror_out.png";
+    QTest::newRow("under the mouse") << "img/btn_doerror_in.png";
+}
+
+// The result page's review button shows its label whole, each glyph as the
+// pages' own font draws it, centred on the button's face (its first glyph was
+// once cut at its left).
+void TestFixedPages::reviewButtonShowsItsWholeLabel()
+{
+    QFETCH(QString, picture);
+    const QImage shown = QImage(kResources + u'/' + picture).convertToFormat(QImage::Format_ARGB32);
+    QCOMPARE(shown.size(), QSize(100, 26));
+    // The face without its label (each row of the face is one colour), then
+    // the label drawn on it.
+    QImage drawn = shown;
+    for (int y = 4; y < drawn.height() - 4; ++y)
+        for (int x = 4; x < drawn.width() - 4; ++x) drawn.setPixel(x, y, drawn.pixel(4, y));
+    {
+        QPainter p(&drawn);
+        QFont font(u"Noto Sans CJK SC"_s);
+        font.setPixelSize(12);
+        p.setFont(font);
+        p.setPen(Qt::white);
+        p.drawText(drawn.rect(), Qt::AlignCenter, u"复习未完成题"_s);
+    }
+    int differing = 0;
+    for (int y = 0; y < shown.height(); ++y)
+        for (int x = 0; x < shown.width(); ++x)
+            if (qAbs(qGray(shown.pixel(x, y)) - qGray(drawn.pixel(x, y))) > 64) ++differing;
+    // A few pixels of leeway for the font's own rendering; a cut or moved
+    // glyph differs in hundreds.
+    QVERIFY2(differing <= 20, qPrintable(QString::number(differing)));
+}
+
+QUILLON_TEST_MAIN(TestFixedPages)
 #include "tst_fixedpages.moc"
