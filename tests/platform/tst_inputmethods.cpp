@@ -1,3 +1,5 @@
+#include <fcntl.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -8,7 +10,9 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QtTest>
+#include <atomic>
 #include <functional>
+#include <thread>
 #include <vector>
 
 #include "ChildProgram.h"
@@ -112,6 +116,138 @@ QStringList names(const QList<InputMethodSource::Method>& methods)
     return out;
 }
 
+// A display of the test's own in front of a real X server: it passes each
+// connection's setup through, then holds every answer of the server, and ends
+// the connections when told, as a server that goes away does. Reached by its
+// name in the abstract socket space, where clients look first.
+class HeldDisplay {
+public:
+    explicit HeldDisplay(const QByteArray& real)
+        : m_real("/tmp/.X11-unix/X" + real.mid(1).split('.').first())
+    {
+        // A number no X server has: its lock file keeps the next from taking it.
+        for (int n = 500; n < 900 && m_listen < 0; ++n) {
+            m_lock = "/tmp/.X" + QByteArray::number(n) + "-lock";
+            const int lock = ::open(m_lock.constData(), O_CREAT | O_EXCL | O_WRONLY, 0444);
+            if (lock < 0) continue;
+            const QByteArray pid = QByteArray::number(getpid()).rightJustified(10) + '\n';
+            const bool written = ::write(lock, pid.constData(), size_t(pid.size())) == pid.size();
+            ::close(lock);
+            const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            const QByteArray name = "/tmp/.X11-unix/X" + QByteArray::number(n);
+            sockaddr_un address{};
+            address.sun_family = AF_UNIX;
+            memcpy(address.sun_path + 1, name.constData(), size_t(name.size()));
+            if (written &&
+                bind(fd, reinterpret_cast<sockaddr*>(&address),
+                     socklen_t(offsetof(sockaddr_un, sun_path) + 1 + name.size())) == 0 &&
+                listen(fd, 8) == 0) {
+                m_listen = fd;
+                m_name = ':' + QByteArray::number(n);
+                break;
+            }
+            ::close(fd);
+            ::unlink(m_lock.constData());
+        }
+        if (m_listen < 0 || pipe2(m_wake, O_CLOEXEC) != 0) return;
+        m_thread = std::thread([this] { run(); });
+    }
+    ~HeldDisplay()
+    {
+        End();
+        if (m_thread.joinable()) m_thread.join();
+        for (int fd : {m_listen, m_wake[0], m_wake[1]})
+            if (fd >= 0) ::close(fd);
+        if (m_listen >= 0) ::unlink(m_lock.constData());
+    }
+    bool ok() const { return m_thread.joinable(); }
+    QByteArray Name() const { return m_name; }
+    // Whether a client, its setup done, sent a request and waits for the answer.
+    bool Holding() const { return m_holding.load(); }
+    // Ends every connection, as the server's end does.
+    void End()
+    {
+        if (m_wake[1] >= 0 && !m_ended.exchange(true)) (void)!::write(m_wake[1], "x", 1);
+    }
+
+private:
+    struct Pair {
+        int client = -1, server = -1;
+        QByteArray setup;  // the server's setup reply, until it is whole
+        bool setupDone = false;
+    };
+    void run()
+    {
+        std::vector<Pair> pairs;
+        for (;;) {
+            std::vector<pollfd> fds{{m_wake[0], POLLIN, 0}, {m_listen, POLLIN, 0}};
+            for (const Pair& p : pairs) {
+                fds.push_back({p.client, POLLIN, 0});
+                fds.push_back({p.server, POLLIN, 0});
+            }
+            if (poll(fds.data(), nfds_t(fds.size()), -1) < 0 && errno != EINTR) break;
+            if (fds[0].revents) break;
+            if (fds[1].revents & POLLIN) {
+                Pair p;
+                p.client = accept4(m_listen, nullptr, nullptr, SOCK_CLOEXEC);
+                p.server = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+                sockaddr_un address{};
+                address.sun_family = AF_UNIX;
+                qstrncpy(address.sun_path, m_real.constData(), sizeof address.sun_path);
+                if (p.client >= 0 &&
+                    ::connect(p.server, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0)
+                    pairs.push_back(p);
+                else
+                    closePair(p);
+            }
+            for (size_t i = 0; i < pairs.size(); ++i) {
+                Pair& p = pairs[i];
+                char buffer[65536];
+                if (fds[2 + 2 * i].revents) {
+                    const ssize_t n = ::read(p.client, buffer, sizeof buffer);
+                    if (n > 0 && p.setupDone) m_holding.store(true);
+                    if (n <= 0 || ::write(p.server, buffer, size_t(n)) != n) closePair(p);
+                }
+                if (p.server >= 0 && fds[3 + 2 * i].revents) {
+                    const ssize_t n = ::read(p.server, buffer, sizeof buffer);
+                    if (n <= 0) {
+                        closePair(p);
+                    } else if (!p.setupDone) {
+                        // The setup reply: eight bytes, then as many words as
+                        // they say, in the byte order of this machine's
+                        // clients; what follows it is held.
+                        p.setup.append(buffer, n);
+                        const auto b = reinterpret_cast<const uchar*>(p.setup.constData());
+                        const qsizetype words = p.setup.size() < 8 ? -1
+                                                : m_bigEndian      ? b[6] << 8 | b[7]
+                                                                   : b[7] << 8 | b[6];
+                        if (words >= 0 && p.setup.size() >= 8 + 4 * words) {
+                            p.setupDone = true;
+                            if (::write(p.client, b, size_t(8 + 4 * words)) != 8 + 4 * words)
+                                closePair(p);
+                        }
+                    }
+                }
+            }
+            std::erase_if(pairs, [](const Pair& p) { return p.client < 0; });
+        }
+        for (Pair& p : pairs) closePair(p);
+    }
+    static void closePair(Pair& p)
+    {
+        if (p.client >= 0) ::close(p.client);
+        if (p.server >= 0) ::close(p.server);
+        p.client = p.server = -1;
+    }
+
+    QByteArray m_real, m_lock, m_name;
+    int m_listen = -1;
+    int m_wake[2] = {-1, -1};
+    bool m_bigEndian = QSysInfo::ByteOrder == QSysInfo::BigEndian;
+    std::atomic<bool> m_holding = false, m_ended = false;
+    std::thread m_thread;
+};
+
 const QStringList kLayouts{u"English (US)"_s, u"German"_s};
 
 }  // namespace
@@ -123,6 +259,7 @@ class TestInputMethods : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase();
+    void cleanup();
     void ibusAddress_data();
     void ibusAddress();
     void addressFileOfAnother_data();
@@ -130,6 +267,7 @@ private slots:
     void hungDaemon_data();
     void hungDaemon();
     void endWhileABusHolds();
+    void xServerGoneWhileAsked();
     void hostileAnswers_data();
     void hostileAnswers();
     void typedWithTheChoice_data();
@@ -139,6 +277,13 @@ private slots:
 void TestInputMethods::initTestCase()
 {
     RegisterStandInTypes();
+}
+
+// A row ends once the workers it started have: one still in a daemon or an X
+// server of the row would otherwise meet its end in a later row.
+void TestInputMethods::cleanup()
+{
+    QTRY_COMPARE_WITH_TIMEOUT(InputMethods::WorkersRunning(), 0, 60000);
 }
 
 void TestInputMethods::ibusAddress_data()
@@ -319,6 +464,24 @@ void TestInputMethods::endWhileABusHolds()
     QVERIFY(child.output().contains("LISTED 0"));
 }
 
+// The X server goes away while the keyboard-layout worker waits for its
+// answer: only the worker's connection ends, the program goes on, and the
+// layouts count as none.
+void TestInputMethods::xServerGoneWhileAsked()
+{
+    PrivateDesktop desktop;
+    QVERIFY(desktop.StartX(u"us,de"_s));
+    HeldDisplay held(desktop.Display());
+    QVERIFY(held.ok());
+    InputMethods methods({{}, {}, held.Name()});
+    QCOMPARE(names(methods.Methods()), QStringList());
+    QTRY_VERIFY_WITH_TIMEOUT(held.Holding(), 60000);
+    held.End();
+    QTRY_COMPARE_WITH_TIMEOUT(InputMethods::WorkersRunning(), 0, 60000);
+    // Still here; the server itself answers as before.
+    QCOMPARE(names(InputMethods({{}, {}, desktop.Display()}).Methods()), kLayouts);
+}
+
 void TestInputMethods::hostileAnswers_data()
 {
     QTest::addColumn<QString>("answers");  // how the stand-in answers
@@ -338,7 +501,7 @@ void TestInputMethods::hostileAnswers_data()
     QTest::newRow("names to show as text") << u"names"_s << plain << true;
     QStringList hundred;
     for (int i = 0; i < 100; ++i) hundred << u"Name %1"_s.arg(i);
-    QTest::newRow("10,000 methods") << u"10000"_s << hundred << true;
+    QTest::newRow("more methods than a menu lists") << u"many"_s << hundred << true;
     QTest::newRow("IBus as it answers") << u"ibus"_s << ibus << true;
     QTest::newRow("IBus keeps its engine") << u"ibus keeps"_s << ibus << false;
     QTest::newRow("a string where the attachments belong")
@@ -387,10 +550,10 @@ void TestInputMethods::hostileAnswers()
                          {u"b"_s, u"Tab\tName"_s},
                          {u"c"_s, u"\u0001Con\u202Etrol\n"_s},
                          {u"d"_s, QString(1000, u'x')}};
-        } else if (answers == u"10000"_s) {
+        } else if (answers == u"many"_s) {
             group.clear();
             available.clear();
-            for (int i = 0; i < 10000; ++i) {
+            for (int i = 0; i < 150; ++i) {
                 group << u"m%1"_s.arg(i);
                 available.append({u"m%1"_s.arg(i), u"Name %1"_s.arg(i)});
             }

@@ -36,6 +36,8 @@ struct Job {
     T value{};
 };
 
+std::atomic<int> workersRunning = 0;
+
 // Runs work on a thread that nobody joins: one stuck in another process's
 // socket holds neither the interface thread nor the end of the program. The
 // work owns (shares) everything it touches.
@@ -43,13 +45,16 @@ template <class T>
 std::shared_ptr<Job<T>> startJob(std::function<T()> work)
 {
     auto job = std::make_shared<Job<T>>();
+    workersRunning.fetch_add(1);
     try {
         std::thread([job, work = std::move(work)] {
             job->value = work();
             job->done.store(true, std::memory_order_release);
+            workersRunning.fetch_sub(1);
         }).detach();
     } catch (const std::system_error&) {
         job->done.store(true, std::memory_order_release);  // no thread: nothing answered
+        workersRunning.fetch_sub(1);
     }
     return job;
 }
@@ -133,6 +138,11 @@ QList<InputMethodSource::Method> InputMethods::Methods()
         if (methods.size() == kMaxMethods) break;
     }
     return methods;
+}
+
+int InputMethods::WorkersRunning()
+{
+    return workersRunning.load();
 }
 
 bool InputMethods::Switch(const QString& key)

@@ -56,6 +56,10 @@ public:
     // while the switch is made.
     bool SwitchFor(QWidget* window, const QString& key);
 
+    // The workers of every InputMethods, those left behind included, that
+    // have not ended yet.
+    static int WorkersRunning();
+
     // A name a source gave, as text to show: without control and formatting
     // characters (a tab, a line break, a direction override), the spaces at
     // its ends, and cut to kMaxName characters.
