@@ -404,9 +404,11 @@ void CTest4Dlg::ChooseInputMethod()
     const QList<InputMethodSource::Method> methods = desktop.Methods();
     if (methods.isEmpty() || !self || !isVisible()) return;
     PopupMenu menu;
-    // A name is text: an ampersand in it marks no mnemonic.
+    // A name is text: an ampersand in it marks no mnemonic. The method in use
+    // is checked, as the source says now: a switch told as failed that the
+    // source carried out later shows as taken.
     for (int i = 0; i < methods.size(); ++i)
-        menu.AppendItem(QString(methods[i].name).replace(u'&', u"&&"_s), i + 1);
+        menu.AppendItem(QString(methods[i].name).replace(u'&', u"&&"_s), i + 1, methods[i].current);
     const int chosen = menu.Track(InputState::CursorPos() + QPoint(0, 1), this);
     if (chosen < 1 || chosen > methods.size()) return;
     if (!desktop.SwitchFor(CQuillonDlg::Main(), methods[chosen - 1].key))

@@ -670,13 +670,14 @@ void TestTestFlow::inputMethodMenu_data()
     QTest::addColumn<QStringList>("running");  // x (layouts us and de), fcitx5, ibus
     QTest::addColumn<QString>("meanwhile");    // what changes while the menu is open
     QTest::addColumn<int>("choice");           // 1-based; 0 dismisses
-    QTest::addColumn<QStringList>("listed");
-    QTest::addColumn<QString>("after");  // the source's input method or locked group
+    QTest::addColumn<QStringList>("listed");   // the method in use checked: "✓" before it
+    QTest::addColumn<QString>("after");        // the source's input method or locked group
     QTest::addColumn<bool>("refused");
 
-    const QStringList fcitx{u"Keyboard - English (US)"_s, u"Keyboard - German"_s};
+    const QStringList fcitx{u"✓Keyboard - English (US)"_s, u"Keyboard - German"_s};
+    // IBus has no engine in use until one is chosen.
     const QStringList ibus{u"English (US)"_s, u"German"_s};
-    const QStringList layouts{u"English (US)"_s, u"German"_s};
+    const QStringList layouts{u"✓English (US)"_s, u"German"_s};
     const QStringList all{u"x"_s, u"fcitx5"_s};
     QTest::newRow("fcitx5's group comes before the layouts")
         << all << QString() << 2 << fcitx << u"keyboard-de"_s << false;
@@ -689,7 +690,7 @@ void TestTestFlow::inputMethodMenu_data()
     // Names are text: no mnemonic, no shortcut column, no control characters.
     QTest::newRow("names as a framework gives them")
         << QStringList{u"x"_s, u"names"_s} << QString() << 0
-        << QStringList{u"&&File"_s, u"TabName"_s, u"Control"_s} << QString() << false;
+        << QStringList{u"&&File"_s, u"✓TabName"_s, u"Control"_s} << QString() << false;
     QTest::newRow("fcitx5 ended meanwhile")
         << all << u"fcitx5 ends"_s << 2 << fcitx << QString() << true;
     QTest::newRow("IBus's engines come before the layouts")
@@ -742,6 +743,9 @@ void TestTestFlow::inputMethodMenu()
             return QVariantList{fcitxAvailable(
                 {{u"a"_s, u"&File"_s}, {u"b"_s, u"Tab\tName"_s}, {u"c"_s, u"\u202EControl\n"_s}})};
         };
+        standIn->answers[u"CurrentInputMethod"_s] = [](const QDBusMessage&) {
+            return QVariantList{u"b"_s};
+        };
         QVERIFY(standIn->Serve({u"org.fcitx.Fcitx5"_s}));
     }
     InputMethods::Desktop::SetForTest(desktop.Desktop());
@@ -751,7 +755,8 @@ void TestTestFlow::inputMethodMenu()
     std::optional<QPoint> shownAt;
     PopupMenu::SetTestHook([&](const PopupMenu& menu, const QPoint& at) {
         shownAt = at;
-        for (const PopupMenu::Item& item : menu.Items()) shown << item.caption;
+        for (const PopupMenu::Item& item : menu.Items())
+            shown << (item.checked ? u"✓"_s : QString()) + item.caption;
         if (meanwhile == u"fcitx5 drops it"_s) desktop.SetFcitxGroup({u"keyboard-us"_s});
         if (meanwhile == u"fcitx5 ends"_s) desktop.Kill(u"fcitx5"_s);
         if (meanwhile == u"ibus ends"_s) desktop.Kill(u"ibus-daemon"_s);

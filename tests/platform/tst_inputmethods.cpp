@@ -116,6 +116,15 @@ QStringList names(const QList<InputMethodSource::Method>& methods)
     return out;
 }
 
+// The key of the method marked as in use, "-" when none is, "+" when more are.
+QString inUse(const QList<InputMethodSource::Method>& methods)
+{
+    QString key = u"-"_s;
+    for (const auto& m : methods)
+        if (m.current) key = key == u"-"_s ? m.key : u"+"_s;
+    return key;
+}
+
 // A display of the test's own in front of a real X server: it passes each
 // connection's setup through, then holds every answer of the server, and ends
 // the connections when told, as a server that goes away does. Reached by its
@@ -272,6 +281,8 @@ private slots:
     void hostileAnswers();
     void typedWithTheChoice_data();
     void typedWithTheChoice();
+    void switchThroughTheModule_data();
+    void switchThroughTheModule();
 };
 
 void TestInputMethods::initTestCase()
@@ -434,6 +445,13 @@ void TestInputMethods::hungDaemon()
         QVERIFY2(gaps.longest < 1000,
                  qPrintable(u"the interface thread stood %1 ms"_s.arg(gaps.longest)));
         QVERIFY2(gaps.total < 2000 + 1500, qPrintable(u"the switch took %1 ms"_s.arg(gaps.total)));
+        // Let go on, the daemon carries the switch out late: the next list
+        // marks that method as the one in use.
+        desktop.Signal(hung, SIGCONT);
+        const QString key = listed.at(1).key;
+        QTRY_COMPARE_WITH_TIMEOUT(
+            hung == u"fcitx5"_s ? desktop.FcitxCurrent() : desktop.IBusGlobalEngine(), key, 20000);
+        QCOMPARE(inUse(methods.Methods()), key);
         return;
     }
     if (hung == u"fcitx5"_s || hung == u"ibus-daemon"_s) desktop.Signal(hung, SIGSTOP);
@@ -612,7 +630,10 @@ void TestInputMethods::hostileAnswers()
     QCOMPARE(names(got), listed);
     QVERIFY(!QFile::exists(marker.filePath(u"ran"_s)));
     if (listed == kLayouts) return;
+    QCOMPARE(inUse(got), got.at(0).key);
     QCOMPARE(methods.Switch(got.at(1).key), switched);
+    // The next list marks the method in use as the framework tells it.
+    QCOMPARE(inUse(methods.Methods()), got.at(switched ? 1 : 0).key);
 }
 
 void TestInputMethods::typedWithTheChoice_data()
@@ -720,10 +741,96 @@ int typeWithEachChoice()
     return 0;
 }
 
+void TestInputMethods::switchThroughTheModule_data()
+{
+    QTest::addColumn<QString>("meanwhile");  // what fcitx5 does between the list and the switch
+    QTest::addColumn<bool>("switched");
+    QTest::addColumn<QString>("inUse");  // what the next list marks as in use
+
+    QTest::newRow("fcitx5 takes the method") << QString() << true << u"keyboard-de"_s;
+    QTest::newRow("fcitx5 keeps its method") << u"drops it"_s << false << u"keyboard-us"_s;
+    QTest::newRow("fcitx5 held past the deadline, then let go on")
+        << u"held"_s << false << u"keyboard-de"_s;
+}
+
+// A program with fcitx5's own module loaded into it, the real fcitx5 on a
+// private bus, its window's text box focused: it lists the methods, fcitx5
+// changes meanwhile, it switches to keyboard-de for its window and lists
+// again. A switch fcitx5 answers but does not take failed; one it carries out
+// after the deadline failed too, and the next list shows it in use.
+void TestInputMethods::switchThroughTheModule()
+{
+    QFETCH(QString, meanwhile);
+    QFETCH(bool, switched);
+    QFETCH(QString, inUse);
+
+    PrivateDesktop desktop;
+    QVERIFY(desktop.StartX(u"us"_s));
+    QVERIFY(desktop.StartSessionBus());
+    QVERIFY2(desktop.StartFcitx({u"keyboard-us"_s, u"keyboard-de"_s}, false),
+             qPrintable(desktop.Log()));
+    const InputMethods::Desktop where = desktop.Desktop();
+    ChildProgram::Start start;
+    start.environment.insert(u"QT_QPA_PLATFORM"_s, u"xcb"_s);
+    start.environment.insert(u"DISPLAY"_s, QString::fromLatin1(where.display));
+    start.environment.insert(u"DBUS_SESSION_BUS_ADDRESS"_s, where.sessionBus);
+    start.environment.insert(u"QT_IM_MODULE"_s, u"fcitx"_s);
+    ChildProgram child(u"module"_s, QString(), {}, ChildProgram::SameUser, start);
+    QVERIFY2(child.waitForLine("READY"), qPrintable(child.errors()));
+    // fcitx5 has the box's input context in focus.
+    QTRY_COMPARE_WITH_TIMEOUT(desktop.FcitxCurrent(), u"keyboard-us"_s, 20000);
+    child.tell("LIST");
+    QCOMPARE(child.waitForLineStarting("LISTED "), "LISTED keyboard-us");
+    if (meanwhile == u"drops it"_s) QVERIFY(desktop.SetFcitxGroup({u"keyboard-us"_s}));
+    if (meanwhile == u"held"_s) desktop.Signal(u"fcitx5"_s, SIGSTOP);
+    child.tell("SWITCH");
+    QCOMPARE(child.waitForLineStarting("SWITCHED "), switched ? "SWITCHED 1" : "SWITCHED 0");
+    if (meanwhile == u"held"_s) {
+        desktop.Signal(u"fcitx5"_s, SIGCONT);
+        QTRY_COMPARE_WITH_TIMEOUT(desktop.FcitxCurrent(), inUse, 20000);
+    }
+    child.tell("AGAIN");
+    QCOMPARE(child.waitForLineStarting("AGAIN "), "AGAIN " + inUse.toUtf8());
+    child.tell("END");
+    QCOMPARE(child.finish(60000), 0);
+}
+
+// The child of switchThroughTheModule: a window whose text box has the focus,
+// "READY" once it has; then as the parent asks, a list said as "LISTED" or
+// "AGAIN" and the method in use, the switch as "SWITCHED <0|1>".
+int listAndSwitchInAWindow()
+{
+    QWidget main;
+    main.setGeometry(0, 0, 300, 200);
+    auto* box = new QLineEdit(&main);
+    box->setGeometry(10, 10, 200, 30);
+    main.show();
+    main.activateWindow();
+    if (!HtmlView::spinUntil([&] { return QGuiApplication::focusWindow() == main.windowHandle(); },
+                             5000))
+        return 3;
+    box->setFocus();
+    InputMethods methods;
+    QEventLoop loop;
+    ChildProgram::OnLine(&main, [&](const QByteArray& line) {
+        if (line == "LIST" || line == "AGAIN")
+            ChildProgram::Say((line == "LIST" ? "LISTED " : "AGAIN ") +
+                              inUse(methods.Methods()).toUtf8());
+        if (line == "SWITCH")
+            ChildProgram::Say("SWITCHED " +
+                              QByteArray::number(methods.SwitchFor(&main, u"keyboard-de"_s)));
+        if (line == "END") loop.quit();
+    });
+    ChildProgram::Say("READY");
+    loop.exec();
+    return 0;
+}
+
 QUILLON_TEST_ENTRY(TestInputMethods, argc, argv)
 {
     QApplication app(argc, argv);
     if (ChildProgram::Scenario() == u"typing"_s) return typeWithEachChoice();
+    if (ChildProgram::Scenario() == u"module"_s) return listAndSwitchInAWindow();
     if (ChildProgram::Scenario() == u"held"_s) {
         InputMethods methods({qEnvironmentVariable("QUILLON_TEST_BUS"), {}, {}});
         ChildProgram::Say("LISTED " + QByteArray::number(methods.Methods().size()));

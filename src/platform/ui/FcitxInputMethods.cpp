@@ -27,10 +27,14 @@ QList<InputMethodSource::Method> FcitxInputMethods::Methods(Deadline deadline)
         const QVariantList fields = entry.toList();
         names.insert(fields.at(0).toString(), fields.at(1).toString());
     }
+    // The method in use, read anew at each asking: a switch fcitx5 carried
+    // out after its deadline shows here.
+    const auto current = call(u"CurrentInputMethod"_s, {}, "s", deadline);
+    const QString inUse = current ? current->at(0).toString() : QString();
     QList<Method> methods;
     for (const QString& unique : group) {
         const QString name = names.value(unique);
-        if (!name.isEmpty()) methods.append({unique, name});
+        if (!name.isEmpty()) methods.append({unique, name, unique == inUse});
     }
     return methods;
 }

@@ -54,13 +54,24 @@ QList<InputMethodSource::Method> IBusEngines::Methods(Deadline deadline)
         m_bus.Call(u"org.freedesktop.IBus"_s, u"/org/freedesktop/IBus"_s, u"org.freedesktop.IBus"_s,
                    u"GetEnginesByNames"_s, {chosen}, "av", deadline);
     if (!engines) return {};
+    // The engine in use, read anew at each asking: a switch the daemon
+    // carried out after its deadline shows here.
+    const QString inUse = globalEngine(deadline);
     QList<Method> methods;
     for (const QVariant& item : engines->at(0).toList()) {
         const Engine engine = readEngine(item);
         if (!engine.name.isEmpty() && !engine.longName.isEmpty())
-            methods.append({engine.name, engine.longName});
+            methods.append({engine.name, engine.longName, engine.name == inUse});
     }
     return methods;
+}
+
+QString IBusEngines::globalEngine(Deadline deadline)
+{
+    const auto global = m_bus.Call(u"org.freedesktop.IBus"_s, u"/org/freedesktop/IBus"_s,
+                                   u"org.freedesktop.DBus.Properties"_s, u"Get"_s,
+                                   {u"org.freedesktop.IBus"_s, u"GlobalEngine"_s}, "v", deadline);
+    return global ? readEngine(global->at(0)).name : QString();
 }
 
 bool IBusEngines::Switch(const QString& key, Deadline deadline)
@@ -71,10 +82,7 @@ bool IBusEngines::Switch(const QString& key, Deadline deadline)
         return false;
     // The daemon may answer an engine it could not start: the switch took
     // only when the engine reads back.
-    const auto global = m_bus.Call(u"org.freedesktop.IBus"_s, u"/org/freedesktop/IBus"_s,
-                                   u"org.freedesktop.DBus.Properties"_s, u"Get"_s,
-                                   {u"org.freedesktop.IBus"_s, u"GlobalEngine"_s}, "v", deadline);
-    return global && readEngine(global->at(0)).name == key;
+    return !key.isEmpty() && globalEngine(deadline) == key;
 }
 
 QString IBusEngines::Address(const QString& configHome, const QByteArray& machineId,

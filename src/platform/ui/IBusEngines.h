@@ -21,5 +21,8 @@ public:
                            const QString& display);
 
 private:
+    // The name of the engine in use; empty when there is none or no answer.
+    QString globalEngine(Deadline deadline);
+
     BusConnection m_bus;
 };

@@ -12,13 +12,15 @@ public:
     using Deadline = std::chrono::steady_clock::time_point;
 
     struct Method {
-        QString key;   // what the source switches by
-        QString name;  // what the learner reads
+        QString key;           // what the source switches by
+        QString name;          // what the learner reads
+        bool current = false;  // the one the source says is in use
     };
 
     virtual ~InputMethodSource() = default;
     // The methods the learner has set up, in the desktop's order, each with a
-    // name; empty when the source is not running or answered out of shape.
+    // name, the one in use marked; empty when the source is not running or
+    // answered out of shape.
     virtual QList<Method> Methods(Deadline deadline) = 0;
     // Switches to a method; false when the source refused or did not take it.
     virtual bool Switch(const QString& key, Deadline deadline) = 0;

@@ -134,7 +134,7 @@ QList<InputMethodSource::Method> InputMethods::Methods()
     Methods methods;
     for (const InputMethodSource::Method& method : std::as_const(jobs[chosen]->value)) {
         const QString name = PlainName(method.name);
-        if (!name.isEmpty()) methods.append({method.key, name});
+        if (!name.isEmpty()) methods.append({method.key, name, method.current});
         if (methods.size() == kMaxMethods) break;
     }
     return methods;

@@ -43,7 +43,9 @@ public:
     explicit InputMethods(const Desktop& desktop = Desktop::Current());
     ~InputMethods();
 
-    // Each name as plain text (see PlainName), at most kMaxMethods.
+    // Each name as plain text (see PlainName), at most kMaxMethods; the one
+    // in use marked as the source says at this asking, so a switch the source
+    // carried out after its deadline shows here.
     QList<InputMethodSource::Method> Methods();
     // Switches to a method of the last list; false when the source refused,
     // did not take it or did not say so in time.

@@ -79,13 +79,14 @@ QList<InputMethodSource::Method> XkbLayouts::Methods(Deadline)
         const xcb_atom_t atom = atoms[next++];
         if (atom != XCB_ATOM_NONE) asked.emplace_back(group, xcb_get_atom_name(c, atom));
     }
+    const int locked = lockedGroup(c);
     QList<Method> methods;
     for (const auto& [group, cookie] : asked) {
         const auto name = reply(xcb_get_atom_name_reply(c, cookie, nullptr));
         if (!name) continue;
         const QString text = QString::fromUtf8(xcb_get_atom_name_name(name.get()),
                                                xcb_get_atom_name_name_length(name.get()));
-        if (!text.isEmpty()) methods.append({QString::number(group), text});
+        if (!text.isEmpty()) methods.append({QString::number(group), text, group == locked});
     }
     return methods;
 }

@@ -13,6 +13,7 @@ class XkbLayouts : public InputMethodSource {
 public:
     explicit XkbLayouts(const QByteArray& display) : m_display(display) {}
 
+    // The layouts, the locked group's marked current.
     QList<Method> Methods(Deadline deadline) override;
     bool Switch(const QString& key, Deadline deadline) override;
 
