@@ -22,6 +22,7 @@
 #include "platform/base/Clock.h"
 #include "platform/base/EndSignals.h"
 #include "platform/base/MsgBox.h"
+#include "platform/ui/IBusEngines.h"
 #include "platform/ui/LocalFileGuard.h"
 #include "platform/ui/LocalPageScheme.h"
 #include "platform/ui/PageFonts.h"
@@ -30,6 +31,18 @@
 #include "platform/ui/WindowHandle.h"
 #include "platform/ui/WindowLayer.h"
 #include "scripts/CScriptRegistry.h"
+
+namespace {
+
+// What the preparation of the process has to say, traced once the trace log
+// has begun.
+QStringList& preparationNotes()
+{
+    static QStringList notes;
+    return notes;
+}
+
+}  // namespace
 
 void CQuillonApp::PrepareProcess()
 {
@@ -62,6 +75,8 @@ void CQuillonApp::PrepareProcess()
     LocalFileGuard::PrepareProcess();
     // After the runtime folder is settled, before anything reads the fonts.
     PageFonts::Install();
+    // Before the application object loads the input module.
+    preparationNotes() << IBusEngines::PrepareProcess();
 }
 
 void CQuillonApp::QuietWebEngine()
@@ -198,6 +213,7 @@ bool CQuillonApp::InitInstance()
     m_bCourseLoaded = false;
     CSaveFailure::Reset();
     Globals::StartLog(QStringLiteral("CQuillonApp::CQuillonApp exited ok!"));
+    for (const QString& note : std::as_const(preparationNotes())) Globals::WriteLog(note);
 
     // Start-up steps that have nothing to do on this platform keep their
     // trace entries, so traces read the same wherever the program ran.

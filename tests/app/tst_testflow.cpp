@@ -122,6 +122,8 @@ private slots:
     void inputMethodMenu_data();
     void inputMethodMenu();
     void typedWithTheChoice();
+    void ibusModuleAddress_data();
+    void ibusModuleAddress();
     void keysReachTheQuestion_data();
     void keysReachTheQuestion();
     void scoreTexts_data();
@@ -934,6 +936,95 @@ int typeInTheQuestion()
 
 }  // namespace
 
+void TestTestFlow::ibusModuleAddress_data()
+{
+    QTest::addColumn<QString>("file");   // the daemon's, a command's, the daemon's of another user
+    QTest::addColumn<QString>("found");  // through DISPLAY, WAYLAND_DISPLAY or IBUS_ADDRESS_FILE
+    QTest::addColumn<bool>("reached");   // the module reached the daemon
+
+    QTest::newRow("the daemon's own file") << u"daemon"_s << u"display"_s << true;
+    QTest::newRow("a command in the display's file") << u"command"_s << u"display"_s << false;
+    QTest::newRow("a command in the Wayland display's file")
+        << u"command"_s << u"wayland"_s << false;
+    QTest::newRow("a command in the file IBUS_ADDRESS_FILE names")
+        << u"command"_s << u"variable"_s << false;
+    QTest::newRow("the daemon's address in another user's file")
+        << u"another's"_s << u"display"_s << false;
+}
+
+// The whole program with Qt's own ibus module loaded into it (QT_IM_MODULE=
+// ibus), as on an IBus desktop, a real ibus-daemon on the X server. The module
+// reads the daemon's address file by itself: one that the menu would refuse
+// reaches it no more than the menu, a command in it runs nowhere, and the
+// program starts; the daemon's own file still leads the module to it.
+void TestTestFlow::ibusModuleAddress()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, found);
+    QFETCH(bool, reached);
+    if (file == u"another's"_s && geteuid() != 0)
+        QSKIP("only root can give a file to another user");
+
+    PrivateDesktop desktop;
+    QVERIFY(desktop.StartX(u"us"_s));
+    QVERIFY(desktop.StartSessionBus());
+    QVERIFY2(desktop.StartIBus({u"xkb:us::eng"_s}), qPrintable(desktop.Log()));
+    const InputMethods::Desktop where = desktop.Desktop();
+    const QString machine = QString::fromLatin1(QDBusConnection::localMachineId());
+    // Where the daemon wrote its address, for this machine and display.
+    const QString daemonFile =
+        desktop.ConfigHome() + u"/ibus/bus/%1-unix-%2"_s.arg(machine, where.display.mid(1));
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(daemonFile), 20000);
+    QTemporaryDir marker;
+    QByteArray text;
+    {
+        QFile daemon(daemonFile);
+        QVERIFY(daemon.open(QIODevice::ReadOnly));
+        text = daemon.readAll();
+    }
+    QVERIFY2(text.contains("IBUS_ADDRESS=unix:"), text.constData());
+    if (file == u"command"_s)
+        text = "IBUS_ADDRESS=unixexec:path=/bin/sh,argv0=sh,argv1=-c,argv2=touch%20" +
+               QFile::encodeName(marker.filePath(u"ran"_s)) +
+               "\nIBUS_DAEMON_PID=" + QByteArray::number(QCoreApplication::applicationPid()) + '\n';
+    QString path = daemonFile;
+    ChildProgram::Start start;
+    if (found == u"wayland"_s) {
+        start.environment.insert(u"WAYLAND_DISPLAY"_s, u"wayland-7"_s);
+        path = desktop.ConfigHome() + u"/ibus/bus/%1-unix-wayland-7"_s.arg(machine);
+    } else if (found == u"variable"_s) {
+        path = marker.filePath(u"address"_s);
+        start.environment.insert(u"IBUS_ADDRESS_FILE"_s, path);
+    }
+    QVERIFY(QFile::remove(daemonFile));
+    {
+        QFile out(path);
+        QVERIFY(out.open(QIODevice::WriteOnly) && out.write(text) == text.size());
+    }
+    if (file == u"another's"_s)
+        QCOMPARE(chown(QFile::encodeName(path).constData(), 65534, 65534), 0);
+
+    AppFixture f;
+    start.environment.insert(u"QT_QPA_PLATFORM"_s, u"xcb"_s);
+    start.environment.insert(u"DISPLAY"_s, QString::fromLatin1(where.display));
+    start.environment.insert(u"DBUS_SESSION_BUS_ADDRESS"_s, where.sessionBus);
+    start.environment.insert(u"XDG_CONFIG_HOME"_s, desktop.ConfigHome());
+    start.environment.insert(u"QT_IM_MODULE"_s, u"ibus"_s);
+    ChildProgram child(u"ibus"_s, f.path(), {}, ChildProgram::SameUser, start);
+    const QByteArray started = child.waitForLineStarting("STARTED ");
+    const int rc = child.finish(120000);
+    const QString report = QString::fromUtf8(child.output()) + child.errors();
+    QVERIFY2(!started.isEmpty() && rc == 0, qPrintable(report));
+    QVERIFY2(!QFile::exists(marker.filePath(u"ran"_s)), "the address file's command ran");
+    QCOMPARE(started, reached ? "STARTED reached" : "STARTED alone");
+    // A refusal is traced.
+    const QString session =
+        QString::fromUtf8(child.output()).section(u"SESSION "_s, 1, 1).section(u'\n', 0, 0);
+    const QStringList refusals =
+        f.traceLines(session).filter(u"Qt's ibus module reaches no daemon"_s);
+    QCOMPARE(refusals.size(), reached ? 0 : 1);
+}
+
 void TestTestFlow::keysReachTheQuestion_data()
 {
     QTest::addColumn<QString>("where");
@@ -1148,6 +1239,15 @@ QUILLON_TEST_ENTRY(TestTestFlow, argc, argv)
     CQuillonApp app(argc, argv);
     MsgBox::setPresenter({});
     if (ChildProgram::Scenario() == u"typing"_s) return typeInTheQuestion();
+    if (ChildProgram::Scenario() == u"ibus"_s) {
+        // The child of ibusModuleAddress: says, once the home page shows,
+        // whether Qt's ibus module is connected to a daemon.
+        return ProgramRunner::Run(ChildProgram::Folder(), [&](CQuillonDlg&) {
+            ChildProgram::Say("SESSION " + app.m_strSessionID.toUtf8());
+            ChildProgram::Say(QDBusConnection(u"QIBusProxy"_s).isConnected() ? "STARTED reached"
+                                                                             : "STARTED alone");
+        });
+    }
     TestTestFlow test;
     return QTest::qExec(&test, argc, argv);
 }

@@ -226,6 +226,8 @@ public:
     }
 
     InputMethods::Desktop Desktop() const { return {m_sessionBus, m_ibusBus, m_display}; }
+    // The configuration folder of the desktop's daemons (XDG_CONFIG_HOME).
+    QString ConfigHome() const { return m_home.filePath(QStringLiteral("config")); }
     QByteArray Display() const { return m_display; }
     QString Log() const
     {

@@ -1,10 +1,15 @@
 #include "IBusEngines.h"
 
+#include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QDBusConnection>
 #include <QDir>
 #include <QFile>
+#include <QStandardPaths>
+#include <climits>
 
 #include "platform/base/RegularFile.h"
 
@@ -31,6 +36,64 @@ Engine readEngine(const QVariant& value)
     if (fields.at(1).typeId() != QMetaType::QVariantList) return {};  // the attachments
     if (fields.at(0).toString() != u"IBusEngineDesc"_s) return {};
     return {fields.at(2).toString(), fields.at(3).toString()};
+}
+
+// What the module is given in place of an address that failed: a local
+// socket that can never be there, and a file that can never be there.
+constexpr char kNoAddress[] = "unix:path=/dev/null/ibus";
+constexpr char kNoFile[] = "/dev/null/ibus-address";
+
+// The daemon's address file for the machine and a display's host and number.
+QString addressFile(const QString& configHome, const QByteArray& machineId, const QString& host,
+                    const QString& number)
+{
+    if (configHome.isEmpty() || machineId.isEmpty()) return {};
+    return QDir(configHome)
+        .filePath(u"ibus/bus/%1-%2-%3"_s.arg(QString::fromLatin1(machineId), host, number));
+}
+
+struct AddressFileText {
+    QString address;  // empty when there is none or it was refused
+    qint64 pid = -1;  // the daemon's process id, -1 when not given
+    QString refused;  // why the file was refused, empty when it was not
+};
+
+// What the daemon's address file says, when it is the user's own regular file,
+// not reached through another's link, of the size of an address file, and its
+// address (the first given) is a local socket's.
+AddressFileText readAddressFile(const QString& path)
+{
+    if (path.isEmpty()) return {};
+    // The user's own file: another's could send the program anywhere.
+    QFile file;
+    struct stat st {};
+    const RegularFile::Status status =
+        RegularFile::open(file, path, QIODevice::ReadOnly, RegularFile::OwnLinks);
+    if (status == RegularFile::Missing) return {};
+    if (status != RegularFile::Ok || fstat(file.handle(), &st) != 0 || st.st_uid != geteuid())
+        return {{}, -1, u"is not the user's own regular file"_s};
+    const QByteArray text = file.read(kMaxAddressFile + 1);
+    if (st.st_size > kMaxAddressFile || text.size() > kMaxAddressFile)
+        return {{}, -1, u"is larger than an address file"_s};
+    AddressFileText found;
+    bool addressSeen = false;
+    for (const QByteArray& line : text.split('\n')) {
+        if (line.startsWith("IBUS_DAEMON_PID=") && found.pid < 0) {
+            bool ok = false;
+            const qint64 pid =
+                line.mid(int(sizeof "IBUS_DAEMON_PID=") - 1).trimmed().toLongLong(&ok);
+            if (ok && pid > 0 && pid <= INT_MAX) found.pid = pid;
+        }
+        if (!line.startsWith("IBUS_ADDRESS=") || addressSeen) continue;
+        addressSeen = true;
+        const QString address =
+            QString::fromUtf8(line.mid(int(sizeof "IBUS_ADDRESS=") - 1)).trimmed();
+        if (BusConnection::IsLocal(address))
+            found.address = address;
+        else
+            found.refused = u"names no local socket"_s;
+    }
+    return found;
 }
 
 }  // namespace
@@ -97,23 +160,62 @@ QString IBusEngines::Address(const QString& configHome, const QByteArray& machin
         number = display.mid(colon + 1).section(u'.', 0, 0);
     }
     if (configHome.isEmpty() || machineId.isEmpty()) return {};
-    const QString path =
-        QDir(configHome)
-            .filePath(u"ibus/bus/%1-%2-%3"_s.arg(QString::fromLatin1(machineId), host, number));
-    // The user's own file: another's could send the program anywhere.
-    QFile file;
-    struct stat st {};
-    if (RegularFile::open(file, path, QIODevice::ReadOnly, RegularFile::OwnLinks) !=
-            RegularFile::Ok ||
-        fstat(file.handle(), &st) != 0 || st.st_uid != geteuid() || st.st_size > kMaxAddressFile)
-        return {};
-    const QByteArray text = file.read(kMaxAddressFile + 1);
-    if (text.size() > kMaxAddressFile) return {};
-    for (const QByteArray& line : text.split('\n')) {
-        if (!line.startsWith("IBUS_ADDRESS=")) continue;
-        const QString address =
-            QString::fromUtf8(line.mid(int(sizeof "IBUS_ADDRESS=") - 1)).trimmed();
-        return BusConnection::IsLocal(address) ? address : QString();
+    return readAddressFile(addressFile(configHome, machineId, host, number)).address;
+}
+
+QStringList IBusEngines::PrepareProcess()
+{
+    // Only that module reads the file ("ibus", or "ibus:" and its options).
+    const QString module = QString::fromLocal8Bit(qgetenv("QT_IM_MODULE")).section(u':', 0, 0);
+    if (module.toLower() != u"ibus"_s) return {};
+    QStringList notes;
+    // Read by others in the process as the daemon's address when it is set.
+    if (qEnvironmentVariableIsSet("IBUS_ADDRESS") &&
+        !BusConnection::IsLocal(qEnvironmentVariable("IBUS_ADDRESS"))) {
+        qputenv("IBUS_ADDRESS", kNoAddress);
+        notes << u"IBUS_ADDRESS names no local socket: replaced by an address of nothing"_s;
     }
-    return {};
+    // The file the module would read: the one IBUS_ADDRESS_FILE names, else
+    // the daemon's for the machine and the display, a Wayland display's name
+    // standing for the X display's host and number.
+    QString path = qEnvironmentVariable("IBUS_ADDRESS_FILE");
+    if (!qEnvironmentVariableIsSet("IBUS_ADDRESS_FILE")) {
+        const QString configHome =
+            QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+        const QByteArray machineId = QDBusConnection::localMachineId();
+        if (qEnvironmentVariableIsSet("WAYLAND_DISPLAY")) {
+            path = addressFile(configHome, machineId, u"unix"_s,
+                               qEnvironmentVariable("WAYLAND_DISPLAY"));
+        } else {
+            // As the module parses it: the host up to the first colon, the
+            // number up to the screen.
+            const QString display = qEnvironmentVariable("DISPLAY");
+            const qsizetype colon = display.indexOf(u':');
+            const QString host = colon > 0 ? display.left(colon) : u"unix"_s;
+            path = addressFile(configHome, machineId, host,
+                               display.mid(colon + 1).section(u'.', 0, 0));
+        }
+    }
+    const AddressFileText found = readAddressFile(path);
+    if (!found.refused.isEmpty())
+        notes << u"The IBus address file %1 %2: Qt's ibus module reaches no daemon"_s.arg(
+            path, found.refused);
+    // The module reads a copy of what passed, which nobody can change: it
+    // would read the file again whenever it changes, and by its name.
+    QByteArray copy;
+    if (!found.address.isEmpty() && found.pid > 0)
+        copy = "IBUS_ADDRESS=" + found.address.toUtf8() +
+               "\nIBUS_DAEMON_PID=" + QByteArray::number(found.pid) + '\n';
+    const int fd = memfd_create("ibus-address", MFD_CLOEXEC | MFD_ALLOW_SEALING);
+    if (fd < 0 || ::write(fd, copy.constData(), size_t(copy.size())) != copy.size() ||
+        fcntl(fd, F_ADD_SEALS, F_SEAL_SEAL | F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE) != 0) {
+        if (fd >= 0) ::close(fd);
+        qputenv("IBUS_ADDRESS_FILE", kNoFile);
+        if (!copy.isEmpty())
+            notes << u"The IBus address could not be copied: Qt's ibus module reaches no daemon"_s;
+        return notes;
+    }
+    // Kept open for the life of the process; the module opens it by this name.
+    qputenv("IBUS_ADDRESS_FILE", "/proc/self/fd/" + QByteArray::number(fd));
+    return notes;
 }
