@@ -830,13 +830,8 @@ void TestTestFlow::typedWithTheChoice()
                  CDemoGenerator::WriteQuestionPack(f.path(), 1024, &error),
              qPrintable(error));
 
-    const InputMethods::Desktop where = desktop.Desktop();
-    ChildProgram::Start start;
-    start.environment.insert(u"QT_QPA_PLATFORM"_s, u"xcb"_s);
-    start.environment.insert(u"DISPLAY"_s, QString::fromLatin1(where.display));
-    start.environment.insert(u"DBUS_SESSION_BUS_ADDRESS"_s, where.sessionBus);
-    start.environment.insert(u"QT_IM_MODULE"_s, u"fcitx"_s);
-    ChildProgram child(u"typing"_s, f.path(), {}, ChildProgram::SameUser, start);
+    ChildProgram child(u"typing"_s, f.path(), {}, ChildProgram::SameUser,
+                       {desktop.ProgramEnvironment(u"fcitx"_s)});
     const int rc = child.finish(300000);
     const QString report = QString::fromUtf8(child.output()) + child.errors();
     QVERIFY2(rc == 0, qPrintable(report));
@@ -969,11 +964,10 @@ void TestTestFlow::ibusModuleAddress()
     QVERIFY(desktop.StartX(u"us"_s));
     QVERIFY(desktop.StartSessionBus());
     QVERIFY2(desktop.StartIBus({u"xkb:us::eng"_s}), qPrintable(desktop.Log()));
-    const InputMethods::Desktop where = desktop.Desktop();
     const QString machine = QString::fromLatin1(QDBusConnection::localMachineId());
     // Where the daemon wrote its address, for this machine and display.
     const QString daemonFile =
-        desktop.ConfigHome() + u"/ibus/bus/%1-unix-%2"_s.arg(machine, where.display.mid(1));
+        desktop.ConfigHome() + u"/ibus/bus/%1-unix-%2"_s.arg(machine, desktop.Display().mid(1));
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(daemonFile), 20000);
     QTemporaryDir marker;
     QByteArray text;
@@ -988,7 +982,8 @@ void TestTestFlow::ibusModuleAddress()
                QFile::encodeName(marker.filePath(u"ran"_s)) +
                "\nIBUS_DAEMON_PID=" + QByteArray::number(QCoreApplication::applicationPid()) + '\n';
     QString path = daemonFile;
-    ChildProgram::Start start;
+    ChildProgram::Start start{desktop.ProgramEnvironment(u"ibus"_s)};
+    start.environment.insert(u"XDG_CONFIG_HOME"_s, desktop.ConfigHome());
     if (found == u"wayland"_s) {
         start.environment.insert(u"WAYLAND_DISPLAY"_s, u"wayland-7"_s);
         path = desktop.ConfigHome() + u"/ibus/bus/%1-unix-wayland-7"_s.arg(machine);
@@ -1005,11 +1000,6 @@ void TestTestFlow::ibusModuleAddress()
         QCOMPARE(chown(QFile::encodeName(path).constData(), 65534, 65534), 0);
 
     AppFixture f;
-    start.environment.insert(u"QT_QPA_PLATFORM"_s, u"xcb"_s);
-    start.environment.insert(u"DISPLAY"_s, QString::fromLatin1(where.display));
-    start.environment.insert(u"DBUS_SESSION_BUS_ADDRESS"_s, where.sessionBus);
-    start.environment.insert(u"XDG_CONFIG_HOME"_s, desktop.ConfigHome());
-    start.environment.insert(u"QT_IM_MODULE"_s, u"ibus"_s);
     ChildProgram child(u"ibus"_s, f.path(), {}, ChildProgram::SameUser, start);
     const QByteArray started = child.waitForLineStarting("STARTED ");
     const int rc = child.finish(120000);

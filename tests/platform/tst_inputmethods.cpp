@@ -769,13 +769,8 @@ void TestInputMethods::switchThroughTheModule()
     QVERIFY(desktop.StartSessionBus());
     QVERIFY2(desktop.StartFcitx({u"keyboard-us"_s, u"keyboard-de"_s}, false),
              qPrintable(desktop.Log()));
-    const InputMethods::Desktop where = desktop.Desktop();
-    ChildProgram::Start start;
-    start.environment.insert(u"QT_QPA_PLATFORM"_s, u"xcb"_s);
-    start.environment.insert(u"DISPLAY"_s, QString::fromLatin1(where.display));
-    start.environment.insert(u"DBUS_SESSION_BUS_ADDRESS"_s, where.sessionBus);
-    start.environment.insert(u"QT_IM_MODULE"_s, u"fcitx"_s);
-    ChildProgram child(u"module"_s, QString(), {}, ChildProgram::SameUser, start);
+    ChildProgram child(u"module"_s, QString(), {}, ChildProgram::SameUser,
+                       {desktop.ProgramEnvironment(u"fcitx"_s)});
     QVERIFY2(child.waitForLine("READY"), qPrintable(child.errors()));
     // fcitx5 has the box's input context in focus.
     QTRY_COMPARE_WITH_TIMEOUT(desktop.FcitxCurrent(), u"keyboard-us"_s, 20000);

@@ -228,6 +228,17 @@ public:
     InputMethods::Desktop Desktop() const { return {m_sessionBus, m_ibusBus, m_display}; }
     // The configuration folder of the desktop's daemons (XDG_CONFIG_HOME).
     QString ConfigHome() const { return m_home.filePath(QStringLiteral("config")); }
+    // What a program on this desktop adds to its environment: the X server,
+    // the session bus and the input module it loads.
+    QProcessEnvironment ProgramEnvironment(const QString& imModule) const
+    {
+        QProcessEnvironment env;
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        env.insert(QStringLiteral("DISPLAY"), QString::fromLatin1(m_display));
+        env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), m_sessionBus);
+        env.insert(QStringLiteral("QT_IM_MODULE"), imModule);
+        return env;
+    }
     QByteArray Display() const { return m_display; }
     QString Log() const
     {
