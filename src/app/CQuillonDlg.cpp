@@ -513,9 +513,13 @@ int CQuillonDlg::OnButtonUpdate()
                      .arg(url));
     MsgBox::show(kCloseFirst);
     MsgBox::show(QStringLiteral("现在为您打开下载网站 %1 。").arg(url));
-    // The browser may fail after this returns (xdg-open ending with an error
-    // when no browser is set up): the learner is told where to go then.
+    // The browser may fail long after this returns (xdg-open ending with an
+    // error when no browser is set up, or when the browser it ran itself
+    // ends so): the learner is told where to go then.
     UrlOpener::open(QUrl(url), [url](bool opened) {
+        Globals::WriteLog(
+            QStringLiteral("xdg-open %1: %2")
+                .arg(url, opened ? QStringLiteral("已打开") : QStringLiteral("失败")));
         if (!opened)
             MsgBox::show(QStringLiteral("无法打开下载网站。请在浏览器中打开 %1 ，"
                                         "下载新版本的安装程序。")

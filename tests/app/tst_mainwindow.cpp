@@ -41,8 +41,7 @@ using namespace Qt::StringLiterals;
 namespace {
 
 const char kScreenProbe[] = "QUILLON_TEST_SCREEN";
-const char kUpgradeProbe[] = "QUILLON_TEST_UPGRADE";           // the download address
-const char kUpgradeBrowserPid[] = "QUILLON_TEST_UPGRADE_PID";  // the stand-in's pid file
+const char kUpgradeProbe[] = "QUILLON_TEST_UPGRADE";  // the download address
 
 QString fileName(const QUrl& url)
 {
@@ -635,10 +634,10 @@ void TestMainWindow::upgradeOpensTheBrowser_data()
     QTest::newRow("no xdg-open") << QByteArray() << false;
     QTest::newRow("xdg-open ends with an error") << QByteArray("exit 4") << false;
     QTest::newRow("xdg-open opens") << QByteArray("exit 0") << true;
-    // xdg-open running the browser itself, which ends with an error once
-    // the learner is on the site: no notice follows.
-    QTest::newRow("xdg-open runs the browser, which ends later with an error")
-        << QByteArray("/bin/sleep 6; exit 1") << true;
+    // A loaded machine can take seconds to find that no browser is set up;
+    // and xdg-open running the browser itself ends as the browser ends.
+    QTest::newRow("xdg-open ends with an error after 5 s")
+        << QByteArray("/bin/sleep 5; exit 3") << false;
 }
 
 // The real browser start, in a program whose PATH finds the stand-in alone:
@@ -653,7 +652,6 @@ void TestMainWindow::upgradeOpensTheBrowser()
     // Variables the program sets for itself, found otherwise.
     QProcessEnvironment env = browser.programEnvironment();
     env.insert(kUpgradeProbe, address);
-    env.insert(kUpgradeBrowserPid, browser.pidFile());
     QProcess program;
     program.setProcessEnvironment(env);
     program.start(QCoreApplication::applicationFilePath(), {});
@@ -1107,8 +1105,8 @@ int screenProbe(int& argc, char** argv, const QByteArray& size)
 }
 
 // The upgrade button pressed on a newer version with the download address in
-// the environment; the notices shown, one a line, once the browser's start has
-// ended: a failure told, or a while after the started browser ended.
+// the environment; the notices shown, one a line, once the end of the
+// browser's start is traced.
 int upgradeProbe(int& argc, char** argv, const QString& address)
 {
     AppFixture::UseScreen(1280, 1024);
@@ -1117,17 +1115,17 @@ int upgradeProbe(int& argc, char** argv, const QString& address)
     MsgBox::setPresenter({});
     AppFixture f;
     Globals::m_strAppDir = f.path();
+    CQuillonApp::Current()->m_strSessionID = QStringLiteral("qvm20260101-080000");
     f.put("cfg.ini", "[Home]\r\nDownloadUrl=" + address.toUtf8());
     CQuillonDlg main;
     MsgBox::clear();
     main.OnButtonUpdate();
-    const QString pidFile = qEnvironmentVariable(kUpgradeBrowserPid);
-    QElapsedTimer since;
     HtmlView::spinUntil(
         [&] {
-            const qint64 pid = BrowserStandIn::PidIn(pidFile);
-            if (!since.isValid() && pid > 0 && !BrowserStandIn::Running(pid)) since.start();
-            return MsgBox::recorded().size() > 3 || (since.isValid() && since.elapsed() > 2000);
+            const QStringList trace = f.traceLines(CQuillonApp::Current()->m_strSessionID);
+            return std::any_of(trace.cbegin(), trace.cend(), [&](const QString& line) {
+                return line.contains("xdg-open " + address + ": ");
+            });
         },
         60000);
     for (const MsgBox::Message& m : MsgBox::recorded())

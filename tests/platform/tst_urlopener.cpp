@@ -1,6 +1,8 @@
 #include <dlfcn.h>
 #include <signal.h>
 #include <QDeadlineTimer>
+#include <QDir>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QProcess>
 #include <QtTest>
@@ -53,16 +55,19 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const char kOpenProbe[] = "QUILLON_URLOPENER_PROBE";  // the address the probe opens
-const char kOpenerEnds[] = "QUILLON_URLOPENER_ENDS";  // the stand-in's pid file, when it ends
+const char kOpenProbe[] = "QUILLON_URLOPENER_PROBE";    // the address the probe opens
+const char kOpenerPid[] = "QUILLON_URLOPENER_PID";      // the stand-in's pid file
+const char kOpenerStays[] = "QUILLON_URLOPENER_STAYS";  // set: the stand-in never ends
 const char kAddress[] = "https://downloads.example.org/quillon/setup?v=2&name=a%20b";
 
 // Starts as the program does (its environment kept, then set for itself),
 // opens the address and prints how the browser start ended, whether the
 // environment stayed as it was from the application's start to the end, the
-// fonts variable the program holds, when it was told (ms after the open), and
-// whether the opener let go of what it held for the start. Where the stand-in
-// ends by itself, the probe waits for that and looks once it is over.
+// fonts variable the program holds, whether it was told once the stand-in had
+// ended or while it ran, and whether the opener let go of what it held for the
+// start. Where the stand-in ends by itself, the probe waits for what is told
+// and for that end, and looks once both are over; where it stays, the probe
+// ends once it runs.
 int openProbe(int& argc, char** argv, const QByteArray& address)
 {
     UrlOpener::KeepEnvironment();
@@ -70,36 +75,41 @@ int openProbe(int& argc, char** argv, const QByteArray& address)
     PageFonts::Install();
     QGuiApplication app(argc, argv);
     g_countEnvironmentChanges = true;
+    const QString pidFile = qEnvironmentVariable(kOpenerPid);
     int told = 0;
     bool opened = false;
-    qint64 toldAfter = -1;
+    bool toldWhileRunning = false;
     auto held = std::make_shared<int>();  // held by the opener alone
     const std::weak_ptr<int> watched = held;
-    QElapsedTimer since;
-    since.start();
     UrlOpener::open(QUrl::fromEncoded(address), [&, held = std::move(held)](bool result) {
         ++told;
         opened = result;
-        toldAfter = since.elapsed();
+        toldWhileRunning = BrowserStandIn::Running(BrowserStandIn::PidIn(pidFile));
     });
     QTimer tick;  // wakes the waits below to look again
     tick.start(50);
     const auto spin = [](const std::function<bool()>& done) {
-        const QDeadlineTimer deadline(30000);
+        const QDeadlineTimer deadline(60000);
         while (!done() && !deadline.hasExpired())
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     };
-    spin([&] { return told > 0; });
-    if (const QString pidFile = qEnvironmentVariable(kOpenerEnds); !pidFile.isEmpty()) {
+    if (qEnvironmentVariableIsSet(kOpenerStays)) {
+        spin([&] {
+            return BrowserStandIn::Running(BrowserStandIn::PidIn(pidFile)) &&
+                   QFileInfo::exists(QFileInfo(pidFile).dir().filePath(u"arguments"_s));
+        });
+    } else {
+        spin([&] { return told > 0; });
         const qint64 pid = BrowserStandIn::PidIn(pidFile);
         spin([&] { return !BrowserStandIn::Running(pid) && watched.expired(); });
     }
     QCoreApplication::processEvents();  // nothing more is told
     const QByteArray ending =
         told == 1 ? (opened ? "opened" : "failed") : "told " + QByteArray::number(told) + " times";
-    printf("%s\n%s\n%s\n%lld\n%s\n", ending.constData(),
+    printf("%s\n%s\n%s\n%s\n%s\n", ending.constData(),
            g_environmentChanges == 0 ? "environment kept" : "environment changed",
-           qgetenv("FONTCONFIG_FILE").constData(), toldAfter,
+           qgetenv("FONTCONFIG_FILE").constData(),
+           toldWhileRunning ? "told while it ran" : "told after its end",
            watched.expired() ? "let go" : "held");
     return 0;
 }
@@ -159,20 +169,22 @@ void TestUrlOpener::browserStart_data()
 {
     QTest::addColumn<QByteArray>("ending");  // how the stand-in xdg-open ends; none: no xdg-open
     QTest::addColumn<bool>("named");         // FONTCONFIG_FILE set when the program starts
-    QTest::addColumn<bool>("opened");
-    QTest::addColumn<bool>("running");  // told while xdg-open still runs, once it ran a while
-    QTest::newRow("no xdg-open") << QByteArray() << false << false << false;
-    QTest::newRow("xdg-open ends with an error") << QByteArray("exit 3") << false << false << false;
-    QTest::newRow("xdg-open killed") << QByteArray("kill -9 $$") << false << false << false;
-    QTest::newRow("xdg-open opens") << QByteArray("exit 0") << false << true << false;
+    QTest::addColumn<QString>("told");
+    QTest::newRow("no xdg-open") << QByteArray() << false << u"failed"_s;
+    QTest::newRow("xdg-open ends with an error") << QByteArray("exit 3") << false << u"failed"_s;
+    QTest::newRow("xdg-open killed") << QByteArray("kill -9 $$") << false << u"failed"_s;
+    QTest::newRow("xdg-open opens") << QByteArray("exit 0") << false << u"opened"_s;
     QTest::newRow("xdg-open opens, a configuration named")
-        << QByteArray("exit 0") << true << true << false;
-    // On a desktop xdg-open does not know it runs the browser itself and
-    // ends with it: the site opened long before the browser's exit.
-    QTest::newRow("xdg-open runs the browser, which ends later with an error")
-        << QByteArray("/bin/sleep 6; exit 1") << false << true << true;
+        << QByteArray("exit 0") << true << u"opened"_s;
+    // A loaded machine can take seconds to find that no browser is set up;
+    // on a desktop xdg-open does not know, it runs the browser itself and
+    // ends as the browser ends.
+    QTest::newRow("xdg-open ends with an error after 5 s")
+        << QByteArray("/bin/sleep 5; exit 3") << false << u"failed"_s;
+    QTest::newRow("xdg-open runs the browser, which ends well later")
+        << QByteArray("/bin/sleep 5; exit 0") << false << u"opened"_s;
     QTest::newRow("xdg-open runs the browser, which stays")
-        << QByteArray("exec /bin/sleep 300") << false << true << true;
+        << QByteArray("exec /bin/sleep 300") << false << u"told 0 times"_s;
 }
 
 // In a process of its own, whose PATH holds the stand-in alone: the program
@@ -181,8 +193,7 @@ void TestUrlOpener::browserStart()
 {
     QFETCH(QByteArray, ending);
     QFETCH(bool, named);
-    QFETCH(bool, opened);
-    QFETCH(bool, running);
+    QFETCH(QString, told);
     BrowserStandIn browser(ending);
     const bool stays = ending.startsWith("exec ");
     // A browser left running is ended here, by the test, once it is seen.
@@ -196,12 +207,13 @@ void TestUrlOpener::browserStart()
     // Set by the program for itself: the browser gets them as they were.
     QProcessEnvironment env = browser.programEnvironment();
     env.insert(QString::fromLatin1(kOpenProbe), QString::fromLatin1(kAddress));
-    if (!stays) env.insert(QString::fromLatin1(kOpenerEnds), browser.pidFile());
+    env.insert(QString::fromLatin1(kOpenerPid), browser.pidFile());
+    if (stays) env.insert(QString::fromLatin1(kOpenerStays), u"1"_s);
     if (named) env.insert(u"FONTCONFIG_FILE"_s, folder.file(u"base.conf"_s));
     QProcess probe;
     probe.setProcessEnvironment(env);
     probe.start(QCoreApplication::applicationFilePath(), {});
-    QVERIFY(probe.waitForFinished(120000));
+    QVERIFY(probe.waitForFinished(180000));
     QCOMPARE(probe.exitCode(), 0);
     const QStringList lines =
         QString::fromUtf8(probe.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
@@ -210,19 +222,16 @@ void TestUrlOpener::browserStart()
     const auto made = qScopeGuard([&] {
         if (named) QFile::remove(lines[2]);
     });
-    QCOMPARE(lines[0], opened ? u"opened"_s : u"failed"_s);
+    QCOMPARE(lines[0], told);
     QCOMPARE(lines[1], u"environment kept"_s);
     QVERIFY2(lines[2].contains(u"/quillon-fonts-"_s), qPrintable(lines[2]));
-    // Told once xdg-open has run for the stated time, not before; the later
-    // end is not told, and once it is over nothing of the start is held.
-    if (running) QCOMPARE_GE(lines[3].toLongLong(), UrlOpener::kOpenedAfterMs);
+    // Told by the exit status alone, never while xdg-open runs, and once it
+    // is over nothing of the start is held.
+    QCOMPARE(lines[3], u"told after its end"_s);
     if (!stays) QCOMPARE(lines[4], u"let go"_s);
     if (ending.isEmpty()) return;
     // The program's end leaves the browser running.
-    if (stays) {
-        QTest::qWait(500);
-        QVERIFY(BrowserStandIn::Running(BrowserStandIn::PidIn(browser.pidFile())));
-    }
+    if (stays) QVERIFY(BrowserStandIn::Running(BrowserStandIn::PidIn(browser.pidFile())));
 
     QCOMPARE(browser.arguments(), QStringList{QString::fromLatin1(kAddress)});
     const QProcessEnvironment seen = browser.environment();

@@ -2,8 +2,6 @@
 
 #include <unistd.h>
 #include <QProcess>
-#include <QTimer>
-#include <memory>
 #include <optional>
 #include <utility>
 
@@ -36,7 +34,9 @@ void UrlOpener::open(const QUrl& url, Done done)
 
     // Without a parent: a browser still running when the program ends is not
     // ended with it (a QProcess ends its process when it goes). It goes once
-    // its process has ended, whether or not its start was told before.
+    // its process has ended and its end was told. Only its exit status says
+    // how the start went: a loaded machine can take many seconds to find
+    // that no browser is set up.
     auto* browser = new QProcess;
     browser->setProgram(QStringLiteral("xdg-open"));
     browser->setArguments({url.toString(QUrl::FullyEncoded)});
@@ -45,25 +45,15 @@ void UrlOpener::open(const QUrl& url, Done done)
     browser->setProcessChannelMode(QProcess::ForwardedChannels);
     // Apart from the program's terminal and its signals, as a detached start.
     browser->setChildProcessModifier([] { setsid(); });
-    const auto told = std::make_shared<bool>(false);
-    const auto tell = [told, done = std::move(done)](bool opened) {
-        if (!std::exchange(*told, true) && done) done(opened);
-    };
-    auto* running = new QTimer(browser);
-    running->setSingleShot(true);
-    running->setTimerType(Qt::PreciseTimer);  // never before the stated time
-    running->setInterval(kOpenedAfterMs);
-    QObject::connect(browser, &QProcess::started, running, qOverload<>(&QTimer::start));
-    QObject::connect(running, &QTimer::timeout, browser, [tell] { tell(true); });
     QObject::connect(browser, &QProcess::errorOccurred, browser,
-                     [browser, tell](QProcess::ProcessError error) {
+                     [browser, done](QProcess::ProcessError error) {
                          if (error != QProcess::FailedToStart) return;
-                         tell(false);
+                         if (done) done(false);
                          browser->deleteLater();
                      });
     QObject::connect(browser, &QProcess::finished, browser,
-                     [browser, tell](int code, QProcess::ExitStatus status) {
-                         tell(status == QProcess::NormalExit && code == 0);
+                     [browser, done](int code, QProcess::ExitStatus status) {
+                         if (done) done(status == QProcess::NormalExit && code == 0);
                          browser->deleteLater();
                      });
     browser->start();

@@ -17,19 +17,15 @@
 class UrlOpener {
 public:
     // Told once, at once or later on this thread: false when the address is no
-    // web address, the browser could not be started or its start ended with an
-    // error; true when its start ended well or still runs after kOpenedAfterMs.
+    // web address, xdg-open could not be started or it ended with an error,
+    // however long it ran; true when it ended well. Nothing is told while it
+    // runs: on a desktop it does not know, xdg-open runs the browser itself
+    // and ends only with it, and how it ended then is told as it stands (a
+    // browser that ended with an error counts as one that did not open). A
+    // start still running when the program ends is never told.
     using Done = std::function<void(bool opened)>;
     // A test's stand-in for the browser start: true when it "opened".
     using Opener = std::function<bool(const QUrl&)>;
-
-    // How long xdg-open may run before its start counts as done. A desktop's
-    // opener hands the address on and ends well within it, and so does a
-    // failure (no browser set up). On a desktop it does not know, xdg-open
-    // runs the browser itself and ends only with it, minutes later: by then
-    // the site has long been open, and how the browser ended says nothing of
-    // that.
-    static constexpr int kOpenedAfterMs = 3000;
 
     // Before the program changes its environment: the one the browser gets.
     // Without it the browser gets the environment as it stands.
