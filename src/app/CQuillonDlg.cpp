@@ -368,9 +368,7 @@ QString CQuillonDlg::FooterText() const
 
 QString CQuillonDlg::DownloadUrl() const
 {
-    const QString url =
-        IniFile::readString(CfgPath(), QStringLiteral("Home"), QStringLiteral("DownloadUrl"))
-            .trimmed();
+    const QString url = AddressSetting(QStringLiteral("DownloadUrl"));
     // Anything else (a file, a program, a script) is never named to the
     // learner as the site, nor opened.
     return UrlOpener::IsWebAddress(QUrl(url)) ? url : QString();

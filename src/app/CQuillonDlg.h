@@ -114,6 +114,10 @@ public:
     // The version file on the server of cfg.ini "Home" "UpdateServer" (a host,
     // or host:port); empty when none is set, which means no check.
     static QUrl UpdateUrl();
+    // A setting of cfg.ini "Home" that names what the program asks for or
+    // opens (UpdateServer, DownloadUrl), trimmed: only from a file of the user
+    // running the program or of root; the default (none) otherwise, traced.
+    static QString AddressSetting(const QString& key);
     // The local copy of the version file, update/version.txt of the app folder.
     static QString VersionFilePath();
 

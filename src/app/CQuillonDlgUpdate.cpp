@@ -38,11 +38,24 @@ int CQuillonDlg::CloseInternetSession()
     return 0;
 }
 
+QString CQuillonDlg::AddressSetting(const QString& key)
+{
+    const IniFile cfg = IniFile::load(CfgPath());
+    const QString value = cfg.value(QStringLiteral("Home"), key).trimmed();
+    // In a shared app folder any learner can put a cfg.ini in place: its
+    // addresses would send the administrator's run to the learner's server,
+    // or open the learner's page in a browser running as the administrator.
+    if (value.isEmpty() || WriteTarget::trusted(uint(cfg.owner()))) return value;
+    Globals::WriteLog(QStringLiteral("%1 属于用户 %2（不是当前用户或 root），未采用其中的 %3")
+                          .arg(CfgPath())
+                          .arg(cfg.owner())
+                          .arg(key));
+    return {};
+}
+
 QUrl CQuillonDlg::UpdateUrl()
 {
-    const QString server =
-        IniFile::readString(CfgPath(), QStringLiteral("Home"), QStringLiteral("UpdateServer"))
-            .trimmed();
+    const QString server = AddressSetting(QStringLiteral("UpdateServer"));
     if (server.isEmpty()) return {};
     // Only a host and a port: a path, a user or a query in the setting makes
     // no server.

@@ -1,3 +1,4 @@
+#include <unistd.h>
 #include <QAbstractButton>
 #include <QProcess>
 #include <QRegularExpression>
@@ -571,37 +572,51 @@ void TestMainWindow::upgradeNotices_data()
     QTest::addColumn<QString>("address");
     QTest::addColumn<bool>("web");           // a web address, the site of the notices
     QTest::addColumn<bool>("desktopOpens");  // what the desktop answers
-    QTest::newRow("no address") << "" << false << true;
+    QTest::addColumn<bool>("others");        // cfg.ini is another user's (nobody's)
+    QTest::newRow("no address") << "" << false << true << false;
     QTest::newRow("an address that opens")
-        << "http://downloads.example.org/quillon/" << true << true;
+        << "http://downloads.example.org/quillon/" << true << true << false;
     QTest::newRow("an address the desktop cannot open")
-        << "https://downloads.example.org/quillon/" << true << false;
-    QTest::newRow("file") << "file:///etc/passwd" << false << true;
-    QTest::newRow("script") << "javascript:alert(1)" << false << true;
-    QTest::newRow("ftp") << "ftp://downloads.example.org/" << false << true;
-    QTest::newRow("no host") << "https:///setup" << false << true;
+        << "https://downloads.example.org/quillon/" << true << false << false;
+    QTest::newRow("file") << "file:///etc/passwd" << false << true << false;
+    QTest::newRow("script") << "javascript:alert(1)" << false << true << false;
+    QTest::newRow("ftp") << "ftp://downloads.example.org/" << false << true << false;
+    QTest::newRow("no host") << "https:///setup" << false << true << false;
+    // A learner's cfg.ini renamed over the program's in a shared folder.
+    QTest::newRow("an address in another user's file")
+        << "http://127.0.0.1:9353/learner-page" << false << true << true;
 }
 
 // The upgrade button: without a download address, or with one that is no web
-// address, the learner is sent to the supplier, nothing opens and no address
-// is named; with one, the notices name it and it goes to the desktop, and when
-// the site does not open the learner is told where to find it.
+// address or comes from another user's file, the learner is sent to the
+// supplier, nothing opens and no address is named; with one, the notices name
+// it and it goes to the desktop, and when the site does not open the learner
+// is told where to find it.
 void TestMainWindow::upgradeNotices()
 {
     QFETCH(QString, address);
     QFETCH(bool, web);
     QFETCH(bool, desktopOpens);
-    m_fixture->put("cfg.ini",
-                   address.isEmpty() ? QByteArray() : "[Home]\r\nDownloadUrl=" + address.toUtf8());
+    QFETCH(bool, others);
+    if (others && geteuid() != 0) QSKIP("only root can give a file to another user");
     const auto reset = qScopeGuard([this] {
         UrlOpener::setOpener({});
+        // A file written again keeps its owner.
+        QFile::remove(m_fixture->file("cfg.ini"));
         m_fixture->put("cfg.ini", {});
     });
+    m_fixture->put("cfg.ini",
+                   address.isEmpty() ? QByteArray() : "[Home]\r\nDownloadUrl=" + address.toUtf8());
+    if (others)
+        QCOMPARE(::chown(QFile::encodeName(m_fixture->file("cfg.ini")).constData(), 65534, 65534),
+                 0);
     QList<QUrl> urls;
     UrlOpener::setOpener([&](const QUrl& url) {
         urls << url;
         return desktopOpens;
     });
+    QFile log(Globals::LogPath());
+    const qint64 traced = log.size();
 
     QCOMPARE(m_main->OnButtonUpdate(), 0);
     const QList<MsgBox::Message>& shown = MsgBox::recorded();
@@ -615,6 +630,13 @@ void TestMainWindow::upgradeNotices()
         QCOMPARE(shown[1].text, closeFirst);
         if (!address.isEmpty())
             for (const MsgBox::Message& m : shown) QVERIFY(!m.text.contains(address));
+        if (others) {
+            QVERIFY(log.open(QIODevice::ReadOnly) && log.seek(traced));
+            const QString trace = Gbk::decode(log.readAll());
+            QVERIFY2(trace.contains(m_fixture->file("cfg.ini") + " 属于用户 65534") &&
+                         trace.contains("DownloadUrl"),
+                     qPrintable(trace));
+        }
         return;
     }
     QCOMPARE(shown.size(), desktopOpens ? 3 : 4);

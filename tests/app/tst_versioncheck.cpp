@@ -1,8 +1,10 @@
+#include <unistd.h>
 #include <QElapsedTimer>
 #include <QNetworkAccessManager>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QtTest>
+#include <optional>
 
 #include "AppFixture.h"
 #include "TestMain.h"
@@ -163,8 +165,8 @@ private slots:
     void throughTheDesktopsProxy();
 
 private:
-    // A new main window on the given settings.
-    void open(const QByteArray& cfg);
+    // A new main window on the given settings, or on cfg.ini as it stands.
+    void open(const std::optional<QByteArray>& cfg);
     void checkAgain();
     QByteArray serverSetting() const { return "127.0.0.1:" + QByteArray::number(m_server.port()); }
 
@@ -199,10 +201,10 @@ void TestVersionCheck::cleanupTestCase()
     delete m_fixture;
 }
 
-void TestVersionCheck::open(const QByteArray& cfg)
+void TestVersionCheck::open(const std::optional<QByteArray>& cfg)
 {
     delete m_main;
-    m_fixture->put("cfg.ini", cfg);
+    if (cfg) m_fixture->put("cfg.ini", *cfg);
     m_main = new CQuillonDlg;
     QVERIFY(m_main->Create(nullptr));
     m_main->show();
@@ -414,25 +416,47 @@ void TestVersionCheck::silentOrMissingServer()
 void TestVersionCheck::noCheckWithoutServerOrForOtherCustomers_data()
 {
     QTest::addColumn<QByteArray>("cfg");
+    QTest::addColumn<bool>("others");  // cfg.ini is another user's (nobody's)
     const QByteArray server = "UpdateServer=" + serverSetting() + "\r\n";
-    QTest::newRow("no setting") << QByteArray("[Home]\r\nCustomerID=0\r\n");
-    QTest::newRow("empty setting") << QByteArray("[Home]\r\nUpdateServer=\r\n");
-    QTest::newRow("a path in the setting") << "[Home]\r\n" + server.trimmed() + "/x\r\n";
+    QTest::newRow("no setting") << QByteArray("[Home]\r\nCustomerID=0\r\n") << false;
+    QTest::newRow("empty setting") << QByteArray("[Home]\r\nUpdateServer=\r\n") << false;
+    QTest::newRow("a path in the setting") << "[Home]\r\n" + server.trimmed() + "/x\r\n" << false;
     QTest::newRow("a user in the setting")
-        << QByteArray("[Home]\r\nUpdateServer=me@") + serverSetting() + "\r\n";
-    QTest::newRow("customer 2") << "[Home]\r\nCustomerID=2\r\n" + server;
+        << QByteArray("[Home]\r\nUpdateServer=me@") + serverSetting() + "\r\n"
+        << false;
+    QTest::newRow("customer 2") << "[Home]\r\nCustomerID=2\r\n" + server << false;
+    // A learner's cfg.ini renamed over the program's in a shared folder.
+    QTest::newRow("a server in another user's file") << "[Home]\r\n" + server << true;
 }
 
 void TestVersionCheck::noCheckWithoutServerOrForOtherCustomers()
 {
     QFETCH(QByteArray, cfg);
+    QFETCH(bool, others);
+    if (others && geteuid() != 0) QSKIP("only root can give a file to another user");
     QDir(m_fixture->file("update")).removeRecursively();
-    open(cfg);
+    delete std::exchange(m_main, nullptr);
+    m_fixture->put("cfg.ini", cfg);
+    // A file written again keeps its owner: the next test gets one of its own.
+    const auto mine = qScopeGuard([this] { QFile::remove(m_fixture->file("cfg.ini")); });
+    if (others)
+        QCOMPARE(::chown(QFile::encodeName(m_fixture->file("cfg.ini")).constData(), 65534, 65534),
+                 0);
+    QFile log(Globals::LogPath());
+    const qint64 traced = log.size();
+    open(std::nullopt);
     QCOMPARE(m_main->m_bUpdateBusy, 0);
     QTest::qWait(1500);
     QCOMPARE(m_server.connections, 0);
     QVERIFY(!QFileInfo::exists(m_fixture->file("update")));
     QCOMPARE(int(Globals::m_bUpdateReady), 0);
+    if (others) {
+        QVERIFY(log.open(QIODevice::ReadOnly) && log.seek(traced));
+        const QString trace = Gbk::decode(log.readAll());
+        QVERIFY2(trace.contains(m_fixture->file("cfg.ini") + " 属于用户 65534") &&
+                     trace.contains("UpdateServer"),
+                 qPrintable(trace));
+    }
 }
 
 void TestVersionCheck::throughTheDesktopsProxy_data()

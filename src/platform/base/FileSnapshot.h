@@ -28,6 +28,8 @@ public:
     const QByteArray& bytes() const { return m_bytes; }
     // The errno value of a read that failed or was refused (RegularFile::reasonText).
     int error() const { return m_error; }
+    // The user id owning the file the bytes were read from, -1 for none.
+    qint64 owner() const { return m_owner; }
 
 private:
     struct Stamp {
@@ -49,5 +51,6 @@ private:
     RegularFile::Status m_status = RegularFile::Missing;
     QByteArray m_bytes;
     int m_error = 0;
+    qint64 m_owner = -1;
     quint64 m_generation = 0;
 };

@@ -105,7 +105,9 @@ IniFile IniFile::load(const QString& path)
 {
     LastIniFile& cache = LastIniFile::instance();
     const QMutexLocker lock(&cache.mutex);
-    return cache.load(path);
+    IniFile out = cache.load(path);
+    out.m_owner = cache.file.owner();
+    return out;
 }
 
 const QString* IniFile::find(const QString& section, const QString& key) const

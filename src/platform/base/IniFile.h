@@ -18,6 +18,11 @@ public:
     // kept parsed, and read and parsed again only when it changed.
     static IniFile load(const QString& path);
 
+    // The user id owning the file load() read, -1 for none (nothing read, or
+    // content given): settings that steer what the program opens are taken
+    // only from a file of a user it trusts (WriteTarget::trusted).
+    qint64 owner() const { return m_owner; }
+
     bool contains(const QString& section, const QString& key) const;
     QString value(const QString& section, const QString& key, const QString& def = {}) const;
     int intValue(const QString& section, const QString& key, int def) const;
@@ -63,4 +68,5 @@ private:
         QString value;
     };
     QList<Entry> m_entries;
+    qint64 m_owner = -1;
 };

@@ -103,12 +103,15 @@ RegularFile::Status RegularFile::open(QFile& file, const QString& path, QIODevic
 }
 
 RegularFile::Status RegularFile::read(const QString& path, QByteArray& bytes, qint64 maxBytes,
-                                      Links links)
+                                      Links links, qint64* owner)
 {
     bytes.clear();
+    if (owner) *owner = -1;
     QFile file;
     if (const Status status = open(file, path, QIODevice::ReadOnly, links); status != Ok)
         return status;
+    struct stat st;
+    if (owner && ::fstat(file.handle(), &st) == 0) *owner = st.st_uid;
     const qint64 size = file.size();
     if (size > maxBytes) {
         trace(QStringLiteral("%1 有 %2 字节，超过上限 %3 字节，未读取")
