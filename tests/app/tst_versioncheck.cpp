@@ -131,6 +131,9 @@ qint64 residentKb()
     return -1;
 }
 
+// Longer than any check takes that has not hung.
+constexpr int kHangMs = 120000;
+
 // The port of the proxy the environment names: a row that starts tinyproxy
 // starts it there.
 quint16 g_proxyPort = 0;
@@ -167,7 +170,8 @@ private slots:
 private:
     // A new main window on the given settings, or on cfg.ini as it stands.
     void open(const std::optional<QByteArray>& cfg);
-    void checkAgain();
+    // The check again, its session given the deadline.
+    void checkAgain(int deadlineMs = HttpSession::kDeadlineMs);
     QByteArray serverSetting() const { return "127.0.0.1:" + QByteArray::number(m_server.port()); }
 
     AppFixture* m_fixture = nullptr;
@@ -212,12 +216,13 @@ void TestVersionCheck::open(const std::optional<QByteArray>& cfg)
     MsgBox::clear();  // the language warning of the start
 }
 
-void TestVersionCheck::checkAgain()
+void TestVersionCheck::checkAgain(int deadlineMs)
 {
     Globals::m_bUpdateReady = 0;
     m_main->Refresh();
     QVERIFY(!homePageOffersUpgrade(*m_fixture));
     QCOMPARE(m_main->OpenInternetSession(), 0);
+    m_main->m_hInternet->SetDeadline(deadlineMs);
     m_main->m_bUpdateBusy = 1;
     QCOMPARE(m_main->CheckForUpdate(), 0);
 }
@@ -310,7 +315,7 @@ void TestVersionCheck::badServers_data()
 {
     QTest::addColumn<int>("sends");
     QTest::addColumn<QByteArray>("reply");
-    QTest::addColumn<bool>("quick");  // ended by a cap, well inside the deadline
+    QTest::addColumn<bool>("quick");  // ended by a cap or the answer, not the deadline
     const QByteArray none;
     QTest::newRow("error status with eight digits")
         << int(UpdateServer::Reply) << UpdateServer::Answer(500, "20261215") << true;
@@ -346,14 +351,11 @@ void TestVersionCheck::badServers()
     QTimer sampler;
     connect(&sampler, &QTimer::timeout, this, [&] { most = qMax(most, residentKb()); });
     sampler.start(100);
-    QElapsedTimer took;
-    took.start();
-    checkAgain();
-    // The deadline is ten seconds; twice that is room for a loaded machine.
-    QTRY_VERIFY_WITH_TIMEOUT(!m_main->m_bUpdateBusy, 20000);
-    if (quick)
-        QVERIFY2(took.elapsed() < HttpSession::kDeadlineMs / 2,
-                 qPrintable(QString::number(took.elapsed()) + " ms"));
+    // Where the cap or the answer is to end the check, the deadline is put
+    // past the wait: a check that ends then ended by them, however loaded the
+    // machine is.
+    checkAgain(quick ? 10 * kHangMs : HttpSession::kDeadlineMs);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_main->m_bUpdateBusy, kHangMs);
     QTRY_COMPARE(m_server.open(), 0);
     sampler.stop();
     QVERIFY(!m_server.requests.isEmpty());

@@ -1,4 +1,3 @@
-#include <QElapsedTimer>
 #include <QSslCertificate>
 #include <QSslConfiguration>
 #include <QSslKey>
@@ -83,16 +82,20 @@ private:
     QTimer m_timer;
 };
 
-// A stand-in web server on 127.0.0.1, plain or over TLS with the local
+// A stand-in web server on 127.0.0.1 (or another address), plain or over TLS with the local
 // certificate: it answers each request with the reply set for its path (an
 // empty one for a path without), fed as set, and keeps the paths asked for.
 class ReplyServer : public QTcpServer {
 public:
-    explicit ReplyServer(bool secure) : m_secure(secure) { listen(QHostAddress::LocalHost); }
+    explicit ReplyServer(bool secure, const QHostAddress& address = QHostAddress::LocalHost)
+        : m_secure(secure)
+    {
+        listen(address);
+    }
 
     QByteArray base() const
     {
-        return (m_secure ? "https" : "http") + QByteArray("://127.0.0.1:") +
+        return (m_secure ? "https://" : "http://") + serverAddress().toString().toLatin1() + ':' +
                QByteArray::number(serverPort());
     }
     // Connections the client has not closed yet.
@@ -207,6 +210,8 @@ private slots:
     void answers();
     void throughAProxy_data();
     void throughAProxy();
+    void noProxyNames_data();
+    void noProxyNames();
 
 private:
     // Sets what the servers answer, and how they feed it.
@@ -219,33 +224,38 @@ private:
         m_plain.replies = plain;
         m_secure.replies = secure;
     }
-    // The session's answer for the address (none when it never came), and
-    // the time it took.
-    static std::optional<HttpSession::Answer> ask(HttpSession& session, const QByteArray& url,
-                                                  qint64* elapsed)
+    // The session's answer for the address; none when it never came, which
+    // only a session that hangs can make of a wait this long.
+    static std::optional<HttpSession::Answer> ask(HttpSession& session, const QByteArray& url)
     {
         std::optional<HttpSession::Answer> got;
         QEventLoop loop;
-        QTimer::singleShot(2 * HttpSession::kDeadlineMs, &loop, &QEventLoop::quit);
-        QElapsedTimer took;
-        took.start();
+        QTimer::singleShot(kHangMs, &loop, &QEventLoop::quit);
         session.Get(QUrl::fromEncoded(url), {}, [&](const HttpSession::Answer& a) {
             got = a;
             loop.quit();
         });
         loop.exec();
-        *elapsed = took.elapsed();
         return got;
     }
+    // Where a cap or the framing is to end an answer, the deadline is put
+    // past any wait: an answer ended so is then one the deadline did not end,
+    // however long a loaded machine takes to get there.
+    static constexpr int kHangMs = 120000;
+    static constexpr int kNoDeadlineMs = 10 * kHangMs;
 
     ReplyServer m_plain{false};
     ReplyServer m_secure{true};
+    // Reached by an address its certificate does not name.
+    ReplyServer m_unnamed{true, QHostAddress(QStringLiteral("127.0.0.2"))};
 };
 
 void TestHttpSession::initTestCase()
 {
     QVERIFY(m_plain.isListening());
     QVERIFY(m_secure.isListening());
+    QVERIFY(m_unnamed.isListening());
+    m_unnamed.replies.insert("/v", Reply{httpAnswer(200, "20120831"), {}, 0, true});
     if (!QSslSocket::supportsSsl()) QSKIP("no TLS here");
     // The local certificate is trusted as every other client socket trusts
     // the system's: through the process's default configuration.
@@ -265,7 +275,7 @@ void TestHttpSession::answers_data()
     QTest::addColumn<int>("ending");
     QTest::addColumn<int>("plainRequests");
     QTest::addColumn<int>("secureRequests");
-    QTest::addColumn<bool>("quick");  // well inside the deadline, whatever comes after
+    QTest::addColumn<bool>("quick");  // ended by the cap or the framing, not the deadline
 
     const QByteArray plain = m_plain.base();
     const QByteArray secure = m_secure.base();
@@ -512,17 +522,15 @@ void TestHttpSession::answers()
 
     // Straight to the servers, whatever proxy the machine running the test names.
     HttpSession session("Agent-Test", HttpProxy());
-    qint64 elapsed = 0;
-    const std::optional<HttpSession::Answer> got = ask(session, url, &elapsed);
-    QVERIFY(got);
+    if (quick) session.SetDeadline(kNoDeadlineMs);
+    const std::optional<HttpSession::Answer> got = ask(session, url);
+    QVERIFY2(got, "never answered");
 
     QCOMPARE(got->status, status);
     QCOMPARE(got->body, body);
     QCOMPARE(int(got->ending), ending);
     QCOMPARE(m_plain.paths.size(), plainRequests);
     QCOMPARE(m_secure.paths.size(), secureRequests);
-    if (quick)
-        QVERIFY2(elapsed < HttpSession::kDeadlineMs / 2, qPrintable(QString::number(elapsed)));
     // The client keeps no connection.
     QTRY_COMPARE(m_plain.open() + m_secure.open(), 0);
 }
@@ -558,6 +566,7 @@ void TestHttpSession::throughAProxy_data()
     const int broken = int(HttpSession::Ending::Broken);
     const B askedInFull{"GET " + plain + "/v HTTP/1.1"};
     const B tunnel{"CONNECT " + secureAt + " HTTP/1.1"};
+    const QByteArray unnamed = m_unnamed.base();
 
     const auto row = [](const char* name) -> QTestData& { return QTest::newRow(name); };
     row("http_proxy: the whole address asked of it")
@@ -579,6 +588,15 @@ void TestHttpSession::throughAProxy_data()
     row("HTTPS_PROXY") << defaults << QStringList{u"HTTPS_PROXY={proxy}"_s} << secure + "/v"
                        << Replies{} << secureV << 200 << version << whole << tunnel << B{}
                        << B{"/v"};
+    // The site's certificate is checked against the site's name, never the
+    // proxy's, which the certificate may hold instead.
+    row("https_proxy by name: the site's certificate checked for the site")
+        << defaults << QStringList{u"https_proxy=http://{proxy by name}"_s} << secure + "/v"
+        << Replies{} << secureV << 200 << version << whole << tunnel << B{} << B{"/v"};
+    row("https_proxy by name: a certificate for the proxy's name alone refused")
+        << defaults << QStringList{u"https_proxy=http://{proxy by name}"_s} << unnamed + "/v"
+        << Replies{} << Replies{} << 0 << QByteArray() << broken
+        << B{"CONNECT " + unnamed.mid(8) + " HTTP/1.1"} << B{} << B{};
     row("http_proxy alone: https goes straight")
         << defaults << QStringList{u"http_proxy={proxy}"_s} << secure + "/v" << Replies{} << secureV
         << 200 << version << whole << B{} << B{} << B{"/v"};
@@ -662,18 +680,20 @@ void TestHttpSession::throughAProxy()
         proxy.emplace(config);
         QVERIFY2(proxy->Start(&errors), qPrintable(errors));
     }
+    m_unnamed.paths.clear();
     QProcessEnvironment environment;
     for (QString variable : std::as_const(env)) {
         variable.replace(u"{proxy}"_s, u"127.0.0.1:%1"_s.arg(proxy ? proxy->Port() : 0));
+        variable.replace(u"{proxy by name}"_s, u"localhost:%1"_s.arg(proxy ? proxy->Port() : 0));
         variable.replace(u"{fake}"_s, u"127.0.0.1:%1"_s.arg(m_plain.serverPort()));
         environment.insert(variable.section(u'=', 0, 0), variable.section(u'=', 1));
     }
 
+    // Every answer here ends by what the proxy or the server sends.
     HttpSession session("Agent-Test", HttpProxy::fromEnvironment(environment));
-    qint64 elapsed = 0;
-    const std::optional<HttpSession::Answer> got = ask(session, url, &elapsed);
-    QVERIFY(got);
-    QVERIFY2(elapsed < HttpSession::kDeadlineMs / 2, qPrintable(QString::number(elapsed)));
+    session.SetDeadline(kNoDeadlineMs);
+    const std::optional<HttpSession::Answer> got = ask(session, url);
+    QVERIFY2(got, "never answered");
 
     QCOMPARE(got->status, status);
     QCOMPARE(got->body, body);
@@ -681,7 +701,46 @@ void TestHttpSession::throughAProxy()
     QCOMPARE(m_plain.paths, plainPaths);
     QCOMPARE(m_secure.paths, securePaths);
     if (proxy) QCOMPARE(proxy->Requests(), proxied);
+    QCOMPARE(m_unnamed.paths, QList<QByteArray>{});
     QTRY_COMPARE(m_plain.open() + m_secure.open(), 0);
+}
+
+void TestHttpSession::noProxyNames_data()
+{
+    QTest::addColumn<QString>("noProxy");
+    QTest::addColumn<QString>("url");
+    QTest::addColumn<bool>("bypassed");
+    const auto row = [](const char* name, const char* noProxy, const char* url, bool bypassed) {
+        QTest::newRow(name) << QString::fromLatin1(noProxy) << QString::fromLatin1(url) << bypassed;
+    };
+    row("the name itself", "example.org", "http://example.org/v", true);
+    row("a name under it", "example.org", "http://www.example.org/v", true);
+    row("a name that only ends as it does", "example.org", "http://badexample.org/v", false);
+    row("a name above it", "www.example.org", "http://example.org/v", false);
+    row("a leading dot", ".example.org", "http://www.example.org/v", true);
+    row("a leading dot, a name that only ends as it does", ".example.org",
+        "http://badexample.org/v", false);
+    row("a leading star", "*.example.org", "http://www.example.org/v", true);
+    row("a leading star, a name that only ends as it does", "*.example.org",
+        "http://badexample.org/v", false);
+    row("capitals", "EXAMPLE.org", "http://WWW.example.ORG/v", true);
+    row("a name and its port", "example.org:8080", "http://www.example.org:8080/v", true);
+    row("a name and another port", "example.org:8080", "http://www.example.org/v", false);
+    row("among others", "localhost, example.org ,10.0.0.0/8", "http://www.example.org/v", true);
+}
+
+// Which names no_proxy covers: the name and those under it, never one that
+// merely ends with the same letters.
+void TestHttpSession::noProxyNames()
+{
+    QFETCH(QString, noProxy);
+    QFETCH(QString, url);
+    QFETCH(bool, bypassed);
+    QProcessEnvironment env;
+    env.insert(u"http_proxy"_s, u"127.0.0.1:3128"_s);
+    env.insert(u"no_proxy"_s, noProxy);
+    const HttpProxy::Route route = HttpProxy::fromEnvironment(env).routeFor(QUrl(url));
+    QCOMPARE(route.kind, bypassed ? HttpProxy::Route::Direct : HttpProxy::Route::Proxy);
 }
 
 QUILLON_TEST_MAIN(TestHttpSession)

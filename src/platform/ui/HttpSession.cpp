@@ -53,7 +53,7 @@ void HttpSession::Get(const QUrl& url, Headers headers, Done done)
     m_headers = std::move(headers);
     m_done = std::move(done);
     m_nRedirects = 0;
-    m_deadline.start(kDeadlineMs);
+    m_deadline.start(m_nDeadlineMs);
     if (!isWebScheme(url.scheme()) || url.host().isEmpty() || !Connect(url)) {
         // Still later, as for every other ending; an abort before then cancels it.
         m_deadline.start(0);

@@ -62,6 +62,8 @@ public:
     void Get(const QUrl& url, Headers headers, Done done);
     // Ends the request under way without calling its done.
     void Abort();
+    // The time a request started next has in all; kDeadlineMs unless set.
+    void SetDeadline(int ms) { m_nDeadlineMs = ms; }
 
 private:
     // False when the address cannot be reached (its proxy is unusable).
@@ -95,6 +97,7 @@ private:
     Done m_done;
     QUrl m_url;
     QTimer m_deadline;
+    int m_nDeadlineMs = kDeadlineMs;
     QPointer<QTcpSocket> m_socket;
     int m_nRedirects = 0;
 
