@@ -23,6 +23,7 @@
 #include "platform/ui/ChildPopup.h"
 #include "platform/ui/HtmlView.h"
 #include "platform/ui/KeyRouter.h"
+#include "platform/ui/PageFileReply.h"
 #include "platform/ui/WindowMessages.h"
 
 using namespace Qt::StringLiterals;
@@ -49,10 +50,8 @@ QString unreadablePage()
 {
     QFile file;
     errno = 0;
-    RegularFile::Status status = RegularFile::open(file, pagePath());
+    const RegularFile::Status status = PageFileReply::OpenFile(file, pagePath());
     const int errnum = errno;
-    if (status == RegularFile::Ok && file.size() > RegularFile::kMaxBytes)
-        status = RegularFile::TooLarge;
     return status == RegularFile::Ok ? QString() : RegularFile::reasonText(status, errnum);
 }
 

@@ -1,6 +1,8 @@
+#include <unistd.h>
 #include <QAbstractEventDispatcher>
 #include <QElapsedTimer>
 #include <QtTest>
+#include <cerrno>
 #include <limits>
 
 #include "AppFixture.h"
@@ -27,6 +29,7 @@
 #include "engine/CHelpDlg.h"
 #include "platform/base/Gbk.h"
 #include "platform/base/MsgBox.h"
+#include "platform/base/RegularFile.h"
 #include "platform/base/TextFile.h"
 #include "platform/ui/HtmlView.h"
 #include "platform/ui/WindowMessages.h"
@@ -951,17 +954,29 @@ void TestExerPlayer::pageKeptFromQuestionToQuestion()
     QCOMPARE(view->evaluate(u"document.getElementById('tmno').value"_s).toString(), u"1"_s);
 }
 
+namespace {
+
+// Pages the web view is refused though they are regular files, as pageNotAFile's kinds.
+enum PlantedPage { Missing = -1, OthersLink = -2, SecondLink = -3, TenMiB = -4 };
+
+}  // namespace
+
 void TestExerPlayer::pageNotAFile_data()
 {
-    QTest::addColumn<int>("kind");  // a PlantedFile::Kind, or -1: nothing there
+    QTest::addColumn<int>("kind");  // a PlantedFile::Kind, or a PlantedPage
     QTest::addColumn<QString>("reason");
     const QString special = u"不是普通文件（而是管道、设备或套接字）"_s;
+    const QString refused = RegularFile::reasonText(RegularFile::Failed, EACCES);
     QTest::newRow("FIFO") << int(PlantedFile::Fifo) << special;
     QTest::newRow("link to /dev/zero") << int(PlantedFile::EndlessDevice) << special;
     QTest::newRow("socket") << int(PlantedFile::Socket) << special;
     QTest::newRow("folder") << int(PlantedFile::Folder) << u"同名的文件夹已存在"_s;
     QTest::newRow("100 MiB") << int(PlantedFile::Huge) << u"文件过大"_s;
-    QTest::newRow("missing") << -1 << u"文件不存在"_s;
+    QTest::newRow("missing") << int(Missing) << u"文件不存在"_s;
+    // Above what a page file may be, and within what other files may.
+    QTest::newRow("10 MiB") << int(TenMiB) << u"文件过大"_s;
+    QTest::newRow("another user's link") << int(OthersLink) << refused;
+    QTest::newRow("a second hard link") << int(SecondLink) << refused;
 }
 
 void TestExerPlayer::pageNotAFile()
@@ -971,16 +986,30 @@ void TestExerPlayer::pageNotAFile()
     // list is back, from which a start works once the page is there again.
     QFETCH(int, kind);
     QFETCH(QString, reason);
+    if (kind == OthersLink && geteuid() != 0) QSKIP("only root can give a link to another user");
     const QString page = Globals::DataPath(u"exerplay.htm"_s);
     const QString kept = page + u".kept"_s;
+    const QString other = page + u".other"_s;  // where a link leads, or its second name
     QVERIFY(QFile::rename(page, kept));
     const auto putBack = [&] {
         QFile::remove(page);
+        QFile::remove(other);
         QDir(page).removeRecursively();
         QFile::rename(kept, page);
     };
     auto restore = qScopeGuard(putBack);
     if (kind >= 0) QVERIFY(PlantedFile::Make(PlantedFile::Kind(kind), page));
+    if (kind == TenMiB) QVERIFY(PlantedFile::Make(PlantedFile::Huge, page, qint64(10) << 20));
+    if (kind == OthersLink) {
+        QVERIFY(QFile::copy(kept, other));
+        QVERIFY(QFile::link(other, page));
+        QCOMPARE(::lchown(QFile::encodeName(page).constData(), 65534, 65534), 0);
+    }
+    if (kind == SecondLink) {
+        QVERIFY(QFile::copy(kept, page));
+        QCOMPARE(::link(QFile::encodeName(page).constData(), QFile::encodeName(other).constData()),
+                 0);
+    }
     // As at the program's start: the player's view has not shown its page.
     player()->View()->navigate(u"about:blank"_s);
     QVERIFY(player()->View()->waitForLoaded());
@@ -1008,7 +1037,7 @@ void TestExerPlayer::pageNotAFile()
     QVERIFY(m_main->m_pLeftHtmlDlg->isVisible());
     QVERIFY(!player()->isVisible());
     QVERIFY(!Globals::m_pCurrentFrameMgr);
-    if (kind != -1 && kind != PlantedFile::Folder && kind != PlantedFile::Huge) {
+    if (kind >= 0 && kind != PlantedFile::Folder && kind != PlantedFile::Huge) {
         QVERIFY(log.open(QIODevice::ReadOnly) && log.seek(traced));
         QVERIFY(Gbk::decode(log.readAll()).contains(page + u" 不是普通文件"_s));
     }

@@ -2,8 +2,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <QImage>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <atomic>
+#include <memory>
+#include <thread>
 
 #include "PlantedFile.h"
 #include "SwapLoop.h"
@@ -32,9 +36,20 @@ private slots:
     void fileSwappedWhileLoadingHoldsNoThread();
     void largeFilesComeWhole_data();
     void largeFilesComeWhole();
+    void replyReadAsTheEngineDoes_data();
+    void replyReadAsTheEngineDoes();
+    void rangesComeAsAsked_data();
+    void rangesComeAsAsked();
 
 private:
     void make(PlantedFile::Kind kind, const QString& path);
+    // n bytes of a pattern where every offset of a large file differs from
+    // its neighbours and from the same offset of the pieces around it.
+    static QByteArray patterned(qint64 n);
+    // Shows in view a page of a folder of its own (makePage) beside the file
+    // `name` holding bytes.
+    static bool showPageBeside(const QString& folder, const QString& name, const QByteArray& bytes,
+                               HtmlView& view);
     static bool makePage(const QString& folder, const QByteArray& page);
     static bool fifoHasReader(const QString& path);
     QTemporaryDir m_dir;
@@ -266,22 +281,11 @@ void TestPageFiles::largeFilesComeWhole()
     QFETCH(qint64, bytes);
     QFETCH(int, requests);
     const QString folder = m_dir.filePath(QString::fromLatin1(QTest::currentDataTag()));
-    QVERIFY(makePage(folder, "<html><body><p id=\"t\">text</p></body></html>"));
-    QByteArray content(bytes, Qt::Uninitialized);
+    const QByteArray content = patterned(bytes);
     quint32 sum = 0;
-    for (qint64 i = 0; i < bytes; ++i) {
-        content[i] = char((i * 7 + i / 4099) & 0xff);
-        sum = sum * 31 + quint8(content[i]);
-    }
-    QFile file(folder + "/big.bin");
-    QVERIFY(file.open(QIODevice::WriteOnly) && file.write(content) == bytes);
-    file.close();
-
+    for (const char c : content) sum = sum * 31 + quint8(c);
     HtmlView view;
-    view.resize(400, 300);
-    view.show();
-    view.navigate(folder + "/page.htm");
-    QVERIFY(view.waitForLoaded(15000));
+    QVERIFY(showPageBeside(folder, "big.bin", content, view));
     view.evaluate(QStringLiteral(
                       "window.__sums = null; Promise.all(Array.from({length: %1}, function(_, n) {"
                       " return new Promise(function(done) { const x = new XMLHttpRequest();"
@@ -305,6 +309,154 @@ void TestPageFiles::largeFilesComeWhole()
     QStringList expected;
     for (int i = 0; i < requests; ++i) expected << one;
     QCOMPARE(sums, expected.join(u','));
+}
+
+QByteArray TestPageFiles::patterned(qint64 n)
+{
+    QByteArray bytes(n, Qt::Uninitialized);
+    for (qint64 i = 0; i < n; ++i) bytes[i] = char((i * 7 + i / 4099) & 0xff);
+    return bytes;
+}
+
+bool TestPageFiles::showPageBeside(const QString& folder, const QString& name,
+                                   const QByteArray& bytes, HtmlView& view)
+{
+    QFile file(folder + u'/' + name);
+    if (!makePage(folder, "<html><body><p id=\"t\">text</p></body></html>") ||
+        !file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        return false;
+    file.close();
+    view.resize(400, 300);
+    view.show();
+    view.navigate(folder + "/page.htm");
+    return view.waitForLoaded(15000);
+}
+
+void TestPageFiles::replyReadAsTheEngineDoes_data()
+{
+    QTest::addColumn<qint64>("cutTo");  // -1: the file stays whole
+    QTest::addColumn<qint64>("from");   // where the engine seeks to (a range's first byte)
+    QTest::addColumn<qint64>("end");    // past a range's last byte; -1: no range
+    const qint64 piece = PageFileReply::kPieceBytes;
+    const qint64 none = -1;
+    QTest::newRow("cut to nothing") << qint64(0) << qint64(0) << none;
+    QTest::newRow("cut inside the second piece") << piece + piece / 2 << qint64(0) << none;
+    QTest::newRow("a range in the first piece") << none << qint64(100) << qint64(200);
+    QTest::newRow("a range into the second piece") << none << qint64(65000) << qint64(66001);
+    QTest::newRow("a range past the first piece") << none << qint64(150000) << qint64(150100);
+    QTest::newRow("a range to the end") << none << qint64(150000) << 3 * piece + 123;
+}
+
+// A reply read as the engine reads one: what the reply says it holds is what
+// can be read at once, and asking never waits; a file cut short by someone
+// once its first piece is held ends where it ends now; a range comes from its
+// first byte to its end and no further, however the reads fall.
+void TestPageFiles::replyReadAsTheEngineDoes()
+{
+    QFETCH(qint64, cutTo);
+    QFETCH(qint64, from);
+    QFETCH(qint64, end);
+    const qint64 piece = PageFileReply::kPieceBytes;
+    const QByteArray content = patterned(3 * piece + 123);
+    const QString path = m_dir.filePath(QString::fromLatin1(QTest::currentDataTag()) + ".bin");
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly) && file.write(content) == content.size());
+    file.close();
+
+    auto owned = std::make_unique<PageFileReply>(path);
+    PageFileReply& reply = *owned;
+    QSignalSpy opened(&reply, &PageFileReply::opened);
+    QVERIFY(opened.wait(30000));
+    QVERIFY(!opened.first().first().toByteArray().isEmpty());  // read, of some type
+    QCOMPARE(reply.size(), content.size());
+    // Asked on a thread of its own: a reply that waits on itself never
+    // answers, and is then left to that thread.
+    const auto available = std::make_shared<std::atomic<qint64>>(-1);
+    std::thread([&reply, available] { *available = reply.bytesAvailable(); }).detach();
+    if (!QTest::qWaitFor([&] { return *available >= 0; }, 30000)) {
+        owned.release();
+        QFAIL("bytesAvailable() never returned");
+    }
+    QCOMPARE(qint64(*available), piece);
+    if (cutTo >= 0) QVERIFY(QFile::resize(path, cutTo));
+    // As the engine answers a range: its end told, then a seek to its start.
+    if (end >= 0) reply.endAt(end);
+    QVERIFY(reply.seek(from));
+
+    QByteArray read;
+    char buffer[16384];
+    while (!reply.atEnd()) {
+        // Read as the engine does once told there is more; a reply that has
+        // nothing and will never have more hangs the request.
+        QTRY_VERIFY2_WITH_TIMEOUT(reply.bytesAvailable() > 0 || reply.atEnd(),
+                                  "the reply neither ended nor brought more", 30000);
+        const qint64 n = reply.read(buffer, sizeof buffer);
+        QVERIFY(n >= 0);
+        read.append(buffer, n);
+    }
+    QCOMPARE(read, cutTo >= 0 ? content.left(qMax(piece, cutTo)) : content.mid(from, end - from));
+}
+
+void TestPageFiles::rangesComeAsAsked_data()
+{
+    QTest::addColumn<qint64>("bytes");
+    QTest::addColumn<QString>("range");
+    QTest::addColumn<qint64>("first");  // -1: refused
+    QTest::addColumn<qint64>("last");
+    const qint64 large = 3 * PageFileReply::kPieceBytes + 123;
+    QTest::newRow("a small file") << qint64(20) << "bytes=10-14" << qint64(10) << qint64(14);
+    QTest::newRow("a small file, to its end")
+        << qint64(20) << "bytes=10-" << qint64(10) << qint64(19);
+    QTest::newRow("in the first piece") << large << "bytes=100-199" << qint64(100) << qint64(199);
+    QTest::newRow("from the first piece into the second")
+        << large << "bytes=65000-66000" << qint64(65000) << qint64(66000);
+    QTest::newRow("past the first piece")
+        << large << "bytes=150000-150099" << qint64(150000) << qint64(150099);
+    QTest::newRow("past the first piece, to the end")
+        << large << "bytes=150000-" << qint64(150000) << large - 1;
+    QTest::newRow("from the start") << large << "bytes=0-" << qint64(0) << large - 1;
+    // The engine would name the last ten bytes and hand over the first.
+    QTest::newRow("the last bytes") << qint64(20) << "bytes=-10" << qint64(-1) << qint64(-1);
+    QTest::newRow("past the end") << qint64(20) << "bytes=30-40" << qint64(-1) << qint64(-1);
+}
+
+// A range asked for through the engine comes as its answer names it: the
+// bytes of that range, or none at all.
+void TestPageFiles::rangesComeAsAsked()
+{
+    QFETCH(qint64, bytes);
+    QFETCH(QString, range);
+    QFETCH(qint64, first);
+    QFETCH(qint64, last);
+    const QString folder = m_dir.filePath(QString::fromLatin1(QTest::currentDataTag()));
+    const QByteArray content = patterned(bytes);
+    HtmlView view;
+    QVERIFY(showPageBeside(folder, "data.bin", content, view));
+    view.evaluate(
+        QStringLiteral(
+            "window.__got = null; const x = new XMLHttpRequest();"
+            " x.open('GET', 'data.bin'); x.setRequestHeader('Range', '%1');"
+            " x.responseType = 'arraybuffer'; x.onload = function() {"
+            " window.__got = x.status + ' ' + (x.getResponseHeader('Content-Range') || '')"
+            " + ' ' + Array.from(new Uint8Array(x.response)).join(','); };"
+            " x.onerror = function() { window.__got = 'error'; }; x.send(); true")
+            .arg(range));
+    QString got;
+    QVERIFY(HtmlView::spinUntil(
+        [&] {
+            got = view.evaluate("window.__got").toString();
+            return !got.isEmpty();
+        },
+        30000));
+    if (first < 0) {
+        QVERIFY2(got == "error" || (!got.startsWith("206") && !got.startsWith("200")),
+                 qPrintable(got));
+        return;
+    }
+    QStringList expected;
+    for (qint64 i = first; i <= last; ++i) expected << QString::number(quint8(content[i]));
+    QCOMPARE(got, QStringLiteral("206 bytes %1-%2/%3 ").arg(first).arg(last).arg(bytes) +
+                      expected.join(u','));
 }
 
 QUILLON_TEST_MAIN(TestPageFiles)

@@ -4,9 +4,11 @@
 #include <QMimeDatabase>
 #include <QMimeType>
 #include <QMutex>
+#include <QRegularExpression>
 #include <QThreadPool>
 #include <QWebEngineUrlRequestJob>
 #include <deque>
+#include <utility>
 
 #include "platform/base/RegularFile.h"
 
@@ -15,11 +17,13 @@ struct PageFileReply::State {
     QMutex mutex;
     PageFileReply* reply = nullptr;  // none once the reply goes
     QString path;
-    QByteArray type;  // by the name; empty when the name tells nothing
-    QFile file;       // only the one reading task of the moment touches it
-    QByteArray held;  // read and not yet taken by the engine
-    qint64 size = 0;  // the bytes to hand over: the file's size at the open
-    qint64 left = 0;  // of those, not yet read
+    QByteArray type;     // by the name; empty when the name tells nothing
+    QFile file;          // only the one reading task of the moment touches it
+    QByteArray held;     // read and not yet taken by the engine
+    qint64 size = 0;     // the file's size at the open
+    qint64 end = 0;      // where the bytes to hand over end: the size, or a range's end
+    qint64 left = 0;     // of those, not yet read
+    qint64 skipTo = -1;  // where the next read starts, when a seek moved it
     bool reading = false;
     bool started = false;  // the file was opened, or could not be
     bool done = false;     // nothing more to read: all read, or a read failed
@@ -89,10 +93,21 @@ void release(qint64 bytes)
 
 }  // namespace
 
+RegularFile::Status PageFileReply::OpenFile(QFile& file, const QString& path)
+{
+    const RegularFile::Status status =
+        RegularFile::open(file, path, QIODevice::ReadOnly, RegularFile::OwnLinks);
+    if (status != RegularFile::Ok || file.size() <= kMaxBytes) return status;
+    file.close();
+    return RegularFile::TooLarge;
+}
+
 // With a piece of room taken: opens the file the first time, then reads its
 // next piece and tells the reply.
 void PageFileReply::readPiece(const std::shared_ptr<State>& state)
 {
+    qint64 left = 0;
+    qint64 skipTo = -1;
     {
         QMutexLocker lock(&state->mutex);
         if (state->closed) {
@@ -101,15 +116,16 @@ void PageFileReply::readPiece(const std::shared_ptr<State>& state)
             release(PageFileReply::kPieceBytes);
             return;
         }
+        left = state->left;
+        skipTo = std::exchange(state->skipTo, -1);
     }
     const bool first = !state->started;
     bool ok = true;
-    qint64 left = state->left;
     if (first) {
-        ok = RegularFile::open(state->file, state->path, QIODevice::ReadOnly,
-                               RegularFile::OwnLinks) == RegularFile::Ok;
+        ok = OpenFile(state->file, state->path) == RegularFile::Ok;
         left = ok ? state->file.size() : 0;
-        ok = ok && left <= PageFileReply::kMaxBytes;
+    } else if (skipTo >= 0) {
+        ok = state->file.seek(skipTo);
     }
     QByteArray piece;
     if (ok) {
@@ -127,7 +143,7 @@ void PageFileReply::readPiece(const std::shared_ptr<State>& state)
     release(PageFileReply::kPieceBytes - piece.size());
 
     QMutexLocker lock(&state->mutex);
-    if (first) state->size = left;
+    if (first) state->size = state->end = left;
     state->started = true;
     state->reading = false;
     state->left = left - piece.size();
@@ -146,7 +162,7 @@ void PageFileReply::readPiece(const std::shared_ptr<State>& state)
     // The reply cannot go while the lock is held.
     if (first)
         QMetaObject::invokeMethod(
-            reply, [reply, type, ok] { reply->opened(ok ? type : QByteArray()); },
+            reply, [reply, type, ok] { emit reply->opened(ok ? type : QByteArray()); },
             Qt::QueuedConnection);
     else
         emit reply->readyRead();
@@ -154,26 +170,81 @@ void PageFileReply::readPiece(const std::shared_ptr<State>& state)
 
 void PageFileReply::start(QWebEngineUrlRequestJob* job, const QString& path)
 {
-    auto* reply = new PageFileReply(job);
+    QByteArray range;  // null: none asked for
+    const QMap<QByteArray, QByteArray> headers = job->requestHeaders();
+    for (auto it = headers.cbegin(); it != headers.cend(); ++it)
+        if (it.key().compare("range", Qt::CaseInsensitive) == 0) range = it.value();
+    auto* reply = new PageFileReply(path);
+    // The engine reads the reply on a thread of its own until the job goes.
+    connect(job, &QObject::destroyed, reply, &QObject::deleteLater);
+    connect(reply, &PageFileReply::opened, job, [job, reply, range](const QByteArray& type) {
+        if (type.isEmpty())
+            // What the engine made of a missing file before.
+            job->fail(QWebEngineUrlRequestJob::UrlNotFound);
+        else if (range.isNull())
+            job->reply(type, reply);
+        else if (const qint64 end = rangeEnd(range, reply->size()); end < 0)
+            job->fail(QWebEngineUrlRequestJob::RequestFailed);
+        else {
+            // The engine reads on past a range's end once the range came
+            // in more than one read.
+            reply->endAt(end);
+            job->reply(type, reply);
+        }
+    });
+}
+
+qint64 PageFileReply::rangeEnd(const QByteArray& range, qint64 size)
+{
+    // One range that starts within the file: the engine answers the last
+    // bytes ("bytes=-N") with the file's first, and takes the whole program
+    // down on a range that starts past its end.
+    static const QRegularExpression form(QStringLiteral("^bytes=([0-9]{1,18})-([0-9]{0,18})$"),
+                                         QRegularExpression::CaseInsensitiveOption);
+    QByteArray compact = range;
+    compact.replace(' ', "").replace('\t', "");
+    const QRegularExpressionMatch match = form.match(QString::fromLatin1(compact));
+    if (!match.hasMatch()) return -1;
+    const qint64 first = match.captured(1).toLongLong();
+    const qint64 last =
+        match.captured(2).isEmpty() ? size - 1 : qMin(size - 1, match.captured(2).toLongLong());
+    return first < size && last >= first ? last + 1 : -1;
+}
+
+void PageFileReply::endAt(qint64 end)
+{
+    qint64 dropped = 0;
+    {
+        State& s = *m_state;
+        QMutexLocker lock(&s.mutex);
+        end = qBound(qint64(0), end, s.end);
+        const qint64 readTo = s.end - s.left;  // the file's bytes before it are read
+        if (readTo > end) {
+            dropped = qMin(readTo - end, qint64(s.held.size()));
+            s.held.chop(dropped);
+        }
+        s.left = qMax(qint64(0), end - readTo);
+        s.end = end;
+        if (s.left == 0) s.done = true;
+    }
+    release(dropped);
+}
+
+PageFileReply::PageFileReply(const QString& path, QObject* parent)
+    : QIODevice(parent), m_state(std::make_shared<State>())
+{
+    m_state->reply = this;
     // The type by the name alone, as the engine tells it for a local file (a
     // page that starts as XHTML is still read as HTML); no character set, so
     // that a page's own declaration, or else the view's default, decides as
     // before. A name that tells nothing leaves it to the content.
     static const QMimeDatabase types;
     const QMimeType mime = types.mimeTypeForFile(path, QMimeDatabase::MatchExtension);
-    reply->m_state->path = path;
-    if (!mime.isDefault()) reply->m_state->type = mime.name().toLatin1();
-    reply->m_state->reading = true;
-    requestPiece(reply->m_state);
-}
-
-PageFileReply::PageFileReply(QWebEngineUrlRequestJob* job)
-    : m_job(job), m_state(std::make_shared<State>())
-{
-    m_state->reply = this;
-    // The engine reads the reply on a thread of its own until the job goes.
-    connect(job, &QObject::destroyed, this, &QObject::deleteLater);
+    m_state->path = path;
+    if (!mime.isDefault()) m_state->type = mime.name().toLatin1();
+    m_state->reading = true;
     QIODevice::open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+    requestPiece(m_state);
 }
 
 PageFileReply::~PageFileReply()
@@ -181,16 +252,6 @@ PageFileReply::~PageFileReply()
     close();
     QMutexLocker lock(&m_state->mutex);
     m_state->reply = nullptr;
-}
-
-void PageFileReply::opened(const QByteArray& type)
-{
-    if (!m_job) return;
-    if (type.isEmpty())
-        // What the engine made of a missing file before.
-        m_job->fail(QWebEngineUrlRequestJob::UrlNotFound);
-    else
-        m_job->reply(type, this);
 }
 
 bool PageFileReply::atEnd() const
@@ -201,8 +262,44 @@ bool PageFileReply::atEnd() const
 
 qint64 PageFileReply::bytesAvailable() const
 {
+    // Unbuffered: the device itself holds nothing more.
     QMutexLocker lock(&m_state->mutex);
-    return m_state->held.size() + QIODevice::bytesAvailable();
+    return m_state->held.size();
+}
+
+bool PageFileReply::seek(qint64 pos)
+{
+    if (pos == QIODevice::pos()) return true;
+    State& s = *m_state;
+    QMutexLocker lock(&s.mutex);
+    if (pos < 0 || pos > s.end || !s.started || s.closed) return false;
+    const qint64 heldFrom = s.end - s.left - s.held.size();
+    qint64 dropped = 0;
+    if (pos >= heldFrom && pos <= heldFrom + s.held.size()) {
+        dropped = pos - heldFrom;
+        s.held.remove(0, dropped);
+    } else if (!s.reading && !s.done) {
+        // The file is open and no piece is on its way: the next starts there.
+        dropped = s.held.size();
+        s.held.clear();
+        s.skipTo = pos;
+        s.left = s.end - pos;
+    } else {
+        // Other bytes than those asked for would be taken for them: the
+        // request fails instead.
+        dropped = s.held.size();
+        s.held.clear();
+        s.done = s.failed = true;
+        lock.unlock();
+        release(dropped);
+        return false;
+    }
+    const bool next = !s.done && !s.reading && s.held.size() < kPieceBytes;
+    if (next) s.reading = true;
+    lock.unlock();
+    release(dropped);
+    if (next) requestPiece(m_state);
+    return QIODevice::seek(pos);
 }
 
 qint64 PageFileReply::size() const

@@ -1,18 +1,19 @@
 #pragma once
 
 #include <QIODevice>
-#include <QPointer>
 #include <memory>
 
+#include "platform/base/RegularFile.h"
+
+class QFile;
 class QWebEngineUrlRequestJob;
 
 // A page file on its way to the web engine, read off the interface thread:
-// opened on a reading thread (as a regular file of at most kMaxBytes, through
-// no link another user owns), then handed to the engine, which reads it on a
-// thread of its own as the pieces come. Each file holds at most two pieces
-// of kPieceBytes at once, and all files together at most kHeldBytes; a piece
-// is read only when the engine has taken the one before. A file that cannot
-// be read so is the engine's missing file.
+// opened on a reading thread (OpenFile), then handed to the engine, which
+// reads it on a thread of its own as the pieces come. Each file holds at most
+// two pieces of kPieceBytes at once, and all files together at most
+// kHeldBytes; a piece is read only when the engine has taken the one before.
+// A file that cannot be read so is the engine's missing file.
 class PageFileReply : public QIODevice {
     Q_OBJECT
 public:
@@ -23,17 +24,36 @@ public:
     static constexpr qint64 kPieceBytes = qint64(64) << 10;
     static constexpr qint64 kHeldBytes = qint64(4) << 20;
 
-    // Answers job with the file at path, or fails it as missing; on the
-    // interface thread. The reply goes with the job.
-    static void start(QWebEngineUrlRequestJob* job, const QString& path);
+    // Opens path as a page file is served: a regular file of at most
+    // kMaxBytes with one link, reached through no link another user owns.
+    // The status otherwise, errno telling a failed one's reason. Whoever asks
+    // whether a page can be shown asks this.
+    static RegularFile::Status OpenFile(QFile& file, const QString& path);
 
+    // Answers job with the file at path, or fails it as missing; on the
+    // interface thread. The reply goes with the job. A request for a range
+    // gets the range (rangeEnd), or fails.
+    static void start(QWebEngineUrlRequestJob* job, const QString& path);
+    // Where the range a request's Range header names in a file of size bytes
+    // ends (past its last byte), when the engine answers it with that range
+    // read from the reply: one range, "bytes=first-[last]", that starts
+    // within the file; -1 for any other.
+    static qint64 rangeEnd(const QByteArray& range, qint64 size);
+
+    // Starts reading the file at path; opened tells how the open went.
+    explicit PageFileReply(const QString& path, QObject* parent = nullptr);
     ~PageFileReply() override;
 
-    // Read as a file of known size, from its start: the engine takes a
-    // sequential device that has nothing at the moment for one at its end.
+    // Nothing of the file from end on is handed over (the end of a range).
+    void endAt(qint64 end);
+
+    // Read as a file of known size: the engine takes a sequential device that
+    // has nothing at the moment for one at its end. A seek (a range asked
+    // for) drops what is held before it, or reads again from there.
     bool isSequential() const override { return false; }
-    bool seek(qint64 pos) override { return pos == QIODevice::pos(); }
+    bool seek(qint64 pos) override;
     bool atEnd() const override;
+    // What is held, read and not yet taken.
     qint64 bytesAvailable() const override;
     qint64 size() const override;
     void close() override;
@@ -42,15 +62,15 @@ public:
     // On a reading thread: the file's next piece, the open first.
     static void readPiece(const std::shared_ptr<State>& state);
 
+signals:
+    // Once, on the reply's thread, when the file was opened and its first
+    // piece read: its type, or none when it cannot be read as a page file.
+    void opened(const QByteArray& type);
+
 protected:
     qint64 readData(char* data, qint64 maxSize) override;
     qint64 writeData(const char*, qint64) override { return -1; }
 
 private:
-    explicit PageFileReply(QWebEngineUrlRequestJob* job);
-
-    void opened(const QByteArray& type);
-
-    QPointer<QWebEngineUrlRequestJob> m_job;
     std::shared_ptr<State> m_state;
 };
