@@ -78,6 +78,9 @@ void TestPageReach::initTestCase()
     m_root.put(u"app/pf_blue/css/page.css"_s, "p { color: red }");
     m_root.put(u"app/cfg.ini"_s, "APPFOLDER");
     m_root.put(u"outside/secret.txt"_s, "OUTSIDE");
+    // Folders beside the data folder whose names start as its does.
+    m_root.put(u"app/pf_blue2/beside.txt"_s, "BESIDE");
+    m_root.put(u"app/pf_blue.old/beside.txt"_s, "BESIDE");
     m_root.put(u"app/pf_blue/page.htm"_s,
                "<html><head><link rel=\"stylesheet\" href=\"css/page.css\"></head>"
                "<body><p id=\"t\">page</p></body></html>");
@@ -129,6 +132,10 @@ void TestPageReach::readsStayInTheDataFolder_data()
     QTest::newRow("above the data folder") << m_root.file(u"app/cfg.ini"_s) << QString();
     QTest::newRow("up and out") << pages + u"/../../outside/secret.txt"_s << QString();
     QTest::newRow("outside") << m_root.file(u"outside/secret.txt"_s) << QString();
+    QTest::newRow("a folder beside it, its name and more")
+        << m_root.file(u"app/pf_blue2/beside.txt"_s) << QString();
+    QTest::newRow("a folder beside it, its name and an ending")
+        << m_root.file(u"app/pf_blue.old/beside.txt"_s) << QString();
     if (geteuid() == 0)
         QTest::newRow("another user's link") << pages + u"/planted.txt"_s << QString();
     QTest::newRow("environment") << u"/proc/self/environ"_s << QString();
@@ -177,62 +184,126 @@ void TestPageReach::readsStayInTheDataFolder()
 void TestPageReach::nothingLeavesThePage_data()
 {
     QTest::addColumn<QString>("script");  // {tcp} the TCP port, {udp} the UDP port
-    QTest::newRow("fetch") << u"await fetch('http://127.0.0.1:{tcp}/fetch').catch(e => 0);"_s;
-    QTest::newRow("fetch https") << u"await fetch('https://127.0.0.1:{tcp}/tls').catch(e => 0);"_s;
-    QTest::newRow("XMLHttpRequest")
-        << u"await new Promise(function(done){ const x = new XMLHttpRequest();"
-           " x.open('GET', 'http://127.0.0.1:{tcp}/xhr'); x.onloadend = done; x.send(); });"_s;
-    QTest::newRow("picture") << u"await new Promise(function(done){ const i = new Image();"
-                                " i.onload = i.onerror = done; i.src = "
-                                "'http://127.0.0.1:{tcp}/img'; });"_s;
-    QTest::newRow("beacon") << u"navigator.sendBeacon('http://127.0.0.1:{tcp}/beacon', 'x');"_s;
-    QTest::newRow("frame") << u"await new Promise(function(done){ const f = "
-                              "document.createElement('iframe'); f.onload = done;"
-                              " f.src = 'http://127.0.0.1:{tcp}/frame';"
-                              " document.body.appendChild(f); setTimeout(done, 3000); });"_s;
-    QTest::newRow("WebSocket") << u"await new Promise(function(done){ const w = new "
-                                  "WebSocket('ws://127.0.0.1:{tcp}/ws'); w.onopen = w.onerror ="
-                                  " w.onclose = done;"
-                                  " setTimeout(done, 3000); });"_s;
-    QTest::newRow("EventSource") << u"await new Promise(function(done){ const s = new "
-                                    "EventSource('http://127.0.0.1:{tcp}/es'); s.onopen = s.onerror"
-                                    " = function(){ s.close(); done(); }; });"_s;
-    QTest::newRow("prefetch") << u"const l = document.createElement('link'); l.rel = 'prefetch';"
-                                 " l.href = 'http://127.0.0.1:{tcp}/prefetch';"
-                                 " document.head.appendChild(l);"
-                                 " await new Promise(r => setTimeout(r, 1000));"_s;
-    // From the page, from a frame made empty and from one of its own.
+    QTest::addColumn<QString>("result");  // "none": the road is not there at all
+    const auto row = [](const char* name, const QString& script, const QString& result) {
+        QTest::newRow(name) << script << result;
+    };
+    const QString done = u"done"_s;
+    row("fetch", u"await fetch('http://127.0.0.1:{tcp}/fetch').catch(e => 0);"_s, done);
+    row("fetch https", u"await fetch('https://127.0.0.1:{tcp}/tls').catch(e => 0);"_s, done);
+    row("XMLHttpRequest",
+        u"await new Promise(function(done){ const x = new XMLHttpRequest();"
+        " x.open('GET', 'http://127.0.0.1:{tcp}/xhr'); x.onloadend = done; x.send(); });"_s,
+        done);
+    row("picture",
+        u"await new Promise(function(done){ const i = new Image();"
+        " i.onload = i.onerror = done; i.src = 'http://127.0.0.1:{tcp}/img'; });"_s,
+        done);
+    row("beacon", u"navigator.sendBeacon('http://127.0.0.1:{tcp}/beacon', 'x');"_s, done);
+    row("frame",
+        u"await new Promise(function(done){ const f = document.createElement('iframe');"
+        " f.onload = done; f.src = 'http://127.0.0.1:{tcp}/frame';"
+        " document.body.appendChild(f); setTimeout(done, 3000); });"_s,
+        done);
+    row("WebSocket",
+        u"await new Promise(function(done){ const w = new WebSocket('ws://127.0.0.1:{tcp}/ws');"
+        " w.onopen = w.onerror = w.onclose = done; setTimeout(done, 3000); });"_s,
+        done);
+    row("EventSource",
+        u"await new Promise(function(done){ const s = new "
+        "EventSource('http://127.0.0.1:{tcp}/es'); s.onopen = s.onerror"
+        " = function(){ s.close(); done(); }; });"_s,
+        done);
+    row("prefetch",
+        u"const l = document.createElement('link'); l.rel = 'prefetch';"
+        " l.href = 'http://127.0.0.1:{tcp}/prefetch'; document.head.appendChild(l);"
+        " await new Promise(r => setTimeout(r, 1000));"_s,
+        done);
+    // From the page and from every kind of frame a page can make: none of
+    // them has it. Should one have it all the same, it is used.
     const QString rtc =
-        u" const pc = new PC({iceServers: [{urls: 'stun:127.0.0.1:{udp}'},"
+        u" if (!PC) return 'none';"
+        " const pc = new PC({iceServers: [{urls: 'stun:127.0.0.1:{udp}'},"
         " {urls: 'turn:127.0.0.1:{tcp}?transport=tcp', username: 'u', credential: 'c'}]});"
         " pc.createDataChannel('out'); await pc.setLocalDescription(await pc.createOffer());"
         " await new Promise(function(done){ pc.onicegatheringstatechange = function(){"
         " if (pc.iceGatheringState == 'complete') done(); }; setTimeout(done, 5000); });"
         " pc.close();"_s;
+    // f: a frame in the page; %1 sets it up before it is added.
     const QString frame =
-        u" const f = document.createElement('iframe'); %1"
-        " document.body.appendChild(f); await new Promise(r => setTimeout(r,"
-        " 300)); const PC = f.contentWindow.RTCPeerConnection;"
-        " if (!PC) return 'none';"_s;
-    QTest::newRow("WebRTC") << u"const PC = window.RTCPeerConnection; if (!PC) return 'none';"_s +
-                                   rtc;
-    QTest::newRow("WebRTC, empty frame") << frame.arg(QString()) + rtc;
-    QTest::newRow("WebRTC, frame of its own") << frame.arg(u"f.srcdoc = '<p>x</p>';"_s) + rtc;
+        u"const f = document.createElement('iframe'); %1"
+        " const loaded = new Promise(r => f.onload = r);"
+        " document.body.appendChild(f);"_s;
+    const QString none = u"none"_s;
+    row("WebRTC", u"const PC = window.RTCPeerConnection;"_s + rtc, none);
+    row("WebRTC, an empty frame at once",
+        frame.arg(QString()) + u" const PC = f.contentWindow.RTCPeerConnection;"_s + rtc, none);
+    row("WebRTC, an empty frame once loaded",
+        frame.arg(QString()) + u" await loaded; const PC = f.contentWindow.RTCPeerConnection;"_s +
+            rtc,
+        none);
+    row("WebRTC, an empty frame by its index",
+        frame.arg(QString()) + u" const PC = window[0].webkitRTCPeerConnection;"_s + rtc, none);
+    row("WebRTC, a frame of its own",
+        frame.arg(u"f.srcdoc = '<p>x</p>';"_s) +
+            u" await loaded; const PC = f.contentWindow.RTCPeerConnection;"_s + rtc,
+        none);
+    row("WebRTC, the script of a frame of its own",
+        frame.arg(
+            u"f.srcdoc = '<script>parent.__PC = window.RTCPeerConnection;</' + 'script>';"_s) +
+            u" await loaded; const PC = window.__PC;"_s + rtc,
+        none);
+    row("WebRTC, an empty frame in an empty frame",
+        frame.arg(QString()) +
+            u" const g = f.contentDocument.createElement('iframe');"
+            " f.contentDocument.body.appendChild(g);"
+            " const PC = g.contentWindow.RTCPeerConnection;"_s +
+            rtc,
+        none);
+    row("WebRTC, an empty frame written into the page",
+        u"const d = document.createElement('div'); document.body.appendChild(d);"
+        " d.innerHTML = '<iframe></iframe>'; const PC = window[window.length - 1]"
+        ".RTCPeerConnection;"_s +
+            rtc,
+        none);
+    row("WebRTC, an empty frame loaded lazily",
+        frame.arg(u"f.loading = 'lazy';"_s) +
+            u" const PC = window[window.length - 1].RTCPeerConnection;"_s + rtc,
+        none);
+    row("WebRTC, an empty frame once the page was opened again",
+        u"document.open(); document.write('<body></body>'); document.close();"_s +
+            frame.arg(QString()) + u" const PC = window[0].RTCPeerConnection;"_s + rtc,
+        none);
+    row("WebRTC, a frame of a blob",
+        frame.arg(u"f.src = URL.createObjectURL(new Blob(['<p>x</p>'], {type: 'text/html'}));"_s) +
+            u" await loaded; const PC = f.contentWindow.RTCPeerConnection;"_s + rtc,
+        none);
+    row("WebRTC, the script of a frame of data",
+        frame.arg(u"f.src = 'data:text/html,<script>parent.postMessage(typeof RTCPeerConnection,"
+                  " \\'*\\')</' + 'script>'; const said = new Promise(r => window.onmessage ="
+                  " e => r(e.data));"_s) +
+            u" const kind = await said; if (kind == 'undefined') return 'none'; return kind;"_s,
+        none);
+    row("WebRTC, a page file in a frame",
+        frame.arg(u"f.src = 'page.htm';"_s) +
+            u" await loaded; const PC = f.contentWindow.RTCPeerConnection;"_s + rtc,
+        none);
 }
 
 // Every road out of a page to a server on this machine: nothing arrives.
 void TestPageReach::nothingLeavesThePage()
 {
     QFETCH(QString, script);
+    QFETCH(QString, result);
     LoopbackServer server;
-    const QString result = run(QString(script)
-                                   .replace(u"{tcp}"_s, QString::number(server.tcpPort()))
-                                   .replace(u"{udp}"_s, QString::number(server.udpPort())) +
-                               u" return 'done';"_s);
+    const QString ran = run(QString(script)
+                                .replace(u"{tcp}"_s, QString::number(server.tcpPort()))
+                                .replace(u"{udp}"_s, QString::number(server.udpPort())) +
+                            u" return 'done';"_s);
     // Whatever was sent has long arrived by now.
     HtmlView::spinUntil([] { return false; }, 500);
     QVERIFY2(server.log().isEmpty(), qPrintable(server.log().join(u"; "_s)));
-    QVERIFY2(result == u"done"_s || result == u"none"_s, qPrintable(result));
+    QCOMPARE(ran, result);
 }
 
 // A page that sends the view elsewhere stays where it is: nothing arrives.

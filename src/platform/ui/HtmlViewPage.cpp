@@ -1,5 +1,6 @@
 #include "HtmlViewPage.h"
 
+#include <QFile>
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
 
@@ -13,9 +14,11 @@ HtmlViewPage::HtmlViewPage(QObject* parent) : QWebEnginePage(parent)
     noRtc.setInjectionPoint(QWebEngineScript::DocumentCreation);
     noRtc.setWorldId(QWebEngineScript::MainWorld);
     noRtc.setRunsOnSubFrames(true);
-    noRtc.setSourceCode(
-        QStringLiteral("Object.getOwnPropertyNames(window).forEach(function(name) {"
-                       " if (/^(webkit)?RTC/.test(name)) delete window[name]; });"));
+    static const QString source = [] {
+        QFile file(QStringLiteral(":/quillon/nortc.js"));
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    }();
+    noRtc.setSourceCode(source);
     scripts().insert(noRtc);
 }
 
