@@ -29,6 +29,7 @@
 #include "platform/base/AppPaths.h"
 #include "platform/base/IniFile.h"
 #include "platform/base/MsgBox.h"
+#include "platform/ui/AltF4Watch.h"
 #include "platform/ui/FontMapper.h"
 #include "platform/ui/HtmlPage.h"
 #include "platform/ui/HtmlView.h"
@@ -113,6 +114,7 @@ CQuillonDlg::CQuillonDlg() : HtmlDialog(IDD, TopLevel)
     // Keys typed anywhere in the window reach the running question once; the
     // home page's own hook takes F1-F12 and Ctrl keys from the browser.
     KeyRouter::SetRoute(this, KeyRouter::Forward);
+    AltF4Watch::Guard(this, [this] { ForwardAltF4(); });
     HtmlView* view = View();
     view->setKeyHook([](int vk) { CFrameMgr::ForwardKey(vk); });
     view->bindValue(QStringLiteral("category"), &m_strCategory);
@@ -605,15 +607,27 @@ bool CQuillonDlg::ForwardCloseAsAltF4()
     // While F4 is held the window manager keeps the keyboard, and the program
     // counts as inactive, its recorded keys let go, from the grab's first
     // moments; F4's repeats then bring more close requests. Alt is still down
-    // all the while: the window system's own state says so.
-    if (!InputState::IsKeyDown(VirtualKey::Alt) &&
-        !(QGuiApplication::queryKeyboardModifiers() & Qt::AltModifier))
-        return false;
+    // all the while: the window system's own state says so (the raw key
+    // events on X, which need no round trip).
+    const bool altHeld =
+        InputState::IsKeyDown(VirtualKey::Alt) ||
+        (AltF4Watch::Active() ? AltF4Watch::AltHeld()
+                              : bool(QGuiApplication::queryKeyboardModifiers() & Qt::AltModifier));
+    if (!altHeld) return false;
+    ForwardAltF4();
+    return true;
+}
+
+void CQuillonDlg::ForwardAltF4()
+{
     CFrameMgr* run = Globals::m_pCurrentFrameMgr;
     const bool inPlayer = run && run->m_pOwner &&
                           (run->m_pOwner == m_pExerPlayDlg || run->m_pOwner == m_pTestPlayDlg);
-    if (inPlayer && run->m_pfnOnKeyDown) CFrameMgr::ForwardKey(VirtualKey::F1 + 3);
-    return true;
+    if (!inPlayer || !run->m_pfnOnKeyDown) return;
+    // The question reads the keys held as they were at the press: Alt and F4
+    // down, however late the window manager's close request came.
+    const int f4 = VirtualKey::F1 + 3;
+    InputState::WithKeysHeld({VirtualKey::Alt, f4}, [f4] { CFrameMgr::ForwardKey(f4); });
 }
 
 void CQuillonDlg::EndSession()
@@ -627,8 +641,9 @@ void CQuillonDlg::EndSession()
 void CQuillonDlg::closeEvent(QCloseEvent* e)
 {
     // Without a window manager Alt+F4 reaches the question as a key; with
-    // one, it may come as this close request. Either way it never closes the
-    // window.
+    // one, it comes as a close request, which AltF4Watch keeps from the window
+    // when the X server told of the press, and which arrives here otherwise.
+    // Either way it never closes the window.
     if (!m_bEnding && ForwardCloseAsAltF4()) {
         e->ignore();
         return;

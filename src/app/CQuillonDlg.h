@@ -72,11 +72,16 @@ public:
     // the full-screen layout and the lists their smaller heights.
     bool IsSmallScreen() const { return m_rcSaved.height() < 688; }
     // A window manager that takes Alt+F4 for itself turns the key into a close
-    // request of the active window. With Alt held that request is Alt+F4,
-    // which never closes the window: true is answered, and the key goes to
-    // the question running in a player, if one runs. Without Alt (a taskbar's
-    // close, a session's end) false: the close is the window's own.
+    // request of the active window. Those it made of a press the X server
+    // told of never reach this window or the test toolbar (AltF4Watch): the
+    // key goes to the question instead. Any other close request that arrives
+    // with Alt held is taken for Alt+F4 too: true is answered, and the key
+    // goes to the question. Without Alt (a taskbar's close, a session's end)
+    // false: the close is the window's own.
     bool ForwardCloseAsAltF4();
+    // Alt+F4 to the question running in the exercise or test player, if one
+    // runs; elsewhere the key does nothing.
+    void ForwardAltF4();
     // Closes the window, never taken for Alt+F4 (the quit button, the end of
     // a signal or of the session).
     void EndSession();

@@ -22,6 +22,7 @@
 #include "engine/CHelpDlg.h"
 #include "platform/base/Clock.h"
 #include "platform/base/MsgBox.h"
+#include "platform/ui/AltF4Watch.h"
 #include "platform/ui/FontMapper.h"
 #include "platform/ui/HtmlPage.h"
 #include "platform/ui/HtmlView.h"
@@ -74,6 +75,9 @@ CTest4Dlg::CTest4Dlg(QWidget* pParent)
     // Keys typed while the toolbar is active reach the question once; Enter
     // and Escape end here.
     KeyRouter::SetRoute(this, KeyRouter::ForwardConsumeEnterEscape);
+    AltF4Watch::Guard(this, [] {
+        if (CQuillonDlg* main = CQuillonDlg::Main()) main->ForwardAltF4();
+    });
 }
 
 CTest4Dlg::~CTest4Dlg()
@@ -418,8 +422,9 @@ void CTest4Dlg::ChooseInputMethod()
 void CTest4Dlg::closeEvent(QCloseEvent* e)
 {
     // The toolbar goes only with the end of the test. When it is the active
-    // window, the window manager's Alt+F4 comes here as a close request: it is
-    // the running question's key, as on the main window.
+    // window, the window manager's Alt+F4 is a close request of the toolbar:
+    // it is the running question's key, as on the main window (one that
+    // AltF4Watch paired with its press never comes here).
     e->ignore();
     if (CQuillonDlg* main = CQuillonDlg::Main()) main->ForwardCloseAsAltF4();
 }

@@ -5,6 +5,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QWheelEvent>
 #include <QWidget>
 #include <QWindow>
@@ -23,7 +24,8 @@ struct State {
     From buttonsFrom;
     QEvent::Type lastMouse = QEvent::None;
     quint64 moves = 0;
-    QHash<int, From> held;  // VirtualKey numbers, each with the window its press went to
+    QHash<int, From> held;   // VirtualKey numbers, each with the window its press went to
+    QList<int> heldBesides;  // WithKeysHeld's
 };
 
 State& state()
@@ -76,6 +78,7 @@ QPoint InputState::CursorPos(const QWidget* client)
 bool InputState::IsKeyDown(int vk)
 {
     const State& s = state();
+    if (s.heldBesides.contains(vk)) return true;
     switch (vk) {
     case VirtualKey::Control:
         return stillReachable(s.modifiersFrom) && (s.modifiers & Qt::ControlModifier);
@@ -104,6 +107,15 @@ QEvent::Type InputState::LastMouseEvent()
 quint64 InputState::MouseMoves()
 {
     return state().moves;
+}
+
+void InputState::WithKeysHeld(const QList<int>& vks, const std::function<void()>& f)
+{
+    QList<int>& besides = state().heldBesides;
+    const QList<int> before = besides;
+    besides += vks;
+    const auto restore = qScopeGuard([&] { state().heldBesides = before; });
+    f();
 }
 
 void InputState::Record(const QObject* receiver, const QEvent* e)

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QEvent>
+#include <QList>
 #include <QPoint>
+#include <functional>
 
 class QObject;
 class QWidget;
@@ -32,6 +34,10 @@ public:
     // Counts the moves of the mouse recorded: equal counts mean the pointer
     // did not move in between, whatever windows came and went under it.
     static quint64 MouseMoves();
+    // Runs `f` with these keys (VirtualKey numbers) held besides, as they
+    // were when a key the program learns of only later was pressed (a window
+    // manager's Alt+F4 that comes as a close request after Alt is let go).
+    static void WithKeysHeld(const QList<int>& vks, const std::function<void()>& f);
 
     // An event as `receiver` (a window or a widget) gets it.
     static void Record(const QObject* receiver, const QEvent* e);

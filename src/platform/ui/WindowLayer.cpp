@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QPointer>
 
+#include "AltF4Watch.h"
 #include "FontMapper.h"
 #include "InputState.h"
 #include "KeyRouter.h"
@@ -37,5 +38,6 @@ void WindowLayer::Install()
     if (g_filter || !qApp) return;
     g_filter = new LayerFilter(qApp);
     qApp->installEventFilter(g_filter);
+    AltF4Watch::Install();
     FontMapper::InstallSubstitutions();
 }

@@ -9,7 +9,8 @@ public:
     static void PrepareProcess();
 
     // After the application object exists: the application event filter that
-    // records the input state and routes keys, and the font substitutions.
+    // records the input state and routes keys, the watch on the window
+    // manager's Alt+F4 (AltF4Watch), and the font substitutions.
     // Calling it again does nothing.
     static void Install();
 };
