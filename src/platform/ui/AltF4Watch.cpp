@@ -12,6 +12,7 @@
 #include <bitset>
 #include <cstdlib>
 #include <deque>
+#include <utility>
 
 namespace {
 
@@ -113,6 +114,10 @@ public:
 private:
     void askKeys()
     {
+        // A mapping changed again before the last answers came: only the new
+        // ones count.
+        for (unsigned int* asked : {&m_askKeyboard, &m_askModifiers})
+            if (*asked) xcb_discard_reply(m_c, std::exchange(*asked, 0));
         const xcb_setup_t* setup = xcb_get_setup(m_c);
         m_minKey = setup->min_keycode;
         m_askKeyboard = xcb_get_keyboard_mapping(m_c, setup->min_keycode,
@@ -236,10 +241,8 @@ private:
             m_delete == XCB_ATOM_NONE || e->data.data32[0] != m_delete)
             return false;
         if (!pair(e->data.data32[1])) return false;
-        QList<Guarded>& list = guarded();
-        list.removeIf([](const Guarded& g) { return !g.window; });
-        for (const Guarded& g : std::as_const(list)) {
-            if (g.window->internalWinId() != e->window) continue;
+        for (const Guarded& g : std::as_const(guarded())) {
+            if (!g.window || g.window->internalWinId() != e->window) continue;
             QMetaObject::invokeMethod(g.window, g.onAltF4, Qt::QueuedConnection);
             return true;
         }
@@ -291,5 +294,7 @@ bool AltF4Watch::AltHeld()
 
 void AltF4Watch::Guard(QWidget* window, std::function<void()> onAltF4)
 {
-    guarded().append({window, std::move(onAltF4)});
+    QList<Guarded>& list = guarded();
+    list.removeIf([](const Guarded& g) { return !g.window; });
+    list.append({window, std::move(onAltF4)});
 }
