@@ -3,14 +3,17 @@
 #include <signal.h>
 #include <unistd.h>
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QSocketNotifier>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <limits>
 #include <memory>
 
 #include "FaultFs.h"
@@ -75,6 +78,24 @@ public:
             m_process.kill();
             m_process.waitForFinished(30000);
         }
+    }
+
+    // The time a row of a test function may spend from now on: what Qt
+    // Test's watchdog gives a row (QTEST_FUNCTION_TIMEOUT, 300 s unless set),
+    // less a minute for the row's own checks and report. A row's waits share
+    // it, so a child that hangs fails the row with its output rather than
+    // the watchdog ending the whole test.
+    static QDeadlineTimer RowDeadline()
+    {
+        bool set = false;
+        const int watchdog = qEnvironmentVariableIntValue("QTEST_FUNCTION_TIMEOUT", &set);
+        return QDeadlineTimer(qMax(60000, (set && watchdog > 0 ? watchdog : 300000) - 60000));
+    }
+    // What is left of a deadline, for the waits below.
+    static int Left(const QDeadlineTimer& deadline)
+    {
+        return int(
+            std::clamp<qint64>(deadline.remainingTime(), 0, std::numeric_limits<int>::max()));
     }
 
     // In the child: the scenario to run (empty in the test itself), its app

@@ -1,0 +1,143 @@
+#include <QtTest>
+
+#include "AppFixture.h"
+#include "ChildActivity.h"
+#include "ChildProgram.h"
+#include "PrivateDesktop.h"
+#include "ProgramRunner.h"
+#include "TestMain.h"
+#include "TestPaper.h"
+#include "XSessionManager.h"
+#include "app/CExamDlg.h"
+#include "app/CQuillonApp.h"
+#include "app/CQuillonDlg.h"
+#include "platform/base/IniFile.h"
+#include "platform/base/MsgBox.h"
+#include "platform/ui/HtmlView.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// The child: the activity of the scenario, a setting changed that only the
+// end writes back, READY; then it runs until the session manager ends it,
+// or, with the argument "quit", ends as the learner ends it. It answers the parent's "state N" with
+// "STATE N shown" or "STATE N gone" (the main window).
+int runManagedChild()
+{
+    const QString scenario = ChildProgram::Scenario();
+    QObject lines;
+    ChildProgram::OnLine(&lines, [&](const QByteArray& line) {
+        if (line.startsWith("state ")) {
+            const CQuillonDlg* main = CQuillonDlg::Main();
+            ChildProgram::Say("STATE " + line.mid(6) +
+                              (main && main->isVisible() ? " shown" : " gone"));
+        }
+    });
+    const int rc = ProgramRunner::Run(ChildProgram::Folder(), [&](CQuillonDlg& main) {
+        if (!ChildActivity::Run(scenario, main)) return;
+        main.m_pExamDlg->m_bQuickTest = 1;
+        ChildProgram::Say("READY");
+        if (ChildProgram::Argument() == u"quit") ChildActivity::Quit(main);
+        HtmlView::spinUntil([&] { return !main.isVisible(); }, 600000);
+    });
+    ChildProgram::SayMessages();
+    return rc;
+}
+
+// A child of the whole program on the desktop's X server, registered with
+// the session manager through SESSION_MANAGER.
+ChildProgram::Start onDesktop(const PrivateDesktop& desktop, const QByteArray& sessionManager)
+{
+    ChildProgram::Start start;
+    start.environment.insert(u"QT_QPA_PLATFORM"_s, u"xcb"_s);
+    start.environment.insert(u"DISPLAY"_s, QString::fromLatin1(desktop.Display()));
+    start.environment.insert(u"SESSION_MANAGER"_s, QString::fromLatin1(sessionManager));
+    return start;
+}
+
+}  // namespace
+
+// The program on an X display, registered with a session manager of the
+// test's own (speaking the X session-management protocol as a desktop's
+// does). A checkpoint (a saved session, or a logout that may yet be
+// cancelled) writes what the end would and the program goes on; a logout's
+// save and then the session manager's Die end it as its quit button does.
+class TestSessionManager : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void sessionManager();
+};
+
+void TestSessionManager::init()
+{
+    MsgBox::clear();
+}
+
+void TestSessionManager::sessionManager()
+{
+    const QDeadlineTimer deadline = ChildProgram::RowDeadline();
+    // What the same run ended by the quit button keeps.
+    QStringList reference;
+    {
+        AppFixture f;
+        ChildActivity::Prepare(f);
+        ChildProgram child(u"question"_s, f.path(), u"quit"_s);
+        QVERIFY2(child.waitForLine("READY", ChildProgram::Left(deadline)),
+                 ChildActivity::Report(child, -1).constData());
+        const int rc = child.finish(ChildProgram::Left(deadline));
+        QVERIFY2(rc == 0 && !child.output().contains("FAILED"),
+                 ChildActivity::Report(child, rc).constData());
+        reference = ChildActivity::Kept(f);
+    }
+    PrivateDesktop desktop;
+    QVERIFY(desktop.StartX(u"us"_s));
+    XSessionManager manager;
+    QVERIFY2(manager.Listening(), qPrintable(manager.Log().join(u'\n')));
+    AppFixture f;
+    ChildActivity::Prepare(f);
+    ChildProgram child(u"question"_s, f.path(), {}, ChildProgram::SameUser,
+                       onDesktop(desktop, manager.Address()));
+    // The program registers as it starts, and waits for the answer.
+    QVERIFY2(manager.WaitForClient(ChildProgram::Left(deadline)),
+             qPrintable(manager.Log().join(u'\n') + child.errors()));
+    QVERIFY2(child.waitForLine("READY", ChildProgram::Left(deadline)),
+             ChildActivity::Report(child, -1).constData());
+    const auto needLogin = [&] {
+        return IniFile(f.read(u"cfg.ini"_s)).value(u"Test"_s, u"NeedLogin"_s);
+    };
+    QCOMPARE(needLogin(), u"0"_s);
+
+    QCOMPARE(manager.SaveYourself(false, ChildProgram::Left(deadline)), std::optional<bool>(true));
+    QCOMPARE(needLogin(), u"1"_s);
+    child.tell("state 1");
+    QCOMPARE(child.waitForLineStarting("STATE 1 ", ChildProgram::Left(deadline)),
+             QByteArray("STATE 1 shown"));
+
+    QCOMPARE(manager.SaveYourself(true, ChildProgram::Left(deadline)), std::optional<bool>(true));
+    child.tell("state 2");
+    QCOMPARE(child.waitForLineStarting("STATE 2 ", ChildProgram::Left(deadline)),
+             QByteArray("STATE 2 shown"));
+    manager.Die();
+    const int rc = child.finish(ChildProgram::Left(deadline));
+    QVERIFY2(rc == 0 && !child.output().contains("FAILED"),
+             ChildActivity::Report(child, rc).constData());
+    QCOMPARE(ChildActivity::Kept(f), reference);
+    QCOMPARE(f.rows(u"pragma integrity_check"_s), QStringList{u"ok"_s});
+    QVERIFY2(manager.WaitForClose(10000), qPrintable(manager.Log().join(u'\n')));
+}
+
+QUILLON_TEST_ENTRY(TestSessionManager, argc, argv)
+{
+    AppFixture::UseScreen(1280, 1024);
+    CQuillonApp::PrepareProcess();
+    CQuillonApp app(argc, argv);
+    MsgBox::setPresenter({});
+    TestPaper::RegisterScripts();
+    if (!ChildProgram::Scenario().isEmpty()) return runManagedChild();
+    TestSessionManager test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_sessionmanager.moc"
