@@ -138,8 +138,10 @@ int CQuillonApp::Run()
     m_bMainClosed = false;
     EndSignals::Watch(this, [this](int) { EndInOrder(); });
     InitInstance();
+    // From here to the process's exit the end runs whatever started it; a
+    // first signal lets it finish.
+    EndSignals::EndUnderWay();
     const int rc = ExitInstance();
-    EndSignals::Unwatch();
     m_endTimer.stop();
     return rc;
 }

@@ -47,9 +47,11 @@ void sayReadyWhenOpen(QObject* context)
 // manager's end; otherwise a signal from the parent ends it. "popup menu" and
 // "message box": a real one is open when READY is said; "alt": Alt is held
 // over the activity. "hold": once the main window has closed, the end says
-// ENDING and waits for the parent's "go". The scenario "starting" has no
-// activity: the start's message waits for the end to begin before it goes on
-// (a wait of the start's own, no window of its own).
+// ENDING and waits for the parent's "go"; "hold after run" does the same once
+// the program's run is over (its exit routine done, the process not yet
+// gone). The scenario "starting" has no activity: the start's message waits
+// for the end to begin before it goes on (a wait of the start's own, no
+// window of its own).
 int runChild()
 {
     const QString scenario = ChildProgram::Scenario();
@@ -104,6 +106,7 @@ int runChild()
         HtmlView::spinUntil([&] { return !main.isVisible(); }, 600000);
         if (has("hold")) hold();
     });
+    if (has("hold after run")) hold();
     ChildProgram::SayMessages();
     return rc;
 }
@@ -138,6 +141,8 @@ private slots:
     void endsWhateverIsOpenOrHeld();
     void hangUpIgnoredAtStart();
     void secondSignalEndsAtOnce();
+    void signalDuringTheEnd_data();
+    void signalDuringTheEnd();
     void signalWhileStarting();
 
 private:
@@ -298,6 +303,36 @@ void TestEndSignals::secondSignalEndsAtOnce()
 
     const int next = ProgramRunner::Run(f, [](CQuillonDlg& main) { QVERIFY(main.m_pKM); });
     QCOMPARE(next, 0);
+}
+
+void TestEndSignals::signalDuringTheEnd_data()
+{
+    // Where the end that the quit button began waits for the signal.
+    QTest::addColumn<QString>("hold");
+    QTest::newRow("main window closed") << "hold";
+    QTest::newRow("program's run over") << "hold after run";
+}
+
+// A signal that comes while the quit button's end runs lets that end finish:
+// the program exits with status 0 and keeps what the quit button keeps.
+void TestEndSignals::signalDuringTheEnd()
+{
+    QFETCH(QString, hold);
+    const QDeadlineTimer deadline = ChildProgram::RowDeadline();
+    const QStringList reference = keptByQuitButton(u"question"_s, deadline);
+    if (QTest::currentTestFailed()) return;
+    AppFixture f;
+    ChildActivity::Prepare(f);
+    ChildProgram child(u"question"_s, f.path(), u"quit button,"_s + hold);
+    QVERIFY2(child.waitForLine("ENDING", ChildProgram::Left(deadline)),
+             ChildActivity::Report(child, -1).constData());
+    // Sent to the process before the word: the waiting (main) thread takes it
+    // as it wakes for the word, before it reads it.
+    child.sendSignal(SIGTERM);
+    child.tell("go");
+    checkEnded(child, child.finish(ChildProgram::Left(deadline)), f, u"question"_s);
+    if (QTest::currentTestFailed()) return;
+    QCOMPARE(ChildActivity::Kept(f), reference);
 }
 
 // A signal that comes while the program starts (its main window made, the

@@ -15,6 +15,7 @@ constexpr int kSignals[] = {SIGTERM, SIGHUP, SIGINT};
 // Written by the handlers, read by the interface thread.
 int g_pair[2] = {-1, -1};
 volatile sig_atomic_t g_watching = 0;
+volatile sig_atomic_t g_ending = 0;
 volatile sig_atomic_t g_caught = 0;
 
 QPointer<QSocketNotifier> g_notifier;
@@ -22,7 +23,7 @@ std::function<void(int)> g_onSignal;
 
 void onSignal(int signal)
 {
-    if (!g_watching || g_caught) {
+    if (g_caught || (!g_watching && !g_ending)) {
         // Blocked while this handler runs, the signal ends the program as soon
         // as it returns.
         ::signal(signal, SIG_DFL);
@@ -30,6 +31,8 @@ void onSignal(int signal)
         return;
     }
     g_caught = 1;
+    // The end already runs and exits as it would have.
+    if (!g_watching) return;
     const int saved = errno;
     const char number = char(signal);
     [[maybe_unused]] const ssize_t n = write(g_pair[1], &number, 1);
@@ -74,10 +77,13 @@ void EndSignals::Watch(QObject* context, std::function<void(int)> onSignal)
     QObject::connect(g_notifier, &QObject::destroyed, [] { g_watching = 0; });
     g_caught = 0;
     g_watching = 1;
+    g_ending = 0;
 }
 
-void EndSignals::Unwatch()
+void EndSignals::EndUnderWay()
 {
+    // Never both unset on the way: a signal in between would end the program.
+    g_ending = 1;
     g_watching = 0;
     delete g_notifier;
     g_onSignal = nullptr;

@@ -8,7 +8,9 @@ class QObject;
 // Ctrl+C) end the program in order rather than cutting it off. The handlers
 // only write the signal's number to a socket pair; the event loop reads it
 // and calls the function being watched with, so the end runs as any other
-// event does. A signal while nothing watches, or a second one while the
+// event does. Once the end is under way with no loop left to read them, a
+// first signal changes nothing: the end goes on and the program exits as it
+// would have. A signal before anything watches, or a second one while the
 // first one's end runs, does what the signal does by default: the program
 // ends at once, and only what that end had not yet written is lost.
 class EndSignals {
@@ -18,6 +20,7 @@ public:
     // The function the next signal calls, from the event loop of this (the
     // interface) thread; `context` going unwatches.
     static void Watch(QObject* context, std::function<void(int signal)> onSignal);
-    // Signals do what they do by default again.
-    static void Unwatch();
+    // The end is under way and no event loop will read a signal again: from
+    // now until the process exits a first signal is only noted.
+    static void EndUnderWay();
 };
