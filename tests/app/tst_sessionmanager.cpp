@@ -11,6 +11,10 @@
 #include "app/CExamDlg.h"
 #include "app/CQuillonApp.h"
 #include "app/CQuillonDlg.h"
+#include "data/CKM.h"
+#include "data/CTM.h"
+#include "data/CVideo.h"
+#include "data/Globals.h"
 #include "platform/base/IniFile.h"
 #include "platform/base/MsgBox.h"
 #include "platform/ui/HtmlView.h"
@@ -18,6 +22,33 @@
 using namespace Qt::StringLiterals;
 
 namespace {
+
+// The progress that differs from a new learner's, one line per question or
+// lesson, as the child holds it in memory or the database holds it.
+QStringList heldProgress()
+{
+    QStringList out;
+    for (const CTM* tm : std::as_const(Globals::m_arrTM))
+        if (tm->m_nStatus != 0) out << u"tm %1|%2"_s.arg(tm->m_nID).arg(tm->m_nStatus);
+    for (const CKM* km : std::as_const(Globals::m_arrKM))
+        for (const CVideo* video : km->m_arrVideo)
+            if (video->m_nStatus != 0 || video->m_nPos != 0)
+                out << u"video %1|%2|%3"_s.arg(video->m_strFileName)
+                           .arg(video->m_nStatus)
+                           .arg(video->m_nPos);
+    return out;
+}
+QStringList storedProgress(const AppFixture& f)
+{
+    QStringList out;
+    for (const QString& row :
+         f.rows(u"select f_id, f_status from tb_st_tm where f_status <> 0 order by f_id"_s))
+        out << u"tm "_s + row;
+    for (const QString& row : f.rows(u"select f_filename, f_status, f_endpos from tb_st_video "
+                                     "where f_status <> 0 or f_endpos <> 0 order by f_filename"_s))
+        out << u"video "_s + row;
+    return out;
+}
 
 // The child: the activity of the scenario, a setting changed that only the
 // end writes back, READY; then it runs until the session manager ends it,
@@ -34,6 +65,9 @@ int runManagedChild()
                               (main && main->isVisible() ? " shown" : " gone"));
         }
     });
+    // After the program's own handler, which was connected first.
+    QObject::connect(qApp, &QGuiApplication::commitDataRequest, &lines,
+                     [] { ChildProgram::Say("HELD " + heldProgress().join(u',').toUtf8()); });
     const int rc = ProgramRunner::Run(ChildProgram::Folder(), [&](CQuillonDlg& main) {
         if (!ChildActivity::Run(scenario, main)) return;
         main.m_pExamDlg->m_bQuickTest = 1;
@@ -68,6 +102,8 @@ class TestSessionManager : public QObject {
 private slots:
     void init();
     void sessionManager();
+    void checkpointKeepsProgress_data();
+    void checkpointKeepsProgress();
 };
 
 void TestSessionManager::init()
@@ -126,6 +162,48 @@ void TestSessionManager::sessionManager()
     QCOMPARE(ChildActivity::Kept(f), reference);
     QCOMPARE(f.rows(u"pragma integrity_check"_s), QStringList{u"ok"_s});
     QVERIFY2(manager.WaitForClose(10000), qPrintable(manager.Log().join(u'\n')));
+}
+
+void TestSessionManager::checkpointKeepsProgress_data()
+{
+    QTest::addColumn<QString>("activity");
+    // What the activity leaves in memory only, until a save.
+    QTest::addColumn<QString>("held");
+    QTest::newRow("lesson") << "lesson"
+                            << "video v.1-2.avi|-1|";
+    QTest::newRow("question") << "question"
+                              << "tm 1001|-1";
+}
+
+// A checkpoint keeps the progress held in memory, the activity under way
+// included: a program killed right after it (a power cut, before any end)
+// finds it stored.
+void TestSessionManager::checkpointKeepsProgress()
+{
+    QFETCH(QString, activity);
+    QFETCH(QString, held);
+    const QDeadlineTimer deadline = ChildProgram::RowDeadline();
+    PrivateDesktop desktop;
+    QVERIFY(desktop.StartX(u"us"_s));
+    XSessionManager manager;
+    QVERIFY2(manager.Listening(), qPrintable(manager.Log().join(u'\n')));
+    AppFixture f;
+    ChildActivity::Prepare(f);
+    ChildProgram child(activity, f.path(), {}, ChildProgram::SameUser,
+                       onDesktop(desktop, manager.Address()));
+    QVERIFY2(manager.WaitForClient(ChildProgram::Left(deadline)),
+             qPrintable(manager.Log().join(u'\n') + child.errors()));
+    QVERIFY2(child.waitForLine("READY", ChildProgram::Left(deadline)),
+             ChildActivity::Report(child, -1).constData());
+    QVERIFY2(!storedProgress(f).join(u',').contains(held),
+             qPrintable(storedProgress(f).join(u',')));
+
+    QCOMPARE(manager.SaveYourself(false, ChildProgram::Left(deadline)), std::optional<bool>(true));
+    const QByteArray line = child.waitForLineStarting("HELD ", ChildProgram::Left(deadline));
+    QVERIFY2(line.contains(held.toUtf8()), ChildActivity::Report(child, -1).constData());
+    child.kill();
+    QCOMPARE(storedProgress(f).join(u','), QString::fromUtf8(line.mid(5)));
+    QCOMPARE(f.rows(u"pragma integrity_check"_s), QStringList{u"ok"_s});
 }
 
 QUILLON_TEST_ENTRY(TestSessionManager, argc, argv)
