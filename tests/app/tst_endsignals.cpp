@@ -129,16 +129,22 @@ bool waitForTrace(const AppFixture& f, const QString& line, const QDeadlineTimer
 // (SIGINT) and a session manager's end stop the program as the learner's own
 // end does: the activity under way and the session are kept, and it exits
 // with status 0. Each runs the whole program in a child process (this program
-// started again) and reads its database afterwards. A row's waits share one
-// deadline within Qt Test's watchdog.
+// started again) and reads its database afterwards. The waits of a
+// function's rows share one deadline within Qt Test's watchdog, and a
+// function runs a few children at most, so that it holds on a loaded
+// machine.
 class TestEndSignals : public QObject {
     Q_OBJECT
 private slots:
     void init();
-    void endsAsTheQuitButtonDoes_data();
-    void endsAsTheQuitButtonDoes();
-    void endsWhateverIsOpenOrHeld_data();
-    void endsWhateverIsOpenOrHeld();
+    void endsALesson_data();
+    void endsALesson();
+    void endsAQuestion_data();
+    void endsAQuestion();
+    void endsATest_data();
+    void endsATest();
+    void endsOverAMenuOrABox_data();
+    void endsOverAMenuOrABox();
     void hangUpIgnoredAtStart();
     void secondSignalEndsAtOnce();
     void signalDuringTheEnd_data();
@@ -210,7 +216,7 @@ void TestEndSignals::endAndCompare()
     QFETCH(int, signal);
     QFETCH(QString, meanwhile);
 
-    const QDeadlineTimer deadline = ChildProgram::RowDeadline();
+    const QDeadlineTimer deadline = ChildProgram::FunctionDeadline();
     const QStringList reference = keptByQuitButton(activity, deadline);
     if (QTest::currentTestFailed()) return;
     AppFixture f;
@@ -228,31 +234,52 @@ void TestEndSignals::endAndCompare()
     QCOMPARE(ChildActivity::Kept(f), reference);
 }
 
-void TestEndSignals::endsAsTheQuitButtonDoes_data()
+void TestEndSignals::endsALesson_data()
 {
     addEndColumns();
-    for (const char* activity : {"lesson", "question", "test"})
-        QTest::addRow("%s, SIGTERM", activity) << QString::fromLatin1(activity) << SIGTERM << "";
-    QTest::newRow("lesson, SIGHUP") << "lesson" << SIGHUP << "";
-    QTest::newRow("question, SIGINT") << "question" << SIGINT << "";
-    QTest::newRow("lesson, session manager's end") << "lesson" << 0 << "";
+    QTest::newRow("SIGTERM") << "lesson" << SIGTERM << "";
+    QTest::newRow("SIGHUP") << "lesson" << SIGHUP << "";
+    QTest::newRow("session manager's end") << "lesson" << 0 << "";
 }
 
-void TestEndSignals::endsAsTheQuitButtonDoes()
+void TestEndSignals::endsALesson()
 {
     endAndCompare();
 }
 
-void TestEndSignals::endsWhateverIsOpenOrHeld_data()
+void TestEndSignals::endsAQuestion_data()
+{
+    addEndColumns();
+    QTest::newRow("SIGTERM") << "question" << SIGTERM << "";
+    QTest::newRow("SIGINT") << "question" << SIGINT << "";
+    QTest::newRow("Alt held, SIGTERM") << "question" << SIGTERM << "alt";
+}
+
+void TestEndSignals::endsAQuestion()
+{
+    endAndCompare();
+}
+
+void TestEndSignals::endsATest_data()
+{
+    addEndColumns();
+    QTest::newRow("SIGTERM") << "test" << SIGTERM << "";
+    QTest::newRow("popup menu open, SIGHUP") << "test" << SIGHUP << "popup menu";
+}
+
+void TestEndSignals::endsATest()
+{
+    endAndCompare();
+}
+
+void TestEndSignals::endsOverAMenuOrABox_data()
 {
     addEndColumns();
     QTest::newRow("question, popup menu open, SIGTERM") << "question" << SIGTERM << "popup menu";
-    QTest::newRow("test, popup menu open, SIGHUP") << "test" << SIGHUP << "popup menu";
     QTest::newRow("question, message box open, SIGTERM") << "question" << SIGTERM << "message box";
-    QTest::newRow("question, Alt held, SIGTERM") << "question" << SIGTERM << "alt";
 }
 
-void TestEndSignals::endsWhateverIsOpenOrHeld()
+void TestEndSignals::endsOverAMenuOrABox()
 {
     endAndCompare();
 }
@@ -262,7 +289,7 @@ void TestEndSignals::endsWhateverIsOpenOrHeld()
 // short.
 void TestEndSignals::hangUpIgnoredAtStart()
 {
-    const QDeadlineTimer deadline = ChildProgram::RowDeadline();
+    const QDeadlineTimer deadline = ChildProgram::FunctionDeadline();
     AppFixture f;
     ChildActivity::Prepare(f);
     ChildProgram::Start start;
@@ -282,7 +309,7 @@ void TestEndSignals::hangUpIgnoredAtStart()
 // what was kept before stays whole and the next start works.
 void TestEndSignals::secondSignalEndsAtOnce()
 {
-    const QDeadlineTimer deadline = ChildProgram::RowDeadline();
+    const QDeadlineTimer deadline = ChildProgram::FunctionDeadline();
     AppFixture f;
     ChildActivity::Prepare(f);
     ChildProgram child(u"question"_s, f.path(), u"hold"_s);
@@ -318,7 +345,7 @@ void TestEndSignals::signalDuringTheEnd_data()
 void TestEndSignals::signalDuringTheEnd()
 {
     QFETCH(QString, hold);
-    const QDeadlineTimer deadline = ChildProgram::RowDeadline();
+    const QDeadlineTimer deadline = ChildProgram::FunctionDeadline();
     const QStringList reference = keptByQuitButton(u"question"_s, deadline);
     if (QTest::currentTestFailed()) return;
     AppFixture f;
@@ -340,7 +367,7 @@ void TestEndSignals::signalDuringTheEnd()
 // runs.
 void TestEndSignals::signalWhileStarting()
 {
-    const QDeadlineTimer deadline = ChildProgram::RowDeadline();
+    const QDeadlineTimer deadline = ChildProgram::FunctionDeadline();
     AppFixture f;
     ChildActivity::Prepare(f);
     ChildProgram child(u"starting"_s, f.path());

@@ -113,7 +113,7 @@ void TestSessionManager::init()
 
 void TestSessionManager::sessionManager()
 {
-    const QDeadlineTimer deadline = ChildProgram::RowDeadline();
+    const QDeadlineTimer deadline = ChildProgram::FunctionDeadline();
     // What the same run ended by the quit button keeps.
     QStringList reference;
     {
@@ -182,7 +182,7 @@ void TestSessionManager::checkpointKeepsProgress()
 {
     QFETCH(QString, activity);
     QFETCH(QString, held);
-    const QDeadlineTimer deadline = ChildProgram::RowDeadline();
+    const QDeadlineTimer deadline = ChildProgram::FunctionDeadline();
     PrivateDesktop desktop;
     QVERIFY(desktop.StartX(u"us"_s));
     XSessionManager manager;

@@ -10,6 +10,7 @@
 #include <QSocketNotifier>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QTest>
 #include <algorithm>
 #include <cstdio>
 #include <functional>
@@ -80,16 +81,24 @@ public:
         }
     }
 
-    // The time a row of a test function may spend from now on: what Qt
-    // Test's watchdog gives a row (QTEST_FUNCTION_TIMEOUT, 300 s unless set),
-    // less a minute for the row's own checks and report. A row's waits share
-    // it, so a child that hangs fails the row with its output rather than
-    // the watchdog ending the whole test.
-    static QDeadlineTimer RowDeadline()
+    // The deadline of the running test function's waits: what Qt Test's
+    // watchdog gives it (QTEST_FUNCTION_TIMEOUT, 300 s unless set), less a
+    // minute for its checks and reports, counted from the first call in the
+    // function. The watchdog counts rows that follow one another as one span,
+    // so the rows of a function share it; a child that hangs then fails its
+    // row with its output rather than the watchdog ending the whole test.
+    static QDeadlineTimer FunctionDeadline()
     {
-        bool set = false;
-        const int watchdog = qEnvironmentVariableIntValue("QTEST_FUNCTION_TIMEOUT", &set);
-        return QDeadlineTimer(qMax(60000, (set && watchdog > 0 ? watchdog : 300000) - 60000));
+        static QByteArray function;
+        static QDeadlineTimer deadline;
+        if (const char* current = QTest::currentTestFunction(); function != current) {
+            function = current;
+            bool set = false;
+            const int watchdog = qEnvironmentVariableIntValue("QTEST_FUNCTION_TIMEOUT", &set);
+            deadline =
+                QDeadlineTimer(qMax(60000, (set && watchdog > 0 ? watchdog : 300000) - 60000));
+        }
+        return deadline;
     }
     // What is left of a deadline, for the waits below.
     static int Left(const QDeadlineTimer& deadline)
