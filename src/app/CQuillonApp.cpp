@@ -157,10 +157,15 @@ void CQuillonApp::EndInOrder()
 void CQuillonApp::Checkpoint()
 {
     Globals::WriteLog(QStringLiteral("CQuillonApp::Checkpoint()!"));
-    CSaveFailure::Begin();
-    if (m_pMainWnd) m_pMainWnd->SaveSettings();
-    SaveProgress();
-    CSaveFailure::End();
+    // This runs inside the session manager's request: what cannot be kept is
+    // told once it has its answer, so that a box does not hold its save (or
+    // a logout) until the learner closes it.
+    MsgBox::holdWhile([this] {
+        CSaveFailure::Begin();
+        if (m_pMainWnd) m_pMainWnd->SaveSettings();
+        SaveProgress();
+        CSaveFailure::End();
+    });
 }
 
 void CQuillonApp::SaveProgress()

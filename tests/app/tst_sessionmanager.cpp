@@ -3,6 +3,7 @@
 #include "AppFixture.h"
 #include "ChildActivity.h"
 #include "ChildProgram.h"
+#include "FaultFs.h"
 #include "PrivateDesktop.h"
 #include "ProgramRunner.h"
 #include "TestMain.h"
@@ -51,14 +52,21 @@ QStringList storedProgress(const AppFixture& f)
 }
 
 // The child: the activity of the scenario, a setting changed that only the
-// end writes back, READY; then it runs until the session manager ends it,
-// or, with the argument "quit", ends as the learner ends it. It answers the parent's "state N" with
-// "STATE N shown" or "STATE N gone" (the main window).
+// end writes back, READY; then it runs until the session manager ends it.
+// It answers the parent's "state N" with "STATE N shown" or "STATE N gone"
+// (the main window), and says at each checkpoint, once the program has
+// saved, the progress it holds ("HELD" and heldProgress joined by commas).
+// The argument: "quit" ends it as the learner ends it after READY; "cannot
+// save" makes every write of the process fail before READY (a file-size
+// limit of 0), and the first message shown then says "TOLD" and its text and
+// waits for the parent's "ok", as a box waits for the learner.
 int runManagedChild()
 {
     const QString scenario = ChildProgram::Scenario();
     QObject lines;
+    bool ok = false;
     ChildProgram::OnLine(&lines, [&](const QByteArray& line) {
+        if (line == "ok") ok = true;
         if (line.startsWith("state ")) {
             const CQuillonDlg* main = CQuillonDlg::Main();
             ChildProgram::Say("STATE " + line.mid(6) +
@@ -71,6 +79,18 @@ int runManagedChild()
     const int rc = ProgramRunner::Run(ChildProgram::Folder(), [&](CQuillonDlg& main) {
         if (!ChildActivity::Run(scenario, main)) return;
         main.m_pExamDlg->m_bQuickTest = 1;
+        if (ChildProgram::Argument() == u"cannot save") {
+            if (!ChildActivity::Step(
+                    FaultFs::FailingWrites::Apply(FaultFs::FileSizeLimit, ChildProgram::Folder()),
+                    "fault"))
+                return;
+            MsgBox::setPresenter([&](const MsgBox::Message& m) {
+                MsgBox::recorded() << m;
+                ChildProgram::Say("TOLD " + m.text.toUtf8().replace('\n', "\\n"));
+                HtmlView::spinUntil([&] { return ok; }, 600000);
+                return int(MsgBox::IdOk);
+            });
+        }
         ChildProgram::Say("READY");
         if (ChildProgram::Argument() == u"quit") ChildActivity::Quit(main);
         HtmlView::spinUntil([&] { return !main.isVisible(); }, 600000);
@@ -104,6 +124,8 @@ private slots:
     void sessionManager();
     void checkpointKeepsProgress_data();
     void checkpointKeepsProgress();
+    void saveFailureToldAfterTheSave_data();
+    void saveFailureToldAfterTheSave();
 };
 
 void TestSessionManager::init()
@@ -206,8 +228,53 @@ void TestSessionManager::checkpointKeepsProgress()
     QCOMPARE(f.rows(u"pragma integrity_check"_s), QStringList{u"ok"_s});
 }
 
+void TestSessionManager::saveFailureToldAfterTheSave_data()
+{
+    QTest::addColumn<bool>("shutdown");
+    QTest::newRow("checkpoint") << false;
+    QTest::newRow("logout") << true;
+}
+
+// A checkpoint (or a logout's save) that cannot keep the settings and the
+// progress answers the session manager at once and then tells the learner:
+// a box shown inside the session manager's request would hold its save (and
+// the logout) until the learner closed it. The program goes on; the session
+// manager's Die still ends it.
+void TestSessionManager::saveFailureToldAfterTheSave()
+{
+    QFETCH(bool, shutdown);
+    const QDeadlineTimer deadline = ChildProgram::FunctionDeadline();
+    PrivateDesktop desktop;
+    QVERIFY(desktop.StartX(u"us"_s));
+    XSessionManager manager;
+    QVERIFY2(manager.Listening(), qPrintable(manager.Log().join(u'\n')));
+    AppFixture f;
+    ChildActivity::Prepare(f);
+    ChildProgram child(u"question"_s, f.path(), u"cannot save"_s, ChildProgram::SameUser,
+                       onDesktop(desktop, manager.Address()));
+    QVERIFY2(manager.WaitForClient(ChildProgram::Left(deadline)),
+             qPrintable(manager.Log().join(u'\n') + child.errors()));
+    QVERIFY2(child.waitForLine("READY", ChildProgram::Left(deadline)),
+             ChildActivity::Report(child, -1).constData());
+
+    // Answered while the learner has not yet closed the message.
+    QCOMPARE(manager.SaveYourself(shutdown, ChildProgram::Left(deadline)),
+             std::optional<bool>(true));
+    const QByteArray told = child.waitForLineStarting("TOLD ", ChildProgram::Left(deadline));
+    QVERIFY2(told.contains("设置无法保存") && told.contains("学习进度无法保存"),
+             ChildActivity::Report(child, -1).constData());
+    child.tell("ok");
+    child.tell("state 1");
+    QCOMPARE(child.waitForLineStarting("STATE 1 ", ChildProgram::Left(deadline)),
+             QByteArray("STATE 1 shown"));
+    manager.Die();
+    const int rc = child.finish(ChildProgram::Left(deadline));
+    QVERIFY2(rc == 0, ChildActivity::Report(child, rc).constData());
+}
+
 QUILLON_TEST_ENTRY(TestSessionManager, argc, argv)
 {
+    FaultFs::Prepare();
     AppFixture::UseScreen(1280, 1024);
     CQuillonApp::PrepareProcess();
     CQuillonApp app(argc, argv);

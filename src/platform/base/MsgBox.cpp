@@ -1,16 +1,24 @@
 #include "MsgBox.h"
 
+#include <QCoreApplication>
 #include <QDebug>
+#include <QTimer>
 
 namespace {
 MsgBox::Presenter g_presenter;
 QList<MsgBox::Message> g_recorded;
 QList<int> g_answers;
+int g_holding = 0;
+QList<MsgBox::Message> g_held;
 }  // namespace
 
 int MsgBox::show(const QString& text, const QString& caption, Buttons buttons, Icon icon)
 {
     const Message message{text, caption, buttons, icon};
+    if (g_holding > 0) {
+        g_held.append(message);
+        return defaultAnswer(buttons);
+    }
     if (g_presenter) return g_presenter(message);
     g_recorded.append(message);
     return g_answers.isEmpty() ? defaultAnswer(buttons) : g_answers.takeFirst();
@@ -19,6 +27,16 @@ int MsgBox::show(const QString& text, const QString& caption, Buttons buttons, I
 void MsgBox::setPresenter(Presenter presenter)
 {
     g_presenter = std::move(presenter);
+}
+
+void MsgBox::holdWhile(const std::function<void()>& work)
+{
+    ++g_holding;
+    work();
+    if (--g_holding > 0 || g_held.isEmpty()) return;
+    QTimer::singleShot(0, QCoreApplication::instance(), [held = std::exchange(g_held, {})] {
+        for (const Message& m : held) show(m.text, m.caption, m.buttons, m.icon);
+    });
 }
 
 QList<MsgBox::Message>& MsgBox::recorded()

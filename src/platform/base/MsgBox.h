@@ -28,6 +28,13 @@ public:
 
     static void setPresenter(Presenter presenter);
 
+    // Runs `work`; a message it shows meanwhile is answered with its default
+    // button and shown from the event loop once `work` has returned. For work
+    // done inside another process's request (a session manager's save): a
+    // box would hold that request, and whatever waits on it, until the
+    // learner closed it.
+    static void holdWhile(const std::function<void()>& work);
+
     // Test sink: every message shown since the last clear, and the answers to
     // give next (first in, first out; when none is queued the default button).
     static QList<Message>& recorded();
