@@ -26,6 +26,7 @@
 #include "platform/ui/LocalFileGuard.h"
 #include "platform/ui/LocalPageScheme.h"
 #include "platform/ui/PageFonts.h"
+#include "platform/ui/SessionManagerProbe.h"
 #include "platform/ui/UrlOpener.h"
 #include "platform/ui/WidgetMsgBox.h"
 #include "platform/ui/WindowHandle.h"
@@ -49,6 +50,8 @@ void CQuillonApp::PrepareProcess()
     // Before any variable below is set: the learner's browser gets the
     // environment as the program found it.
     UrlOpener::KeepEnvironment();
+    // Forks to ask: before any thread.
+    preparationNotes() << SessionManagerProbe::PrepareProcess();
     // A question's pictures are megabytes each. By default the allocator gives
     // such blocks back to the system when they are freed and maps fresh pages
     // for the next question, which then fault in one by one (a question with

@@ -1,4 +1,13 @@
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <QRandomGenerator>
 #include <QtTest>
+#include <thread>
+#include <vector>
 
 #include "AppFixture.h"
 #include "ChildActivity.h"
@@ -19,6 +28,7 @@
 #include "platform/base/IniFile.h"
 #include "platform/base/MsgBox.h"
 #include "platform/ui/HtmlView.h"
+#include "platform/ui/SessionManagerProbe.h"
 
 using namespace Qt::StringLiterals;
 
@@ -99,6 +109,132 @@ int runManagedChild()
     return rc;
 }
 
+// An address in SESSION_MANAGER where nothing answers as a session manager
+// would, each as a hung or hostile one was met.
+class DeafManager {
+public:
+    enum Kind {
+        Silent,        // a local socket that takes connections and never writes
+        Noise,         // one that writes 4 KiB of random bytes and then nothing
+        GoneAbstract,  // a gone manager's abstract socket name, held by another account
+        FullQueue      // a TCP port whose queue of connections is full
+    };
+
+    explicit DeafManager(Kind kind)
+    {
+        if (kind == GoneAbstract) {
+            holdGoneName();
+        } else if (kind == FullQueue) {
+            fillTcpQueue();
+        } else {
+            sockaddr_un address{};
+            address.sun_family = AF_UNIX;
+            const QByteArray path = QFile::encodeName(m_dir.filePath(u"sm"_s));
+            qstrncpy(address.sun_path, path.constData(), sizeof address.sun_path);
+            m_fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            if (bind(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+                listen(m_fd, 16) != 0)
+                return;
+            m_address = "unix/" + QSysInfo::machineHostName().toLatin1() + ':' + path;
+            m_acceptor = std::thread([this, noise = kind == Noise] { accept(noise); });
+        }
+    }
+    ~DeafManager()
+    {
+        if (m_fd >= 0) shutdown(m_fd, SHUT_RDWR);
+        if (m_acceptor.joinable()) m_acceptor.join();
+        for (int fd : m_clients) close(fd);
+        if (m_fd >= 0) close(m_fd);
+        if (m_holder > 0) {
+            kill(m_holder, SIGKILL);
+            waitpid(m_holder, nullptr, 0);
+        }
+    }
+    DeafManager(const DeafManager&) = delete;
+    DeafManager& operator=(const DeafManager&) = delete;
+
+    // SESSION_MANAGER's value; empty when the socket could not be made.
+    QByteArray Address() const { return m_address; }
+
+private:
+    void accept(bool noise)
+    {
+        for (;;) {
+            const int client = ::accept4(m_fd, nullptr, nullptr, SOCK_CLOEXEC);
+            if (client < 0) return;
+            m_clients.push_back(client);
+            if (!noise) continue;
+            QByteArray bytes(4096, Qt::Uninitialized);
+            QRandomGenerator random(4096);
+            for (char& c : bytes) c = char(random.bounded(256));
+            [[maybe_unused]] const ssize_t n = write(client, bytes.constData(), bytes.size());
+        }
+    }
+
+    // The abstract name a session manager of the tests listened on, which
+    // went; then a process of another account (when this one is root) binds
+    // the name and never takes a connection.
+    void holdGoneName()
+    {
+        QByteArray address;
+        {
+            XSessionManager gone;
+            address = gone.Address();
+        }
+        const qsizetype at = address.indexOf(":@");
+        if (!address.startsWith("local/") || at < 0 || address.contains(',')) return;
+        const QByteArray name = address.mid(at + 2);
+        int ready[2];
+        if (pipe2(ready, O_CLOEXEC) != 0) return;
+        m_holder = fork();
+        if (m_holder == 0) {
+            sockaddr_un abstract{};
+            abstract.sun_family = AF_UNIX;
+            memcpy(abstract.sun_path + 1, name.constData(),
+                   qMin<size_t>(name.size(), sizeof abstract.sun_path - 1));
+            const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+            const char ok =
+                FaultFs::BecomeUnprivileged() &&
+                bind(fd, reinterpret_cast<sockaddr*>(&abstract),
+                     socklen_t(offsetof(sockaddr_un, sun_path) + 1 + name.size())) == 0 &&
+                listen(fd, 16) == 0;
+            [[maybe_unused]] const ssize_t n = write(ready[1], &ok, 1);
+            if (ok) pause();
+            _exit(0);
+        }
+        close(ready[1]);
+        char ok = 0;
+        if (m_holder > 0 && read(ready[0], &ok, 1) == 1 && ok) m_address = address;
+        close(ready[0]);
+    }
+
+    // A listening socket with room for no connection, filled by one that
+    // was made: the next connect's first packet is dropped, again and again.
+    void fillTcpQueue()
+    {
+        m_fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t size = sizeof address;
+        if (bind(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+            listen(m_fd, 0) != 0 ||
+            getsockname(m_fd, reinterpret_cast<sockaddr*>(&address), &size) != 0)
+            return;
+        const int client = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        m_clients.push_back(client);
+        if (::connect(client, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) return;
+        m_address = "tcp/127.0.0.1:" + QByteArray::number(ntohs(address.sin_port));
+    }
+
+    QTemporaryDir m_dir;
+    QByteArray m_address;
+    int m_fd = -1;
+    std::vector<int> m_clients;
+    std::thread m_acceptor;
+    pid_t m_holder = 0;
+};
+
 // A child of the whole program on the desktop's X server, registered with
 // the session manager through SESSION_MANAGER.
 ChildProgram::Start onDesktop(const PrivateDesktop& desktop, const QByteArray& sessionManager)
@@ -126,6 +262,8 @@ private slots:
     void checkpointKeepsProgress();
     void saveFailureToldAfterTheSave_data();
     void saveFailureToldAfterTheSave();
+    void managerThatNeverAnswers_data();
+    void managerThatNeverAnswers();
 };
 
 void TestSessionManager::init()
@@ -270,6 +408,62 @@ void TestSessionManager::saveFailureToldAfterTheSave()
     manager.Die();
     const int rc = child.finish(ChildProgram::Left(deadline));
     QVERIFY2(rc == 0, ChildActivity::Report(child, rc).constData());
+}
+
+void TestSessionManager::managerThatNeverAnswers_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::newRow("takes connections, never writes") << int(DeafManager::Silent);
+    QTest::newRow("writes 4 KiB of random bytes") << int(DeafManager::Noise);
+    QTest::newRow("a gone manager's name, held by another account")
+        << int(DeafManager::GoneAbstract);
+    QTest::newRow("a TCP port whose queue is full") << int(DeafManager::FullQueue);
+}
+
+// A session manager that never answers costs the start a few seconds: the
+// home page shows about as soon as without one, the program runs without
+// session management and says so in its trace, and it ends as it should.
+void TestSessionManager::managerThatNeverAnswers()
+{
+    QFETCH(int, kind);
+    const QDeadlineTimer deadline = ChildProgram::FunctionDeadline();
+    PrivateDesktop desktop;
+    QVERIFY(desktop.StartX(u"us"_s));
+    // How long a start takes here, with no session manager; once.
+    static qint64 control = -1;
+    QElapsedTimer clock;
+    if (control < 0) {
+        AppFixture f;
+        ChildActivity::Prepare(f);
+        clock.start();
+        ChildProgram child(u"home"_s, f.path(), {}, ChildProgram::SameUser, onDesktop(desktop, {}));
+        QVERIFY2(child.waitForLine("READY", ChildProgram::Left(deadline)),
+                 ChildActivity::Report(child, -1).constData());
+        control = clock.elapsed();
+    }
+
+    DeafManager deaf{DeafManager::Kind(kind)};
+    QVERIFY(!deaf.Address().isEmpty());
+    AppFixture f;
+    ChildActivity::Prepare(f);
+    clock.start();
+    ChildProgram child(u"home"_s, f.path(), {}, ChildProgram::SameUser,
+                       onDesktop(desktop, deaf.Address()));
+    QVERIFY2(child.waitForLine("READY", ChildProgram::Left(deadline)),
+             ChildActivity::Report(child, -1).constData());
+    const qint64 started = clock.elapsed();
+    // Twice the control and then some: a loaded machine may take longer for
+    // one start than for another, not a hang's minutes.
+    QVERIFY2(started <= 2 * control + SessionManagerProbe::kDeadlineMs + 15000,
+             qPrintable(u"%1 ms, without a session manager %2 ms"_s.arg(started).arg(control)));
+    child.sendSignal(SIGTERM);
+    const int rc = child.finish(ChildProgram::Left(deadline));
+    QVERIFY2(rc == 0, ChildActivity::Report(child, rc).constData());
+    QStringList trace;
+    for (const QFileInfo& log :
+         QDir(f.file(u"pf_blue"_s)).entryInfoList({u"qvm*.txt"_s}, QDir::Files))
+        trace += f.traceLines(log.completeBaseName());
+    QCOMPARE(trace.filter(u"本次运行不用会话管理"_s).size(), 1);
 }
 
 QUILLON_TEST_ENTRY(TestSessionManager, argc, argv)
