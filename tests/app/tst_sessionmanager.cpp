@@ -6,6 +6,7 @@
 #include <unistd.h>
 #include <QRandomGenerator>
 #include <QtTest>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -246,6 +247,31 @@ ChildProgram::Start onDesktop(const PrivateDesktop& desktop, const QByteArray& s
     return start;
 }
 
+// The whole program in a child on an X server of the test's own, registered
+// with a session manager of the test's own as it starts (it waits for the
+// answer), its activity done and READY said.
+class ManagedChild {
+public:
+    // A failure fails the running test function.
+    void Start(const QString& activity, const QString& argument, const QDeadlineTimer& deadline)
+    {
+        QVERIFY(desktop.StartX(u"us"_s));
+        QVERIFY2(manager.Listening(), qPrintable(manager.Log().join(u'\n')));
+        ChildActivity::Prepare(f);
+        child.emplace(activity, f.path(), argument, ChildProgram::SameUser,
+                      onDesktop(desktop, manager.Address()));
+        QVERIFY2(manager.WaitForClient(ChildProgram::Left(deadline)),
+                 qPrintable(manager.Log().join(u'\n') + child->errors()));
+        QVERIFY2(child->waitForLine("READY", ChildProgram::Left(deadline)),
+                 ChildActivity::Report(*child, -1).constData());
+    }
+
+    PrivateDesktop desktop;
+    XSessionManager manager;
+    AppFixture f;
+    std::optional<ChildProgram> child;
+};
+
 }  // namespace
 
 // The program on an X display, registered with a session manager of the
@@ -287,19 +313,12 @@ void TestSessionManager::sessionManager()
                  ChildActivity::Report(child, rc).constData());
         reference = ChildActivity::Kept(f);
     }
-    PrivateDesktop desktop;
-    QVERIFY(desktop.StartX(u"us"_s));
-    XSessionManager manager;
-    QVERIFY2(manager.Listening(), qPrintable(manager.Log().join(u'\n')));
-    AppFixture f;
-    ChildActivity::Prepare(f);
-    ChildProgram child(u"question"_s, f.path(), {}, ChildProgram::SameUser,
-                       onDesktop(desktop, manager.Address()));
-    // The program registers as it starts, and waits for the answer.
-    QVERIFY2(manager.WaitForClient(ChildProgram::Left(deadline)),
-             qPrintable(manager.Log().join(u'\n') + child.errors()));
-    QVERIFY2(child.waitForLine("READY", ChildProgram::Left(deadline)),
-             ChildActivity::Report(child, -1).constData());
+    ManagedChild run;
+    run.Start(u"question"_s, {}, deadline);
+    if (QTest::currentTestFailed()) return;
+    XSessionManager& manager = run.manager;
+    AppFixture& f = run.f;
+    ChildProgram& child = *run.child;
     const auto needLogin = [&] {
         return IniFile(f.read(u"cfg.ini"_s)).value(u"Test"_s, u"NeedLogin"_s);
     };
@@ -343,18 +362,12 @@ void TestSessionManager::checkpointKeepsProgress()
     QFETCH(QString, activity);
     QFETCH(QString, held);
     const QDeadlineTimer deadline = ChildProgram::FunctionDeadline();
-    PrivateDesktop desktop;
-    QVERIFY(desktop.StartX(u"us"_s));
-    XSessionManager manager;
-    QVERIFY2(manager.Listening(), qPrintable(manager.Log().join(u'\n')));
-    AppFixture f;
-    ChildActivity::Prepare(f);
-    ChildProgram child(activity, f.path(), {}, ChildProgram::SameUser,
-                       onDesktop(desktop, manager.Address()));
-    QVERIFY2(manager.WaitForClient(ChildProgram::Left(deadline)),
-             qPrintable(manager.Log().join(u'\n') + child.errors()));
-    QVERIFY2(child.waitForLine("READY", ChildProgram::Left(deadline)),
-             ChildActivity::Report(child, -1).constData());
+    ManagedChild run;
+    run.Start(activity, {}, deadline);
+    if (QTest::currentTestFailed()) return;
+    XSessionManager& manager = run.manager;
+    AppFixture& f = run.f;
+    ChildProgram& child = *run.child;
     QVERIFY2(!storedProgress(f).join(u',').contains(held),
              qPrintable(storedProgress(f).join(u',')));
 
@@ -382,18 +395,11 @@ void TestSessionManager::saveFailureToldAfterTheSave()
 {
     QFETCH(bool, shutdown);
     const QDeadlineTimer deadline = ChildProgram::FunctionDeadline();
-    PrivateDesktop desktop;
-    QVERIFY(desktop.StartX(u"us"_s));
-    XSessionManager manager;
-    QVERIFY2(manager.Listening(), qPrintable(manager.Log().join(u'\n')));
-    AppFixture f;
-    ChildActivity::Prepare(f);
-    ChildProgram child(u"question"_s, f.path(), u"cannot save"_s, ChildProgram::SameUser,
-                       onDesktop(desktop, manager.Address()));
-    QVERIFY2(manager.WaitForClient(ChildProgram::Left(deadline)),
-             qPrintable(manager.Log().join(u'\n') + child.errors()));
-    QVERIFY2(child.waitForLine("READY", ChildProgram::Left(deadline)),
-             ChildActivity::Report(child, -1).constData());
+    ManagedChild run;
+    run.Start(u"question"_s, u"cannot save"_s, deadline);
+    if (QTest::currentTestFailed()) return;
+    XSessionManager& manager = run.manager;
+    ChildProgram& child = *run.child;
 
     // Answered while the learner has not yet closed the message.
     QCOMPARE(manager.SaveYourself(shutdown, ChildProgram::Left(deadline)),
