@@ -131,7 +131,7 @@ bool waitForTrace(const AppFixture& f, const QString& line, const QDeadlineTimer
 // with status 0. Each runs the whole program in a child process (this program
 // started again) and reads its database afterwards. The waits of a
 // function's rows share one deadline within Qt Test's watchdog, and a
-// function runs a few children at most, so that it holds on a loaded
+// function runs three children at most, so that it holds on a loaded
 // machine.
 class TestEndSignals : public QObject {
     Q_OBJECT
@@ -145,6 +145,10 @@ private slots:
     void endsATest();
     void endsOverAMenuOrABox_data();
     void endsOverAMenuOrABox();
+    void endsWithAltHeld_data();
+    void endsWithAltHeld();
+    void endsAtTheSessionManagersEnd_data();
+    void endsAtTheSessionManagersEnd();
     void hangUpIgnoredAtStart();
     void secondSignalEndsAtOnce();
     void signalDuringTheEnd_data();
@@ -239,7 +243,6 @@ void TestEndSignals::endsALesson_data()
     addEndColumns();
     QTest::newRow("SIGTERM") << "lesson" << SIGTERM << "";
     QTest::newRow("SIGHUP") << "lesson" << SIGHUP << "";
-    QTest::newRow("session manager's end") << "lesson" << 0 << "";
 }
 
 void TestEndSignals::endsALesson()
@@ -252,7 +255,6 @@ void TestEndSignals::endsAQuestion_data()
     addEndColumns();
     QTest::newRow("SIGTERM") << "question" << SIGTERM << "";
     QTest::newRow("SIGINT") << "question" << SIGINT << "";
-    QTest::newRow("Alt held, SIGTERM") << "question" << SIGTERM << "alt";
 }
 
 void TestEndSignals::endsAQuestion()
@@ -280,6 +282,28 @@ void TestEndSignals::endsOverAMenuOrABox_data()
 }
 
 void TestEndSignals::endsOverAMenuOrABox()
+{
+    endAndCompare();
+}
+
+void TestEndSignals::endsWithAltHeld_data()
+{
+    addEndColumns();
+    QTest::newRow("question, SIGTERM") << "question" << SIGTERM << "alt";
+}
+
+void TestEndSignals::endsWithAltHeld()
+{
+    endAndCompare();
+}
+
+void TestEndSignals::endsAtTheSessionManagersEnd_data()
+{
+    addEndColumns();
+    QTest::newRow("lesson") << "lesson" << 0 << "";
+}
+
+void TestEndSignals::endsAtTheSessionManagersEnd()
 {
     endAndCompare();
 }

@@ -290,6 +290,12 @@ private slots:
     void saveFailureToldAfterTheSave();
     void managerThatNeverAnswers_data();
     void managerThatNeverAnswers();
+    void managerGoneOrOutOfReach_data();
+    void managerGoneOrOutOfReach();
+
+private:
+    // The row's deaf session manager costs the start a few seconds at most.
+    static void startsWithout();
 };
 
 void TestSessionManager::init()
@@ -421,15 +427,30 @@ void TestSessionManager::managerThatNeverAnswers_data()
     QTest::addColumn<int>("kind");
     QTest::newRow("takes connections, never writes") << int(DeafManager::Silent);
     QTest::newRow("writes 4 KiB of random bytes") << int(DeafManager::Noise);
+}
+
+void TestSessionManager::managerThatNeverAnswers()
+{
+    startsWithout();
+}
+
+void TestSessionManager::managerGoneOrOutOfReach_data()
+{
+    QTest::addColumn<int>("kind");
     QTest::newRow("a gone manager's name, held by another account")
         << int(DeafManager::GoneAbstract);
     QTest::newRow("a TCP port whose queue is full") << int(DeafManager::FullQueue);
 }
 
+void TestSessionManager::managerGoneOrOutOfReach()
+{
+    startsWithout();
+}
+
 // A session manager that never answers costs the start a few seconds: the
 // home page shows about as soon as without one, the program runs without
 // session management and says so in its trace, and it ends as it should.
-void TestSessionManager::managerThatNeverAnswers()
+void TestSessionManager::startsWithout()
 {
     QFETCH(int, kind);
     const QDeadlineTimer deadline = ChildProgram::FunctionDeadline();
