@@ -127,11 +127,21 @@ void dragThumb(TrackBar* bar, int dx)
     QTest::mouseRelease(bar, Qt::LeftButton, {}, from + QPoint(dx, 0));
 }
 
-// How often the session's trace (GBK) holds the text.
+// Where the session's trace stood as the present test row started.
+qint64 g_traceStart = 0;
+
+qint64 traceSize()
+{
+    return QFileInfo(Globals::LogPath()).size();
+}
+
+// How often the session's trace (GBK) holds the text, in what the present test
+// row wrote: a failure of an earlier row is not this one's.
 int tracedTimes(const QString& text)
 {
     QFile log(Globals::LogPath());
-    return log.open(QIODevice::ReadOnly) ? int(log.readAll().count(Gbk::encode(text))) : 0;
+    if (!log.open(QIODevice::ReadOnly) || !log.seek(g_traceStart)) return 0;
+    return int(log.readAll().count(Gbk::encode(text)));
 }
 
 // The last lines of the session's trace, to tell why a row failed.
@@ -143,7 +153,7 @@ QString traceTail()
     return lines.mid(qMax(0, lines.size() - 6)).join(u'\n');
 }
 
-// The session's trace holds the text.
+// The present test row's part of the session's trace holds the text.
 bool traced(const QString& text)
 {
     return tracedTimes(text) > 0;
@@ -513,6 +523,7 @@ void TestVideoPlayer::initTestCase()
 
 void TestVideoPlayer::init()
 {
+    g_traceStart = traceSize();
     if (!m_main) return;
     Clock::setNowForTest({});
     if (player()->isVisible()) player()->Stop();
@@ -665,7 +676,7 @@ void TestVideoPlayer::busyWhileThePictureStarts()
     QThread::msleep(2500);
     QVERIFY(waitLoaded());
     QTRY_VERIFY_WITH_TIMEOUT(videos()[0]->m_nPos >= 1, kWait);
-    QVERIFY(!traced("v.1-1.avi cannot be played"));
+    QVERIFY2(!traced("v.1-1.avi cannot be played"), qPrintable(traceTail()));
     QVERIFY(MsgBox::recorded().isEmpty());
     QCOMPARE(tracedTimes(kRebuilt), rebuilt);
 }
@@ -703,7 +714,7 @@ void TestVideoPlayer::busyInterfaceThread()
         kWait));
     QCOMPARE(shownMessages(), QStringList{"已到最后一节!"});
     QCOMPARE(sections, (QList<int>{1, 2}));
-    QVERIFY(!traced("cannot be played"));
+    QVERIFY2(!traced("cannot be played"), qPrintable(traceTail()));
     for (const CVideo* v : videos().mid(0, 2)) {
         QCOMPARE(v->m_nPos, 4);
         QCOMPARE(v->m_nStatus, 1);
@@ -738,7 +749,7 @@ void TestVideoPlayer::pictureThreadHeldUp()
         kWait));
     QCOMPARE(shownMessages(), QStringList{"文件v.1-1.avi播放完毕！"});
     QVERIFY(reached >= 3 * kSecond);
-    QVERIFY(!traced("cannot be played"));
+    QVERIFY2(!traced("cannot be played"), qPrintable(traceTail()));
     QCOMPARE(v->m_nPos, 4);
     QCOMPARE(v->m_nStatus, 1);
     QCOMPARE(videoRows().size(), 1);
@@ -768,7 +779,7 @@ void TestVideoPlayer::stuckMedium()
     QVERIFY(waitLoaded());
     QTRY_VERIFY_WITH_TIMEOUT(position() > kSecond / 2, kWait);
     QVERIFY(MsgBox::recorded().isEmpty());
-    QVERIFY(!traced("cannot be played"));
+    QVERIFY2(!traced("cannot be played"), qPrintable(traceTail()));
 }
 
 void TestVideoPlayer::swappedWhilePlaying()
@@ -1724,7 +1735,7 @@ void TestVideoPlayer::pausedAtItsStart()
     QCOMPARE(player()->m_nGraphState, 1);
     QTest::qWait(11000);
     QCOMPARE(tracedTimes(kRebuilt), rebuilt);
-    QVERIFY(!traced("v.1-1.avi cannot be played"));
+    QVERIFY2(!traced("v.1-1.avi cannot be played"), qPrintable(traceTail()));
     clickButton(player()->m_pBtnPlay);
     QTRY_VERIFY_WITH_TIMEOUT(position() > kSecond, kWait);
     QVERIFY(MsgBox::recorded().isEmpty());
