@@ -2,10 +2,12 @@
 #include <QLineEdit>
 #include <QSemaphore>
 #include <QStyleOptionSlider>
+#include <QTemporaryDir>
 #include <QThread>
 #include <QVideoSink>
 #include <QtEndian>
 #include <QtTest>
+#include <atomic>
 #include <functional>
 
 #include "AppFixture.h"
@@ -31,6 +33,7 @@
 #include "engine/CStaticTrans.h"
 #include "platform/base/Clock.h"
 #include "platform/base/Gbk.h"
+#include "platform/base/IdleClock.h"
 #include "platform/base/MsgBox.h"
 #include "platform/base/TextFile.h"
 #include "platform/ui/HtmlView.h"
@@ -144,11 +147,11 @@ int tracedTimes(const QString& text)
     return int(log.readAll().count(Gbk::encode(text)));
 }
 
-// The last lines of the session's trace, to tell why a row failed.
+// The last lines the present test row traced, to tell why it failed.
 QString traceTail()
 {
     QFile log(Globals::LogPath());
-    if (!log.open(QIODevice::ReadOnly)) return {};
+    if (!log.open(QIODevice::ReadOnly) || !log.seek(g_traceStart)) return {};
     const QStringList lines = Gbk::decode(log.readAll()).split(u'\n');
     return lines.mid(qMax(0, lines.size() - 6)).join(u'\n');
 }
@@ -161,7 +164,7 @@ bool traced(const QString& text)
 
 // What the trace says of a medium built once more after a failure.
 const QString kRebuilt = QStringLiteral("is played on a new player");
-// What it says of a build that has not loaded in time, its file all read.
+// What it says of a build that has not loaded in time.
 const QString kNeverAnswered = QStringLiteral("the medium did not load in time");
 
 // What Qt says when the thread of the picture is the interface thread and that
@@ -383,6 +386,8 @@ private slots:
     void programHeld();
     void slowDisk_data();
     void slowDisk();
+    void heldAfterItLoads_data();
+    void heldAfterItLoads();
     void stoppedBeforeAnEstimatedEnd();
     void pausedAtItsStart();
     void returnToTheList();
@@ -776,6 +781,19 @@ void TestVideoPlayer::stuckMedium()
     connect(
         sink, &QVideoSink::videoFrameChanged, this,
         [release] { release->tryAcquire(1, 2 * kWait); }, Qt::DirectConnection);
+    // It is given up once the program has stood still a few seconds, on the
+    // clock the program gives it (one that a busy machine does not run),
+    // far sooner than a second player would be.
+    IdleClock idle;
+    idle.Restart();
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            idle.Look();
+            return traced(kRebuilt);
+        },
+        2 * kWait));
+    QVERIFY2(idle.ElapsedMs() < 12000, qPrintable(QString::number(idle.ElapsedMs())));
+    QVERIFY2(traced("v.1-1.avi " + kRebuilt + ": " + kNeverAnswered), qPrintable(traceTail()));
     QVERIFY(waitLoaded());
     QTRY_VERIFY_WITH_TIMEOUT(position() > kSecond / 2, kWait);
     QVERIFY(MsgBox::recorded().isEmpty());
@@ -1668,8 +1686,8 @@ void TestVideoPlayer::slowDisk_data()
 void TestVideoPlayer::slowDisk()
 {
     // A good lesson on a disk that gives its data slowly (a network share, a
-    // slow card) plays late, and is not told broken while its data arrives;
-    // one whose reads fail is told.
+    // slow card) plays late, on its first player: waiting for the disk is not
+    // standing still. One whose reads fail is told.
     QFETCH(QByteArray, content);
     QFETCH(qint64, limit);
     QFETCH(qint64, failFrom);
@@ -1683,7 +1701,6 @@ void TestVideoPlayer::slowDisk()
     if (limit > 0 && !disk.LimitReads(limit)) QSKIP(qPrintable(disk.error()));
     if (failFrom >= 0) QVERIFY(disk.FailFrom(file, failFrom));
     CVideo* v = sittingLeft();
-    const int failures = tracedTimes("v.1-2.avi cannot be played");
     QVERIFY(startRunAtSection2());
     if (failFrom >= 0) {
         expectPlayFailure();
@@ -1694,8 +1711,66 @@ void TestVideoPlayer::slowDisk()
         QTest::qWaitFor([&] { return !MsgBox::recorded().isEmpty() || position() > kSecond / 2; },
                         content.size() * 1000 / limit + kWait));
     QVERIFY2(MsgBox::recorded().isEmpty(), qPrintable(traceTail()));
-    QCOMPARE(tracedTimes("v.1-2.avi cannot be played"), failures);
+    QVERIFY2(!traced("cannot be played") && !traced(kRebuilt), qPrintable(traceTail()));
     QCOMPARE(player()->m_pCurVideo, v);
+}
+
+void TestVideoPlayer::heldAfterItLoads_data()
+{
+    QTest::addColumn<bool>("disk");  // held reading a slow disk, else working
+    QTest::newRow("reading a slow disk") << true;
+    QTest::newRow("working") << false;
+}
+
+void TestVideoPlayer::heldAfterItLoads()
+{
+    // A lesson that has loaded, played while its media's thread is held up
+    // longer than a lesson is given to move (reading a slow disk, or working
+    // on a busy machine): it waits, then plays on its first player.
+    QFETCH(bool, disk);
+    const auto restore = putLesson(CLessonVideo::Make(QStringLiteral("第二课"), 16));
+    // What holds the thread: 120 KiB read at 8 KiB a second, or 12 s of work.
+    QTemporaryDir dir;
+    const QString held = dir.filePath(QStringLiteral("held"));
+    QFile out(held);
+    QVERIFY(out.open(QIODevice::WriteOnly) && out.write(QByteArray(120 * 1024, 'x')) == 120 * 1024);
+    out.close();
+    std::unique_ptr<SlowDisk> slow;
+    if (disk) {
+        slow = std::make_unique<SlowDisk>(dir.path());
+        if (!slow->ok()) QSKIP(qPrintable(slow->error()));
+        QVERIFY(slow->Forget(held));
+        if (!slow->LimitReads(8 * 1024)) QSKIP(qPrintable(slow->error()));
+    }
+    sittingLeft();
+    // Held as it opens: it loads and sits at its start, not moved yet.
+    QVERIFY(startRunAtSection2());
+    player()->Pause();
+    QVERIFY(QTest::qWaitFor([this] { return player()->m_bGraphBuilt != 0; }, kWait));
+    QCOMPARE(position(), 0);
+    QVideoSink* sink = pictureSink(player()->m_pGraph);
+    QVERIFY(sink);
+    auto over = std::make_shared<std::atomic_bool>(false);
+    QMetaObject::invokeMethod(
+        sink,
+        [over, disk, held] {
+            if (disk) {
+                QFile file(held);
+                if (file.open(QIODevice::ReadOnly)) file.readAll();
+            } else {
+                QElapsedTimer working;
+                working.start();
+                while (working.elapsed() < 12000) {
+                }
+            }
+            *over = true;
+        },
+        Qt::QueuedConnection);
+    clickButton(player()->m_pBtnPlay);
+    QVERIFY(QTest::qWaitFor([&] { return over->load(); }, 2 * kWait));
+    QTRY_VERIFY_WITH_TIMEOUT(position() > kSecond / 2, kWait);
+    QVERIFY2(!traced("cannot be played") && !traced(kRebuilt), qPrintable(traceTail()));
+    QVERIFY(MsgBox::recorded().isEmpty());
 }
 
 void TestVideoPlayer::stoppedBeforeAnEstimatedEnd()

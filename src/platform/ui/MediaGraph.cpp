@@ -1,15 +1,11 @@
 #include "MediaGraph.h"
 
 #include <QtMultimedia/qaudio.h>
-#include <sys/mman.h>
-#include <unistd.h>
 #include <QFile>
 #include <QMediaPlayer>
 #include <QTimer>
 #include <QUrl>
-#include <algorithm>
 #include <cmath>
-#include <vector>
 
 #include "platform/ui/MediaBuild.h"
 #include "platform/ui/VideoPane.h"
@@ -17,41 +13,22 @@
 
 namespace {
 
-// Loading takes a tenth of a second at most on a busy machine (0.6 s at the
-// worst, seen with eighteen jobs running). A file's first build that has not
-// loaded in this time, and has read nothing of its file meanwhile, is taken to
-// be stuck in its own thread (the media's threads now and then wait on each
-// other for ever as they give up a cut file, and say nothing), and a second
-// build is made. That one is given far longer: a file that is slow to load on
-// a loaded machine still plays, on its second build.
-constexpr int kFirstLoadTimeoutMs = 4000;
-constexpr int kLoadTimeoutMs = 20000;
-// A timer that ran out this much later than it was due was held up with the
-// interface thread (or the whole program): the build was not given its time,
-// or what it said then waits behind the timer.
-constexpr int kLateMs = 1000;
+// The watches count only time in which the program could have worked and did
+// not (IdleClock): a busy machine or a slow disk never runs them out.
+//
+// Loading takes a tenth of a second of such time. A file's first build that
+// has not loaded in this much of it is taken to be stuck in its own thread
+// (the media's threads now and then wait on each other for ever as they give
+// up a cut file, and say nothing), and a second build is made. That one is
+// given far longer.
+constexpr qint64 kFirstLoadTimeoutMs = 4000;
+constexpr qint64 kLoadTimeoutMs = 20000;
 // A loaded medium tells its position within a tenth of a second of running;
-// one that has not moved by then, and has read nothing of its file meanwhile,
-// has nothing to play or its thread is stuck.
-constexpr int kStartTimeoutMs = 10000;
-
-// How many pages of the file are in memory: they grow while the medium's data
-// arrives, however slowly the disk gives it; -1 when that cannot be told.
-qint64 residentPages(QFile* file)
-{
-    if (!file || !file->isOpen()) return -1;
-    const qint64 size = file->size();
-    if (size <= 0) return 0;
-    const long page = sysconf(_SC_PAGESIZE);
-    void* map = mmap(nullptr, size_t(size), PROT_READ, MAP_SHARED, file->handle(), 0);
-    if (map == MAP_FAILED) return -1;
-    std::vector<unsigned char> pages(size_t((size + page - 1) / page));
-    qint64 resident = -1;
-    if (mincore(map, size_t(size), pages.data()) == 0)
-        resident = std::count_if(pages.begin(), pages.end(), [](unsigned char p) { return p & 1; });
-    munmap(map, size_t(size));
-    return resident;
-}
+// one that has not moved in this much idle time has nothing to play or its
+// thread is stuck.
+constexpr qint64 kStartTimeoutMs = 10000;
+// How often a watch looks at the program's threads.
+constexpr int kLookMs = 100;
 
 }  // namespace
 
@@ -59,24 +36,9 @@ MediaGraph::MediaGraph(QObject* parent) : QObject(parent)
 {
     m_pVideo = new VideoPane;
     m_pVideo->hide();
-    m_pLoadTimer = new QTimer(this);
-    m_pLoadTimer->setSingleShot(true);
-    connect(m_pLoadTimer, &QTimer::timeout, this, [this] {
-        const bool late = m_loadWatch.elapsed() > m_pLoadTimer->interval() + kLateMs;
-        if (DataArrived() || late)
-            StartLoadWatch();
-        else
-            OnError(QStringLiteral("the medium did not load in time"));
-    });
-    m_pStartTimer = new QTimer(this);
-    m_pStartTimer->setSingleShot(true);
-    m_pStartTimer->setInterval(kStartTimeoutMs);
-    connect(m_pStartTimer, &QTimer::timeout, this, [this] {
-        if (DataArrived())
-            m_pStartTimer->start();
-        else
-            OnError(QStringLiteral("it does not play"));
-    });
+    m_pWatchTimer = new QTimer(this);
+    m_pWatchTimer->setInterval(kLookMs);
+    connect(m_pWatchTimer, &QTimer::timeout, this, &MediaGraph::OnWatchLook);
 }
 
 MediaGraph::~MediaGraph()
@@ -88,8 +50,7 @@ MediaGraph::~MediaGraph()
 
 void MediaGraph::LetGo()
 {
-    m_pLoadTimer->stop();
-    m_pStartTimer->stop();
+    StopWatch();
     if (!m_pBuild) return;
     if (m_pVideo) m_pVideo->Follow(nullptr);
     m_pBuild->Retire();
@@ -122,7 +83,7 @@ void MediaGraph::Build()
         m_llPositionMs = ms;
         if (ms > 0 && !m_bMoved) {
             m_bMoved = true;
-            m_pStartTimer->stop();
+            if (m_watch == StartWatch) StopWatch();
         }
     });
     connect(build, &MediaBuild::SeekableChanged, this, [this, number](bool seekable) {
@@ -132,9 +93,7 @@ void MediaGraph::Build()
     m_bMoved = false;
     m_nSeeksPending = 0;
     build->Load(m_url);
-    DataArrived();
-    m_pLoadTimer->setInterval(m_bRebuilt ? kLoadTimeoutMs : kFirstLoadTimeoutMs);
-    StartLoadWatch();
+    Watch(LoadWatch, m_bRebuilt ? kLoadTimeoutMs : kFirstLoadTimeoutMs);
     // A second build is left alone until it has loaded: a pause or a seek
     // now would reach it while it links its streams.
     if (!m_bRebuilding && m_pVideo) m_pVideo->Follow(build->Sink());
@@ -146,7 +105,7 @@ void MediaGraph::OnStatus(int status)
     case QMediaPlayer::LoadedMedia:
     case QMediaPlayer::BufferingMedia:
     case QMediaPlayer::BufferedMedia:
-        m_pLoadTimer->stop();
+        if (m_watch == LoadWatch) StopWatch();
         if (m_bRebuilding) {
             // The second build goes on where the first one was.
             m_bRebuilding = false;
@@ -164,7 +123,7 @@ void MediaGraph::OnStatus(int status)
     case QMediaPlayer::EndOfMedia:
         // An end said before a seek was carried out is not where it is now.
         if (m_bRebuilding || m_nSeeksPending > 0) break;
-        m_pStartTimer->stop();
+        StopWatch();
         Notify(Complete);
         break;
     default:
@@ -221,27 +180,43 @@ void MediaGraph::SeekTo(qint64 ms)
     m_pBuild->Seek(ms);
 }
 
-bool MediaGraph::DataArrived()
+void MediaGraph::Watch(WatchKind kind, qint64 llLimitMs)
 {
-    const qint64 resident = residentPages(m_pFile.get());
-    const bool arrived = resident > m_llResidentPages;
-    m_llResidentPages = resident;
-    return arrived;
+    m_watch = kind;
+    ++m_nWatch;
+    m_llWatchLimitMs = llLimitMs;
+    m_idle.Restart();
+    m_pWatchTimer->start();
 }
 
-void MediaGraph::StartLoadWatch()
+void MediaGraph::StopWatch()
 {
-    m_loadWatch.start();
-    m_pLoadTimer->start();
+    m_watch = NoWatch;
+    m_pWatchTimer->stop();
+}
+
+void MediaGraph::OnWatchLook()
+{
+    m_idle.Look();
+    if (m_watch == NoWatch || m_idle.ElapsedMs() < m_llWatchLimitMs) return;
+    m_pWatchTimer->stop();
+    // What the build said before now is heard first (it may have loaded or
+    // moved just now, its report waiting behind this look).
+    QMetaObject::invokeMethod(
+        this,
+        [this, kind = m_watch, watch = m_nWatch] {
+            if (m_watch != kind || m_nWatch != watch) return;
+            OnError(kind == LoadWatch ? QStringLiteral("the medium did not load in time")
+                                      : QStringLiteral("it does not play"));
+        },
+        Qt::QueuedConnection);
 }
 
 void MediaGraph::WatchStart()
 {
     if (m_bLoaded && !m_bRebuilding && !m_bFailed && !m_bMoved && m_state == Running &&
-        !m_pStartTimer->isActive()) {
-        DataArrived();
-        m_pStartTimer->start();
-    }
+        m_watch == NoWatch)
+        Watch(StartWatch, kStartTimeoutMs);
 }
 
 MediaBuild* MediaGraph::PlayingBuild() const
@@ -322,7 +297,7 @@ bool MediaGraph::Run()
 bool MediaGraph::Pause()
 {
     m_state = Paused;
-    m_pStartTimer->stop();
+    if (m_watch == StartWatch) StopWatch();
     if (MediaBuild* build = PlayingBuild()) build->Pause();
     return true;
 }
@@ -332,7 +307,7 @@ bool MediaGraph::Stop()
     // Holding the picture where it is: a stopped graph does not rewind.
     if (MediaBuild* build = PlayingBuild()) build->Hold();
     m_state = Stopped;
-    m_pStartTimer->stop();
+    if (m_watch == StartWatch) StopWatch();
     return true;
 }
 

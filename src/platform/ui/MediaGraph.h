@@ -1,12 +1,13 @@
 #pragma once
 
-#include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
 #include <QQueue>
 #include <QString>
 #include <QUrl>
 #include <memory>
+
+#include "platform/base/IdleClock.h"
 
 class MediaBuild;
 class QFile;
@@ -37,10 +38,10 @@ class QWidget;
 // more, on a new player, before it counts as unplayable (told as Rebuilt,
 // with the failure in ErrorText): one that had loaded goes on from the last
 // position it had reached, in the state the graph is in, and does not report
-// Loaded again. Those times run out only while nothing more of the file comes
-// from the disk: a slow disk makes a medium late, not unplayable. Nothing of
-// a failed or released build is reset or reused; what one said on its way is
-// known by its number.
+// Loaded again. Those times are counted only while the program could have
+// worked and did not (IdleClock): a busy machine or a slow disk makes a
+// medium late, not unplayable. Nothing of a failed or released build is reset
+// or reused; what one said on its way is known by its number.
 //
 // When the build's thread had not run for long while it played (the whole
 // program was held), the medium goes back to the position it had reached:
@@ -112,11 +113,12 @@ private:
     void OnHeld();
     // A seek of the present build; what it says is not heard until done.
     void SeekTo(qint64 ms);
-    // Whether more of the file is in memory than at the last look: its data
-    // still arrives from the disk.
-    bool DataArrived();
-    // The present build must load in time (the watch ends once it has).
-    void StartLoadWatch();
+    // A watch on the present build: what it waits for must come within that
+    // much idle time, or the build has failed.
+    enum WatchKind { NoWatch, LoadWatch, StartWatch };
+    void Watch(WatchKind kind, qint64 llLimitMs);
+    void StopWatch();
+    void OnWatchLook();
     // A loaded medium that runs must move in time (the watch ends once it has).
     void WatchStart();
     // The build is let go (nothing more of it is heard).
@@ -132,9 +134,11 @@ private:
     // The number of the present build: a queued report of a build let go
     // (which may be gone, and its address taken by a new one) names another.
     quint64 m_nBuild = 0;
-    QTimer* m_pLoadTimer = nullptr;   // a build that does not load in time
-    QElapsedTimer m_loadWatch;        // since the load timer was started
-    QTimer* m_pStartTimer = nullptr;  // a loaded build that, running, does not move
+    QTimer* m_pWatchTimer = nullptr;  // looks while a watch runs
+    IdleClock m_idle;                 // since the watch started
+    WatchKind m_watch = NoWatch;
+    quint64 m_nWatch = 0;  // the number of the last watch started
+    qint64 m_llWatchLimitMs = 0;
     QPointer<VideoPane> m_pVideo;
     QPointer<QObject> m_pNotifyTarget;
     int m_nNotifyMsg = 0;
@@ -152,7 +156,6 @@ private:
     // position is not heard until then).
     qint64 m_llPositionMs = 0;
     int m_nSeeksPending = 0;         // ordered of the present build, not yet done
-    qint64 m_llResidentPages = -1;   // of the file, at the last look
     float m_fVolume = 1.0f;          // linear
     std::unique_ptr<QFile> m_pFile;  // the medium's file, open
     QUrl m_url;
