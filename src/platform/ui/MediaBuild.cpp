@@ -6,9 +6,10 @@
 #include <QMediaPlayer>
 #include <QThread>
 #include <QTimer>
-#include <QUrl>
 #include <QVideoSink>
 #include <chrono>
+
+#include "platform/ui/MediaSource.h"
 
 namespace {
 
@@ -100,10 +101,22 @@ void MediaBuild::Heard()
     m_llHeardAtMs = m_pPlayer->playbackState() == QMediaPlayer::PlayingState ? now : -1;
 }
 
-void MediaBuild::Load(const QUrl& url)
+void MediaBuild::Load(std::shared_ptr<MediaSource> source)
 {
     QMetaObject::invokeMethod(
-        this, [this, url] { m_pPlayer->setSource(url); }, Qt::QueuedConnection);
+        this,
+        [this, source] {
+            m_pSource = source;
+            if (!source->ok()) {
+                OnError(source->error());
+                return;
+            }
+            m_pPlayer->setSource(source->Address());
+            // The player has sought it to its start: its streams may be linked
+            // from now on.
+            source->Open();
+        },
+        Qt::QueuedConnection);
 }
 
 void MediaBuild::Play()

@@ -1,11 +1,12 @@
 #pragma once
 
 #include <QObject>
+#include <memory>
 
+class MediaSource;
 class QAudioOutput;
 class QMediaPlayer;
 class QThread;
-class QUrl;
 class QVideoSink;
 
 // One build of a medium, loaded once: a player, its sound output and the sink
@@ -33,7 +34,8 @@ public:
     // thread).
     QVideoSink* Sink() const { return m_pSink; }
 
-    void Load(const QUrl& url);
+    // Hands the medium to the player, then lets it be read.
+    void Load(std::shared_ptr<MediaSource> source);
     void Play();
     void Pause();
     // A pause that leaves an ended medium where it is, at its end.
@@ -75,6 +77,7 @@ private:
     QVideoSink* m_pSink = nullptr;
     QAudioOutput* m_pAudio = nullptr;
     QMediaPlayer* m_pPlayer = nullptr;
+    std::shared_ptr<MediaSource> m_pSource;  // what it reads, while it lives
     bool m_bFailed = false;
     bool m_bTakenDown = false;
     qint64 m_llHeardAtMs = -1;  // the last report while playing (steady clock)

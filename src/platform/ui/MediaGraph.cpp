@@ -4,10 +4,10 @@
 #include <QFile>
 #include <QMediaPlayer>
 #include <QTimer>
-#include <QUrl>
 #include <cmath>
 
 #include "platform/ui/MediaBuild.h"
+#include "platform/ui/MediaSource.h"
 #include "platform/ui/VideoPane.h"
 #include "platform/ui/Window.h"
 
@@ -92,7 +92,7 @@ void MediaGraph::Build()
     m_pBuild = build;
     m_bMoved = false;
     m_nSeeksPending = 0;
-    build->Load(m_url);
+    build->Load(std::make_shared<MediaSource>(m_pFile->handle()));
     Watch(LoadWatch, m_bRebuilt ? kLoadTimeoutMs : kFirstLoadTimeoutMs);
     // A second build is left alone until it has loaded: a pause or a seek
     // now would reach it while it links its streams.
@@ -236,9 +236,8 @@ bool MediaGraph::RenderFile(std::unique_ptr<QFile> file)
     m_llDurationMs = 0;
     m_llPositionMs = 0;
     m_strError.clear();
+    // Each build reads a copy of its descriptor, never the name.
     m_pFile = std::move(file);
-    // Each build opens the descriptor's own file, not the name.
-    m_url = QUrl::fromLocalFile(QStringLiteral("/proc/self/fd/%1").arg(m_pFile->handle()));
     Build();
     return true;
 }

@@ -4,7 +4,6 @@
 #include <QPointer>
 #include <QQueue>
 #include <QString>
-#include <QUrl>
 #include <memory>
 
 #include "platform/base/IdleClock.h"
@@ -158,6 +157,5 @@ private:
     int m_nSeeksPending = 0;         // ordered of the present build, not yet done
     float m_fVolume = 1.0f;          // linear
     std::unique_ptr<QFile> m_pFile;  // the medium's file, open
-    QUrl m_url;
     QString m_strError;
 };

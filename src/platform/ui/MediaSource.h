@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QString>
+#include <QUrl>
+#include <memory>
+
+struct MediumFile;
+
+// A medium's file as the media read it: through a source element of the
+// program's own, which reads a copy of the descriptor of the regular file the
+// medium was opened on (never its name), and reads nothing until its build has
+// handed the medium to its player (Open).
+//
+// Why it waits: a player that is handed a medium seeks it to its start at
+// once, up to the end it knows at that moment. Once the media have linked
+// their streams (a busy machine lets their threads get that far before the
+// player's), a medium that tells no length yet (an MP3 with no header of its
+// length) gets an end of 0 and ends at once, having played nothing. With
+// nothing read, nothing is linked yet, and that seek does nothing.
+class MediaSource {
+public:
+    // For the regular file open for reading on fd.
+    explicit MediaSource(int fd);
+    ~MediaSource();
+    MediaSource(const MediaSource&) = delete;
+    MediaSource& operator=(const MediaSource&) = delete;
+
+    // Whether the media can be given it; else why not.
+    bool ok() const { return m_strError.isEmpty(); }
+    const QString& error() const { return m_strError; }
+
+    // The address that names it to the media.
+    QUrl Address() const;
+    // The media may read it from now on.
+    void Open();
+
+private:
+    std::shared_ptr<MediumFile> m_file;  // shared with the elements reading it
+    quint64 m_nId = 0;
+    QString m_strError;
+};

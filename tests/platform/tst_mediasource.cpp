@@ -1,0 +1,184 @@
+#include <gst/gst.h>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <atomic>
+#include <future>
+#include <thread>
+
+#include "TestMain.h"
+#include "platform/ui/MediaSource.h"
+
+namespace {
+
+constexpr int kWait = 60000;
+
+// A pipeline that reads a medium's address into a sink that keeps what it is
+// given.
+class Reader {
+public:
+    explicit Reader(const QUrl& address)
+    {
+        m_pipeline = gst_pipeline_new(nullptr);
+        GstElement* source = gst_element_make_from_uri(GST_URI_SRC, address.toEncoded().constData(),
+                                                       nullptr, nullptr);
+        GstElement* sink = gst_element_factory_make("fakesink", nullptr);
+        if (!source || !sink) return;
+        g_object_set(sink, "signal-handoffs", TRUE, "sync", FALSE, nullptr);
+        g_signal_connect(sink, "handoff", G_CALLBACK(&Reader::Handoff), this);
+        g_signal_connect(sink, "preroll-handoff", G_CALLBACK(&Reader::Preroll), this);
+        gst_bin_add_many(GST_BIN(m_pipeline), source, sink, nullptr);
+        m_ok = gst_element_link(source, sink);
+    }
+    ~Reader()
+    {
+        gst_element_set_state(m_pipeline, GST_STATE_NULL);
+        gst_object_unref(m_pipeline);
+    }
+    bool ok() const { return m_ok; }
+    GstElement* pipeline() const { return m_pipeline; }
+    // Whether it has prerolled (within ms).
+    bool Prerolled(int ms)
+    {
+        GstState state = GST_STATE_NULL;
+        return gst_element_get_state(m_pipeline, &state, nullptr, GstClockTime(ms) * GST_MSECOND) ==
+                   GST_STATE_CHANGE_SUCCESS &&
+               state == GST_STATE_PAUSED;
+    }
+    // Plays it to its end; what was read, or empty on an error.
+    QByteArray ReadToEnd()
+    {
+        gst_element_set_state(m_pipeline, GST_STATE_PLAYING);
+        GstBus* bus = gst_element_get_bus(m_pipeline);
+        GstMessage* message =
+            gst_bus_timed_pop_filtered(bus, GstClockTime(kWait) * GST_MSECOND,
+                                       GstMessageType(GST_MESSAGE_EOS | GST_MESSAGE_ERROR));
+        const bool ended = message && GST_MESSAGE_TYPE(message) == GST_MESSAGE_EOS;
+        if (message) gst_message_unref(message);
+        gst_object_unref(bus);
+        return ended ? m_read : QByteArray();
+    }
+    // Buffers the sink has been given to preroll on.
+    int prerolled() const { return m_nPrerolled; }
+
+private:
+    static void Handoff(GstElement*, GstBuffer* buffer, GstPad*, Reader* self)
+    {
+        GstMapInfo map;
+        if (!gst_buffer_map(buffer, &map, GST_MAP_READ)) return;
+        self->m_read.append(reinterpret_cast<const char*>(map.data), qsizetype(map.size));
+        gst_buffer_unmap(buffer, &map);
+    }
+    static void Preroll(GstElement*, GstBuffer*, GstPad*, Reader* self) { ++self->m_nPrerolled; }
+
+    GstElement* m_pipeline = nullptr;
+    bool m_ok = false;
+    // Written in the streaming thread, read once it has stopped.
+    QByteArray m_read;
+    std::atomic_int m_nPrerolled = 0;
+};
+
+QByteArray content(char fill, int size)
+{
+    QByteArray bytes(size, fill);
+    for (int i = 0; i < size; i += 997) bytes[i] = char(i / 997);
+    return bytes;
+}
+
+}  // namespace
+
+// The source through which the media read a lesson's file: by the descriptor
+// it was given, and nothing before it is opened.
+class TestMediaSource : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void readsTheFileItWasGiven();
+    void readsNothingUntilOpen();
+    void takenDownWhileShut();
+    void addressOfNoMedium();
+
+private:
+    QTemporaryDir m_dir;
+    QString m_path;
+};
+
+void TestMediaSource::init()
+{
+    m_path = m_dir.filePath(QStringLiteral("lesson.avi"));
+    QFile file(m_path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QVERIFY(file.write(content('a', 300 * 1024)) == 300 * 1024);
+}
+
+void TestMediaSource::readsTheFileItWasGiven()
+{
+    // Another file put at its name once it was opened is not what is read.
+    QFile file(m_path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    MediaSource source(file.handle());
+    QVERIFY2(source.ok(), qPrintable(source.error()));
+    const QString other = m_dir.filePath(QStringLiteral("other"));
+    QFile planted(other);
+    QVERIFY(planted.open(QIODevice::WriteOnly) && planted.write(content('b', 1000)) == 1000);
+    planted.close();
+    QVERIFY(QFile::remove(m_path) && QFile::rename(other, m_path));
+    file.close();
+    Reader reader(source.Address());
+    QVERIFY(reader.ok());
+    source.Open();
+    QCOMPARE(reader.ReadToEnd(), content('a', 300 * 1024));
+}
+
+void TestMediaSource::readsNothingUntilOpen()
+{
+    QFile file(m_path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    MediaSource source(file.handle());
+    Reader reader(source.Address());
+    QVERIFY(reader.ok());
+    gst_element_set_state(reader.pipeline(), GST_STATE_PAUSED);
+    QVERIFY(!reader.Prerolled(500));
+    QCOMPARE(reader.prerolled(), 0);
+    source.Open();
+    QVERIFY(reader.Prerolled(kWait));
+    QCOMPARE(reader.prerolled(), 1);
+}
+
+void TestMediaSource::takenDownWhileShut()
+{
+    // A build let go before it was handed its medium goes all the same.
+    QFile file(m_path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    MediaSource source(file.handle());
+    auto* reader = new Reader(source.Address());
+    QVERIFY(reader->ok());
+    gst_element_set_state(reader->pipeline(), GST_STATE_PAUSED);
+    QVERIFY(!reader->Prerolled(200));
+    std::packaged_task<void()> takeDown([reader] { delete reader; });
+    std::future<void> gone = takeDown.get_future();
+    std::thread(std::move(takeDown)).detach();
+    QVERIFY(gone.wait_for(std::chrono::milliseconds(kWait)) == std::future_status::ready);
+}
+
+void TestMediaSource::addressOfNoMedium()
+{
+    // An address is good while its source lives, and names nothing after.
+    QFile file(m_path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QUrl address;
+    {
+        MediaSource source(file.handle());
+        address = source.Address();
+        GstElement* element = gst_element_make_from_uri(
+            GST_URI_SRC, address.toEncoded().constData(), nullptr, nullptr);
+        QVERIFY(element);
+        gst_object_unref(element);
+    }
+    QVERIFY(
+        !gst_element_make_from_uri(GST_URI_SRC, address.toEncoded().constData(), nullptr, nullptr));
+}
+
+QUILLON_TEST_GUILESS_MAIN(TestMediaSource)
+
+#include "tst_mediasource.moc"
