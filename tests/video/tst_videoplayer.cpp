@@ -366,6 +366,7 @@ private slots:
     void seek_data();
     void seek();
     void seekAgainstTheStart();
+    void seekInItsLastSecond();
     void volume();
     void progressWithoutDatabase();
     void missingFile_data();
@@ -388,6 +389,7 @@ private slots:
     void slowDisk();
     void heldAfterItLoads_data();
     void heldAfterItLoads();
+    void stoppedBeforeAnEstimatedEnd_data();
     void stoppedBeforeAnEstimatedEnd();
     void pausedAtItsStart();
     void returnToTheList();
@@ -1096,6 +1098,34 @@ void TestVideoPlayer::seekAgainstTheStart()
     QCOMPARE(player()->m_nGraphState, 2);
 }
 
+void TestVideoPlayer::seekInItsLastSecond()
+{
+    // The thumb put back as the lesson ends: its end, told before the seek was
+    // carried out, does not end it; it plays on from where it was put, to its
+    // end.
+    QString label;
+    MsgBox::setPresenter([this, &label](const MsgBox::Message& m) {
+        MsgBox::recorded().append(m);
+        label = player()->m_staticPlayTime->text();
+        return int(MsgBox::IdOk);
+    });
+    const auto unpresent = qScopeGuard([] { MsgBox::setPresenter({}); });
+    QVERIFY(start(0, 2));
+    CVideo* v = videos()[1];
+    QTRY_VERIFY_WITH_TIMEOUT(position() >= 3 * kSecond, kWait);
+    // Its end comes while this thread is held up: told, not yet heard.
+    QThread::msleep(3000);
+    TrackBar* slider = player()->m_sliderPosition;
+    dragThumb(slider, -slider->width() / 2);
+    QVERIFY(slider->GetPos() <= 50);
+    QTRY_VERIFY_WITH_TIMEOUT(!MsgBox::recorded().isEmpty(), kWait);
+    QCOMPARE(shownMessages(), QStringList{"文件v.1-2.avi播放完毕！"});
+    QCOMPARE(label, "正在播放 00:04/00:04");
+    QCOMPARE(v->m_nPos, 4);
+    QCOMPARE(v->m_nStatus, 1);
+    QVERIFY2(!traced("cannot be played") && !traced(kRebuilt), qPrintable(traceTail()));
+}
+
 void TestVideoPlayer::volume()
 {
     QVERIFY(start(0, 3));
@@ -1773,16 +1803,33 @@ void TestVideoPlayer::heldAfterItLoads()
     QVERIFY(MsgBox::recorded().isEmpty());
 }
 
+void TestVideoPlayer::stoppedBeforeAnEstimatedEnd_data()
+{
+    QTest::addColumn<bool>("held");  // its media's thread held up as it loads
+    QTest::newRow("as it plays") << false;
+    // The media have estimated a length by the time the player hears that the
+    // lesson has loaded: a length of its own at first sight, which changes.
+    QTest::newRow("its media held up as it loads") << true;
+}
+
 void TestVideoPlayer::stoppedBeforeAnEstimatedEnd()
 {
     // A variable-rate MP3 with no header of its length: the media estimate it
     // short of its 20 s while it plays. Stopped before its end, it has not
     // been listened to the end.
+    QFETCH(bool, held);
     const QByteArray mp3 = vbrMp3WithALateLength();
     QVERIFY2(!mp3.isEmpty(), "gst-launch-1.0 with lamemp3enc did not run");
     const auto restore = putLesson(mp3);
     CVideo* v = sittingLeft();
-    QVERIFY(start(0, 2));
+    QVERIFY(startRunAtSection2());
+    if (held) {
+        QVideoSink* sink = pictureSink(player()->m_pGraph);
+        QVERIFY(sink);
+        QMetaObject::invokeMethod(
+            sink, [] { QThread::msleep(1500); }, Qt::QueuedConnection);
+    }
+    QVERIFY(waitLoaded());
     QTRY_VERIFY_WITH_TIMEOUT(v->m_nStatus == 1 || v->m_nPos >= 17, kWait);
     const int reached = v->m_nPos;
     QVERIFY2(v->m_nLength < 20, qPrintable(QString::number(v->m_nLength)));
