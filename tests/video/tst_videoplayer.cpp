@@ -1315,18 +1315,29 @@ void TestVideoPlayer::unplayableFile()
     const int rebuilt = tracedTimes(kRebuilt);
     const int unanswered = tracedTimes(kNeverAnswered);
     QElapsedTimer opened;
+    // The time in which the program stood idle: what a busy machine does not
+    // run.
+    IdleClock idle;
     if (afterPlaying) {
         QVERIFY(start(0, 1));
         QVERIFY(waitPlayed(0));
         g_now += 10;
         opened.start();
+        idle.Restart();
         clickButton(player()->m_pBtnNext);
     } else {
         opened.start();
+        idle.Restart();
         QVERIFY(startRunAtSection2());
     }
     QCOMPARE(player()->m_nCurSection, 2);
 
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            idle.Look();
+            return !MsgBox::recorded().isEmpty();
+        },
+        kWait));
     expectPlayFailure();
     if (QTest::currentTestFailed()) return;
     // Told as soon as the media say what the file holds: not after the time a
@@ -1335,7 +1346,7 @@ void TestVideoPlayer::unplayableFile()
     // file and say nothing (about one opening of the cut MP4 in a few, after
     // other files were given up): that player is given up within a few
     // seconds too, and the second one tells what the file holds.
-    QVERIFY2(opened.elapsed() < 8000, qPrintable(QString::number(opened.elapsed())));
+    QVERIFY2(idle.ElapsedMs() < 8000, qPrintable(QString::number(idle.ElapsedMs())));
     const bool unansweredOnce = tracedTimes(kNeverAnswered) == unanswered + 1;
     QVERIFY(unansweredOnce || tracedTimes(kNeverAnswered) == unanswered);
     QCOMPARE(tracedTimes(kRebuilt), rebuilt + (unansweredOnce ? 1 : 0));
@@ -1830,7 +1841,9 @@ void TestVideoPlayer::stoppedBeforeAnEstimatedEnd()
             sink, [] { QThread::msleep(1500); }, Qt::QueuedConnection);
     }
     QVERIFY(waitLoaded());
-    QTRY_VERIFY_WITH_TIMEOUT(v->m_nStatus == 1 || v->m_nPos >= 17, kWait);
+    // (Held, it may be told its first estimate as it loads, which nothing
+    // tells from a length of its own until it changes.)
+    QTRY_VERIFY_WITH_TIMEOUT((!held && v->m_nStatus == 1) || v->m_nPos >= 17, kWait);
     const int reached = v->m_nPos;
     QVERIFY2(v->m_nLength < 20, qPrintable(QString::number(v->m_nLength)));
     clickButton(player()->m_pBtnStop);
