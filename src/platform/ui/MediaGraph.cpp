@@ -16,16 +16,16 @@ namespace {
 // The watches count only time in which the program could have worked and did
 // not (IdleClock): a busy machine or a slow disk never runs them out.
 //
-// Loading takes a tenth of a second of such time. A file's first build that
-// has not loaded in this much of it is taken to be stuck in its own thread
-// (the media's threads now and then wait on each other for ever as they give
-// up a cut file, and say nothing), and a second build is made. That one is
-// given far longer.
+// A medium that loads keeps the program at work: it leaves hardly any such
+// time. A file's first build that has not loaded after this much of it is
+// taken to be stuck in its own thread (the media's threads now and then wait
+// on each other for ever as they give up a cut file, and say nothing), and a
+// second build is made. That one is given far longer.
 constexpr qint64 kFirstLoadTimeoutMs = 4000;
 constexpr qint64 kLoadTimeoutMs = 20000;
 // A loaded medium tells its position within a tenth of a second of running;
-// one that has not moved in this much idle time has nothing to play or its
-// thread is stuck.
+// one that has not moved after this much of that time has nothing to play or
+// its thread is stuck.
 constexpr qint64 kStartTimeoutMs = 10000;
 // How often a watch looks at the program's threads.
 constexpr int kLookMs = 100;
