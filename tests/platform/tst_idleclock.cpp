@@ -25,6 +25,7 @@ public:
         std::unique_lock lock(m_mutex);
         m_changed.wait(lock, [this] { return m_started; });
     }
+    qint64 Thread() const { return m_nThread; }
     ~Worker()
     {
         {
@@ -41,6 +42,7 @@ private:
         const int fd = m_work == Work::ReadingASlowDisk ? open(m_file.constData(), O_RDONLY) : -1;
         {
             std::lock_guard lock(m_mutex);
+            m_nThread = IdleClock::ThisThread();
             m_started = true;
         }
         m_changed.notify_all();
@@ -74,20 +76,22 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_changed;
     bool m_started = false;
+    qint64 m_nThread = 0;
     bool m_stop = false;
     std::thread m_thread;
 };
 
 }  // namespace
 
-// The clock that runs only while the program stands still of its own accord:
-// while a thread of it runs, waits for a processor or waits for the disk, it
+// The clock that runs only while work stands still of its own accord: while a
+// thread doing it runs, waits for a processor or waits for the disk, it
 // stands.
 class TestIdleClock : public QObject {
     Q_OBJECT
 private slots:
     void looks_data();
     void looks();
+    void goneThread();
     void heldLooker();
 };
 
@@ -117,22 +121,38 @@ void TestIdleClock::looks()
         QVERIFY(disk->Forget(file.fileName()));
         if (!disk->LimitReads(8 * 1024)) QSKIP(qPrintable(disk->error()));
     }
-    IdleClock clock;
+    // One clock on the worker's thread, one on every thread but this one.
+    IdleClock worker;
+    IdleClock all;
     {
-        Worker worker(work, file.fileName());
-        clock.Restart();
+        Worker thread(work, file.fileName());
+        worker.Restart();
+        all.Restart();
         for (int look = 0; look < 10; ++look) {
             QThread::msleep(100);
-            clock.Look();
+            worker.Look(IdleClock::Busy({thread.Thread()}));
+            all.Look();
         }
         // The disk lets the read end.
         if (disk) QVERIFY(disk->LimitReads(qint64(1) << 30));
     }
-    QVERIFY(clock.ElapsedMs() <= 10 * IdleClock::kStepMs);
-    if (runs)
-        QVERIFY(clock.ElapsedMs() > 0);
-    else
-        QCOMPARE(clock.ElapsedMs(), 0);
+    QVERIFY(worker.ElapsedMs() <= 10 * IdleClock::kStepMs);
+    if (runs) {
+        // Each look a tenth of a second after the last.
+        QVERIFY(worker.ElapsedMs() >= 1000);
+    } else {
+        QCOMPARE(worker.ElapsedMs(), 0);
+        QCOMPARE(all.ElapsedMs(), 0);
+    }
+}
+
+void TestIdleClock::goneThread()
+{
+    qint64 gone = 0;
+    std::thread([&gone] { gone = IdleClock::ThisThread(); }).join();
+    QVERIFY(gone > 0);
+    QVERIFY(!IdleClock::Busy({gone}));
+    QVERIFY(IdleClock::Busy({gone, IdleClock::ThisThread()}));
 }
 
 void TestIdleClock::heldLooker()
@@ -142,8 +162,8 @@ void TestIdleClock::heldLooker()
     IdleClock clock;
     clock.Restart();
     QThread::msleep(1000);
-    clock.Look();
-    QVERIFY(clock.ElapsedMs() <= IdleClock::kStepMs);
+    clock.Look(false);
+    QCOMPARE(clock.ElapsedMs(), IdleClock::kStepMs);
 }
 
 QUILLON_TEST_ENTRY(TestIdleClock, argc, argv)

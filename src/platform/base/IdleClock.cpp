@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -11,11 +12,11 @@ namespace {
 
 // The state letter of a thread of this process ('R' runnable, 'D' waiting for
 // the disk, 'S' asleep...), or 0 once it has gone.
-char threadState(int dir, const char* tid)
+char threadState(qint64 tid)
 {
     char path[64];
-    if (snprintf(path, sizeof path, "%s/stat", tid) >= int(sizeof path)) return 0;
-    const int fd = openat(dir, path, O_RDONLY | O_CLOEXEC);
+    snprintf(path, sizeof path, "/proc/self/task/%lld/stat", static_cast<long long>(tid));
+    const int fd = open(path, O_RDONLY | O_CLOEXEC);
     if (fd < 0) return 0;
     // "tid (name) S ...": the name holds at most 15 bytes, but any of them.
     char text[128];
@@ -27,6 +28,12 @@ char threadState(int dir, const char* tid)
     return end && end[1] == ' ' ? end[2] : 0;
 }
 
+bool busy(qint64 tid)
+{
+    const char state = threadState(tid);
+    return state == 'R' || state == 'D';
+}
+
 }  // namespace
 
 void IdleClock::Restart()
@@ -35,32 +42,36 @@ void IdleClock::Restart()
     m_sinceLook.start();
 }
 
-void IdleClock::Look()
+void IdleClock::Look(bool bBusy)
 {
     if (!m_sinceLook.isValid()) m_sinceLook.start();
     const qint64 step = std::min(m_sinceLook.restart(), kStepMs);
-    if (!OthersBusy()) m_llIdleMs += step;
+    if (!bBusy) m_llIdleMs += step;
+}
+
+bool IdleClock::Busy(const QList<qint64>& threads)
+{
+    return std::any_of(threads.begin(), threads.end(), busy);
 }
 
 bool IdleClock::OthersBusy()
 {
-    const int tasks = open("/proc/self/task", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (tasks < 0) return false;
-    DIR* list = fdopendir(tasks);
-    if (!list) {
-        close(tasks);
-        return false;
-    }
-    const long self = long(gettid());
-    bool busy = false;
-    while (!busy) {
+    DIR* list = opendir("/proc/self/task");
+    if (!list) return false;
+    const qint64 self = ThisThread();
+    bool found = false;
+    while (!found) {
         const dirent* entry = readdir(list);
         if (!entry) break;
-        if (entry->d_name[0] < '0' || entry->d_name[0] > '9' || atol(entry->d_name) == self)
-            continue;
-        const char state = threadState(dirfd(list), entry->d_name);
-        busy = state == 'R' || state == 'D';
+        if (entry->d_name[0] < '0' || entry->d_name[0] > '9') continue;
+        const qint64 tid = atoll(entry->d_name);
+        found = tid != self && busy(tid);
     }
     closedir(list);
-    return busy;
+    return found;
+}
+
+qint64 IdleClock::ThisThread()
+{
+    return qint64(gettid());
 }

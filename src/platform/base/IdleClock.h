@@ -1,17 +1,18 @@
 #pragma once
 
 #include <QElapsedTimer>
+#include <QList>
 #include <QtGlobal>
 
-// A clock that runs only while the program could have worked and did not: no
-// thread of it but the one that looks was runnable (running, or waiting for a
-// processor) or waiting for the disk. Work given a time to finish in is given
-// it on this clock, so that a busy machine or a slow disk, which only hold the
-// work back, never make the program give up on it; work that stands still of
-// its own accord (threads that wait for each other for ever) is given up on.
+// A clock that runs only while some work could have gone on and did not: no
+// thread doing it was runnable (running, or waiting for a processor) or
+// waiting for the disk. Work given a time to finish in is given it on this
+// clock, so that a busy machine or a slow disk, which only hold the work back,
+// never make the program give up on it; work that stands still of its own
+// accord (threads that wait for each other for ever) is given up on.
 //
 // The clock moves at each look: the time since the one before counts when the
-// threads are idle now, and never more than a step, so that time in which the
+// work is idle now, and never more than a step, so that time in which the
 // one that looks was itself held up does not count either.
 class IdleClock {
 public:
@@ -20,13 +21,19 @@ public:
 
     // Back to zero, from now.
     void Restart();
-    // Looks at the threads.
-    void Look();
+    // A look that found the work busy or not.
+    void Look(bool bBusy);
+    // A look at every thread of this process but the calling one.
+    void Look() { Look(OthersBusy()); }
     qint64 ElapsedMs() const { return m_llIdleMs; }
 
-    // Whether a thread of this process other than the calling one is
-    // runnable or waits for the disk.
+    // Whether one of those threads of this process (by thread id) is runnable
+    // or waits for the disk; one that has gone is neither.
+    static bool Busy(const QList<qint64>& threads);
+    // Whether one of this process's threads other than the calling one is.
     static bool OthersBusy();
+    // The calling thread's id.
+    static qint64 ThisThread();
 
 private:
     QElapsedTimer m_sinceLook;

@@ -9,6 +9,7 @@
 #include <QVideoSink>
 #include <chrono>
 
+#include "platform/base/IdleClock.h"
 #include "platform/ui/MediaSource.h"
 
 namespace {
@@ -52,6 +53,7 @@ MediaBuild::~MediaBuild() = default;
 
 void MediaBuild::Setup(float volume)
 {
+    m_nThread = IdleClock::ThisThread();
     m_pPlayer = new QMediaPlayer(this);
     m_pAudio->setVolume(volume);
     m_pPlayer->setAudioOutput(m_pAudio);

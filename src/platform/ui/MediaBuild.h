@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <atomic>
 #include <memory>
 
 class MediaSource;
@@ -33,6 +34,8 @@ public:
     // The sink whose frames are the build's pictures (it lives in the build's
     // thread).
     QVideoSink* Sink() const { return m_pSink; }
+    // The id of the build's thread, once it has run (0 before).
+    qint64 ThreadId() const { return m_nThread; }
 
     // Hands the medium to the player, then lets it be read.
     void Load(std::shared_ptr<MediaSource> source);
@@ -77,6 +80,7 @@ private:
     QVideoSink* m_pSink = nullptr;
     QAudioOutput* m_pAudio = nullptr;
     QMediaPlayer* m_pPlayer = nullptr;
+    std::atomic<qint64> m_nThread = 0;
     std::shared_ptr<MediaSource> m_pSource;  // what it reads, while it lives
     bool m_bFailed = false;
     bool m_bTakenDown = false;

@@ -13,10 +13,11 @@
 
 namespace {
 
-// The watches count only time in which the program could have worked and did
-// not (IdleClock): a busy machine or a slow disk never runs them out.
+// The watches count only time in which the build could have worked and did
+// not (IdleClock, on its threads): a busy machine or a slow disk never runs
+// them out.
 //
-// A medium that loads keeps the program at work: it leaves hardly any such
+// A medium that loads keeps its build at work: it leaves hardly any such
 // time. A file's first build that has not loaded after this much of it is
 // taken to be stuck in its own thread (the media's threads now and then wait
 // on each other for ever as they give up a cut file, and say nothing), and a
@@ -51,6 +52,7 @@ MediaGraph::~MediaGraph()
 void MediaGraph::LetGo()
 {
     StopWatch();
+    m_pSource.reset();
     if (!m_pBuild) return;
     if (m_pVideo) m_pVideo->Follow(nullptr);
     m_pBuild->Retire();
@@ -92,7 +94,8 @@ void MediaGraph::Build()
     m_pBuild = build;
     m_bMoved = false;
     m_nSeeksPending = 0;
-    build->Load(std::make_shared<MediaSource>(m_pFile->handle()));
+    m_pSource = std::make_shared<MediaSource>(m_pFile->handle());
+    build->Load(m_pSource);
     Watch(LoadWatch, m_bRebuilt ? kLoadTimeoutMs : kFirstLoadTimeoutMs);
     // A second build is left alone until it has loaded: a pause or a seek
     // now would reach it while it links its streams.
@@ -197,7 +200,13 @@ void MediaGraph::StopWatch()
 
 void MediaGraph::OnWatchLook()
 {
-    m_idle.Look();
+    // The build's own threads: its thread, and those that read its file (the
+    // media's other threads work on what those read). A build whose thread
+    // has not run yet has not got going: it is not stuck.
+    const qint64 thread = m_pBuild ? m_pBuild->ThreadId() : 0;
+    QList<qint64> threads = m_pSource ? m_pSource->Readers() : QList<qint64>();
+    threads.append(thread);
+    m_idle.Look(thread == 0 || IdleClock::Busy(threads));
     if (m_watch == NoWatch || m_idle.ElapsedMs() < m_llWatchLimitMs) return;
     m_pWatchTimer->stop();
     // What the build said before now is heard first (it may have loaded or

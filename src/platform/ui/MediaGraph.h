@@ -9,6 +9,7 @@
 #include "platform/base/IdleClock.h"
 
 class MediaBuild;
+class MediaSource;
 class QFile;
 class QTimer;
 class VideoPane;
@@ -37,10 +38,11 @@ class QWidget;
 // more, on a new player, before it counts as unplayable (told as Rebuilt,
 // with the failure in ErrorText): one that had loaded goes on from the last
 // position it had reached, in the state the graph is in, and does not report
-// Loaded again. Those times are counted only while the program could have
-// worked and did not (IdleClock): a busy machine or a slow disk makes a
-// medium late, not unplayable. Nothing of a failed or released build is reset
-// or reused; what one said on its way is known by its number.
+// Loaded again. Those times are counted only while the build could have
+// worked and did not (IdleClock, on the build's thread and the threads that
+// read its file): a busy machine or a slow disk makes a medium late, not
+// unplayable. Nothing of a failed or released build is reset or reused; what
+// one said on its way is known by its number.
 //
 // When the build's thread had not run for long while it played (the whole
 // program was held), the medium goes back to the position it had reached:
@@ -154,8 +156,9 @@ private:
     // While a second build loads, where it goes on from (what it says of its
     // position is not heard until then).
     qint64 m_llPositionMs = 0;
-    int m_nSeeksPending = 0;         // ordered of the present build, not yet done
-    float m_fVolume = 1.0f;          // linear
-    std::unique_ptr<QFile> m_pFile;  // the medium's file, open
+    int m_nSeeksPending = 0;                 // ordered of the present build, not yet done
+    float m_fVolume = 1.0f;                  // linear
+    std::unique_ptr<QFile> m_pFile;          // the medium's file, open
+    std::shared_ptr<MediaSource> m_pSource;  // the present build's reading of it
     QString m_strError;
 };

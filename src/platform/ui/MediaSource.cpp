@@ -11,14 +11,18 @@
 #include <cstring>
 #include <mutex>
 #include <unordered_map>
+#include <vector>
 
-// What the source elements of a medium share with it: the descriptor and
-// whether they may read yet.
+#include "platform/base/IdleClock.h"
+
+// What the source elements of a medium share with it: the descriptor,
+// whether they may read yet, and the threads that have read it.
 struct MediumFile {
     int fd = -1;
     std::mutex mutex;
     std::condition_variable changed;
     bool open = false;
+    std::vector<qint64> readers;
 
     ~MediumFile()
     {
@@ -123,6 +127,9 @@ GstFlowReturn srcFill(GstBaseSrc* base, guint64 offset, guint length, GstBuffer*
     };
     {
         std::unique_lock lock(file->mutex);
+        const qint64 reader = IdleClock::ThisThread();
+        if (std::find(file->readers.begin(), file->readers.end(), reader) == file->readers.end())
+            file->readers.push_back(reader);
         file->changed.wait(lock, [&] { return file->open || self(base)->flushing; });
         if (self(base)->flushing) return GST_FLOW_FLUSHING;
     }
@@ -282,6 +289,13 @@ MediaSource::~MediaSource()
 QUrl MediaSource::Address() const
 {
     return QUrl(QStringLiteral("%1:%2").arg(QLatin1String(kProtocol)).arg(m_nId));
+}
+
+QList<qint64> MediaSource::Readers() const
+{
+    if (!m_file) return {};
+    std::lock_guard lock(m_file->mutex);
+    return QList<qint64>(m_file->readers.begin(), m_file->readers.end());
 }
 
 void MediaSource::Open()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <QUrl>
 #include <memory>
@@ -33,6 +34,8 @@ public:
     QUrl Address() const;
     // The media may read it from now on.
     void Open();
+    // The threads that have read it (or wait to), by thread id.
+    QList<qint64> Readers() const;
 
 private:
     std::shared_ptr<MediumFile> m_file;  // shared with the elements reading it
