@@ -23,7 +23,7 @@
 #include "demodata/CDemoGenerator.h"
 #include "engine/CFrameMgr.h"
 #include "platform/base/Gbk.h"
-#include "platform/ui/HtmlView.h"
+#include "platform/base/Spin.h"
 
 using namespace Qt::StringLiterals;
 
@@ -126,23 +126,23 @@ int playRow()
         if (where == u"exercise"_s) {
             CExerDlg* list = main.m_pExerDlg;
             if (!rowStep(HtmlViewTester::clickPage(&main, u"ButtonExer"_s) &&
-                             HtmlView::spinUntil([&] { return list->isVisible(); }, 60000) &&
+                             Spin::until([&] { return list->isVisible(); }, 60000) &&
                              HtmlViewTester::clickPage(list, u"btnStart"_s) &&
-                             HtmlView::spinUntil([] { return currentNumber() == 1004; }, 60000),
+                             Spin::until([] { return currentNumber() == 1004; }, 60000),
                          "exercise"))
                 return;
         } else if (where.startsWith(u"test"_s)) {
             main.m_pExamDlg->m_bQuickTest = 1;
             CExamDlg::m_bTestBusy = 1;
             CExamDlg::StartTestSequence(main.m_pKM->m_arrTest.first());
-            if (!rowStep(HtmlView::spinUntil(
-                             [] { return TestPaper::Toolbar() && currentNumber() == 1004; }, 60000),
+            if (!rowStep(Spin::until([] { return TestPaper::Toolbar() && currentNumber() == 1004; },
+                                     60000),
                          "test"))
                 return;
             if (where == u"test toolbar"_s) target = TestPaper::Toolbar();
         }
         target->activateWindow();
-        if (!rowStep(HtmlView::spinUntil(
+        if (!rowStep(Spin::until(
                          [&] { return QGuiApplication::focusWindow() == target->windowHandle(); },
                          30000),
                      "focus"))
@@ -173,7 +173,7 @@ int playRow()
         const QPoint quit = main.m_rcQuit.center();
         ChildProgram::Say("READY " + QByteArray::number(quit.x()) + ' ' +
                           QByteArray::number(quit.y()));
-        HtmlView::spinUntil([&] { return said; }, 300000);
+        Spin::until([&] { return said; }, 300000);
         qApp->removeEventFilter(&mark);
         main.removeEventFilter(&hidden);
     });

@@ -29,8 +29,8 @@
 #include "platform/base/Gbk.h"
 #include "platform/base/IniFile.h"
 #include "platform/base/MsgBox.h"
+#include "platform/base/Spin.h"
 #include "platform/base/TextFile.h"
-#include "platform/ui/HtmlView.h"
 #include "platform/ui/WindowHandle.h"
 
 using namespace Qt::StringLiterals;
@@ -133,7 +133,7 @@ void TestApp::startUpAndExit()
         // A real click on the exercise button shows the exercise page and the
         // chapter menu beside it.
         QVERIFY(HtmlViewTester::click(*main.View(), "ButtonExer"));
-        QVERIFY(HtmlView::spinUntil([&] { return main.m_pExerDlg->isVisible(); }));
+        QVERIFY(Spin::until([&] { return main.m_pExerDlg->isVisible(); }));
         QVERIFY(main.m_pLeftHtmlDlg->isVisible());
         QVERIFY(!main.m_pRightHtmlDlg->isVisible());
         QVERIFY(main.m_pLeftHtmlDlg->View()->waitForLoaded());
@@ -294,8 +294,7 @@ void TestApp::secondStartRaisesTheFirst()
         second.start(QCoreApplication::applicationFilePath(), {});
         QVERIFY(second.waitForStarted());
         // This process must answer while the second one asks.
-        QVERIFY(
-            HtmlView::spinUntil([&] { return second.state() == QProcess::NotRunning; }, 120000));
+        QVERIFY(Spin::until([&] { return second.state() == QProcess::NotRunning; }, 120000));
         output = second.readAll();
         childExit = second.exitCode();
         QVERIFY(!main.isMinimized());
@@ -407,7 +406,7 @@ void TestApp::splashHidesOnFirstPressOrTick()
          QAbstractEventDispatcher::instance()->registeredTimers(CSplashWnd::Current()))
         periods << timer.interval;
     QVERIFY(periods.contains(750));
-    QVERIFY(HtmlView::spinUntil([] { return !CSplashWnd::Current(); }, 5000));
+    QVERIFY(Spin::until([] { return !CSplashWnd::Current(); }, 5000));
     QVERIFY(clock.elapsed() >= 700);
 
     // Disabled: none shows.

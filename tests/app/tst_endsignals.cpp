@@ -12,7 +12,7 @@
 #include "app/CQuillonDlg.h"
 #include "data/Globals.h"
 #include "platform/base/MsgBox.h"
-#include "platform/ui/HtmlView.h"
+#include "platform/base/Spin.h"
 #include "platform/ui/PopupMenu.h"
 #include "platform/ui/WidgetMsgBox.h"
 
@@ -64,13 +64,13 @@ int runChild()
     });
     const auto hold = [&] {
         ChildProgram::Say("ENDING");
-        HtmlView::spinUntil([&] { return go; }, 120000);
+        Spin::until([&] { return go; }, 120000);
     };
     if (scenario == u"starting") {
         MsgBox::setPresenter([](const MsgBox::Message& m) {
             MsgBox::recorded() << m;
             ChildProgram::Say("LOADING");
-            HtmlView::spinUntil(endBegun, 60000);
+            Spin::until(endBegun, 60000);
             return int(MsgBox::IdOk);
         });
     }
@@ -103,7 +103,7 @@ int runChild()
             });
         }
         // The end closes the window; the program's own loop then ends.
-        HtmlView::spinUntil([&] { return !main.isVisible(); }, 600000);
+        Spin::until([&] { return !main.isVisible(); }, 600000);
         if (has("hold")) hold();
     });
     if (has("hold after run")) hold();

@@ -19,7 +19,7 @@
 #include "engine/CFrame.h"
 #include "platform/base/Gbk.h"
 #include "platform/base/MsgBox.h"
-#include "platform/ui/HtmlView.h"
+#include "platform/base/Spin.h"
 
 using namespace Qt::StringLiterals;
 
@@ -100,13 +100,13 @@ void TestExerFlow::practiseTwoQuestions()
         // first.
         QVERIFY(HtmlViewTester::click(*main.View(), "ButtonExer"));
         CExerDlg* exer = main.m_pExerDlg;
-        QVERIFY(HtmlView::spinUntil([&] { return exer->isVisible(); }));
+        QVERIFY(Spin::until([&] { return exer->isVisible(); }));
         QVERIFY(exer->View()->waitForLoaded());
         QCOMPARE(exer->View()->evaluate("document.getElementById('tmtable').rows.length").toInt(),
                  3);
         QVERIFY(HtmlViewTester::click(*exer->View(), "btnStart"));
         CExerPlayDlg* player = main.m_pExerPlayDlg;
-        QVERIFY(HtmlView::spinUntil([&] { return player->isVisible() && currentFrame() == 1; }));
+        QVERIFY(Spin::until([&] { return player->isVisible() && currentFrame() == 1; }));
         QVERIFY(!exer->isVisible() && !main.m_pLeftHtmlDlg->isVisible());
         QCOMPARE(player->m_nReturnMode, 0);
         QCOMPARE(Globals::m_bExerRunning, 1);
@@ -134,16 +134,16 @@ void TestExerFlow::practiseTwoQuestions()
         QCOMPARE(currentFrame(), 3);
         QVERIFY(Globals::m_pCurrentFrame->m_pFinishDlg->isVisible());
         // Without automatic advance the finished question stays.
-        HtmlView::spinUntil([] { return false; }, 300);
+        Spin::until([] { return false; }, 300);
         QCOMPARE(currentNumber(), 1001);
         QCOMPARE(currentFrame(), 3);
         QCOMPARE(first->m_nStatus, 1);
 
         // Automatic advance on, then the question again from its start.
         QVERIFY(HtmlViewTester::click(*player->View(), "autonext"));
-        QVERIFY(HtmlView::spinUntil([&] { return player->m_bAutoNext == 1; }));
+        QVERIFY(Spin::until([&] { return player->m_bAutoNext == 1; }));
         QVERIFY(HtmlViewTester::click(*player->View(), "ButtonRedo"));
-        QVERIFY(HtmlView::spinUntil([] { return currentFrame() == 1; }));
+        QVERIFY(Spin::until([] { return currentFrame() == 1; }));
         QCOMPARE(currentNumber(), 1001);
         QCOMPARE(pageValue(player, "document.getElementById('autonext').checked"), "true");
         rowsAfterRedo = f.rows("select f_id,f_status from tb_st_tm order by f_id");
@@ -151,7 +151,7 @@ void TestExerFlow::practiseTwoQuestions()
         // Method 2 this time; the finish moves to the next question at once.
         clickFrame(TestClickScript::kMethod2.center());
         clickFrame(TestClickScript::kMethod1.center());
-        QVERIFY(HtmlView::spinUntil([] { return currentNumber() == 1002; }));
+        QVERIFY(Spin::until([] { return currentNumber() == 1002; }));
         QCOMPARE(player->m_nCurrent, 2);
         QCOMPARE(currentFrame(), 1);
         QCOMPARE(first->m_nStatus, secondRunState);
@@ -160,7 +160,7 @@ void TestExerFlow::practiseTwoQuestions()
 
         // The stop goes back to the exercise list.
         QVERIFY(HtmlViewTester::click(*player->View(), "ButtonStop"));
-        QVERIFY(HtmlView::spinUntil([&] { return exer->isVisible(); }));
+        QVERIFY(Spin::until([&] { return exer->isVisible(); }));
         QVERIFY(!player->isVisible());
         QVERIFY(main.m_pLeftHtmlDlg->isVisible());
         QVERIFY(!Globals::m_pCurrentFrameMgr && !Globals::m_pCurrentFrame);

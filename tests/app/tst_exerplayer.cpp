@@ -30,6 +30,7 @@
 #include "platform/base/Gbk.h"
 #include "platform/base/MsgBox.h"
 #include "platform/base/RegularFile.h"
+#include "platform/base/Spin.h"
 #include "platform/base/TextFile.h"
 #include "platform/ui/HtmlView.h"
 #include "platform/ui/WindowMessages.h"
@@ -329,25 +330,25 @@ void TestExerPlayer::listByClicks()
     const QRect radio(box[0].toInt(), box[1].toInt(), box[2].toInt(), box[3].toInt());
     QVERIFY(radio.isValid());
     QTest::mouseClick(view->inputWidget(), Qt::LeftButton, {}, radio.center());
-    QVERIFY(HtmlView::spinUntil([&] { return exer->m_nFilter == 3 && !view->isLoading(); }));
+    QVERIFY(Spin::until([&] { return exer->m_nFilter == 3 && !view->isLoading(); }));
     QCOMPARE(listedRows(exer, u"tmtable"_s), "1001=img/img_hr.png 1002=img/img_hr.png");
 
     // A keyword and the search button.
     QVERIFY(HtmlViewTester::type(*view, u"match"_s, u"1001"_s));
     QVERIFY(HtmlViewTester::click(*view, u"ButtonSearch"_s));
-    QVERIFY(HtmlView::spinUntil([&] { return exer->m_arrShown.size() == 1; }));
+    QVERIFY(Spin::until([&] { return exer->m_arrShown.size() == 1; }));
     QCOMPARE(listedRows(exer, u"tmtable"_s), "1001=img/img_hr.png");
     QCOMPARE(view->evaluate(u"document.getElementById('match').value"_s).toString(), u"1001"_s);
 
     // The keyword gone again: a click on the second row chooses it as start.
     QVERIFY(HtmlViewTester::type(*view, u"match"_s, QString()));
     QVERIFY(HtmlViewTester::click(*view, u"ButtonSearch"_s));
-    QVERIFY(HtmlView::spinUntil([&] { return exer->m_arrShown.size() == 2; }));
+    QVERIFY(Spin::until([&] { return exer->m_arrShown.size() == 2; }));
     QVERIFY(view->waitForLoaded());
     QVERIFY(HtmlViewTester::click(*view, u"1002"_s));
-    QVERIFY(HtmlView::spinUntil([&] { return view->value(u"seq"_s) == u"2"_s; }));
+    QVERIFY(Spin::until([&] { return view->value(u"seq"_s) == u"2"_s; }));
     QVERIFY(HtmlViewTester::click(*view, u"btnStart"_s));
-    QVERIFY(HtmlView::spinUntil([&] { return player()->isVisible(); }));
+    QVERIFY(Spin::until([&] { return player()->isVisible(); }));
     QCOMPARE(player()->m_nCurrent, 2);
     QCOMPARE(currentNumber(), 1002);
 }
@@ -401,10 +402,10 @@ void TestExerPlayer::start()
 
     QVERIFY(HtmlViewTester::click(*exer->View(), u"btnStart"_s));
     if (busy)
-        QVERIFY(HtmlView::spinUntil([&] { return exer->m_strSeq == seq; }));
+        QVERIFY(Spin::until([&] { return exer->m_strSeq == seq; }));
     else
-        QVERIFY(HtmlView::spinUntil(
-            [&] { return player()->isVisible() || !MsgBox::recorded().isEmpty(); }));
+        QVERIFY(
+            Spin::until([&] { return player()->isVisible() || !MsgBox::recorded().isEmpty(); }));
     QCOMPARE(messages(), message);
     if (position == 0) {
         QVERIFY(!player()->isVisible());
@@ -423,7 +424,7 @@ void TestExerPlayer::start()
     // the window.
     QCOMPARE(m_main->geometry() != normal, small);
     QVERIFY(clickPlayer(u"ButtonStop"_s));
-    QVERIFY(HtmlView::spinUntil([&] { return exer->isVisible(); }));
+    QVERIFY(Spin::until([&] { return exer->isVisible(); }));
     QCOMPARE(m_main->geometry(), normal);
     QCOMPARE(Globals::m_bExerRunning, 0);
 }
@@ -484,11 +485,11 @@ void TestExerPlayer::navigation()
     QVERIFY(HtmlViewTester::click(*view, button));
     // Where the player stays put, the position alone says nothing: wait for
     // the message the click must bring.
-    QVERIFY(HtmlView::spinUntil([&] {
+    QVERIFY(Spin::until([&] {
         if (!message.isEmpty()) return !MsgBox::recorded().isEmpty();
         return player()->m_nCurrent == position && currentFrame() == endFrame;
     }));
-    HtmlView::spinUntil([] { return false; }, 100);
+    Spin::until([] { return false; }, 100);
     QCOMPARE(messages(), message);
     QCOMPARE(player()->m_nCurrent, position);
     QCOMPARE(currentNumber(), 1000 + position);
@@ -539,7 +540,7 @@ void TestExerPlayer::finishMessage()
         for (int id : newList) player()->AddToPlayList(record(id));
         Window::PostMessage(player(), WM_QUESTION_FINISHED, wParam, 0);
     }
-    HtmlView::spinUntil([] { return false; }, 300);
+    Spin::until([] { return false; }, 300);
     QCOMPARE(currentNumber(), number);
     QCOMPARE(currentFrame(), frame);
     QCOMPARE(messages(), message);
@@ -610,13 +611,13 @@ void TestExerPlayer::demonstration()
     if (autoNext) {
         // The demonstration ends with the question it was started on; the
         // next one stays as loaded while the ticks of two more steps go by.
-        QVERIFY(HtmlView::spinUntil([&] { return currentNumber() == list[1]; }, 15000));
-        HtmlView::spinUntil([] { return false; }, 2 * period + 200);
+        QVERIFY(Spin::until([&] { return currentNumber() == list[1]; }, 15000));
+        Spin::until([] { return false; }, 2 * period + 200);
     } else {
-        QVERIFY(HtmlView::spinUntil([] { return !MsgBox::recorded().isEmpty(); }, 15000));
+        QVERIFY(Spin::until([] { return !MsgBox::recorded().isEmpty(); }, 15000));
     }
     const qint64 ended = recorder.clock.elapsed();
-    HtmlView::spinUntil([] { return false; }, 100);
+    Spin::until([] { return false; }, 100);
     qApp->removeEventFilter(&recorder);
     const QList<qint64>& at = recorder.at;
     QCOMPARE(recorder.seen, shown);
@@ -660,7 +661,7 @@ void TestExerPlayer::stopDuringDemonstration()
     QVERIFY(!Globals::m_pCurrentFrameMgr);
     QVERIFY(player()->IsTimerRunning(IDT_SLIDE_DEMO));
     // Its next tick finds no question and stops it, without a message.
-    QVERIFY(HtmlView::spinUntil([&] { return !player()->IsTimerRunning(IDT_SLIDE_DEMO); }, 3000));
+    QVERIFY(Spin::until([&] { return !player()->IsTimerRunning(IDT_SLIDE_DEMO); }, 3000));
     QVERIFY(MsgBox::recorded().isEmpty());
 }
 
@@ -687,7 +688,7 @@ void TestExerPlayer::demonstrationEndsWithItsQuestion()
     addFrameOnly();
     play({1001, kFrameOnly}, start);
     QVERIFY(clickPlayer(u"ButtonSlide"_s));
-    QVERIFY(HtmlView::spinUntil([&] { return player()->IsTimerRunning(IDT_SLIDE_DEMO); }));
+    QVERIFY(Spin::until([&] { return player()->IsTimerRunning(IDT_SLIDE_DEMO); }));
     if (action.startsWith(u"finished:"_s)) {
         Window::PostMessage(player(), WM_QUESTION_FINISHED, action.mid(9).toInt(), 0);
     } else {
@@ -701,8 +702,8 @@ void TestExerPlayer::demonstrationEndsWithItsQuestion()
     // The question left took its demonstration with it: the one shown now
     // waits on frame 1 through the next step's tick.
     // The question left is recorded first, on every road.
-    QVERIFY(HtmlView::spinUntil([] { return !attemptRows().isEmpty(); }));
-    HtmlView::spinUntil([] { return false; }, 1300);
+    QVERIFY(Spin::until([] { return !attemptRows().isEmpty(); }));
+    Spin::until([] { return false; }, 1300);
     QVERIFY(!player()->IsTimerRunning(IDT_SLIDE_DEMO));
     QCOMPARE(currentNumber(), number);
     QCOMPARE(currentFrame(), 1);
@@ -731,15 +732,15 @@ void TestExerPlayer::frameOnlyDoneByItsDemonstration()
     QCOMPARE(record(kFrameOnly)->m_nStatus, -1);
     QVERIFY(clickPlayer(u"ButtonSlide"_s));
     if (autoNext) {
-        QVERIFY(HtmlView::spinUntil([] { return currentNumber() == 1001; }, 5000));
+        QVERIFY(Spin::until([] { return currentNumber() == 1001; }, 5000));
     } else {
         // Back on frame 1 after the closing message, the learner goes on.
-        QVERIFY(HtmlView::spinUntil([] { return !MsgBox::recorded().isEmpty(); }, 5000));
+        QVERIFY(Spin::until([] { return !MsgBox::recorded().isEmpty(); }, 5000));
         QCOMPARE(currentFrame(), 1);
         QVERIFY(clickPlayer(u"ButtonNext"_s));
-        QVERIFY(HtmlView::spinUntil([] { return currentNumber() == 1001; }));
+        QVERIFY(Spin::until([] { return currentNumber() == 1001; }));
     }
-    HtmlView::spinUntil([] { return false; }, 100);
+    Spin::until([] { return false; }, 100);
     QCOMPARE(messages(), message);
     // No hint line to use on any frame: the demonstration masters it, and that
     // is what is kept.
@@ -810,7 +811,7 @@ void TestExerPlayer::hintButton()
     for (int i = 0; i < presses; ++i) {
         const int before = f->m_bHintShown;
         QVERIFY(clickPlayer(u"ButtonHelp"_s));
-        HtmlView::spinUntil([&] { return f->m_bHintShown != before; }, 1000);
+        Spin::until([&] { return f->m_bHintShown != before; }, 1000);
     }
     QCOMPARE(f->m_bHintShown, shownFlag);
     QCOMPARE(f->m_pHintDlg && f->m_pHintDlg->isVisible(), window);
@@ -846,7 +847,7 @@ void TestExerPlayer::keysReachTheQuestion()
     QWidget* target =
         where == "page" ? player()->View()->inputWidget() : (QWidget*)Globals::m_pCurrentFrame;
     QTest::keyClick(target, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
-    HtmlView::spinUntil([] { return false; }, 100);
+    Spin::until([] { return false; }, 100);
     QList<int>& keys = TestClickScript::keys();
     if (keys.startsWith(17)) keys.removeFirst();  // the Ctrl press itself
     QCOMPARE(keys, forwarded);
@@ -867,7 +868,7 @@ void TestExerPlayer::reviewList()
     Globals::m_bExerRunning = 1;
     QVERIFY(HtmlViewTester::type(*review->View(), u"seq"_s, u"5"_s));
     QVERIFY(HtmlViewTester::click(*review->View(), u"btnStart"_s));
-    QVERIFY(HtmlView::spinUntil([&] { return player()->isVisible(); }));
+    QVERIFY(Spin::until([&] { return player()->isVisible(); }));
     QCOMPARE(player()->m_nCurrent, 1);
     QCOMPARE(player()->m_nReturnMode, 2);
     QCOMPARE(player()->m_arrPlayList.size(), 2);
@@ -875,9 +876,9 @@ void TestExerPlayer::reviewList()
     // 1001 finished, 1002 only opened: the stop comes back to the list rebuilt.
     stepTo(3);
     QVERIFY(clickPlayer(u"ButtonNext"_s));
-    QVERIFY(HtmlView::spinUntil([] { return currentNumber() == 1002; }));
+    QVERIFY(Spin::until([] { return currentNumber() == 1002; }));
     QVERIFY(clickPlayer(u"ButtonStop"_s));
-    QVERIFY(HtmlView::spinUntil([&] { return review->isVisible(); }));
+    QVERIFY(Spin::until([&] { return review->isVisible(); }));
     QCOMPARE(listedRows(review, u"errortable"_s), "1002=img/img_w.png");
     QCOMPARE(Globals::m_bExerRunning, 0);
 
@@ -886,7 +887,7 @@ void TestExerPlayer::reviewList()
     m_main->OnButtonErrors();
     QCOMPARE(listedRows(review, u"errortable"_s), "");
     QVERIFY(HtmlViewTester::click(*review->View(), u"btnStart"_s));
-    QVERIFY(HtmlView::spinUntil([] { return !MsgBox::recorded().isEmpty(); }));
+    QVERIFY(Spin::until([] { return !MsgBox::recorded().isEmpty(); }));
     QCOMPARE(messages(), u"错误！没有题目！"_s);
     QVERIFY(!player()->isVisible());
 }
@@ -1028,9 +1029,9 @@ void TestExerPlayer::pageNotAFile()
     QFile log(Globals::LogPath());
     const qint64 traced = log.size();
     startFromList();
-    QVERIFY(HtmlView::spinUntil([&] { return !MsgBox::recorded().isEmpty(); }));
+    QVERIFY(Spin::until([&] { return !MsgBox::recorded().isEmpty(); }));
     // Back on the list, nothing running, free to start again.
-    QVERIFY(HtmlView::spinUntil([&] { return !Globals::m_bExerRunning; }));
+    QVERIFY(Spin::until([&] { return !Globals::m_bExerRunning; }));
     QCOMPARE(messages(),
              TextFile::failureMessage(u"读取exerplay.htm失败，请与技术支持联系！"_s, page, reason));
     QVERIFY(exer->isVisible());
@@ -1046,11 +1047,11 @@ void TestExerPlayer::pageNotAFile()
     putBack();
     MsgBox::clear();
     startFromList();
-    QVERIFY(HtmlView::spinUntil([&] { return player()->isVisible(); }));
+    QVERIFY(Spin::until([&] { return player()->isVisible(); }));
     QVERIFY(player()->View()->waitForLoaded());
     QCOMPARE(currentNumber(), 1001);
     QVERIFY(clickPlayer(u"ButtonStop"_s));
-    QVERIFY(HtmlView::spinUntil([&] { return exer->isVisible(); }));
+    QVERIFY(Spin::until([&] { return exer->isVisible(); }));
     QCOMPARE(messages(), QString());
 }
 
@@ -1074,7 +1075,7 @@ void TestExerPlayer::questionsChangeWhileAnotherProgramWritesTheDatabase()
         SleepProbe probe;
         for (int n = 2; n <= 5; ++n) {
             QVERIFY(clickPlayer(u"ButtonNext"_s));
-            QVERIFY(HtmlView::spinUntil([&] { return player()->m_nCurrent == n; }));
+            QVERIFY(Spin::until([&] { return player()->m_nCurrent == n; }));
         }
         waited = probe.microseconds();
     }

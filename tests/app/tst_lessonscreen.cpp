@@ -16,7 +16,7 @@
 #include "data/Globals.h"
 #include "demodata/CLessonVideo.h"
 #include "platform/base/MsgBox.h"
-#include "platform/ui/HtmlView.h"
+#include "platform/base/Spin.h"
 #include "platform/ui/WidgetMsgBox.h"
 #include "video/CVideoDlg.h"
 #include "video/CVideoPlayDlg.h"
@@ -42,15 +42,15 @@ void WatchToTheEnd(CQuillonDlg& main)
     CVideoDlg* list = main.m_pVideoDlg;
     CVideoPlayDlg* player = main.m_pVideoPlayDlg;
     if (!HtmlViewTester::clickPage(&main, u"ButtonVideo"_s) ||
-        !HtmlView::spinUntil([&] { return list->isVisible(); }, 30000) ||
+        !Spin::until([&] { return list->isVisible(); }, 30000) ||
         !HtmlViewTester::clickPage(list, u"btnStart"_s) ||
-        !HtmlView::spinUntil([&] { return player->isVisible(); }, 30000)) {
+        !Spin::until([&] { return player->isVisible(); }, 30000)) {
         ChildProgram::Say("FAILED: lesson player");
         return;
     }
     // The lesson's pictures are a title on a blue ground, never black.
     const QPoint picture = player->m_pPlayer->mapToGlobal(QPoint(20, 20));
-    const bool shown = HtmlView::spinUntil(
+    const bool shown = Spin::until(
         [&] {
             const QColor c = ScreenReader::At(picture);
             return c.isValid() && c.blue() > 60;
@@ -68,7 +68,7 @@ void WatchToTheEnd(CQuillonDlg& main)
         box->accept();
     });
     poll.start(50);
-    if (!HtmlView::spinUntil([&] { return !poll.isActive(); }, 60000))
+    if (!Spin::until([&] { return !poll.isActive(); }, 60000))
         ChildProgram::Say("FAILED: no box at the end");
     MsgBox::setPresenter({});
 }

@@ -30,6 +30,7 @@
 #include "engine/CStaticTrans.h"
 #include "platform/base/Gbk.h"
 #include "platform/base/MsgBox.h"
+#include "platform/base/Spin.h"
 #include "platform/ui/HtmlPage.h"
 #include "platform/ui/HtmlView.h"
 #include "platform/ui/UrlOpener.h"
@@ -326,7 +327,7 @@ void TestMainWindow::leftPaneItems()
         if (!page->View()->waitForLoaded()) return false;
         for (int i = 0; i < 2; ++i) {
             if (!HtmlViewTester::click(*page->View(), QString::fromLatin1(id))) return false;
-            if (HtmlView::spinUntil(done)) return true;
+            if (Spin::until(done)) return true;
         }
         return false;
     };
@@ -454,8 +455,7 @@ void TestMainWindow::listRowsKeepTheirLook()
         if (!HtmlViewTester::clickElement(*view, u"%1[%2].cells[1]"_s.arg(rows).arg(row)))
             return false;
         ++clicks;
-        return HtmlView::spinUntil(
-            [&] { return view->evaluate("window.clicks").toInt() == clicks; });
+        return Spin::until([&] { return view->evaluate("window.clicks").toInt() == clicks; });
     };
     const auto classes = [&] {
         return view
@@ -539,7 +539,7 @@ void TestMainWindow::testLogin()
     }
     QVERIFY(HtmlViewTester::click(*view, "Login"));
     if (message.isEmpty()) {
-        QVERIFY(HtmlView::spinUntil([&] { return login.IsTimerRunning(IDT_LOGIN_COUNTDOWN); }));
+        QVERIFY(Spin::until([&] { return login.IsTimerRunning(IDT_LOGIN_COUNTDOWN); }));
         // The ticks below are played by hand: on a busy machine the real
         // one-second timer could tick while the page loads.
         login.KillTimer(IDT_LOGIN_COUNTDOWN);
@@ -553,7 +553,7 @@ void TestMainWindow::testLogin()
         login.OnTimer(IDT_LOGIN_COUNTDOWN);
         QVERIFY(!login.isVisible());
     } else {
-        QVERIFY(HtmlView::spinUntil([&] { return !MsgBox::recorded().isEmpty(); }));
+        QVERIFY(Spin::until([&] { return !MsgBox::recorded().isEmpty(); }));
         QCOMPARE(MsgBox::recorded().size(), 1);
         QCOMPARE(MsgBox::recorded()[0].text, message);
         QCOMPARE(MsgBox::recorded()[0].caption, "提示");
@@ -562,7 +562,7 @@ void TestMainWindow::testLogin()
         QCOMPARE(fileName(view->url()), "TestLogin.htm");
         // Cancel ends the page and opens the test page again.
         QVERIFY(HtmlViewTester::click(*view, "LoginCancel"));
-        QVERIFY(HtmlView::spinUntil([&] { return !login.isVisible(); }));
+        QVERIFY(Spin::until([&] { return !login.isVisible(); }));
         QVERIFY(m_main->m_pExamDlg->isVisible());
     }
 }
@@ -750,7 +750,7 @@ void TestMainWindow::keysReachTheRunningQuestion()
     HtmlView* view = where == "home" ? m_main->View() : m_main->m_pLeftHtmlDlg->View();
     QVERIFY(view->waitForLoaded());
     QTest::keyClick(view->inputWidget(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
-    HtmlView::spinUntil([] { return false; }, 100);
+    Spin::until([] { return false; }, 100);
     if (g_keys.startsWith(17)) g_keys.removeFirst();  // the Ctrl press itself
     if (g_keys.startsWith(18)) g_keys.removeFirst();  // the Alt press itself
     QCOMPARE(g_keys, forwarded);
@@ -990,7 +990,7 @@ void TestMainWindow::helpPopup()
     bool checked = false;
     QTimer::singleShot(0, this, [&] {
         const auto end = qScopeGuard([&] { popup.EndDialog(HtmlDialog::IDCANCEL); });
-        QVERIFY(HtmlView::spinUntil([&] { return popup.isVisible(); }));
+        QVERIFY(Spin::until([&] { return popup.isVisible(); }));
         QCOMPARE(popup.windowTitle(), "帮助");
         QCOMPARE(popup.frameGeometry().topLeft(), QPoint(100, 80));
         QCOMPARE(popup.frameGeometry().size(), QSize(763, 562));
@@ -1014,7 +1014,7 @@ void TestMainWindow::helpPopup()
         } else {
             QTest::keyClick(&popup, Qt::Key_Escape);
         }
-        QVERIFY(HtmlView::spinUntil([&] { return !popup.isVisible(); }, 2000));
+        QVERIFY(Spin::until([&] { return !popup.isVisible(); }, 2000));
         checked = true;
     });
     QCOMPARE(popup.DoModal(), int(HtmlDialog::IDCANCEL));
@@ -1142,7 +1142,7 @@ int upgradeProbe(int& argc, char** argv, const QString& address)
     CQuillonDlg main;
     MsgBox::clear();
     main.OnButtonUpdate();
-    HtmlView::spinUntil(
+    Spin::until(
         [&] {
             const QStringList trace = f.traceLines(CQuillonApp::Current()->m_strSessionID);
             return std::any_of(trace.cbegin(), trace.cend(), [&](const QString& line) {

@@ -22,7 +22,7 @@
 #include "data/CPackWriter.h"
 #include "data/Globals.h"
 #include "platform/base/MsgBox.h"
-#include "platform/ui/HtmlView.h"
+#include "platform/base/Spin.h"
 
 using namespace Qt::StringLiterals;
 
@@ -37,14 +37,14 @@ void reloadPages(CQuillonDlg& main)
 {
     for (int round = 0; round < kReloadRounds; ++round) {
         main.OnButtonExer();
-        HtmlView::spinUntil(
+        Spin::until(
             [&] {
                 return !main.m_pLeftHtmlDlg->View()->isLoading() &&
                        !main.m_pExerDlg->View()->isLoading();
             },
             3000);
         main.Refresh();
-        HtmlView::spinUntil([&] { return !main.View()->isLoading(); }, 3000);
+        Spin::until([&] { return !main.View()->isLoading(); }, 3000);
     }
     ChildProgram::Say("CLOSING");
 }
@@ -74,19 +74,19 @@ int runPlantedChild()
         ChildProgram::Say("SHOWN");
         if (reload) {
             // The parent waits for SHOWN before it starts.
-            HtmlView::spinUntil([] { return false; }, 300);
+            Spin::until([] { return false; }, 300);
             reloadPages(main);
             return;
         }
         if (!question) return;
         CExerDlg* exer = main.m_pExerDlg;
         if (!HtmlViewTester::click(*main.View(), "ButtonExer") ||
-            !HtmlView::spinUntil([&] { return exer->isVisible(); }) ||
+            !Spin::until([&] { return exer->isVisible(); }) ||
             !HtmlViewTester::clickPage(exer, "btnStart")) {
             ChildProgram::Say("FAILED: start");
             return;
         }
-        HtmlView::spinUntil([] { return currentFrame() == 1; }, 10000);
+        Spin::until([] { return currentFrame() == 1; }, 10000);
         const CFrameMgr* run = Globals::m_pCurrentFrameMgr;
         ChildProgram::Say("FRAMES: " + QByteArray::number(run ? run->m_nFrameCount : -1));
     });

@@ -28,6 +28,7 @@
 #include "engine/CFrame.h"
 #include "engine/CTMFactory.h"
 #include "platform/base/MsgBox.h"
+#include "platform/base/Spin.h"
 #include "platform/ui/HtmlView.h"
 #include "platform/ui/TrackBar.h"
 #include "platform/ui/WidgetMsgBox.h"
@@ -90,9 +91,8 @@ public:
     // The text of the box once it has shown and gone.
     QString closed(int msTimeout = 5000)
     {
-        HtmlView::spinUntil(
-            [this] { return !m_strShown.isEmpty() && !QApplication::activeModalWidget(); },
-            msTimeout);
+        Spin::until([this] { return !m_strShown.isEmpty() && !QApplication::activeModalWidget(); },
+                    msTimeout);
         m_timer.stop();
         return QApplication::activeModalWidget() ? QString() : m_strShown;
     }
@@ -156,10 +156,10 @@ QStringList tabThrough(QWidget* window, const QWidget* host, int n, bool back,
         QTest::keyClick(window->windowHandle(), Qt::Key_Tab,
                         back ? Qt::ShiftModifier : Qt::NoModifier);
         const QString before = at;
-        HtmlView::spinUntil([&] { return (at = focusPlace(host)) != before; }, 3000);
+        Spin::until([&] { return (at = focusPlace(host)) != before; }, 3000);
         QElapsedTimer still;
         still.start();
-        HtmlView::spinUntil(
+        Spin::until(
             [&] {
                 const QString now = focusPlace(host);
                 if (now != at) {
@@ -278,19 +278,19 @@ void TestPlayerFocus::cleanupTestCase()
 bool TestPlayerFocus::startFromList()
 {
     CExerDlg* exer = m_main->m_pExerDlg;
-    if (!HtmlView::spinUntil([&] { return exer->isVisible(); })) return false;
+    if (!Spin::until([&] { return exer->isVisible(); })) return false;
     if (!HtmlViewTester::clickPage(exer, u"btnStart"_s)) return false;
     CExerPlayDlg* player = m_main->m_pExerPlayDlg;
-    return HtmlView::spinUntil([&] { return player->isVisible() && currentNumber() == 1001; });
+    return Spin::until([&] { return player->isVisible() && currentNumber() == 1001; });
 }
 
 CVideoPlayDlg* TestPlayerFocus::openLessonPlayer()
 {
     CVideoPlayDlg* lesson = m_main->m_pVideoPlayDlg;
     if (!HtmlViewTester::clickPage(m_main, u"ButtonVideo"_s) ||
-        !HtmlView::spinUntil([&] { return m_main->m_pVideoDlg->isVisible(); }) ||
+        !Spin::until([&] { return m_main->m_pVideoDlg->isVisible(); }) ||
         !HtmlViewTester::clickPage(m_main->m_pVideoDlg, u"btnStart"_s) ||
-        !HtmlView::spinUntil([&] { return lesson->isVisible(); }))
+        !Spin::until([&] { return lesson->isVisible(); }))
         return nullptr;
     nameLessonControls(lesson);
     return lesson;
@@ -319,14 +319,14 @@ void TestPlayerFocus::exerciseRun()
     if (how == "enter") {
         // Question 2: its frames are made after every page of the window.
         QVERIFY(HtmlViewTester::clickPage(player, u"ButtonNext"_s));
-        QVERIFY(HtmlView::spinUntil([] { return currentNumber() == 1002; }));
+        QVERIFY(Spin::until([] { return currentNumber() == 1002; }));
         clickFrameButtonST();
         QCOMPARE(currentFrame(), 2);
         QVERIFY2(focusIsIn(player), qPrintable(focusChain()));
 
         // Enter reaches the question once and leaves the player where it is.
         QTest::keyClick(m_main->windowHandle(), Qt::Key_Return);
-        HtmlView::spinUntil([] { return false; }, 300);
+        Spin::until([] { return false; }, 300);
         QCOMPARE(TestClickScript::keys(), QList<int>{13});
         QVERIFY(player->isVisible());
         QVERIFY(!lessons->isVisible());
@@ -350,7 +350,7 @@ void TestPlayerFocus::exerciseRun()
     QVERIFY(startFromList());
     QCOMPARE(Globals::m_bExerRunning, 1);
     QVERIFY(HtmlViewTester::clickPage(player, u"ButtonStop"_s));
-    QVERIFY(HtmlView::spinUntil([&] { return m_main->m_pExerDlg->isVisible(); }));
+    QVERIFY(Spin::until([&] { return m_main->m_pExerDlg->isVisible(); }));
     QCOMPARE(Globals::m_bExerRunning, 0);
     QVERIFY(MsgBox::recorded().isEmpty() ||
             MsgBox::recorded().first().text.contains("默认语言不是中文"));
@@ -363,10 +363,10 @@ void TestPlayerFocus::testRun()
     CExamDlg::StartTestSequence(paper);
     const auto end = qScopeGuard([] {
         TestPaper::EndTest();
-        HtmlView::spinUntil([] { return !Globals::m_pCurrentFrameMgr; });
+        Spin::until([] { return !Globals::m_pCurrentFrameMgr; });
     });
     QVERIFY(TestPaper::Toolbar());
-    QVERIFY(HtmlView::spinUntil([] { return currentNumber() == 1001; }));
+    QVERIFY(Spin::until([] { return currentNumber() == 1001; }));
     CTestPlayDlg* host = m_main->m_pTestPlayDlg;
 
     // The learner works on the stage: a click there makes the main window the
@@ -381,14 +381,14 @@ void TestPlayerFocus::testRun()
     }
     // On question 2 too, whose frames came after every page.
     QVERIFY(TestPaper::ClickToolbar(CTest4Dlg::IDC_NEXT));
-    QVERIFY(HtmlView::spinUntil([] { return currentNumber() == 1002; }));
+    QVERIFY(Spin::until([] { return currentNumber() == 1002; }));
     QApplication::setActiveWindow(m_main);
     clickFrameButtonST();
     QCOMPARE(currentFrame(), 2);
     QVERIFY2(focusIsIn(host), qPrintable(focusChain()));
 
     QTest::keyClick(m_main->windowHandle(), Qt::Key_Return);
-    HtmlView::spinUntil([] { return false; }, 300);
+    Spin::until([] { return false; }, 300);
     QCOMPARE(TestClickScript::keys(), QList<int>{13});
     QVERIFY(host->isVisible());
     QCOMPARE(currentNumber(), 1002);
@@ -404,7 +404,7 @@ void TestPlayerFocus::enterThatClosedABox()
     QVERIFY(player->View()->waitForLoaded());
     QVERIFY(HtmlViewTester::type(*player->View(), u"tmgoto"_s, u"3"_s));
     QVERIFY(HtmlViewTester::clickPage(player, u"ButtonGoto"_s));
-    QVERIFY(HtmlView::spinUntil([] { return currentNumber() == 1003; }));
+    QVERIFY(Spin::until([] { return currentNumber() == 1003; }));
     QCOMPARE(currentFrame(), 1);
 
     // 后退一步 on the first step: the message box, closed by a real Enter.
@@ -418,13 +418,13 @@ void TestPlayerFocus::enterThatClosedABox()
     // Keys typed in 转到 reach the question, none of them as Enter.
     QVERIFY(player->View()->waitForLoaded());
     QVERIFY(HtmlViewTester::type(*player->View(), u"tmgoto"_s, u"7"_s));
-    HtmlView::spinUntil([] { return false; }, 300);
+    Spin::until([] { return false; }, 300);
     QCOMPARE(currentFrame(), 1);
     QVERIFY(Globals::m_pCurrentFrameMgr->m_pTM->m_nStatus != 1);
 
     // Enter itself still does the step.
     QTest::keyClick(m_main->windowHandle(), Qt::Key_Return);
-    QVERIFY(HtmlView::spinUntil([] { return currentFrame() == 2; }));
+    QVERIFY(Spin::until([] { return currentFrame() == 2; }));
     QVERIFY(HtmlViewTester::clickPage(player, u"ButtonStop"_s));
 }
 
@@ -492,16 +492,16 @@ void TestPlayerFocus::tabNeverReachesACoveredPage()
         CExamDlg::StartTestSequence(m_main->m_pKM->m_arrTest.first());
         leave.emplace([] {
             TestPaper::EndTest();
-            HtmlView::spinUntil([] { return !Globals::m_pCurrentFrameMgr; });
+            Spin::until([] { return !Globals::m_pCurrentFrameMgr; });
             if (CTest5Dlg* result = TestPaper::ResultPage()) result->OnButtonExit();
         });
         QVERIFY(TestPaper::Toolbar());
         QVERIFY(QTest::qWaitForWindowExposed(TestPaper::Toolbar()));
-        QVERIFY(HtmlView::spinUntil([] { return currentNumber() == 1001; }));
+        QVERIFY(Spin::until([] { return currentNumber() == 1001; }));
         host = m_main->m_pTestPlayDlg;
         if (road == "result") {
             TestPaper::EndTest();
-            QVERIFY(HtmlView::spinUntil([] { return TestPaper::ResultPage() != nullptr; }));
+            QVERIFY(Spin::until([] { return TestPaper::ResultPage() != nullptr; }));
             host = TestPaper::ResultPage();
         }
     }
@@ -578,7 +578,7 @@ void TestPlayerFocus::lessonPlayerButtonsTakeSpace()
         QCOMPARE(lesson->m_nCurSection, 2);
         QVERIFY(lesson->isVisible());
     } else {
-        QVERIFY(HtmlView::spinUntil([&] { return m_main->m_pVideoDlg->isVisible(); }));
+        QVERIFY(Spin::until([&] { return m_main->m_pVideoDlg->isVisible(); }));
         QVERIFY(!lesson->isVisible());
     }
 }
@@ -611,7 +611,7 @@ void TestPlayerFocus::altF4OverAQuestionAfterALesson()
     QApplication::setActiveWindow(m_main);
     QWindow* window = m_main->windowHandle();
     QTest::mouseClick(lesson->m_pBtnReturn, Qt::LeftButton);
-    QVERIFY(HtmlView::spinUntil([&] { return m_main->m_pVideoDlg->isVisible(); }));
+    QVERIFY(Spin::until([&] { return m_main->m_pVideoDlg->isVisible(); }));
 
     QVERIFY(HtmlViewTester::clickPage(m_main, u"ButtonExer"_s));
     QVERIFY(startFromList());

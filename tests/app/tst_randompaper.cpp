@@ -22,6 +22,7 @@
 #include "platform/base/Clock.h"
 #include "platform/base/Gbk.h"
 #include "platform/base/MsgBox.h"
+#include "platform/base/Spin.h"
 #include "platform/ui/HtmlView.h"
 
 using namespace Qt::StringLiterals;
@@ -33,7 +34,7 @@ bool openTestPage(CQuillonDlg& main)
 {
     CExamDlg* exam = main.m_pExamDlg;
     HtmlView* left = main.m_pLeftHtmlDlg->View();
-    return HtmlViewTester::click(*main.View(), u"ButtonTest"_s) && HtmlView::spinUntil([&] {
+    return HtmlViewTester::click(*main.View(), u"ButtonTest"_s) && Spin::until([&] {
                return exam->isVisible() && !exam->View()->isLoading() && !left->isLoading() &&
                       !left->elementRect(u"btnRandom"_s).isEmpty();
            });
@@ -52,11 +53,11 @@ CTest* sitNewRandomPaper(CQuillonDlg& main, qint64& now, int minutes)
     CExamDlg* exam = main.m_pExamDlg;
     const qsizetype papers = main.m_pKM->m_arrTest.size();
     if (!openTestPage(main) || !clickRandom(main) ||
-        !HtmlView::spinUntil([&] { return main.m_pKM->m_arrTest.size() == papers + 1; }))
+        !Spin::until([&] { return main.m_pKM->m_arrTest.size() == papers + 1; }))
         return nullptr;
     CTest* paper = main.m_pKM->m_arrTest.last();
     const QString number = QString::number(papers + 1);
-    if (!HtmlView::spinUntil([&] {
+    if (!Spin::until([&] {
             return !exam->View()->isLoading() &&
                    TestPaper::PaperRows(exam->View()).contains(u"随机试卷"_s);
         }))
@@ -64,18 +65,18 @@ CTest* sitNewRandomPaper(CQuillonDlg& main, qint64& now, int minutes)
     // The quick-test box may be ticked from an earlier run.
     if (exam->View()->checkState(u"login"_s) != 1 &&
         !(HtmlViewTester::click(*exam->View(), u"login"_s) &&
-          HtmlView::spinUntil([&] { return exam->View()->checkState(u"login"_s) == 1; })))
+          Spin::until([&] { return exam->View()->checkState(u"login"_s) == 1; })))
         return nullptr;
     if (!HtmlViewTester::type(*exam->View(), u"seq"_s, number) ||
-        !HtmlView::spinUntil([&] { return exam->View()->value(u"seq"_s) == number; }) ||
+        !Spin::until([&] { return exam->View()->value(u"seq"_s) == number; }) ||
         !HtmlViewTester::clickPage(exam, u"btnStart"_s) ||
-        !HtmlView::spinUntil([&] { return TestPaper::Toolbar(); }) ||
+        !Spin::until([&] { return TestPaper::Toolbar(); }) ||
         TestPaper::Toolbar()->m_pTest != paper)
         return nullptr;
     now += minutes * 60;
     if (!TestPaper::ClickToolbar(CTest4Dlg::IDC_END) || !TestPaper::ResultPage() ||
         !HtmlViewTester::clickPage(TestPaper::ResultPage(), u"ButtonExit"_s) ||
-        !HtmlView::spinUntil([&] { return exam->isVisible(); }))
+        !Spin::until([&] { return exam->isVisible(); }))
         return nullptr;
     return paper;
 }
@@ -84,14 +85,13 @@ CTest* sitNewRandomPaper(CQuillonDlg& main, qint64& now, int minutes)
 QString reportedTime(CQuillonDlg& main, int paperID)
 {
     HtmlView* report = main.m_pRightHtmlDlg->View();
-    if (!HtmlViewTester::click(*main.View(), u"ButtonKSDG"_s) || !HtmlView::spinUntil([&] {
+    if (!HtmlViewTester::click(*main.View(), u"ButtonKSDG"_s) || !Spin::until([&] {
             return !report->isLoading() && report->url().fileName() == u"help_ana.htm"_s;
         }))
         return u"no analysis menu"_s;
     HtmlView* left = main.m_pLeftHtmlDlg->View();
-    if (!HtmlView::spinUntil(
-            [&] { return !left->isLoading() && !left->elementRect(u"1"_s).isEmpty(); }) ||
-        !HtmlViewTester::click(*left, u"1"_s) || !HtmlView::spinUntil([&] {
+    if (!Spin::until([&] { return !left->isLoading() && !left->elementRect(u"1"_s).isEmpty(); }) ||
+        !HtmlViewTester::click(*left, u"1"_s) || !Spin::until([&] {
             return !report->isLoading() && report->url().fileName() == u".analysis.htm"_s;
         }))
         return u"no report"_s;
@@ -151,7 +151,7 @@ void TestRandomPaperRoad::makeAndSit()
         MsgBox::clear();
         CExamDlg* exam = main.m_pExamDlg;
         QVERIFY(HtmlViewTester::click(*main.View(), u"ButtonTest"_s));
-        QVERIFY(HtmlView::spinUntil([&] { return exam->isVisible(); }));
+        QVERIFY(Spin::until([&] { return exam->isVisible(); }));
         QCOMPARE(TestPaper::PaperRows(exam->View()), u"|试卷1|||"_s);
 
         // The button of the left menu makes the paper; the test page lists it
@@ -159,11 +159,11 @@ void TestRandomPaperRoad::makeAndSit()
         HtmlView* left = main.m_pLeftHtmlDlg->View();
         QVERIFY(left->waitForLoaded());
         QVERIFY(HtmlViewTester::click(*left, u"btnRandom"_s));
-        QVERIFY(HtmlView::spinUntil([&] { return main.m_pKM->m_arrTest.size() == 2; }));
+        QVERIFY(Spin::until([&] { return main.m_pKM->m_arrTest.size() == 2; }));
         CTest* random = main.m_pKM->m_arrTest.last();
         randomId = random->m_nID;
         QCOMPARE(randomId, 2);
-        QVERIFY(HtmlView::spinUntil([&] {
+        QVERIFY(Spin::until([&] {
             return !exam->View()->isLoading() &&
                    TestPaper::PaperRows(exam->View()) == u"|试卷1|||;|随机试卷2|||"_s;
         }));
@@ -181,9 +181,9 @@ void TestRandomPaperRoad::makeAndSit()
         // Sat as paper 2 of the list, without login.
         QVERIFY(HtmlViewTester::click(*exam->View(), u"login"_s));
         QVERIFY(HtmlViewTester::type(*exam->View(), u"seq"_s, u"2"_s));
-        QVERIFY(HtmlView::spinUntil([&] { return exam->View()->value(u"seq"_s) == u"2"_s; }));
+        QVERIFY(Spin::until([&] { return exam->View()->value(u"seq"_s) == u"2"_s; }));
         QVERIFY(HtmlViewTester::clickPage(exam, u"btnStart"_s));
-        QVERIFY(HtmlView::spinUntil([] { return TestPaper::Toolbar(); }));
+        QVERIFY(Spin::until([] { return TestPaper::Toolbar(); }));
         QCOMPARE(TestPaper::Toolbar()->m_pTest, random);
         QCOMPARE(main.m_pTestPlayDlg->m_pTest, random);
         start = Clock::localText(random->m_tStart);
@@ -196,7 +196,7 @@ void TestRandomPaperRoad::makeAndSit()
             result->View()->evaluate(u"document.getElementById('tmtable').rows.length"_s).toInt(),
             4);
         QVERIFY(HtmlViewTester::clickPage(result, u"ButtonExit"_s));
-        QVERIFY(HtmlView::spinUntil([&] { return exam->isVisible(); }));
+        QVERIFY(Spin::until([&] { return exam->isVisible(); }));
         // This run's list shows the result.
         QVERIFY(TestPaper::PaperRows(exam->View())
                     .startsWith(u"|试卷1|||;img/img_w.png|随机试卷2|0分|"_s));
@@ -279,10 +279,10 @@ void TestRandomPaperRoad::bank()
         rowsBefore = TestPaper::PaperRows(exam->View());
 
         QVERIFY(clickRandom(main));
-        QVERIFY(HtmlView::spinUntil(
+        QVERIFY(Spin::until(
             [&] { return main.m_pKM->m_arrTest.size() == 2 || !MsgBox::recorded().isEmpty(); }));
         if (main.m_pKM->m_arrTest.size() == 2)
-            QVERIFY(HtmlView::spinUntil([&] {
+            QVERIFY(Spin::until([&] {
                 return !exam->View()->isLoading() &&
                        TestPaper::PaperRows(exam->View()).contains(u"随机"_s);
             }));

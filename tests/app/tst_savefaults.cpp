@@ -19,6 +19,7 @@
 #include "platform/base/Gbk.h"
 #include "platform/base/IniFile.h"
 #include "platform/base/MsgBox.h"
+#include "platform/base/Spin.h"
 #include "platform/base/TextFile.h"
 #include "platform/ui/HtmlView.h"
 
@@ -58,11 +59,11 @@ bool finishFirstQuestion(CQuillonDlg& main)
     // Each wait is named, and generous: a loaded machine may take a while to
     // lay out a page or start a question.
     if (!step(HtmlViewTester::click(*main.View(), "ButtonExer"), "start: list button") ||
-        !step(HtmlView::spinUntil([&] { return exer->isVisible(); }, 30000), "start: list") ||
+        !step(Spin::until([&] { return exer->isVisible(); }, 30000), "start: list") ||
         !step(
             exer->View()->waitForLoaded(30000) && HtmlViewTester::click(*exer->View(), "btnStart"),
             "start: start button") ||
-        !step(HtmlView::spinUntil([&] { return currentFrame() == 1; }, 30000), "start: frame 1"))
+        !step(Spin::until([&] { return currentFrame() == 1; }, 30000), "start: frame 1"))
         return false;
     for (int frame = 2; frame <= 3; ++frame) {
         if (!step(Globals::m_pCurrentFrame, "frame shown")) return false;
@@ -71,7 +72,7 @@ bool finishFirstQuestion(CQuillonDlg& main)
         if (!step(currentFrame() == frame, "step")) return false;
     }
     // The finish is handled once the press has returned.
-    HtmlView::spinUntil([] { return false; }, 200);
+    Spin::until([] { return false; }, 200);
     return step(main.m_pExerPlayDlg->m_pCurrentTM->m_nStatus == 1, "finish");
 }
 
@@ -80,7 +81,7 @@ bool switchAutoNextOn(CQuillonDlg& main)
 {
     CExerPlayDlg* player = main.m_pExerPlayDlg;
     return step(HtmlViewTester::clickPage(player, "autonext") &&
-                    HtmlView::spinUntil([&] { return player->m_bAutoNext == 1; }),
+                    Spin::until([&] { return player->m_bAutoNext == 1; }),
                 "automatic advance");
 }
 
@@ -90,7 +91,7 @@ QList<int> listedStates(CQuillonDlg& main)
     QList<int> states;
     CExerDlg* exer = main.m_pExerDlg;
     if (!HtmlViewTester::click(*main.View(), "ButtonExer") ||
-        !HtmlView::spinUntil([&] { return exer->isVisible(); }) || !exer->View()->waitForLoaded())
+        !Spin::until([&] { return exer->isVisible(); }) || !exer->View()->waitForLoaded())
         return states;
     for (const CTM* tm : std::as_const(exer->m_arrShown)) states << tm->m_nStatus;
     return states;
@@ -130,15 +131,15 @@ int runChild()
             if (!switchAutoNextOn(main)) return;
             if (argument == u"stop" &&
                 !step(HtmlViewTester::click(*main.m_pExerPlayDlg->View(), "ButtonStop") &&
-                          HtmlView::spinUntil([&] { return main.m_pExerDlg->isVisible(); }),
+                          Spin::until([&] { return main.m_pExerDlg->isVisible(); }),
                       "stop"))
                 return;
             ChildProgram::Say("READY");
-            HtmlView::spinUntil([] { return false; }, 600000);
+            Spin::until([] { return false; }, 600000);
             return;
         }
         CExerPlayDlg* player = main.m_pExerPlayDlg;
-        if (!step(HtmlViewTester::clickPage(player, "ButtonNext") && HtmlView::spinUntil([] {
+        if (!step(HtmlViewTester::clickPage(player, "ButtonNext") && Spin::until([] {
                       return Globals::m_pCurrentFrameMgr &&
                              Globals::m_pCurrentFrameMgr->m_nNumber == 1002 && currentFrame() == 1;
                   }),
@@ -154,7 +155,7 @@ int runChild()
         if (!switchAutoNextOn(main)) return;
         QTest::mouseClick(Globals::m_pCurrentFrame, Qt::LeftButton, {},
                           TestClickScript::kMethod1.center());
-        HtmlView::spinUntil([] { return false; }, 200);
+        Spin::until([] { return false; }, 200);
         step(player->m_pCurrentTM->m_nStatus >= 1, "second finish");
     });
     ChildProgram::SayMessages();
@@ -181,7 +182,7 @@ void checkProgramStillWorks(const AppFixture& f, int autoNext)
         QCOMPARE(main.m_pExerPlayDlg->m_bAutoNext, autoNext);
         QVERIFY(HtmlViewTester::click(*main.View(), "ButtonExer"));
         CExerDlg* exer = main.m_pExerDlg;
-        QVERIFY(HtmlView::spinUntil([&] { return exer->isVisible(); }));
+        QVERIFY(Spin::until([&] { return exer->isVisible(); }));
         QVERIFY(exer->View()->waitForLoaded());
         QCOMPARE(exer->m_arrShown.size(), 2);
         QCOMPARE(exer->m_arrShown.first()->m_nStatus, 1);
@@ -466,7 +467,7 @@ void TestSaveFaults::fullDiskAtStartStillShowsThePages()
         QVERIFY(finishFirstQuestion(main));
         QVERIFY(HtmlViewTester::clickPage(main.m_pExerPlayDlg, "ButtonStop"));
         CExerDlg* exer = main.m_pExerDlg;
-        QVERIFY(HtmlView::spinUntil([&] { return exer->isVisible(); }));
+        QVERIFY(Spin::until([&] { return exer->isVisible(); }));
         QVERIFY(exer->View()->waitForLoaded());
         QCOMPARE(
             exer->View()->evaluate(u"document.getElementById('tmtable').rows.length"_s).toInt(), 3);
@@ -477,7 +478,7 @@ void TestSaveFaults::fullDiskAtStartStillShowsThePages()
                     .toString()
                     .contains(u"全部章节"_s));
         QVERIFY(HtmlViewTester::click(*home, "ButtonTest"));
-        QVERIFY(HtmlView::spinUntil([&] { return main.m_pExamDlg->isVisible(); }));
+        QVERIFY(Spin::until([&] { return main.m_pExamDlg->isVisible(); }));
         QVERIFY(main.m_pExamDlg->View()->waitForLoaded());
         QVERIFY(main.m_pExamDlg->View()
                     ->evaluate(u"!!document.getElementById('examtable')"_s)

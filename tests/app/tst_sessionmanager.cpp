@@ -28,7 +28,7 @@
 #include "data/Globals.h"
 #include "platform/base/IniFile.h"
 #include "platform/base/MsgBox.h"
-#include "platform/ui/HtmlView.h"
+#include "platform/base/Spin.h"
 #include "platform/ui/SessionManagerProbe.h"
 
 using namespace Qt::StringLiterals;
@@ -98,13 +98,13 @@ int runManagedChild()
             MsgBox::setPresenter([&](const MsgBox::Message& m) {
                 MsgBox::recorded() << m;
                 ChildProgram::Say("TOLD " + m.text.toUtf8().replace('\n', "\\n"));
-                HtmlView::spinUntil([&] { return ok; }, 600000);
+                Spin::until([&] { return ok; }, 600000);
                 return int(MsgBox::IdOk);
             });
         }
         ChildProgram::Say("READY");
         if (ChildProgram::Argument() == u"quit") ChildActivity::Quit(main);
-        HtmlView::spinUntil([&] { return !main.isVisible(); }, 600000);
+        Spin::until([&] { return !main.isVisible(); }, 600000);
     });
     ChildProgram::SayMessages();
     return rc;

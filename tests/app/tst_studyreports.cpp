@@ -17,6 +17,7 @@
 #include "data/Globals.h"
 #include "platform/base/Gbk.h"
 #include "platform/base/MsgBox.h"
+#include "platform/base/Spin.h"
 #include "platform/base/TextFile.h"
 #include "platform/ui/HtmlView.h"
 
@@ -159,16 +160,15 @@ bool TestStudyReports::openReport(const QString& item, const QString& title)
     // The menu shows the analysis help first; once it has, the menu's own page
     // is on its way (the old menu may still stand until then), and the report
     // replaces the help.
-    if (!HtmlView::spinUntil([&] {
+    if (!Spin::until([&] {
             return !report()->isLoading() && report()->url().fileName() == u"help_ana.htm"_s;
         }))
         return false;
     HtmlView* left = m_main->m_pLeftHtmlDlg->View();
-    if (!HtmlView::spinUntil(
-            [&] { return !left->isLoading() && !left->elementRect(item).isEmpty(); }))
+    if (!Spin::until([&] { return !left->isLoading() && !left->elementRect(item).isEmpty(); }))
         return false;
     if (!HtmlViewTester::click(*left, item)) return false;
-    return HtmlView::spinUntil([&] {
+    return Spin::until([&] {
         return !report()->isLoading() && report()->url().fileName() == u".analysis.htm"_s &&
                report()->evaluate(u"document.querySelector('h3').textContent"_s).toString() ==
                    title;
@@ -282,10 +282,10 @@ void TestStudyReports::activityReport()
     };
     QCOMPARE(state(), u"none img/close.gif"_s);
     QVERIFY(HtmlViewTester::click(*report(), u"link_action2"_s));
-    QVERIFY(HtmlView::spinUntil([&] { return state() == u"block img/open.gif"_s; }));
+    QVERIFY(Spin::until([&] { return state() == u"block img/open.gif"_s; }));
     QVERIFY(!report()->elementRect(u"action2"_s).isEmpty());
     QVERIFY(HtmlViewTester::click(*report(), u"link_action2"_s));
-    QVERIFY(HtmlView::spinUntil([&] { return state() == u"none img/close.gif"_s; }));
+    QVERIFY(Spin::until([&] { return state() == u"none img/close.gif"_s; }));
     QCOMPARE(report()->url().fileName(), u".analysis.htm"_s);
 }
 
@@ -332,7 +332,7 @@ void TestStudyReports::progressReport()
 
     // The practice details open by a real click.
     QVERIFY(HtmlViewTester::click(*report(), u"link_exer2"_s));
-    QVERIFY(HtmlView::spinUntil([&] { return !report()->elementRect(u"exer2"_s).isEmpty(); }));
+    QVERIFY(Spin::until([&] { return !report()->elementRect(u"exer2"_s).isEmpty(); }));
 }
 
 void TestStudyReports::questionStates_data()
@@ -393,7 +393,7 @@ void TestStudyReports::withoutDatabase()
 
     CHtmlDlg* left = m_main->m_pLeftHtmlDlg;
     left->OnBtnAna(u"3"_s);
-    QVERIFY(HtmlView::spinUntil([&] {
+    QVERIFY(Spin::until([&] {
         return !report()->isLoading() &&
                report()->evaluate(u"document.querySelector('h3').textContent"_s).toString() ==
                    u"学习进度分析"_s;
@@ -408,7 +408,7 @@ void TestStudyReports::withoutDatabase()
 
     // The database reports say why they are empty, and still show.
     left->OnBtnAna(u"1"_s);
-    QVERIFY(HtmlView::spinUntil([&] {
+    QVERIFY(Spin::until([&] {
         return !report()->isLoading() &&
                report()->evaluate(u"document.querySelector('h3').textContent"_s).toString() ==
                    u"学习用时分析报告"_s;

@@ -19,6 +19,7 @@
 #include "engine/CFrameMgr.h"
 #include "platform/base/Clock.h"
 #include "platform/base/MsgBox.h"
+#include "platform/base/Spin.h"
 #include "platform/ui/HtmlView.h"
 #include "platform/ui/WindowMessages.h"
 
@@ -55,9 +56,9 @@ bool doubleClick(HtmlView* pView, const QString& id)
     QWidget* input = view->inputWidget();
     QTest::mouseClick(input, Qt::LeftButton, {}, rect.center());
     QTest::mouseClick(input, Qt::LeftButton, {}, rect.center());
-    const bool seen = HtmlView::spinUntil(
-        [&] { return !view || view->evaluate(u"window.seen"_s, 1000).toInt() == 2; });
-    HtmlView::spinUntil([] { return false; }, 300);
+    const bool seen =
+        Spin::until([&] { return !view || view->evaluate(u"window.seen"_s, 1000).toInt() == 2; });
+    Spin::until([] { return false; }, 300);
     return seen;
 }
 
@@ -115,7 +116,7 @@ void TestTestEnding::cleanup()
     Clock::setNowForTest({});
     if (!m_main) return;
     TestPaper::EndTest();
-    HtmlView::spinUntil([] { return false; }, 100);
+    Spin::until([] { return false; }, 100);
     for (CTest5Dlg* page : m_main->Client()->findChildren<CTest5Dlg*>()) delete page;
     for (CHtmlDlg* pane : m_main->Client()->findChildren<CHtmlDlg*>())
         if (pane->m_bLoginPane) delete pane;
@@ -139,7 +140,7 @@ void TestTestEnding::start()
     CExamDlg::m_bTestBusy = 1;
     CExamDlg::StartTestSequence(paper());
     QVERIFY(TestPaper::Toolbar());
-    QVERIFY(HtmlView::spinUntil([] { return TestPaper::CurrentNumber() == 1001; }));
+    QVERIFY(Spin::until([] { return TestPaper::CurrentNumber() == 1001; }));
 }
 
 void TestTestEnding::endByTheClockWhileShowing(const QString& text)
@@ -150,9 +151,9 @@ void TestTestEnding::endByTheClockWhileShowing(const QString& text)
             m_now += CTest4Dlg::kTestSeconds + 1;
             // The clock's own timer, only faster; the box stays open meanwhile.
             if (CTest4Dlg* toolbar = TestPaper::Toolbar()) toolbar->SetTimer(IDT_EXAM_CLOCK, 20);
-            HtmlView::spinUntil([] { return TestPaper::ResultPage(); }, 3000);
+            Spin::until([] { return TestPaper::ResultPage(); }, 3000);
             // Whatever the end let go has gone before the box answers.
-            HtmlView::spinUntil([] { return false; }, 100);
+            Spin::until([] { return false; }, 100);
         }
         return MsgBox::defaultAnswer(m.buttons);
     });
@@ -186,7 +187,7 @@ void TestTestEnding::clockEndsWhileAsked()
 
     // Yes to the box that was open when the time ran out.
     QVERIFY(TestPaper::ClickToolbar(CTest4Dlg::IDC_END));
-    HtmlView::spinUntil([] { return false; }, 200);
+    Spin::until([] { return false; }, 200);
     QVERIFY(!toolbar && !grid);
     QVERIFY(!Globals::m_pTestToolbar);
     QCOMPARE(TestPaper::ResultPages(), 1);
@@ -209,7 +210,7 @@ void TestTestEnding::clockEndsDuringAGridJump()
     // taking the grid with it.
     endByTheClockWhileShowing(u"题目1099不存在，请与技术支持联系！"_s);
     QVERIFY(HtmlViewTester::click(*grid->View(), u"4"_s));
-    QVERIFY(HtmlView::spinUntil([&] { return !grid && !toolbar; }, 5000));
+    QVERIFY(Spin::until([&] { return !grid && !toolbar; }, 5000));
     QCOMPARE(TestPaper::ResultPages(), 1);
     QCOMPARE(rowsOf(u"select * from tb_op_test"_s), 1);
 }
@@ -254,11 +255,11 @@ void TestTestEnding::doubleClickOnResultButtons()
     QVERIFY(TestPaper::ClickToolbar(CTest4Dlg::IDC_END));
     QPointer<CTest5Dlg> result = TestPaper::ResultPage();
     QVERIFY(result);
-    QVERIFY(HtmlView::spinUntil([] { return !Globals::m_pCurrentFrameMgr; }));
+    QVERIFY(Spin::until([] { return !Globals::m_pCurrentFrameMgr; }));
     Globals::ExecuteSQL(u"delete from tb_op_tm"_s);
     QVERIFY(result->View()->waitForLoaded());
     QVERIFY(doubleClick(result->View(), button));
-    QVERIFY(HtmlView::spinUntil([&] { return !result; }));
+    QVERIFY(Spin::until([&] { return !result; }));
     CExerPlayDlg* player = m_main->m_pExerPlayDlg;
     if (button == u"ButtonReview"_s) {
         // The player started its first question once: nothing was left yet.
@@ -287,7 +288,7 @@ void TestTestEnding::mainWindowGoesMidTest()
     delete Globals::m_pCurrentFrameMgr;
     Globals::m_pCurrentFrameMgr = nullptr;
     Globals::m_pCurrentFrame = nullptr;
-    HtmlView::spinUntil([] { return false; }, 200);
+    Spin::until([] { return false; }, 200);
 }
 
 QUILLON_TEST_ENTRY(TestTestEnding, argc, argv)

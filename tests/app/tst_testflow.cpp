@@ -37,6 +37,7 @@
 #include "engine/CHelpDlg.h"
 #include "platform/base/Clock.h"
 #include "platform/base/MsgBox.h"
+#include "platform/base/Spin.h"
 #include "platform/ui/HtmlPage.h"
 #include "platform/ui/HtmlView.h"
 #include "platform/ui/PopupMenu.h"
@@ -167,7 +168,7 @@ void TestTestFlow::cleanup()
     Clock::setNowForTest({});
     MsgBox::clear();
     if (TestPaper::Toolbar()) end();
-    HtmlView::spinUntil([] { return false; }, 50);
+    Spin::until([] { return false; }, 50);
     for (CTest5Dlg* page : m_main->Client()->findChildren<CTest5Dlg*>()) delete page;
     if (Globals::m_pCurrentFrameMgr) m_main->m_pExerPlayDlg->OnButtonStop();
     m_main->m_pExamDlg->m_bShowHelp = 0;
@@ -193,14 +194,14 @@ void TestTestFlow::start()
     m_main->m_pExamDlg->m_bTestBusy = 1;
     CExamDlg::StartTestSequence(paper());
     QVERIFY(TestPaper::Toolbar());
-    QVERIFY(HtmlView::spinUntil([] { return TestPaper::CurrentNumber() == 1001; }));
+    QVERIFY(Spin::until([] { return TestPaper::CurrentNumber() == 1001; }));
 }
 
 void TestTestFlow::end()
 {
     TestPaper::EndTest();
     QVERIFY(!TestPaper::Toolbar());
-    QVERIFY(HtmlView::spinUntil([] { return !Globals::m_pCurrentFrameMgr; }));
+    QVERIFY(Spin::until([] { return !Globals::m_pCurrentFrameMgr; }));
 }
 
 void TestTestFlow::testPage_data()
@@ -274,8 +275,7 @@ void TestTestFlow::paperNumberRefused()
         QCOMPARE(view->evaluate(u"document.getElementById('examtable').rows.length"_s).toInt(), 1);
     QVERIFY(HtmlViewTester::type(*view, u"seq"_s, typed));
     QVERIFY(HtmlViewTester::click(*view, u"btnStart"_s));
-    QVERIFY(
-        HtmlView::spinUntil([] { return TestPaper::Toolbar() || !MsgBox::recorded().isEmpty(); }));
+    QVERIFY(Spin::until([] { return TestPaper::Toolbar() || !MsgBox::recorded().isEmpty(); }));
     QCOMPARE(bool(TestPaper::Toolbar()), started);
     if (started) {
         QVERIFY(MsgBox::recorded().isEmpty());
@@ -372,7 +372,7 @@ void TestTestFlow::startSequence()
 
     // Reaching the last frame only marks the record.
     TestPaper::StepTo(3);
-    HtmlView::spinUntil([] { return false; }, 100);
+    Spin::until([] { return false; }, 100);
     QCOMPARE(TestPaper::CurrentNumber(), 1001);
     QCOMPARE(paper()->m_arrTestTM[0]->m_pTM->m_bDoneInTest, 1);
     QVERIFY(!Globals::m_pCurrentFrame->m_pFinishDlg ||
@@ -410,7 +410,7 @@ void TestTestFlow::clockTable()
     clock.now += elapsed;
     // The real clock timer, only faster.
     toolbar->SetTimer(IDT_EXAM_CLOCK, 20);
-    QVERIFY(HtmlView::spinUntil([&] { return labelText() == label; }, 2000));
+    QVERIFY(Spin::until([&] { return labelText() == label; }, 2000));
     QCOMPARE(barValue(), bar);
     QVERIFY(TestPaper::Toolbar());
     QVERIFY(MsgBox::recorded().isEmpty());
@@ -424,12 +424,12 @@ void TestTestFlow::timeOutOnARealTick()
     TestPaper::StepTo(3);
     clock.now += 3001;
     // The first tick after the end ends the test, asking nothing.
-    QVERIFY(HtmlView::spinUntil([] { return TestPaper::ResultPage(); }, 7000));
+    QVERIFY(Spin::until([] { return TestPaper::ResultPage(); }, 7000));
     QCOMPARE(TestPaper::Messages(), kTimeOut + u";题目1099不存在"_s);
     QCOMPARE(MsgBox::recorded().first().icon, MsgBox::Information);
     QVERIFY(!Globals::m_pTestToolbar);
-    QVERIFY(HtmlView::spinUntil([&] { return !toolbar; }));
-    QVERIFY(HtmlView::spinUntil([] { return !Globals::m_pCurrentFrameMgr; }));
+    QVERIFY(Spin::until([&] { return !toolbar; }));
+    QVERIFY(Spin::until([] { return !Globals::m_pCurrentFrameMgr; }));
     QCOMPARE(m_main->geometry(), m_normal);
     QVERIFY(!host()->isVisible());
     QCOMPARE(paper()->m_nStoredScore, 2);
@@ -487,14 +487,14 @@ void TestTestFlow::toolbarButtons()
     CTest4Dlg* toolbar = TestPaper::Toolbar();
     if (position != 1) {
         toolbar->GoToQuestion(position);
-        HtmlView::spinUntil([] { return false; }, 100);
+        Spin::until([] { return false; }, 100);
     }
     if (frame > 0) TestPaper::StepTo(frame);
     Globals::ExecuteSQL(u"delete from tb_op_tm"_s);
     MsgBox::clear();
 
     QVERIFY(TestPaper::ClickToolbar(button));
-    HtmlView::spinUntil([] { return false; }, 150);
+    Spin::until([] { return false; }, 150);
     QCOMPARE(TestPaper::Messages(), message);
     if (!message.isEmpty())
         QCOMPARE(MsgBox::recorded().first().icon,
@@ -534,9 +534,9 @@ void TestTestFlow::questionGrid()
 
     // A click on a position goes there and closes the grid.
     QVERIFY(HtmlViewTester::click(*view, u"2"_s));
-    QVERIFY(HtmlView::spinUntil([&] { return !grid->isVisible(); }));
+    QVERIFY(Spin::until([&] { return !grid->isVisible(); }));
     QCOMPARE(toolbar->m_nCurrent, 2);
-    QVERIFY(HtmlView::spinUntil([] { return TestPaper::CurrentNumber() == 1002; }));
+    QVERIFY(Spin::until([] { return TestPaper::CurrentNumber() == 1002; }));
 
     // Shown again it is the same window; the marked question visited again is
     // green, and its return button closes it.
@@ -546,12 +546,12 @@ void TestTestFlow::questionGrid()
     QVERIFY(view->waitForLoaded());
     QCOMPARE(buttons(), u"1=01:green 2=02:green 3=03:lightgray 4=04:lightgray"_s);
     QVERIFY(HtmlViewTester::click(*view, u"btnSelectTM"_s));
-    QVERIFY(HtmlView::spinUntil([&] { return !grid->isVisible(); }));
+    QVERIFY(Spin::until([&] { return !grid->isVisible(); }));
     QCOMPARE(toolbar->m_nCurrent, 1);
 
     // It goes with the toolbar.
     end();
-    QVERIFY(HtmlView::spinUntil([&] { return !grid; }));
+    QVERIFY(Spin::until([&] { return !grid; }));
 }
 
 void TestTestFlow::endQuestions_data()
@@ -590,7 +590,7 @@ void TestTestFlow::endQuestions()
     clock.now += elapsed;
     for (int a : answers) MsgBox::queueAnswer(a);
     QVERIFY(TestPaper::ClickToolbar(CTest4Dlg::IDC_END));
-    HtmlView::spinUntil([] { return false; }, 100);
+    Spin::until([] { return false; }, 100);
     QStringList messages;
     for (const MsgBox::Message& m : MsgBox::recorded())
         if (!m.text.startsWith(u"题目1099"_s)) messages << m.caption + u':' + m.text;
@@ -641,7 +641,7 @@ void TestTestFlow::operationHint()
         QVERIFY(notes->View()->waitForLoaded());
         QCOMPARE(QFileInfo(notes->View()->url().toLocalFile()).fileName(), u"czts.htm"_s);
         QVERIFY(HtmlViewTester::click(*notes->View(), u"CZTSCancel"_s));
-        QVERIFY(HtmlView::spinUntil([&] { return !notes->isVisible(); }));
+        QVERIFY(Spin::until([&] { return !notes->isVisible(); }));
         QVERIFY(!f->IsTimerRunning(IDT_BLINK));
         return;
     }
@@ -863,15 +863,15 @@ int typeInTheQuestion()
     };
     const auto activate = [](QWidget* window) {
         window->activateWindow();
-        return HtmlView::spinUntil(
+        return Spin::until(
             [window] { return QGuiApplication::focusWindow() == window->windowHandle(); }, 5000);
     };
     const int rc = ProgramRunner::Run(ChildProgram::Folder(), [&](CQuillonDlg& main) {
         main.m_pExamDlg->m_bQuickTest = 1;
         CExamDlg::m_bTestBusy = 1;
         CExamDlg::StartTestSequence(main.m_pKM->m_arrTest.first());
-        if (!HtmlView::spinUntil(
-                [&] { return TestPaper::Toolbar() && currentNumber() == 1024 && notes(); }, 30000))
+        if (!Spin::until([&] { return TestPaper::Toolbar() && currentNumber() == 1024 && notes(); },
+                         30000))
             return say(u"FAILED: the test on 1024"_s);
         const QStringList methods{u"keyboard-de"_s, u"keyboard-us"_s};
         const QStringList names{u"Keyboard - German"_s, u"Keyboard - English (US)"_s};
@@ -885,9 +885,9 @@ int typeInTheQuestion()
                         // The new question's box has no focus yet.
                         CEditEx* old = notes();
                         TestPaper::ClickToolbar(CTest4Dlg::IDC_REDO);
-                        HtmlView::spinUntil([&] { return notes() && notes() != old; }, 10000);
+                        Spin::until([&] { return notes() && notes() != old; }, 10000);
                     }
-                    HtmlView::spinUntil([] { return false; }, 100);
+                    Spin::until([] { return false; }, 100);
                     const bool hadFocus = notes()->Editor()->hasFocus();
                     // The click on 输入法 gives the toolbar the focus, as a
                     // window manager does; the menu's item is clicked.
@@ -914,9 +914,9 @@ int typeInTheQuestion()
                     CEditEx* box = notes();
                     QTest::mouseClick(box->Editor(), Qt::LeftButton);
                     box->SetWindowText({});
-                    HtmlView::spinUntil([] { return false; }, 100);
+                    Spin::until([] { return false; }, 100);
                     if (!XKeyboard::Type(qgetenv("DISPLAY"), 'y')) return say(u"FAILED: no key"_s);
-                    HtmlView::spinUntil([box] { return !box->GetWindowText().isEmpty(); }, 3000);
+                    Spin::until([box] { return !box->GetWindowText().isEmpty(); }, 3000);
                     const QString typed = box->GetWindowText();
                     say(u"ROUND %1 %2 %3 %4"_s.arg(round).arg(
                         hadFocus ? u"focused"_s : u"unfocused"_s, methods[m],
@@ -1040,7 +1040,7 @@ void TestTestFlow::keysReachTheQuestion()
                       : where == "frame" ? static_cast<QWidget*>(Globals::m_pCurrentFrame)
                                          : static_cast<QWidget*>(TestPaper::Toolbar());
     QTest::keyClick(target, Qt::Key(key));
-    HtmlView::spinUntil([] { return false; }, 100);
+    Spin::until([] { return false; }, 100);
     QCOMPARE(TestClickScript::keys(), forwarded);
     // Nothing reloaded the stage or ended anything.
     QVERIFY(!host()->View()->isLoading());
@@ -1134,8 +1134,7 @@ void TestTestFlow::resultPage()
     const auto clickRow = [&](int row) {
         return HtmlViewTester::clickElement(
                    *view, u"document.getElementById('tmtable').rows[%1].cells[1]"_s.arg(row)) &&
-               HtmlView::spinUntil(
-                   [&] { return view->evaluate("window.clicks").toInt() == clicks + 1; }) &&
+               Spin::until([&] { return view->evaluate("window.clicks").toInt() == clicks + 1; }) &&
                ++clicks;
     };
     const auto marks = [&] {
@@ -1178,12 +1177,12 @@ void TestTestFlow::resultPage()
 
     if (review.isEmpty()) {
         QVERIFY(HtmlViewTester::click(*view, u"ButtonExit"_s));
-        QVERIFY(HtmlView::spinUntil([&] { return m_main->m_pExamDlg->isVisible(); }));
+        QVERIFY(Spin::until([&] { return m_main->m_pExamDlg->isVisible(); }));
         return;
     }
     QVERIFY(HtmlViewTester::click(*view, u"ButtonReview"_s));
     CExerPlayDlg* player = m_main->m_pExerPlayDlg;
-    QVERIFY(HtmlView::spinUntil([&] { return player->isVisible() && player->m_nCurrent == 1; }));
+    QVERIFY(Spin::until([&] { return player->isVisible() && player->m_nCurrent == 1; }));
     QStringList listed;
     for (const CTM* tm : std::as_const(player->m_arrPlayList)) listed << QString::number(tm->m_nID);
     QCOMPARE(listed, review);
@@ -1217,7 +1216,7 @@ void TestTestFlow::resultPageCannotBeWritten()
     QCOMPARE(page->View()->evaluate(u"document.getElementById('score').innerText"_s).toString(),
              u"本次考试得分为: 2.5 分"_s);
     QVERIFY(HtmlViewTester::click(*page->View(), u"ButtonExit"_s));
-    QVERIFY(HtmlView::spinUntil([&] { return m_main->m_pExamDlg->isVisible(); }));
+    QVERIFY(Spin::until([&] { return m_main->m_pExamDlg->isVisible(); }));
     QCOMPARE(m_main->geometry(), m_normal);
     QCOMPARE(CExamDlg::m_bTestBusy, 0);
 }

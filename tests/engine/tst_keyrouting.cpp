@@ -8,6 +8,7 @@
 #include "engine/CBkDialog.h"
 #include "engine/CButtonST.h"
 #include "engine/CFrameMgr.h"
+#include "platform/base/Spin.h"
 #include "platform/ui/ChildPopup.h"
 #include "platform/ui/HtmlView.h"
 #include "platform/ui/KeyRouter.h"
@@ -298,8 +299,7 @@ void TestKeyRouting::table()
     }
     // A page gets its keys later; a marker key tells when they are in.
     QTest::keyClick(target, Qt::Key_X);
-    QVERIFY(
-        HtmlView::spinUntil([&] { return page->evaluate("keys").toStringList().contains("x"); }));
+    QVERIFY(Spin::until([&] { return page->evaluate("keys").toStringList().contains("x"); }));
     QCOMPARE(g_routedKeys.takeLast(), int('X'));
     QCOMPARE(g_routedKeys, calls);
     QStringList pageKeys = page->evaluate("keys").toStringList();

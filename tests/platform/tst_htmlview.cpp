@@ -10,6 +10,7 @@
 #include "TestMain.h"
 #include "platform/base/Gbk.h"
 #include "platform/base/MsgBox.h"
+#include "platform/base/Spin.h"
 #include "platform/base/TextFile.h"
 #include "platform/ui/HtmlPage.h"
 #include "platform/ui/HtmlView.h"
@@ -100,7 +101,7 @@ private:
     bool waitForCalls(int count);
     static void settle()
     {
-        HtmlView::spinUntil([] { return false; }, 150);
+        Spin::until([] { return false; }, 150);
     }
 
     QTemporaryDir m_dir;
@@ -169,7 +170,7 @@ bool TestHtmlView::load(const QString& path)
 
 bool TestHtmlView::waitForCalls(int count)
 {
-    const bool reached = HtmlView::spinUntil([&] { return m_calls.size() >= count; });
+    const bool reached = Spin::until([&] { return m_calls.size() >= count; });
     settle();  // a second call would come within this
     return reached && m_calls.size() == count;
 }
@@ -231,7 +232,7 @@ void TestHtmlView::typingKeepsTheCopyCurrent()
     QVERIFY(load(m_listPath));
     QVERIFY(HtmlViewTester::click(*m_view, "match"));
     QTest::keyClicks(m_view->inputWidget(), "ab1");
-    QVERIFY(HtmlView::spinUntil([&] { return m_view->value("match") == "ab1"; }));
+    QVERIFY(Spin::until([&] { return m_view->value("match") == "ab1"; }));
     QVERIFY(m_calls.isEmpty());
 }
 
@@ -277,7 +278,7 @@ void TestHtmlView::writesBeforeLoadReachThePage()
 
     // Once loaded, a write goes straight in.
     m_view->setValue("seq", "9");
-    QVERIFY(HtmlView::spinUntil([&] {
+    QVERIFY(Spin::until([&] {
         return m_view->evaluate("document.getElementById('seq').value").toString() == "9";
     }));
 }
@@ -312,7 +313,7 @@ void TestHtmlView::navigationOverlappingALoad()
     const QString path = pagePath("long.htm", listPage().replace("</body>", rows + "</body>"));
     QVERIFY(load(path));
     m_view->navigate(path);
-    HtmlView::spinUntil([] { return false; }, delay);
+    Spin::until([] { return false; }, delay);
     m_view->navigate(path);
     m_view->setValue("seq", QString::number(delay + 7));
     QVERIFY(m_view->waitForLoaded());
@@ -365,7 +366,7 @@ void TestHtmlView::dataExchangeWithFields()
         "document.getElementById('seq').value='';"
         "document.getElementById('autonext').checked=false;"
         "document.getElementsByName('filter')[0].click();");
-    QVERIFY(HtmlView::spinUntil(
+    QVERIFY(Spin::until(
         [&] { return view.radioIndex("filter") == 0; }));  // the click reported the page's values
     seq = "x";
     view.updateData(true);
@@ -487,8 +488,7 @@ void TestHtmlView::keyHook()
     QVERIFY(HtmlViewTester::click(*m_view, "match"));
     QTest::keyClick(m_view->inputWidget(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
     QTest::keyClick(m_view->inputWidget(), Qt::Key_X);  // a marker the page must get
-    QVERIFY(
-        HtmlView::spinUntil([&] { return m_view->evaluate("keys.indexOf('x')").toInt() >= 0; }));
+    QVERIFY(Spin::until([&] { return m_view->evaluate("keys.indexOf('x')").toInt() >= 0; }));
     m_window->removeAction(&shortcut);
 
     QCOMPARE(m_keys, forwarded);
@@ -503,7 +503,7 @@ void TestHtmlView::plainKeysGoToThePage()
     QVERIFY(load(m_listPath));
     QVERIFY(HtmlViewTester::click(*m_view, "match"));
     QTest::keyClicks(m_view->inputWidget(), "aA");
-    QVERIFY(HtmlView::spinUntil([&] { return m_view->value("match") == "aA"; }));
+    QVERIFY(Spin::until([&] { return m_view->value("match") == "aA"; }));
     QVERIFY(m_keys.isEmpty());
 }
 
@@ -539,7 +539,7 @@ void TestHtmlView::flatScrollBars()
     QVERIFY(flat());
     // The page shown follows the flag too.
     m_view->setFlatScrollBars(false);
-    QVERIFY(HtmlView::spinUntil([&] { return !flat(); }));
+    QVERIFY(Spin::until([&] { return !flat(); }));
     QVERIFY(load(m_listPath));
     QVERIFY(!flat());
 }
@@ -569,7 +569,7 @@ void TestHtmlView::hiddenViewLoadsWhenFirstShown()
     QVERIFY(view->waitForLoaded());
     QCOMPARE(view->evaluate("document.getElementById('seq').value").toString(), "5");
     QVERIFY(HtmlViewTester::click(*view, "btnStart"));
-    QVERIFY(HtmlView::spinUntil([&] { return clicks == 1; }));
+    QVERIFY(Spin::until([&] { return clicks == 1; }));
     // The child placed on the view before then still lies above the page.
     QCOMPARE(view->childAt(280, 160), frame);
 }
@@ -588,11 +588,11 @@ void TestHtmlView::droppedViewStopsDrawingBeforeItGoes()
     view->setValue("seq", "5");
     const QPointer<QWebEngineView> web = view->webView();
     const QPointer<QWebEnginePage> page = web->page();
-    HtmlView::spinUntil([] { return false; }, 30);  // the load under way
+    Spin::until([] { return false; }, 30);  // the load under way
     delete view;
     QVERIFY(web);
     QVERIFY(!web->isVisible());
-    QVERIFY(HtmlView::spinUntil([&] { return !web; }, 5000));
+    QVERIFY(Spin::until([&] { return !web; }, 5000));
     QVERIFY(!page);
 }
 

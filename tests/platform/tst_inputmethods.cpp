@@ -22,7 +22,7 @@
 #include "TempFolder.h"
 #include "TestMain.h"
 #include "XKeyboard.h"
-#include "platform/ui/HtmlView.h"
+#include "platform/base/Spin.h"
 #include "platform/ui/IBusEngines.h"
 #include "platform/ui/InputMethods.h"
 
@@ -703,7 +703,7 @@ int typeWithEachChoice()
     toolbar.show();
     const auto focusOn = [](QWidget* window) {
         window->activateWindow();
-        return HtmlView::spinUntil(
+        return Spin::until(
             [window] { return QGuiApplication::focusWindow() == window->windowHandle(); }, 5000);
     };
     if (!focusOn(&main)) return 3;
@@ -712,7 +712,7 @@ int typeWithEachChoice()
             for (const QString& method : {u"keyboard-de"_s, u"keyboard-us"_s}) {
                 focusOn(&main);
                 (focused ? static_cast<QWidget*>(box) : button)->setFocus();
-                HtmlView::spinUntil([] { return false; }, 50);
+                Spin::until([] { return false; }, 50);
                 // The click on the toolbar, its menu, the choice.
                 focusOn(&toolbar);
                 tool->setFocus();
@@ -727,9 +727,9 @@ int typeWithEachChoice()
                 focusOn(&main);
                 box->setFocus();
                 box->clear();
-                HtmlView::spinUntil([] { return false; }, 100);
+                Spin::until([] { return false; }, 100);
                 if (!XKeyboard::Type(qgetenv("DISPLAY"), 'y')) return 4;
-                HtmlView::spinUntil([box] { return !box->text().isEmpty(); }, 3000);
+                Spin::until([box] { return !box->text().isEmpty(); }, 3000);
                 ChildProgram::Say(u"ROUND %1 %2 %3 %4 %5"_s.arg(round)
                                       .arg(focused ? u"focused"_s : u"unfocused"_s, method)
                                       .arg(int(switched))
@@ -801,8 +801,7 @@ int listAndSwitchInAWindow()
     box->setGeometry(10, 10, 200, 30);
     main.show();
     main.activateWindow();
-    if (!HtmlView::spinUntil([&] { return QGuiApplication::focusWindow() == main.windowHandle(); },
-                             5000))
+    if (!Spin::until([&] { return QGuiApplication::focusWindow() == main.windowHandle(); }, 5000))
         return 3;
     box->setFocus();
     InputMethods methods;

@@ -12,6 +12,7 @@
 #include "PlantedFile.h"
 #include "SwapLoop.h"
 #include "TestMain.h"
+#include "platform/base/Spin.h"
 #include "platform/ui/HtmlView.h"
 #include "platform/ui/LocalPageScheme.h"
 #include "platform/ui/PageFileReply.h"
@@ -145,7 +146,7 @@ void TestPageFiles::pageThatIsNoneEndsItsLoad()
         ok = success;
     });
     view.navigate(path);
-    QVERIFY(HtmlView::spinUntil([&] { return finished; }, 15000));
+    QVERIFY(Spin::until([&] { return finished; }, 15000));
     QVERIFY(!ok);
 }
 
@@ -199,8 +200,7 @@ void TestPageFiles::pageFilesReachThePage()
     view.show();
     view.navigateUrl(QUrl(QUrl::fromLocalFile(page).toString() + suffix));
     QVERIFY(view.waitForLoaded(15000));
-    QVERIFY(
-        HtmlView::spinUntil([&] { return view.evaluate(script).toString() == expected; }, 5000));
+    QVERIFY(Spin::until([&] { return view.evaluate(script).toString() == expected; }, 5000));
     QCOMPARE(view.url().toLocalFile(), page);
 }
 
@@ -297,7 +297,7 @@ void TestPageFiles::largeFilesComeWhole()
                       " x.send(); }); })).then(function(r) { window.__sums = r.join(','); }); true")
                       .arg(requests));
     QString sums;
-    QVERIFY(HtmlView::spinUntil(
+    QVERIFY(Spin::until(
         [&] {
             sums = view.evaluate("window.__sums").toString();
             return !sums.isEmpty();
@@ -442,7 +442,7 @@ void TestPageFiles::rangesComeAsAsked()
             " x.onerror = function() { window.__got = 'error'; }; x.send(); true")
             .arg(range));
     QString got;
-    QVERIFY(HtmlView::spinUntil(
+    QVERIFY(Spin::until(
         [&] {
             got = view.evaluate("window.__got").toString();
             return !got.isEmpty();

@@ -7,6 +7,7 @@
 
 #include "TempFolder.h"
 #include "TestMain.h"
+#include "platform/base/Spin.h"
 #include "platform/ui/HtmlView.h"
 #include "platform/ui/LocalFileGuard.h"
 #include "platform/ui/LocalPageScheme.h"
@@ -111,7 +112,7 @@ QString TestPageReach::run(const QString& script)
         "await (async function(){ %1 })(); } catch (e) { window.__result = 'error: ' "
         "+ e; } })(); true"_s.arg(script));
     QString result = u"pending"_s;
-    HtmlView::spinUntil(
+    Spin::until(
         [&] {
             const QVariant value = m_view->evaluate(u"window.__result"_s);
             if (!value.isValid()) return false;
@@ -301,7 +302,7 @@ void TestPageReach::nothingLeavesThePage()
                                 .replace(u"{udp}"_s, QString::number(server.udpPort())) +
                             u" return 'done';"_s);
     // Whatever was sent has long arrived by now.
-    HtmlView::spinUntil([] { return false; }, 500);
+    Spin::until([] { return false; }, 500);
     QVERIFY2(server.log().isEmpty(), qPrintable(server.log().join(u"; "_s)));
     QCOMPARE(ran, result);
 }
@@ -312,7 +313,7 @@ void TestPageReach::navigationStaysInThePage()
     LoopbackServer server;
     QCOMPARE(run(u"return 'loaded';"_s), u"loaded"_s);
     m_view->evaluate(u"location.href = 'http://127.0.0.1:%1/away'; true"_s.arg(server.tcpPort()));
-    HtmlView::spinUntil([] { return false; }, 1500);
+    Spin::until([] { return false; }, 1500);
     QVERIFY2(server.log().isEmpty(), qPrintable(server.log().join(u"; "_s)));
     QCOMPARE(m_view->url().toLocalFile(), m_pages + u"/page.htm"_s);
 }

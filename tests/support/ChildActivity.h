@@ -15,7 +15,7 @@
 #include "data/Globals.h"
 #include "demodata/CLessonVideo.h"
 #include "platform/base/IniFile.h"
-#include "platform/ui/HtmlView.h"
+#include "platform/base/Spin.h"
 #include "platform/ui/MediaGraph.h"
 #include "video/CVideoDlg.h"
 #include "video/CVideoPlayDlg.h"
@@ -111,22 +111,22 @@ private:
                    at >= 3 * 10000000LL;
         };
         return Step(HtmlViewTester::clickPage(&main, QStringLiteral("ButtonVideo")) &&
-                        HtmlView::spinUntil([&] { return list->isVisible(); }, 30000),
+                        Spin::until([&] { return list->isVisible(); }, 30000),
                     "lesson list") &&
                Step(HtmlViewTester::clickPage(list, QStringLiteral("btnStart")) &&
-                        HtmlView::spinUntil([&] { return player->isVisible(); }, 30000),
+                        Spin::until([&] { return player->isVisible(); }, 30000),
                     "lesson player") &&
-               Step(HtmlView::spinUntil(played, 60000), "three seconds played");
+               Step(Spin::until(played, 60000), "three seconds played");
     }
 
     static bool practiseAQuestion(CQuillonDlg& main)
     {
         CExerDlg* list = main.m_pExerDlg;
         if (!Step(HtmlViewTester::clickPage(&main, QStringLiteral("ButtonExer")) &&
-                      HtmlView::spinUntil([&] { return list->isVisible(); }, 30000),
+                      Spin::until([&] { return list->isVisible(); }, 30000),
                   "exercise list") ||
             !Step(HtmlViewTester::clickPage(list, QStringLiteral("btnStart")) &&
-                      HtmlView::spinUntil([] { return currentFrame() == 1; }, 30000),
+                      Spin::until([] { return currentFrame() == 1; }, 30000),
                   "question"))
             return false;
         QTest::mouseClick(Globals::m_pCurrentFrame, Qt::LeftButton, {},
@@ -138,8 +138,8 @@ private:
     {
         CExamDlg::m_bTestBusy = 1;
         CExamDlg::StartTestSequence(main.m_pKM->m_arrTest.first());
-        return Step(HtmlView::spinUntil(
-                        [] { return TestPaper::Toolbar() && currentNumber() == 1001; }, 30000),
-                    "test");
+        return Step(
+            Spin::until([] { return TestPaper::Toolbar() && currentNumber() == 1001; }, 30000),
+            "test");
     }
 };

@@ -7,7 +7,7 @@
 #include <QWebEnginePage>
 #include <memory>
 
-#include "platform/ui/HtmlView.h"
+#include "platform/base/Spin.h"
 
 // The fonts the web engine drew an element's text with, as its developer tools
 // report them (CSS.getPlatformFontsForNode), asked through a tools page attached
@@ -21,7 +21,7 @@ public:
         QObject::connect(m_tools.get(), &QWebEnginePage::loadFinished,
                          [&loaded](bool) { loaded = true; });
         page->setDevToolsPage(m_tools.get());
-        HtmlView::spinUntil([&] { return loaded; }, 30000);
+        Spin::until([&] { return loaded; }, 30000);
         // The tools' own front end talks to the page too: answers to our
         // numbers are kept here, everything else goes on to it.
         run("window.probeAnswers={};"
@@ -64,7 +64,7 @@ private:
             result = v;
             done = true;
         });
-        HtmlView::spinUntil([&] { return done; });
+        Spin::until([&] { return done; });
         return result;
     }
 
@@ -81,7 +81,7 @@ private:
                         .mid(1)
                         .chopped(1))));
         QString answer;
-        HtmlView::spinUntil([&] {
+        Spin::until([&] {
             answer = run(QStringLiteral("probeAnswers[%1]||''").arg(id)).toString();
             return !answer.isEmpty();
         });

@@ -10,7 +10,7 @@
 #include "app/CQuillonDlg.h"
 #include "app/CSplashWnd.h"
 #include "platform/base/AppPaths.h"
-#include "platform/ui/HtmlView.h"
+#include "platform/base/Spin.h"
 
 // Runs the whole program on an app folder, start-up to exit routine, through
 // the application object. `during` runs once the main window shows, its splash
@@ -36,8 +36,8 @@ public:
             const auto closeAtEnd = qScopeGuard([] {
                 if (CQuillonDlg* m = CQuillonDlg::Main()) m->close();
             });
-            if (!HtmlView::spinUntil(
-                    [&] { return !CSplashWnd::Current() && !main->View()->isLoading(); }, 30000))
+            if (!Spin::until([&] { return !CSplashWnd::Current() && !main->View()->isLoading(); },
+                             30000))
                 QFAIL("the main window did not settle");
             during(*main);
         });

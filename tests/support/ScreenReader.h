@@ -4,7 +4,7 @@
 #include <QMessageBox>
 #include <QScreen>
 
-#include "platform/ui/HtmlView.h"
+#include "platform/base/Spin.h"
 
 // What a real X screen shows, read back pixel by pixel: what the learner
 // sees, whichever window painted it.
@@ -23,10 +23,10 @@ public:
     // second on; else what is there instead.
     static QByteArray BoxFace(const QMessageBox& box)
     {
-        HtmlView::spinUntil([] { return false; }, 1000);
+        Spin::until([] { return false; }, 1000);
         const QPoint corner = box.geometry().topLeft() + QPoint(4, 4);
         const QColor face = box.palette().color(QPalette::Window);
-        if (HtmlView::spinUntil([&] { return At(corner) == face; }, 5000)) return "BOX SHOWN";
+        if (Spin::until([&] { return At(corner) == face; }, 5000)) return "BOX SHOWN";
         return "BOX " + At(corner).name().mid(1).toUtf8() + " not " + face.name().mid(1).toUtf8();
     }
 };

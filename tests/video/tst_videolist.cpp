@@ -12,6 +12,7 @@
 #include "data/Globals.h"
 #include "platform/base/Gbk.h"
 #include "platform/base/MsgBox.h"
+#include "platform/base/Spin.h"
 #include "platform/ui/HtmlPage.h"
 #include "platform/ui/HtmlView.h"
 #include "video/CVideoDlg.h"
@@ -247,9 +248,9 @@ void TestVideoList::rowClickAndStartButton()
     QVERIFY(view->waitForLoaded());
     // The row script puts the clicked row's index into the box.
     QVERIFY(clickRow(*view, 2));
-    QVERIFY(HtmlView::spinUntil([&] { return view->value("seq") == "2"; }));
+    QVERIFY(Spin::until([&] { return view->value("seq") == "2"; }));
     QVERIFY(HtmlViewTester::click(*view, "btnStart"));
-    QVERIFY(HtmlView::spinUntil([&] { return player()->isVisible(); }));
+    QVERIFY(Spin::until([&] { return player()->isVisible(); }));
     QCOMPARE(player()->PlaylistSize(), 2);
     QCOMPARE(player()->m_pCurVideo, videos()[2]);
 
@@ -258,9 +259,9 @@ void TestVideoList::rowClickAndStartButton()
     page()->BuildVideoListPage(1);
     QVERIFY(view->waitForLoaded());
     QVERIFY(clickRow(*view, 0));
-    QVERIFY(HtmlView::spinUntil([&] { return view->value("seq") == "0"; }));
+    QVERIFY(Spin::until([&] { return view->value("seq") == "0"; }));
     QVERIFY(HtmlViewTester::click(*view, "btnStart"));
-    QVERIFY(HtmlView::spinUntil([&] { return player()->isVisible(); }));
+    QVERIFY(Spin::until([&] { return player()->isVisible(); }));
     QCOMPARE(player()->m_nCurSection, 1);
 }
 
@@ -286,7 +287,7 @@ void TestVideoList::helpButtonOpensThePopupOnThePage()
     poll.start(20);
     QVERIFY(HtmlViewTester::click(*view, "btnHelp"));
     // The popup runs modally inside the click's handler and is gone after it.
-    QVERIFY(HtmlView::spinUntil([&] { return seen && !popup; }));
+    QVERIFY(Spin::until([&] { return seen && !popup; }));
 }
 
 QUILLON_TEST_ENTRY(TestVideoList, argc, argv)

@@ -35,6 +35,7 @@
 #include "platform/base/Gbk.h"
 #include "platform/base/IdleClock.h"
 #include "platform/base/MsgBox.h"
+#include "platform/base/Spin.h"
 #include "platform/base/TextFile.h"
 #include "platform/ui/HtmlView.h"
 #include "platform/ui/MediaGraph.h"
@@ -1945,9 +1946,9 @@ void TestVideoPlayer::noDeadEnd()
         if (!fileThere) QFile::rename(m_fixture->file("moved.avi"), file);
     });
     QVERIFY(HtmlViewTester::type(*list, "seq", "2"));
-    QVERIFY(HtmlView::spinUntil([&] { return list->value("seq") == "2"; }));
+    QVERIFY(Spin::until([&] { return list->value("seq") == "2"; }));
     QVERIFY(HtmlViewTester::click(*list, "btnStart"));
-    QVERIFY(HtmlView::spinUntil([&] { return player()->isVisible(); }));
+    QVERIFY(Spin::until([&] { return player()->isVisible(); }));
     QCOMPARE(player()->m_nCurSection, 2);
     if (fileThere) {
         QVERIFY(waitLoaded());
@@ -1982,7 +1983,7 @@ void TestVideoPlayer::noDeadEnd()
     };
     QWidget* shown = pages.value(page);
     QVERIFY(shown);
-    QVERIFY(HtmlView::spinUntil([&] { return shown->isVisible(); }));
+    QVERIFY(Spin::until([&] { return shown->isVisible(); }));
     QVERIFY(!player()->isVisible());
     QVERIFY(!this->page()->isVisible());
 }

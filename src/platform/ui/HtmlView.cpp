@@ -2,7 +2,6 @@
 
 #include <QChildEvent>
 #include <QDir>
-#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -26,6 +25,7 @@
 #include "LocalFileGuard.h"
 #include "LocalPageScheme.h"
 #include "VirtualKey.h"
+#include "platform/base/Spin.h"
 
 namespace {
 
@@ -629,25 +629,11 @@ bool HtmlView::eventFilter(QObject* watched, QEvent* event)
 // The engine's work is driven by the event loop; a wait that sleeps between
 // rounds of events (as the test library's waits do) slows a page load down to
 // seconds, so the hooks run a real loop.
-bool HtmlView::spinUntil(const std::function<bool()>& done, int timeoutMs)
-{
-    if (done()) return true;
-    QEventLoop loop;
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-        if (done()) loop.quit();
-    });
-    poll.start(2);
-    QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
-    loop.exec();
-    return done();
-}
-
 bool HtmlView::waitForLoaded(int timeoutMs)
 {
     createWeb();
-    return spinUntil([this] { return !m_loading && (!m_lastLoadOk || m_inFlight.isEmpty()); },
-                     timeoutMs) &&
+    return Spin::until([this] { return !m_loading && (!m_lastLoadOk || m_inFlight.isEmpty()); },
+                       timeoutMs) &&
            m_lastLoadOk;
 }
 
@@ -658,7 +644,7 @@ QVariant HtmlView::evaluate(const QString& script, int timeoutMs)
     m_web->page()->runJavaScript(script, QWebEngineScript::MainWorld, [result](const QVariant& v) {
         *result = {true, v};
     });
-    if (!spinUntil([&] { return result->first; }, timeoutMs)) return {};
+    if (!Spin::until([&] { return result->first; }, timeoutMs)) return {};
     return result->second;
 }
 

@@ -121,8 +121,6 @@ public:
     QRect elementRect(const QString& id);
     // The widget that receives the view's mouse and key events.
     QWidget* inputWidget() const;
-    // Runs the event loop until done() holds; false on timeout.
-    static bool spinUntil(const std::function<bool()>& done, int timeoutMs = 10000);
 
 signals:
     // A page has loaded (ok) or failed to; the values written for it are in it.

@@ -15,9 +15,9 @@
 #include <vector>
 
 #include "FcitxInputMethods.h"
-#include "HtmlView.h"
 #include "IBusEngines.h"
 #include "XkbLayouts.h"
+#include "platform/base/Spin.h"
 
 using namespace Qt::StringLiterals;
 
@@ -126,7 +126,7 @@ QList<InputMethodSource::Method> InputMethods::Methods()
         }
         return jobs.size();
     };
-    HtmlView::spinUntil([&] { return first(true).has_value(); }, msUntil(deadline));
+    Spin::until([&] { return first(true).has_value(); }, msUntil(deadline));
     const size_t chosen = *first(false);
     m_source.reset();
     if (chosen == jobs.size()) return {};
@@ -152,15 +152,15 @@ bool InputMethods::Switch(const QString& key)
     const auto job = startJob<bool>(
         [source = m_source, key, deadline] { return source->Switch(key, deadline); });
     const auto done = [&] { return job->done.load(std::memory_order_acquire); };
-    return HtmlView::spinUntil(done, msUntil(deadline)) && job->value;
+    return Spin::until(done, msUntil(deadline)) && job->value;
 }
 
 bool InputMethods::SwitchFor(QWidget* window, const QString& key)
 {
     if (!window) return Switch(key);
     window->activateWindow();
-    HtmlView::spinUntil(
-        [window] { return QGuiApplication::focusWindow() == window->windowHandle(); }, 1000);
+    Spin::until([window] { return QGuiApplication::focusWindow() == window->windowHandle(); },
+                1000);
     QObject* focus = QGuiApplication::focusObject();
     QInputMethodQueryEvent query(Qt::ImEnabled);
     if (focus) QCoreApplication::sendEvent(focus, &query);
