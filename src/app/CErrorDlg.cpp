@@ -8,7 +8,7 @@
 #include "data/Globals.h"
 #include "platform/base/IniFile.h"
 #include "platform/base/MsgBox.h"
-#include "platform/ui/HtmlView.h"
+#include "platform/web/HtmlView.h"
 
 using namespace Qt::StringLiterals;
 

@@ -5,7 +5,7 @@
 #include <QSize>
 #include <QString>
 
-#include "platform/ui/HtmlDialog.h"
+#include "platform/web/HtmlDialog.h"
 
 class CHtmlDlg;
 class CTest;

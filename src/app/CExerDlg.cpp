@@ -10,8 +10,8 @@
 #include "data/Globals.h"
 #include "platform/base/IniFile.h"
 #include "platform/base/MsgBox.h"
-#include "platform/ui/HtmlPage.h"
-#include "platform/ui/HtmlView.h"
+#include "platform/web/HtmlPage.h"
+#include "platform/web/HtmlView.h"
 
 using namespace Qt::StringLiterals;
 

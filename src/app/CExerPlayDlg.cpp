@@ -21,10 +21,10 @@
 #include "platform/base/RegularFile.h"
 #include "platform/base/TextFile.h"
 #include "platform/ui/ChildPopup.h"
-#include "platform/ui/HtmlView.h"
 #include "platform/ui/KeyRouter.h"
-#include "platform/ui/PageFileReply.h"
 #include "platform/ui/WindowMessages.h"
+#include "platform/web/HtmlView.h"
+#include "platform/web/PageFileReply.h"
 
 using namespace Qt::StringLiterals;
 

@@ -3,7 +3,7 @@
 #include <QList>
 #include <QString>
 
-#include "platform/ui/HtmlDialog.h"
+#include "platform/web/HtmlDialog.h"
 
 class CFrameMgr;
 class CTM;

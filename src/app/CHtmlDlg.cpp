@@ -13,9 +13,9 @@
 #include "platform/base/Gbk.h"
 #include "platform/base/IniFile.h"
 #include "platform/base/MsgBox.h"
-#include "platform/ui/HtmlPage.h"
-#include "platform/ui/HtmlView.h"
 #include "platform/ui/WindowMessages.h"
+#include "platform/web/HtmlPage.h"
+#include "platform/web/HtmlView.h"
 #include "video/CVideoDlg.h"
 
 namespace {

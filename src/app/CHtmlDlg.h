@@ -2,7 +2,7 @@
 
 #include <QString>
 
-#include "platform/ui/HtmlDialog.h"
+#include "platform/web/HtmlDialog.h"
 
 class CTest;
 

@@ -3,7 +3,7 @@
 #include <QToolButton>
 
 #include "data/Globals.h"
-#include "platform/ui/HtmlView.h"
+#include "platform/web/HtmlView.h"
 
 namespace {
 constexpr int kCloseSize = 22;

@@ -4,7 +4,7 @@
 
 class QAbstractButton;
 
-#include "platform/ui/HtmlDialog.h"
+#include "platform/web/HtmlDialog.h"
 
 // The help popup: a captioned window "帮助" on a fixed page of the data
 // folder, run modally by the help buttons of the list pages.

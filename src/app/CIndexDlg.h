@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/ui/HtmlDialog.h"
+#include "platform/web/HtmlDialog.h"
 
 // A child page of the main window on its own starting page; nothing shows it.
 class CIndexDlg : public HtmlDialog {

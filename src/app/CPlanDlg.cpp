@@ -1,6 +1,6 @@
 #include "CPlanDlg.h"
 
-#include "platform/ui/HtmlView.h"
+#include "platform/web/HtmlView.h"
 
 CPlanDlg::CPlanDlg() : HtmlDialog(IDD, ChildPage)
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/ui/HtmlDialog.h"
+#include "platform/web/HtmlDialog.h"
 
 // The study-plan page of the main window (plan.htm of the data folder).
 class CPlanDlg : public HtmlDialog {

@@ -9,8 +9,8 @@
 #include <atomic>
 #include <functional>
 
-#include "platform/ui/HtmlDialog.h"
-#include "platform/ui/HttpSession.h"
+#include "platform/net/HttpSession.h"
+#include "platform/web/HtmlDialog.h"
 
 class CKM;
 class CHtmlDlg;

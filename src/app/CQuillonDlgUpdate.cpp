@@ -11,7 +11,7 @@
 #include "platform/base/RegularFile.h"
 #include "platform/base/TextFile.h"
 #include "platform/base/WriteTarget.h"
-#include "platform/ui/HttpSession.h"
+#include "platform/net/HttpSession.h"
 #include "platform/ui/WindowMessages.h"
 
 namespace {

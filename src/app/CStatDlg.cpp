@@ -1,7 +1,7 @@
 #include "CStatDlg.h"
 
 #include "data/Globals.h"
-#include "platform/ui/HtmlView.h"
+#include "platform/web/HtmlView.h"
 
 CStatDlg::CStatDlg() : HtmlDialog(IDD, ChildPage)
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/ui/HtmlDialog.h"
+#include "platform/web/HtmlDialog.h"
 
 // The statistics page of the main window (stat.htm of the data folder).
 class CStatDlg : public HtmlDialog {

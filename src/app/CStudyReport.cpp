@@ -15,7 +15,7 @@
 #include "data/CZSD.h"
 #include "data/CZhangjie.h"
 #include "data/Globals.h"
-#include "platform/ui/HtmlPage.h"
+#include "platform/web/HtmlPage.h"
 
 using namespace Qt::StringLiterals;
 

@@ -4,8 +4,8 @@
 #include "data/CZSD.h"
 #include "data/Globals.h"
 #include "platform/base/MsgBox.h"
-#include "platform/ui/HtmlDialog.h"
-#include "platform/ui/HtmlPage.h"
+#include "platform/web/HtmlDialog.h"
+#include "platform/web/HtmlPage.h"
 
 using namespace Qt::StringLiterals;
 

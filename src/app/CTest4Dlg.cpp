@@ -22,15 +22,15 @@
 #include "engine/CHelpDlg.h"
 #include "platform/base/Clock.h"
 #include "platform/base/MsgBox.h"
+#include "platform/desktop/InputMethods.h"
 #include "platform/ui/AltF4Watch.h"
 #include "platform/ui/FontMapper.h"
-#include "platform/ui/HtmlPage.h"
-#include "platform/ui/HtmlView.h"
-#include "platform/ui/InputMethods.h"
 #include "platform/ui/InputState.h"
 #include "platform/ui/KeyRouter.h"
 #include "platform/ui/PopupMenu.h"
 #include "platform/ui/WindowMessages.h"
+#include "platform/web/HtmlPage.h"
+#include "platform/web/HtmlView.h"
 
 using namespace Qt::StringLiterals;
 

@@ -10,10 +10,10 @@
 #include "data/Globals.h"
 #include "platform/base/Clock.h"
 #include "platform/base/MsgBox.h"
-#include "platform/ui/HtmlPage.h"
-#include "platform/ui/HtmlView.h"
 #include "platform/ui/KeyRouter.h"
 #include "platform/ui/WindowMessages.h"
+#include "platform/web/HtmlPage.h"
+#include "platform/web/HtmlView.h"
 
 using namespace Qt::StringLiterals;
 

@@ -10,9 +10,9 @@
 #include "engine/CreateTM.h"
 #include "platform/base/Clock.h"
 #include "platform/ui/ChildPopup.h"
-#include "platform/ui/HtmlView.h"
 #include "platform/ui/KeyRouter.h"
 #include "platform/ui/WindowMessages.h"
+#include "platform/web/HtmlView.h"
 
 using namespace Qt::StringLiterals;
 

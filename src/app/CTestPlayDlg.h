@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/ui/HtmlDialog.h"
+#include "platform/web/HtmlDialog.h"
 
 class CTest;
 

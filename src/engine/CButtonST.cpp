@@ -12,8 +12,8 @@
 
 #include "data/Globals.h"
 #include "engine/CFrameMgr.h"
+#include "platform/desktop/UrlOpener.h"
 #include "platform/ui/InputState.h"
-#include "platform/ui/UrlOpener.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/WindowMessages.h"
 #include "platform/ui/WindowStyle.h"

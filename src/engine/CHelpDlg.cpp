@@ -17,9 +17,9 @@
 #include "platform/base/MsgBox.h"
 #include "platform/base/RegularFile.h"
 #include "platform/base/TextFile.h"
-#include "platform/ui/HtmlPage.h"
 #include "platform/ui/KeyRouter.h"
-#include "platform/ui/LocalTextDocument.h"
+#include "platform/web/HtmlPage.h"
+#include "platform/web/LocalTextDocument.h"
 
 namespace {
 

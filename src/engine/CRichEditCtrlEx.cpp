@@ -1,8 +1,8 @@
 #include "CRichEditCtrlEx.h"
 
 #include "engine/CSimControl.h"
-#include "platform/ui/LocalTextDocument.h"
 #include "platform/ui/WindowStyle.h"
+#include "platform/web/LocalTextDocument.h"
 
 CRichEditCtrlEx::CRichEditCtrlEx()
 {

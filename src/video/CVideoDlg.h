@@ -2,7 +2,7 @@
 
 #include <QString>
 
-#include "platform/ui/HtmlDialog.h"
+#include "platform/web/HtmlDialog.h"
 
 // The lesson list page of the main window: the lesson videos of the main
 // window's subject, of one chapter or of all, written as .video.htm; a row or

@@ -32,8 +32,8 @@
 #include "platform/base/RegularFile.h"
 #include "platform/base/Spin.h"
 #include "platform/base/TextFile.h"
-#include "platform/ui/HtmlView.h"
 #include "platform/ui/WindowMessages.h"
+#include "platform/web/HtmlView.h"
 
 using namespace Qt::StringLiterals;
 

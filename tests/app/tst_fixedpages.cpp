@@ -6,7 +6,7 @@
 #include "AppFixture.h"
 #include "TestMain.h"
 #include "platform/base/Gbk.h"
-#include "platform/ui/HtmlPage.h"
+#include "platform/web/HtmlPage.h"
 
 using namespace Qt::StringLiterals;
 

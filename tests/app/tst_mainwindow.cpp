@@ -31,10 +31,10 @@
 #include "platform/base/Gbk.h"
 #include "platform/base/MsgBox.h"
 #include "platform/base/Spin.h"
-#include "platform/ui/HtmlPage.h"
-#include "platform/ui/HtmlView.h"
-#include "platform/ui/UrlOpener.h"
+#include "platform/desktop/UrlOpener.h"
 #include "platform/ui/WindowMessages.h"
+#include "platform/web/HtmlPage.h"
+#include "platform/web/HtmlView.h"
 #include "video/CVideoDlg.h"
 #include "video/CVideoPlayDlg.h"
 

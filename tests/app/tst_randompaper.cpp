@@ -23,7 +23,7 @@
 #include "platform/base/Gbk.h"
 #include "platform/base/MsgBox.h"
 #include "platform/base/Spin.h"
-#include "platform/ui/HtmlView.h"
+#include "platform/web/HtmlView.h"
 
 using namespace Qt::StringLiterals;
 

@@ -21,7 +21,7 @@
 #include "platform/base/MsgBox.h"
 #include "platform/base/Spin.h"
 #include "platform/base/TextFile.h"
-#include "platform/ui/HtmlView.h"
+#include "platform/web/HtmlView.h"
 
 using namespace Qt::StringLiterals;
 

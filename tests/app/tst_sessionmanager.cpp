@@ -29,7 +29,7 @@
 #include "platform/base/IniFile.h"
 #include "platform/base/MsgBox.h"
 #include "platform/base/Spin.h"
-#include "platform/ui/SessionManagerProbe.h"
+#include "platform/desktop/SessionManagerProbe.h"
 
 using namespace Qt::StringLiterals;
 

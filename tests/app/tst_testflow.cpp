@@ -38,11 +38,11 @@
 #include "platform/base/Clock.h"
 #include "platform/base/MsgBox.h"
 #include "platform/base/Spin.h"
-#include "platform/ui/HtmlPage.h"
-#include "platform/ui/HtmlView.h"
+#include "platform/desktop/XkbLayouts.h"
 #include "platform/ui/PopupMenu.h"
 #include "platform/ui/WindowMessages.h"
-#include "platform/ui/XkbLayouts.h"
+#include "platform/web/HtmlPage.h"
+#include "platform/web/HtmlView.h"
 
 using namespace Qt::StringLiterals;
 

@@ -31,8 +31,8 @@
 #include "platform/base/IniFile.h"
 #include "platform/base/MsgBox.h"
 #include "platform/base/Spin.h"
-#include "platform/ui/HtmlView.h"
 #include "platform/ui/WindowMessages.h"
+#include "platform/web/HtmlView.h"
 
 using namespace Qt::StringLiterals;
 

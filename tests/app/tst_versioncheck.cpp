@@ -14,7 +14,7 @@
 #include "data/Globals.h"
 #include "platform/base/Gbk.h"
 #include "platform/base/MsgBox.h"
-#include "platform/ui/HtmlView.h"
+#include "platform/web/HtmlView.h"
 
 namespace {
 

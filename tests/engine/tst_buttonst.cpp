@@ -6,8 +6,8 @@
 #include "engine/CBkDialog.h"
 #include "engine/CButtonST.h"
 #include "engine/CFrameMgr.h"
+#include "platform/desktop/UrlOpener.h"
 #include "platform/ui/PopupMenu.h"
-#include "platform/ui/UrlOpener.h"
 #include "platform/ui/WindowLayer.h"
 #include "platform/ui/WindowMessages.h"
 

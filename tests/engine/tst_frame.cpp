@@ -23,9 +23,9 @@
 #include "engine/CreateTM.h"
 #include "platform/base/Gbk.h"
 #include "platform/base/MsgBox.h"
-#include "platform/ui/HtmlPage.h"
 #include "platform/ui/WindowLayer.h"
 #include "platform/ui/WindowMessages.h"
+#include "platform/web/HtmlPage.h"
 
 using namespace Qt::StringLiterals;
 

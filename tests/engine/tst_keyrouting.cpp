@@ -10,10 +10,10 @@
 #include "engine/CFrameMgr.h"
 #include "platform/base/Spin.h"
 #include "platform/ui/ChildPopup.h"
-#include "platform/ui/HtmlView.h"
 #include "platform/ui/KeyRouter.h"
-#include "platform/ui/LocalPageScheme.h"
 #include "platform/ui/WindowLayer.h"
+#include "platform/web/HtmlView.h"
+#include "platform/web/LocalPageScheme.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "app/CQuillonApp.h"
 #include "app/CQuillonDlg.h"
 #include "data/Globals.h"
-#include "platform/ui/HtmlView.h"
+#include "platform/web/HtmlView.h"
 
 // The start of the app tests: the fixture's folder made the app folder, its
 // database open and a main window made as the program makes it, shown, with

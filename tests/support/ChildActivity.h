@@ -16,7 +16,7 @@
 #include "demodata/CLessonVideo.h"
 #include "platform/base/IniFile.h"
 #include "platform/base/Spin.h"
-#include "platform/ui/MediaGraph.h"
+#include "platform/media/MediaGraph.h"
 #include "video/CVideoDlg.h"
 #include "video/CVideoPlayDlg.h"
 

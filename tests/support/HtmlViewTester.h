@@ -2,8 +2,8 @@
 
 #include <QTest>
 
-#include "platform/ui/HtmlDialog.h"
-#include "platform/ui/HtmlView.h"
+#include "platform/web/HtmlDialog.h"
+#include "platform/web/HtmlView.h"
 
 // Real input on page elements: QTest events on the widget that takes the view's
 // input, at the middle of the element's rectangle. Header only, so tests that

@@ -15,7 +15,7 @@
 #include <memory>
 #include <vector>
 
-#include "platform/ui/InputMethods.h"
+#include "platform/desktop/InputMethods.h"
 
 // An (input-method name, layout) pair as fcitx5 passes them.
 struct FcitxItem {

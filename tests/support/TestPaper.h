@@ -16,7 +16,7 @@
 #include "engine/CTMFactory.h"
 #include "platform/base/Gbk.h"
 #include "platform/base/MsgBox.h"
-#include "platform/ui/HtmlView.h"
+#include "platform/web/HtmlView.h"
 
 // The app folder of the test-road tests: the fixture's subject with a third
 // question and paper 1 of four slots: 1001 (three frames), 1002 (two

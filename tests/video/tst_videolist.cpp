@@ -13,8 +13,8 @@
 #include "platform/base/Gbk.h"
 #include "platform/base/MsgBox.h"
 #include "platform/base/Spin.h"
-#include "platform/ui/HtmlPage.h"
-#include "platform/ui/HtmlView.h"
+#include "platform/web/HtmlPage.h"
+#include "platform/web/HtmlView.h"
 #include "video/CVideoDlg.h"
 #include "video/CVideoPlayDlg.h"
 

@@ -7,8 +7,8 @@
 #include <QVideoFrame>
 #include <QVideoSink>
 
-#include "platform/ui/FrameImage.h"
-#include "platform/ui/VideoSurface.h"
+#include "platform/media/FrameImage.h"
+#include "platform/media/VideoSurface.h"
 
 VideoPane::VideoPane(QWidget* parent) : QWidget(parent)
 {

@@ -4,7 +4,7 @@
 #include "TestMain.h"
 #include "platform/base/Gbk.h"
 #include "platform/base/TextFile.h"
-#include "platform/ui/HtmlPage.h"
+#include "platform/web/HtmlPage.h"
 
 // The pieces of generated pages: escaping of course texts, the GBK file, the
 // image buttons.

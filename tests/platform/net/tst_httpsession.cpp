@@ -8,8 +8,8 @@
 
 #include "TestMain.h"
 #include "TinyProxy.h"
-#include "platform/ui/HttpProxy.h"
-#include "platform/ui/HttpSession.h"
+#include "platform/net/HttpProxy.h"
+#include "platform/net/HttpSession.h"
 
 using namespace Qt::StringLiterals;
 

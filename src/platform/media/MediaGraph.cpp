@@ -6,9 +6,9 @@
 #include <QTimer>
 #include <cmath>
 
-#include "platform/ui/MediaBuild.h"
+#include "platform/media/MediaBuild.h"
+#include "platform/media/VideoPane.h"
 #include "platform/ui/MediaSource.h"
-#include "platform/ui/VideoPane.h"
 #include "platform/ui/Window.h"
 
 namespace {

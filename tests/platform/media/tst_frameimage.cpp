@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "TestMain.h"
-#include "platform/ui/FrameImage.h"
+#include "platform/media/FrameImage.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 #include "TempFolder.h"
 #include "TestMain.h"
 #include "platform/base/Spin.h"
-#include "platform/ui/HtmlView.h"
-#include "platform/ui/LocalFileGuard.h"
-#include "platform/ui/LocalPageScheme.h"
+#include "platform/web/HtmlView.h"
+#include "platform/web/LocalFileGuard.h"
+#include "platform/web/LocalPageScheme.h"
 
 using namespace Qt::StringLiterals;
 

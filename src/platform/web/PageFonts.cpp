@@ -4,9 +4,9 @@
 #include <QDir>
 #include <QFile>
 
-#include "FontMapper.h"
 #include "platform/base/AppPaths.h"
 #include "platform/base/TextFile.h"
+#include "platform/ui/FontMapper.h"
 
 namespace {
 

@@ -21,11 +21,11 @@
 
 #include "HtmlViewBridge.h"
 #include "HtmlViewPage.h"
-#include "KeyRouter.h"
 #include "LocalFileGuard.h"
 #include "LocalPageScheme.h"
-#include "VirtualKey.h"
 #include "platform/base/Spin.h"
+#include "platform/ui/KeyRouter.h"
+#include "platform/ui/VirtualKey.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <QMargins>
 #include <QPointer>
 
-#include "Window.h"
+#include "platform/ui/Window.h"
 
 class HtmlView;
 class QEventLoop;

@@ -9,9 +9,9 @@
 #include "ScreenReader.h"
 #include "TestMain.h"
 #include "platform/base/Spin.h"
-#include "platform/ui/HtmlView.h"
-#include "platform/ui/LocalPageScheme.h"
-#include "platform/ui/VideoPane.h"
+#include "platform/media/VideoPane.h"
+#include "platform/web/HtmlView.h"
+#include "platform/web/LocalPageScheme.h"
 
 using namespace Qt::StringLiterals;
 

@@ -23,8 +23,8 @@
 #include "TestMain.h"
 #include "XKeyboard.h"
 #include "platform/base/Spin.h"
-#include "platform/ui/IBusEngines.h"
-#include "platform/ui/InputMethods.h"
+#include "platform/desktop/IBusEngines.h"
+#include "platform/desktop/InputMethods.h"
 
 using namespace Qt::StringLiterals;
 

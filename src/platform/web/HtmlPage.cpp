@@ -8,7 +8,7 @@
 #include "platform/base/Gbk.h"
 #include "platform/base/MsgBox.h"
 #include "platform/base/TextFile.h"
-#include "platform/ui/HtmlView.h"
+#include "platform/web/HtmlView.h"
 
 namespace {
 

@@ -7,10 +7,10 @@
 #include "TempFolder.h"
 #include "TestMain.h"
 #include "platform/ui/FontMapper.h"
-#include "platform/ui/HtmlPage.h"
-#include "platform/ui/HtmlView.h"
-#include "platform/ui/LocalPageScheme.h"
-#include "platform/ui/PageFonts.h"
+#include "platform/web/HtmlPage.h"
+#include "platform/web/HtmlView.h"
+#include "platform/web/LocalPageScheme.h"
+#include "platform/web/PageFonts.h"
 
 using namespace Qt::StringLiterals;
 

@@ -12,9 +12,9 @@
 #include "platform/base/MsgBox.h"
 #include "platform/base/Spin.h"
 #include "platform/base/TextFile.h"
-#include "platform/ui/HtmlPage.h"
-#include "platform/ui/HtmlView.h"
-#include "platform/ui/LocalPageScheme.h"
+#include "platform/web/HtmlPage.h"
+#include "platform/web/HtmlView.h"
+#include "platform/web/LocalPageScheme.h"
 
 namespace {
 

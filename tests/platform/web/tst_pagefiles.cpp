@@ -13,9 +13,9 @@
 #include "SwapLoop.h"
 #include "TestMain.h"
 #include "platform/base/Spin.h"
-#include "platform/ui/HtmlView.h"
-#include "platform/ui/LocalPageScheme.h"
-#include "platform/ui/PageFileReply.h"
+#include "platform/web/HtmlView.h"
+#include "platform/web/LocalPageScheme.h"
+#include "platform/web/PageFileReply.h"
 
 // Pages come from a data folder that others can write. Something other than a
 // regular file in place of a page, its style sheet or its picture neither

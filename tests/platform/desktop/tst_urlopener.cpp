@@ -12,9 +12,9 @@
 #include "BrowserStandIn.h"
 #include "TempFolder.h"
 #include "TestMain.h"
-#include "platform/ui/PageFonts.h"
-#include "platform/ui/UrlOpener.h"
+#include "platform/desktop/UrlOpener.h"
 #include "platform/ui/WindowLayer.h"
+#include "platform/web/PageFonts.h"
 
 namespace {
 

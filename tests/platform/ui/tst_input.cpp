@@ -6,12 +6,12 @@
 #include <QtTest>
 
 #include "TestMain.h"
-#include "platform/ui/HtmlView.h"
 #include "platform/ui/InputState.h"
 #include "platform/ui/KeyRouter.h"
-#include "platform/ui/LocalPageScheme.h"
 #include "platform/ui/VirtualKey.h"
 #include "platform/ui/WindowLayer.h"
+#include "platform/web/HtmlView.h"
+#include "platform/web/LocalPageScheme.h"
 
 namespace {
 
