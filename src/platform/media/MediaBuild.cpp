@@ -10,7 +10,7 @@
 #include <chrono>
 
 #include "platform/base/IdleClock.h"
-#include "platform/ui/MediaSource.h"
+#include "platform/media/MediaSource.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 #include "platform/media/MediaBuild.h"
 #include "platform/media/VideoPane.h"
-#include "platform/ui/MediaSource.h"
+#include "platform/media/MediaSource.h"
 #include "platform/ui/Window.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <thread>
 
 #include "TestMain.h"
-#include "platform/ui/MediaSource.h"
+#include "platform/media/MediaSource.h"
 
 namespace {
 
