@@ -327,7 +327,7 @@ void TestMainWindow::leftPaneItems()
         if (!page->View()->waitForLoaded()) return false;
         for (int i = 0; i < 2; ++i) {
             if (!HtmlViewTester::click(*page->View(), QString::fromLatin1(id))) return false;
-            if (Spin::until(done)) return true;
+            if (Spin::until(done, 10000)) return true;
         }
         return false;
     };

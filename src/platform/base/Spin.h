@@ -8,5 +8,11 @@
 // and for tests.
 class Spin {
 public:
-    static bool until(const std::function<bool()>& done, int timeoutMs = 10000);
+    // What a wait is given when its caller names no time: no measure of how
+    // long the work may take (a caller that measures passes its own), only a
+    // guard against a wait that never ends, far beyond what a busy machine
+    // takes and within Qt Test's watchdog of a test function.
+    static constexpr int kGuardMs = 120000;
+
+    static bool until(const std::function<bool()>& done, int timeoutMs = kGuardMs);
 };

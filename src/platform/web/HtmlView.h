@@ -11,6 +11,8 @@
 #include <QWidget>
 #include <functional>
 
+#include "platform/base/Spin.h"
+
 class QWebChannel;
 class QWebEngineView;
 class HtmlViewBridge;
@@ -113,9 +115,9 @@ public:
     // event loop until done; the program never calls them.
     // Waits until the last navigation has loaded and the values written have
     // reached the page; false on a failed load or timeout.
-    bool waitForLoaded(int timeoutMs = 20000);
+    bool waitForLoaded(int timeoutMs = Spin::kGuardMs);
     // Runs a script in the page's own world and returns its result.
-    QVariant evaluate(const QString& script, int timeoutMs = 10000);
+    QVariant evaluate(const QString& script, int timeoutMs = Spin::kGuardMs);
     // The element's rectangle in inputWidget() coordinates, scrolled into view
     // first; empty when the page has no such element.
     QRect elementRect(const QString& id);
