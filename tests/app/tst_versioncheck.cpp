@@ -505,7 +505,7 @@ QUILLON_TEST_ENTRY(TestVersionCheck, argc, argv)
 {
     // Behind a proxy, as a desktop set up for one is, with 127.0.0.1 left
     // out of it; set before any thread runs.
-    g_proxyPort = TinyProxy::FreePort();
+    g_proxyPort = TinyProxy::HeldPort();
     qputenv("http_proxy", "http://127.0.0.1:" + QByteArray::number(g_proxyPort));
     qputenv("no_proxy", "127.0.0.1");
     AppFixture::UseScreen(1280, 1024);

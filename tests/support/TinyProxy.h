@@ -34,10 +34,29 @@ public:
         if (fd >= 0) close(fd);
         return bound ? ntohs(address.sin_port) : 0;
     }
+    // A free port kept from other processes until this one ends, for a port
+    // named early and listened on much later (a port merely found free may be
+    // taken meanwhile): bound, never listening, with SO_REUSEADDR, which
+    // tinyproxy sets too, so only such a listener can take it over.
+    static quint16 HeldPort()
+    {
+        const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        const int on = 1;
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t size = sizeof address;
+        const bool bound = fd >= 0 &&
+                           setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on) == 0 &&
+                           bind(fd, reinterpret_cast<sockaddr*>(&address), size) == 0 &&
+                           getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size) == 0;
+        if (!bound && fd >= 0) close(fd);
+        return bound ? ntohs(address.sin_port) : 0;
+    }
 
-    // Starts it on the port given, or on a free port (another one when that
-    // was taken meanwhile); true once it accepts connections. Writes why not
-    // to errors.
+    // Starts it on the port given (one from HeldPort), or on a free port
+    // (another one when that was taken meanwhile); true once it accepts
+    // connections. Writes why not to errors.
     bool Start(QString* errors, quint16 port = 0)
     {
         QFile defaults(QStringLiteral("/etc/tinyproxy/tinyproxy.conf"));
