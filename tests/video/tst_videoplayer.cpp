@@ -392,6 +392,7 @@ private slots:
     void heldAfterItLoads();
     void stoppedBeforeAnEstimatedEnd_data();
     void stoppedBeforeAnEstimatedEnd();
+    void pausedAtItsStart_data();
     void pausedAtItsStart();
     void returnToTheList();
     void noDeadEnd_data();
@@ -1856,23 +1857,72 @@ void TestVideoPlayer::stoppedBeforeAnEstimatedEnd()
     QCOMPARE(row[12], "-1");
 }
 
+void TestVideoPlayer::pausedAtItsStart_data()
+{
+    // Each picture kept a fifth of a second in the thread that takes them,
+    // past the lesson's eight a second, as on a loaded machine: the pause,
+    // carried out in that thread, waits for the media, which run on meanwhile.
+    QTest::addColumn<bool>("picturesTakenSlowly");
+    QTest::newRow("pictures taken at once") << false;
+    QTest::newRow("pictures taken slowly") << true;
+}
+
 void TestVideoPlayer::pausedAtItsStart()
 {
     // Paused as soon as its medium has loaded, before it has moved, and held
     // there longer than a running medium is given to move: it is not taken
-    // for one that does not play (no second player), and plays when asked.
+    // for one that does not play (no second player), and plays when asked,
+    // from where it was paused, not from where the media got to after.
+    QFETCH(bool, picturesTakenSlowly);
     const int rebuilt = tracedTimes(kRebuilt);
     page()->BuildVideoListPage(1);
     page()->m_strSeq = QStringLiteral("1");
     QCOMPARE(page()->StartPlaylist(), 0);
+    auto slowly = std::make_shared<std::atomic<bool>>(picturesTakenSlowly);
+    const auto quick = qScopeGuard([slowly] { *slowly = false; });
+    connect(
+        pictureSink(player()->m_pGraph), &QVideoSink::videoFrameChanged, this,
+        [slowly] {
+            if (*slowly) QThread::msleep(200);
+        },
+        Qt::DirectConnection);
     QVERIFY(QTest::qWaitFor(
         [this] { return player()->m_pGraph && player()->m_pGraph->GetDuration(nullptr); }, kWait));
     clickButton(player()->m_pBtnPause);
     QCOMPARE(player()->m_nGraphState, 1);
     QTest::qWait(11000);
+    *slowly = false;
+    // Where it stands, as the panel shows it.
+    const qint64 paused = position();
     QCOMPARE(tracedTimes(kRebuilt), rebuilt);
     QVERIFY2(!traced("v.1-1.avi cannot be played"), qPrintable(traceTail()));
+    // The first picture after the play (in microseconds), from a new player
+    // too when one is made.
+    auto first = std::make_shared<std::atomic<qint64>>(-1);
+    QPointer<QVideoSink> followed;
+    const auto follow = [&] {
+        QVideoSink* sink = pictureSink(player()->m_pGraph);
+        if (sink && sink != followed) {
+            followed = sink;
+            connect(
+                sink, &QVideoSink::videoFrameChanged, this,
+                [first](const QVideoFrame& frame) {
+                    qint64 none = -1;
+                    if (frame.startTime() >= 0)
+                        first->compare_exchange_strong(none, frame.startTime());
+                },
+                Qt::DirectConnection);
+        }
+        return *first >= 0;
+    };
+    follow();
     clickButton(player()->m_pBtnPlay);
+    QVERIFY(QTest::qWaitFor(follow, kWait));
+    // Within one of its pictures.
+    const qint64 pausedMs = paused / 10000, onMs = *first / 1000;
+    QVERIFY2(
+        onMs <= pausedMs + 125,
+        qPrintable(QStringLiteral("paused at %1 ms, went on at %2 ms").arg(pausedMs).arg(onMs)));
     QTRY_VERIFY_WITH_TIMEOUT(position() > kSecond, kWait);
     QVERIFY(MsgBox::recorded().isEmpty());
 }

@@ -71,6 +71,8 @@ void MediaBuild::Setup(float volume)
                     OnError(QStringLiteral("it holds neither picture nor sound"));
                     return;
                 }
+                // Reached after the pause was asked for: not where it stands.
+                if (m_bHeld && status == QMediaPlayer::EndOfMedia) return;
                 emit StatusChanged(status);
             });
     connect(m_pPlayer, &QMediaPlayer::errorOccurred, this,
@@ -81,6 +83,9 @@ void MediaBuild::Setup(float volume)
     connect(m_pPlayer, &QMediaPlayer::durationChanged, this, &MediaBuild::DurationChanged);
     connect(m_pPlayer, &QMediaPlayer::positionChanged, this, [this](qint64 ms) {
         Heard();
+        // Where it got to after the pause was asked for was not seen.
+        if (m_bHeld) return;
+        m_llToldMs = ms;
         emit PositionChanged(ms);
     });
     connect(m_pPlayer, &QMediaPlayer::playbackStateChanged, this, [this] { Heard(); });
@@ -124,13 +129,52 @@ void MediaBuild::Load(std::shared_ptr<MediaSource> source)
 void MediaBuild::Play()
 {
     QMetaObject::invokeMethod(
-        this, [this] { m_pPlayer->play(); }, Qt::QueuedConnection);
+        this,
+        [this] {
+            if (!m_bHeld) {
+                m_pPlayer->play();
+                return;
+            }
+            // On from where it was held, sought there before it plays (the
+            // player does nothing when it is there already). Media that ran
+            // on to their end meanwhile tell their end again whatever they
+            // are sought to: a new build goes on from there.
+            m_bHeld = false;
+            const qint64 length = m_pPlayer->duration();
+            if (m_pPlayer->mediaStatus() == QMediaPlayer::EndOfMedia ||
+                (length > 0 && m_pPlayer->position() >= length)) {
+                emit RanOut();
+                return;
+            }
+            m_pPlayer->setPosition(m_llToldMs);
+            m_pPlayer->play();
+        },
+        Qt::QueuedConnection);
+}
+
+void MediaBuild::HoldHere()
+{
+    // The player's pause waits for the media's threads, which hand each
+    // picture over to this thread and wait for it in turn: on a loaded
+    // machine the two hold each other up, the media running on, their
+    // pictures never shown, up to their end, before the pause takes. They
+    // are held where they were last told to be; nothing of what they did
+    // after is told.
+    m_bHeld = true;
+    m_pPlayer->pause();
 }
 
 void MediaBuild::Pause()
 {
     QMetaObject::invokeMethod(
-        this, [this] { m_pPlayer->pause(); }, Qt::QueuedConnection);
+        this,
+        [this] {
+            if (m_pPlayer->playbackState() == QMediaPlayer::PlayingState)
+                HoldHere();
+            else
+                m_pPlayer->pause();
+        },
+        Qt::QueuedConnection);
 }
 
 void MediaBuild::Hold()
@@ -139,7 +183,7 @@ void MediaBuild::Hold()
     QMetaObject::invokeMethod(
         this,
         [this] {
-            if (m_pPlayer->playbackState() == QMediaPlayer::PlayingState) m_pPlayer->pause();
+            if (m_pPlayer->playbackState() == QMediaPlayer::PlayingState) HoldHere();
         },
         Qt::QueuedConnection);
 }
@@ -149,6 +193,8 @@ void MediaBuild::Seek(qint64 ms)
     QMetaObject::invokeMethod(
         this,
         [this, ms] {
+            // A medium held goes on from there.
+            m_llToldMs = ms;
             m_pPlayer->setPosition(ms);
             emit Sought();
         },

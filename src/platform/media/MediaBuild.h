@@ -39,6 +39,7 @@ public:
 
     // Hands the medium to the player, then lets it be read.
     void Load(std::shared_ptr<MediaSource> source);
+    // A medium paused or held plays on from where it was last told to be.
     void Play();
     void Pause();
     // A pause that leaves an ended medium where it is, at its end.
@@ -62,6 +63,9 @@ signals:
     // media's clock ran on meanwhile, and what it skipped was neither seen
     // nor heard. Said before the position or end that follows the hold.
     void Held();
+    // Held by a pause, the media ran on to their end before it took (see
+    // HoldHere), and are not played: they cannot go on from where they were.
+    void RanOut();
     // Once per build: the medium cannot be played. A medium that loads with
     // neither picture nor sound (what is left of one cut short) counts so.
     void Failed(const QString& text);
@@ -75,6 +79,8 @@ private:
     // first when it played and the thread has not run since long before.
     void Heard();
     void TakeDown();
+    // Pauses the playing player where it was last told to be.
+    void HoldHere();
 
     QThread* m_pThread = nullptr;
     QVideoSink* m_pSink = nullptr;
@@ -85,4 +91,6 @@ private:
     bool m_bFailed = false;
     bool m_bTakenDown = false;
     qint64 m_llHeardAtMs = -1;  // the last report while playing (steady clock)
+    qint64 m_llToldMs = 0;      // the position last told (or sought)
+    bool m_bHeld = false;       // paused while playing, not played since
 };

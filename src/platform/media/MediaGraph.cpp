@@ -79,6 +79,9 @@ void MediaGraph::Build()
     connect(build, &MediaBuild::Held, this, [this, number] {
         if (IsPlaying(number)) OnHeld();
     });
+    connect(build, &MediaBuild::RanOut, this, [this, number] {
+        if (IsPlaying(number)) BuildAgain(QStringLiteral("it ran on while paused"));
+    });
     connect(build, &MediaBuild::PositionChanged, this, [this, number](qint64 ms) {
         // What it said before a seek was carried out is of where it was.
         if (!IsPlaying(number) || m_nSeeksPending > 0) return;
@@ -146,25 +149,30 @@ void MediaGraph::OnDuration(qint64 ms)
 void MediaGraph::OnError(const QString& text, bool bMediums)
 {
     if (m_bFailed) return;
-    const qint64 reached = m_bLoaded ? m_llPositionMs : 0;
-    LetGo();
+    if (!m_bLoaded) m_llPositionMs = 0;
     // The picture's thread may have been held up on a loaded machine, or the
     // build's own thread be stuck: such a failure is taken for the medium's
     // only when a second build fails too. What the media say of the file
     // before it has loaded (no stream in it, nothing to play) is the file's.
-    m_llPositionMs = reached;
     if (!m_bRebuilt && !bMediums) {
         m_bRebuilt = true;
-        m_bRebuilding = true;
-        m_strError = text;
-        Notify(Rebuilt);
-        Build();
+        BuildAgain(text);
         return;
     }
+    LetGo();
     m_bRebuilding = false;
     m_bFailed = true;
     m_strError = text;
     Notify(ErrorAbort);
+}
+
+void MediaGraph::BuildAgain(const QString& text)
+{
+    LetGo();
+    m_bRebuilding = true;
+    m_strError = text;
+    Notify(Rebuilt);
+    Build();
 }
 
 void MediaGraph::OnHeld()

@@ -112,6 +112,9 @@ private:
     void OnError(const QString& text, bool bMediums = false);
     // The build's thread had not run for long while it played.
     void OnHeld();
+    // A new build that goes on from where the present one was told to be;
+    // the trace tells why.
+    void BuildAgain(const QString& text);
     // A seek of the present build; what it says is not heard until done.
     void SeekTo(qint64 ms);
     // A watch on the present build: what it waits for must come within that
