@@ -154,12 +154,11 @@ void MediaBuild::Play()
 
 void MediaBuild::HoldHere()
 {
-    // The player's pause waits for the media's threads, which hand each
-    // picture over to this thread and wait for it in turn: on a loaded
-    // machine the two hold each other up, the media running on, their
-    // pictures never shown, up to their end, before the pause takes. They
-    // are held where they were last told to be; nothing of what they did
-    // after is told.
+    // The player's pause is carried out in this thread, to which the media's
+    // threads hand each picture over and wait for it: on a loaded machine
+    // the media have been seen to run on while it took, their pictures never
+    // shown, as far as their end. They are held where they were last told to
+    // be; nothing of what they did after is told.
     m_bHeld = true;
     m_pPlayer->pause();
 }

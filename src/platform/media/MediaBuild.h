@@ -63,7 +63,7 @@ signals:
     // media's clock ran on meanwhile, and what it skipped was neither seen
     // nor heard. Said before the position or end that follows the hold.
     void Held();
-    // Held by a pause, the media ran on to their end before it took (see
+    // Held by a pause, the media ran on to their end while it took (see
     // HoldHere), and are not played: they cannot go on from where they were.
     void RanOut();
     // Once per build: the medium cannot be played. A medium that loads with
