@@ -782,9 +782,10 @@ void TestVideoPlayer::stuckMedium()
     QVERIFY(sink);
     auto release = std::make_shared<QSemaphore>();
     const auto unblock = qScopeGuard([release] { release->release(); });
-    connect(
-        sink, &QVideoSink::videoFrameChanged, this,
-        [release] { release->tryAcquire(1, 2 * kWait); }, Qt::DirectConnection);
+    // Its thread held from the moment it has handed the medium to the player
+    // (the sink lives there), before anything of the medium is heard.
+    QMetaObject::invokeMethod(
+        sink, [release] { release->tryAcquire(1, 2 * kWait); }, Qt::QueuedConnection);
     // It is given up once the program has stood still a few seconds, on the
     // clock the program gives it (one that a busy machine does not run),
     // far sooner than a second player would be.
