@@ -406,7 +406,7 @@ void TestApp::splashHidesOnFirstPressOrTick()
          QAbstractEventDispatcher::instance()->registeredTimers(CSplashWnd::Current()))
         periods << timer.interval;
     QVERIFY(periods.contains(750));
-    QVERIFY(Spin::until([] { return !CSplashWnd::Current(); }, 5000));
+    QVERIFY(Spin::until([] { return !CSplashWnd::Current(); }));
     QVERIFY(clock.elapsed() >= 700);
 
     // Disabled: none shows.

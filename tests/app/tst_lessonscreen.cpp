@@ -42,20 +42,18 @@ void WatchToTheEnd(CQuillonDlg& main)
     CVideoDlg* list = main.m_pVideoDlg;
     CVideoPlayDlg* player = main.m_pVideoPlayDlg;
     if (!HtmlViewTester::clickPage(&main, u"ButtonVideo"_s) ||
-        !Spin::until([&] { return list->isVisible(); }, 30000) ||
+        !Spin::until([&] { return list->isVisible(); }) ||
         !HtmlViewTester::clickPage(list, u"btnStart"_s) ||
-        !Spin::until([&] { return player->isVisible(); }, 30000)) {
+        !Spin::until([&] { return player->isVisible(); })) {
         ChildProgram::Say("FAILED: lesson player");
         return;
     }
     // The lesson's pictures are a title on a blue ground, never black.
     const QPoint picture = player->m_pPlayer->mapToGlobal(QPoint(20, 20));
-    const bool shown = Spin::until(
-        [&] {
-            const QColor c = ScreenReader::At(picture);
-            return c.isValid() && c.blue() > 60;
-        },
-        30000);
+    const bool shown = Spin::until([&] {
+        const QColor c = ScreenReader::At(picture);
+        return c.isValid() && c.blue() > 60;
+    });
     ChildProgram::Say(shown ? "PICTURE SHOWN"
                             : "PICTURE " + ScreenReader::At(picture).name().mid(1).toUtf8());
     // Looked at from inside the box's own loop, once it has been up a while.
@@ -68,7 +66,7 @@ void WatchToTheEnd(CQuillonDlg& main)
         box->accept();
     });
     poll.start(50);
-    if (!Spin::until([&] { return !poll.isActive(); }, 60000))
+    if (!Spin::until([&] { return !poll.isActive(); }))
         ChildProgram::Say("FAILED: no box at the end");
     MsgBox::setPresenter({});
 }

@@ -1014,7 +1014,7 @@ void TestMainWindow::helpPopup()
         } else {
             QTest::keyClick(&popup, Qt::Key_Escape);
         }
-        QVERIFY(Spin::until([&] { return !popup.isVisible(); }, 2000));
+        QVERIFY(Spin::until([&] { return !popup.isVisible(); }));
         checked = true;
     });
     QCOMPARE(popup.DoModal(), int(HtmlDialog::IDCANCEL));

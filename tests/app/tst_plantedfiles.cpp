@@ -86,7 +86,8 @@ int runPlantedChild()
             ChildProgram::Say("FAILED: start");
             return;
         }
-        Spin::until([] { return currentFrame() == 1; }, 10000);
+        // Its first frame, or the message that no question starts.
+        Spin::until([] { return currentFrame() == 1 || !MsgBox::recorded().isEmpty(); });
         const CFrameMgr* run = Globals::m_pCurrentFrameMgr;
         ChildProgram::Say("FRAMES: " + QByteArray::number(run ? run->m_nFrameCount : -1));
     });

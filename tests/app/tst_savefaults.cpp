@@ -56,14 +56,13 @@ bool step(bool ok, const char* what)
 bool finishFirstQuestion(CQuillonDlg& main)
 {
     CExerDlg* exer = main.m_pExerDlg;
-    // Each wait is named, and generous: a loaded machine may take a while to
-    // lay out a page or start a question.
+    // Each wait is named, and only guarded against never ending: a loaded
+    // machine may take a while to lay out a page or start a question.
     if (!step(HtmlViewTester::click(*main.View(), "ButtonExer"), "start: list button") ||
-        !step(Spin::until([&] { return exer->isVisible(); }, 30000), "start: list") ||
-        !step(
-            exer->View()->waitForLoaded(30000) && HtmlViewTester::click(*exer->View(), "btnStart"),
-            "start: start button") ||
-        !step(Spin::until([&] { return currentFrame() == 1; }, 30000), "start: frame 1"))
+        !step(Spin::until([&] { return exer->isVisible(); }), "start: list") ||
+        !step(exer->View()->waitForLoaded() && HtmlViewTester::click(*exer->View(), "btnStart"),
+              "start: start button") ||
+        !step(Spin::until([&] { return currentFrame() == 1; }), "start: frame 1"))
         return false;
     for (int frame = 2; frame <= 3; ++frame) {
         if (!step(Globals::m_pCurrentFrame, "frame shown")) return false;

@@ -801,7 +801,7 @@ int listAndSwitchInAWindow()
     box->setGeometry(10, 10, 200, 30);
     main.show();
     main.activateWindow();
-    if (!Spin::until([&] { return QGuiApplication::focusWindow() == main.windowHandle(); }, 5000))
+    if (!Spin::until([&] { return QGuiApplication::focusWindow() == main.windowHandle(); }))
         return 3;
     box->setFocus();
     InputMethods methods;

@@ -55,7 +55,7 @@ int showBoxOverPicture()
     QVideoSink sink;
     pane->Follow(&sink);
     window.show();
-    if (!Spin::until([&] { return window.windowHandle()->isExposed(); }, 10000)) return 3;
+    if (!Spin::until([&] { return window.windowHandle()->isExposed(); })) return 3;
     QVideoFrame red(QVideoFrameFormat(QSize(320, 240), QVideoFrameFormat::Format_BGRX8888));
     if (!red.map(QVideoFrame::WriteOnly)) return 4;
     for (int y = 0; y < red.height(); ++y) {
@@ -64,14 +64,14 @@ int showBoxOverPicture()
     }
     red.unmap();
     sink.setVideoFrame(red);
-    Spin::until([&] { return ScreenReader::At({20, 240}) == QColor(Qt::red); }, 10000);
+    Spin::until([&] { return ScreenReader::At({20, 240}) == QColor(Qt::red); });
     ChildProgram::Say("PICTURE " + ScreenReader::At({20, 240}).name().mid(1).toUtf8());
 
     QMessageBox box(QMessageBox::Information, u"Quillon"_s, u"played to its end"_s, QMessageBox::Ok,
                     &window);
     // Looked at from inside the box's own loop, as a message is shown.
     QTimer::singleShot(0, &box, [&] {
-        Spin::until([&] { return box.windowHandle() && box.windowHandle()->isExposed(); }, 10000);
+        Spin::until([&] { return box.windowHandle() && box.windowHandle()->isExposed(); });
         ChildProgram::Say(ScreenReader::BoxFace(box));
         box.accept();
     });

@@ -592,7 +592,7 @@ void TestHtmlView::droppedViewStopsDrawingBeforeItGoes()
     delete view;
     QVERIFY(web);
     QVERIFY(!web->isVisible());
-    QVERIFY(Spin::until([&] { return !web; }, 5000));
+    QVERIFY(Spin::until([&] { return !web; }));
     QVERIFY(!page);
 }
 

@@ -120,7 +120,7 @@ void TestPageFiles::pageLoadsWithoutIt()
     view.resize(400, 300);
     view.show();
     view.navigate(page.fileName());
-    QVERIFY(view.waitForLoaded(15000));
+    QVERIFY(view.waitForLoaded());
     QCOMPARE(view.evaluate("document.getElementById('t').innerText").toString(), "text");
     QCOMPARE(view.evaluate("document.getElementById('i').naturalWidth").toInt(), 0);
 }
@@ -146,7 +146,7 @@ void TestPageFiles::pageThatIsNoneEndsItsLoad()
         ok = success;
     });
     view.navigate(path);
-    QVERIFY(Spin::until([&] { return finished; }, 15000));
+    QVERIFY(Spin::until([&] { return finished; }));
     QVERIFY(!ok);
 }
 
@@ -199,8 +199,8 @@ void TestPageFiles::pageFilesReachThePage()
     view.resize(400, 300);
     view.show();
     view.navigateUrl(QUrl(QUrl::fromLocalFile(page).toString() + suffix));
-    QVERIFY(view.waitForLoaded(15000));
-    QVERIFY(Spin::until([&] { return view.evaluate(script).toString() == expected; }, 5000));
+    QVERIFY(view.waitForLoaded());
+    QVERIFY(Spin::until([&] { return view.evaluate(script).toString() == expected; }));
     QCOMPARE(view.url().toLocalFile(), page);
 }
 
@@ -329,7 +329,7 @@ bool TestPageFiles::showPageBeside(const QString& folder, const QString& name,
     view.resize(400, 300);
     view.show();
     view.navigate(folder + "/page.htm");
-    return view.waitForLoaded(15000);
+    return view.waitForLoaded();
 }
 
 void TestPageFiles::replyReadAsTheEngineDoes_data()

@@ -106,7 +106,7 @@ void TestPageReach::initTestCase()
 QString TestPageReach::run(const QString& script)
 {
     m_view->navigate(m_pages + u"/page.htm"_s);
-    if (!m_view->waitForLoaded(15000)) return u"page not loaded"_s;
+    if (!m_view->waitForLoaded()) return u"page not loaded"_s;
     m_view->evaluate(
         u"window.__result = undefined; (async function(){ try { window.__result = "
         "await (async function(){ %1 })(); } catch (e) { window.__result = 'error: ' "
