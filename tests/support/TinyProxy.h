@@ -22,37 +22,12 @@ public:
     // A port of 127.0.0.1 that nothing listens on now; 0 if none was found.
     // Needs no application object: a test may name the port in the
     // environment before it makes one.
-    static quint16 FreePort()
-    {
-        const int fd = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t size = sizeof address;
-        const bool bound = fd >= 0 && bind(fd, reinterpret_cast<sockaddr*>(&address), size) == 0 &&
-                           getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size) == 0;
-        if (fd >= 0) close(fd);
-        return bound ? ntohs(address.sin_port) : 0;
-    }
+    static quint16 FreePort() { return BindPort(false); }
     // A free port kept from other processes until this one ends, for a port
     // named early and listened on much later (a port merely found free may be
     // taken meanwhile): bound, never listening, with SO_REUSEADDR, which
     // tinyproxy sets too, so only such a listener can take it over.
-    static quint16 HeldPort()
-    {
-        const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        const int on = 1;
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t size = sizeof address;
-        const bool bound = fd >= 0 &&
-                           setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on) == 0 &&
-                           bind(fd, reinterpret_cast<sockaddr*>(&address), size) == 0 &&
-                           getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size) == 0;
-        if (!bound && fd >= 0) close(fd);
-        return bound ? ntohs(address.sin_port) : 0;
-    }
+    static quint16 HeldPort() { return BindPort(true); }
 
     // Starts it on the port given (one from HeldPort), or on a free port
     // (another one when that was taken meanwhile); true once it accepts
@@ -132,6 +107,24 @@ public:
     }
 
 private:
+    // Binds a socket to a free port of 127.0.0.1 and closes it, or keeps it
+    // bound (with SO_REUSEADDR) for the process's life.
+    static quint16 BindPort(bool keep)
+    {
+        const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        const int on = 1;
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t size = sizeof address;
+        const bool bound =
+            fd >= 0 && (!keep || setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on) == 0) &&
+            bind(fd, reinterpret_cast<sockaddr*>(&address), size) == 0 &&
+            getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size) == 0;
+        if (fd >= 0 && (!keep || !bound)) close(fd);
+        return bound ? ntohs(address.sin_port) : 0;
+    }
+
     QByteArray m_extra;
     QTemporaryDir m_dir;
     QProcess m_process;
