@@ -415,8 +415,14 @@ void CVideoPlayDlg::TakeLength(LengthAt at)
     if (at == LengthAt::Load) m_bLengthEstimated = duration <= 0;
     if (at == LengthAt::Play) m_bLengthEstimated = true;
     qint64 position = 0;
-    if (at == LengthAt::End && m_bLengthEstimated && m_pGraph->GetCurrentPosition(&position)) {
-        duration = qMax(duration, position);
+    if (at == LengthAt::End && m_pGraph->GetCurrentPosition(&position)) {
+        // Where the media ended is their length: past an estimate, or short
+        // of what a file cut short still claims in its header (what was
+        // played is what is shown and booked).
+        if (m_bLengthEstimated)
+            duration = qMax(duration, position);
+        else if (position > 0 && position + CViewingRecord::kUnitsPerSecond <= duration)
+            duration = position;
         m_bLengthEstimated = false;
     }
     if (duration <= 0) {

@@ -136,7 +136,8 @@ private:
     void OnMediaLoaded();
     // When a length is taken: the one a medium has as it loads is its own;
     // one told while it plays is the media's estimate (it may still grow);
-    // at its end the length is where it ended, when it had none of its own.
+    // at its end the length is where it ended, when it had none of its own
+    // or ended a second or more short of it.
     enum class LengthAt { Load, Play, End };
     // The length the graph knows now, once it has one, to the panel and the
     // record.

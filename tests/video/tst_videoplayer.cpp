@@ -14,8 +14,10 @@
 #include "FaultFs.h"
 #include "HtmlViewTester.h"
 #include "PlantedFile.h"
+#include "PrivateSound.h"
 #include "SlowDisk.h"
 #include "TestMain.h"
+#include "ToneLesson.h"
 #include "app/CErrorDlg.h"
 #include "app/CExamDlg.h"
 #include "app/CExerDlg.h"
@@ -129,6 +131,68 @@ void dragThumb(TrackBar* bar, int dx)
         QApplication::sendEvent(bar, &move);
     }
     QTest::mouseRelease(bar, Qt::LeftButton, {}, from + QPoint(dx, 0));
+}
+
+// Drags the thumb to a percentage of its range; before gives the moment the
+// thumb is there and still held (nothing when empty).
+void dragThumbTo(TrackBar* bar, int percent, const std::function<void()>& before = {})
+{
+    QStyleOptionSlider opt;
+    opt.initFrom(bar);
+    opt.orientation = bar->orientation();
+    opt.minimum = bar->minimum();
+    opt.maximum = bar->maximum();
+    opt.sliderPosition = bar->sliderPosition();
+    opt.sliderValue = bar->value();
+    const QRect groove =
+        bar->style()->subControlRect(QStyle::CC_Slider, &opt, QStyle::SC_SliderGroove, bar);
+    const QRect handle =
+        bar->style()->subControlRect(QStyle::CC_Slider, &opt, QStyle::SC_SliderHandle, bar);
+    const int span = groove.width() - handle.width();
+    const int x = groove.x() + handle.width() / 2 +
+                  QStyle::sliderPositionFromValue(
+                      bar->minimum(), bar->maximum(),
+                      bar->minimum() + (bar->maximum() - bar->minimum()) * percent / 100, span);
+    const QPoint from = handleCenter(bar);
+    const QPoint to(x, from.y());
+    QTest::mousePress(bar, Qt::LeftButton, {}, from);
+    for (int step = 1; step <= 4; ++step) {
+        const QPointF at(from + (to - from) * step / 4);
+        QMouseEvent move(QEvent::MouseMove, at, bar->mapToGlobal(at), Qt::NoButton, Qt::LeftButton,
+                         Qt::NoModifier);
+        QApplication::sendEvent(bar, &move);
+    }
+    if (before) before();
+    QTest::mouseRelease(bar, Qt::LeftButton, {}, to);
+}
+
+// The program's own sound server, started before the program opens sound
+// (none when it could not be started: why).
+PrivateSound* g_sound = nullptr;
+QString g_soundError;
+// The tone lesson the rows about sound play (20 s, with a picture).
+QByteArray g_toneLesson;
+constexpr int kToneSeconds = 12;
+
+// Which second of a tone lesson of that length each tenth of a second
+// recorded since the mark is.
+QList<int> heardSince(qint64 mark, int seconds)
+{
+    return ToneLesson::Heard(g_sound->Since(mark), PrivateSound::kRate, seconds);
+}
+
+// Waits until what was recorded since the mark ends in half a second of
+// silence: the pause (or the hold) is heard.
+bool waitSilence(qint64 mark, int seconds)
+{
+    return QTest::qWaitFor(
+        [&] {
+            const QList<int> heard = heardSince(mark, seconds);
+            return heard.size() >= 5 && std::all_of(heard.end() - 5, heard.end(), [](int s) {
+                       return s == ToneLesson::kSilence;
+                   });
+        },
+        kWait);
 }
 
 // Where the session's trace stood as the present test row started.
@@ -394,6 +458,11 @@ private slots:
     void stoppedBeforeAnEstimatedEnd();
     void pausedAtItsStart_data();
     void pausedAtItsStart();
+    void soundAfterABreak_data();
+    void soundAfterABreak();
+    void seekToItsEnd();
+    void endsShortOfItsLength_data();
+    void endsShortOfItsLength();
     void returnToTheList();
     void noDeadEnd_data();
     void noDeadEnd();
@@ -517,6 +586,7 @@ void TestVideoPlayer::initTestCase()
     m_fixture->put("dat/video/v.1-1.avi", CLessonVideo::Make(QStringLiteral("第一课"), 4));
     m_fixture->put("dat/video/v.1-2.avi", CLessonVideo::Make(QStringLiteral("第二课"), 4));
     m_fixture->put("dat/video/v.2-1's.wav", toneWav());
+    g_toneLesson = ToneLesson::Avi(kToneSeconds);
     Globals::m_strAppDir = m_fixture->path();
     CQuillonApp::Current()->m_strSessionID = QStringLiteral("qvm20260101-080000");
     Globals::StartLog(QString());  // the run's trace, which names the refusals
@@ -1928,6 +1998,203 @@ void TestVideoPlayer::pausedAtItsStart()
     QVERIFY(MsgBox::recorded().isEmpty());
 }
 
+void TestVideoPlayer::soundAfterABreak_data()
+{
+    QTest::addColumn<QString>("road");  // what breaks the sound
+    QTest::newRow("paused mid-way, then played") << "pause";
+    QTest::newRow("paused before it has loaded, then played") << "pause before load";
+    QTest::newRow("dragged near its end, then back") << "drag";
+    QTest::newRow("the program held, then continued") << "held";
+    // A lesson of sound alone (no picture hands its thread anything): its
+    // thread held from the pause's order until the sound has run to its end.
+    QTest::newRow("ran to its end while the pause was carried out") << "ran out";
+}
+
+void TestVideoPlayer::soundAfterABreak()
+{
+    // A tone lesson, its sound recorded as the learner hears it: after the
+    // break the sound goes on from the second where it stopped (or where it
+    // was put), with the picture, to the end, and the end is told and booked
+    // as such.
+    QFETCH(QString, road);
+    QVERIFY2(g_sound, qPrintable(g_soundError));
+    QVERIFY2(!g_toneLesson.isEmpty(), "gst-launch-1.0 did not make the tone lesson");
+    const bool ranOut = road == "ran out";
+    const int length = ranOut ? 4 : kToneSeconds;
+    const auto restore = putLesson(ranOut ? ToneLesson::Wav(length) : g_toneLesson);
+    CVideo* v = sittingLeft();
+    const int rebuilt = tracedTimes(kRebuilt);
+    QString label;
+    MsgBox::setPresenter([this, &label](const MsgBox::Message& m) {
+        MsgBox::recorded().append(m);
+        label = player()->m_staticPlayTime->text();
+        return int(MsgBox::IdOk);
+    });
+    const auto unpresent = qScopeGuard([] { MsgBox::setPresenter({}); });
+    QVERIFY(startRunAtSection2());
+    // From the mark on the sound breaks; from must be the first second heard
+    // after the break.
+    qint64 mark = g_sound->Mark();
+    int from = 0;
+    if (road == "pause before load") {
+        clickButton(player()->m_pBtnPause);
+        QVERIFY(QTest::qWaitFor([this] { return player()->m_bGraphBuilt != 0; }, kWait));
+        QVERIFY(waitSilence(mark, length));
+        QCOMPARE(position(), 0);
+        QVERIFY(MsgBox::recorded().isEmpty());
+        clickButton(player()->m_pBtnPlay);
+    } else {
+        QVERIFY(waitLoaded());
+        QTRY_VERIFY_WITH_TIMEOUT(position() >= (ranOut ? 1 : 3) * kSecond, kWait);
+        mark = g_sound->Mark();
+        if (road == "pause") {
+            clickButton(player()->m_pBtnPause);
+            QVERIFY(waitSilence(mark, length));
+            from = int(position() / kSecond);
+            QVERIFY(MsgBox::recorded().isEmpty());
+            clickButton(player()->m_pBtnPlay);
+        } else if (road == "drag") {
+            TrackBar* slider = player()->m_sliderPosition;
+            dragThumbTo(slider, 85);
+            QVERIFY(slider->GetPos() >= 80);
+            mark = g_sound->Mark();
+            dragThumbTo(slider, 25, [&] {
+                // Held there until the pause is heard.
+                QVERIFY(waitSilence(mark, length));
+            });
+            QCOMPARE(player()->m_nGraphState, 2);
+            from = int(player()->m_llDuration * slider->GetPos() / 100 / kSecond);
+        } else if (road == "held") {
+            from = int(position() / kSecond);
+            QProcess stopper;
+            stopper.start(
+                QStringLiteral("sh"),
+                {QStringLiteral("-c"), QStringLiteral("kill -STOP %1; sleep 8; kill -CONT %1")
+                                           .arg(QCoreApplication::applicationPid())});
+            QVERIFY(stopper.waitForFinished(kWait));
+        } else {
+            // The media's thread held before the pause is carried out, until
+            // the recording has heard the sound's last second and its end.
+            auto release = std::make_shared<QSemaphore>();
+            const auto unblock = qScopeGuard([release] { release->release(); });
+            QMetaObject::invokeMethod(
+                pictureSink(player()->m_pGraph), [release] { release->tryAcquire(1, 2 * kWait); },
+                Qt::QueuedConnection);
+            clickButton(player()->m_pBtnPause);
+            from = int(position() / kSecond);
+            QVERIFY(QTest::qWaitFor(
+                [&] {
+                    const QList<int> heard = heardSince(mark, length);
+                    const qsizetype last = heard.lastIndexOf(length - 1);
+                    return last >= 0 && heard.size() - last > 5;
+                },
+                kWait));
+            release->release();
+            // What the media said meanwhile reaches the panel: nothing ends.
+            QTest::qWait(1000);
+            QVERIFY2(MsgBox::recorded().isEmpty(), qPrintable(shownMessages().join(u'\n')));
+            clickButton(player()->m_pBtnPlay);
+        }
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(!MsgBox::recorded().isEmpty(), kWait + length * 1000);
+    QVERIFY2(shownMessages() == QStringList{"文件v.1-2.avi播放完毕！"},
+             qPrintable(shownMessages().join(u'\n') + u'\n' + traceTail()));
+    // What was heard after the break, a second a tenth of a second.
+    const QList<int> heard = heardSince(mark, length);
+    const QList<int> after = ToneLesson::AfterABreak(heard);
+    QStringList shown;
+    for (const int s : heard) shown << QString::number(s);
+    const QByteArray why =
+        QStringLiteral("from %1, heard %2").arg(from).arg(shown.join(u' ')).toUtf8();
+    QVERIFY2(!after.isEmpty(), why.constData());
+    QVERIFY2(qAbs(after.first() - from) <= 1, why.constData());
+    QVERIFY2(std::is_sorted(after.begin(), after.end()), why.constData());
+    QVERIFY2(after.last() >= length - 2, why.constData());
+    // The end told, and booked as reached.
+    const QString lengthText = QString::asprintf("%02d:%02d", length / 60, length % 60);
+    QCOMPARE(label, "正在播放 " + lengthText + "/" + lengthText);
+    QCOMPARE(v->m_nPos, length);
+    QCOMPARE(v->m_nStatus, 1);
+    const QStringList rows = videoRows();
+    QCOMPARE(rows.size(), 1);
+    const QStringList row = rows[0].split(u'|');
+    QCOMPARE(row.mid(6, 3), (QStringList{"v.1-2.avi", "0", QString::number(length)}));
+    QCOMPARE(row[12], "1");
+    // Only media that ran to their end while paused need a new player.
+    QCOMPARE(tracedTimes(kRebuilt), rebuilt + (ranOut ? 1 : 0));
+}
+
+void TestVideoPlayer::seekToItsEnd()
+{
+    // The thumb dragged to the end while the lesson plays: the lesson ends
+    // there, on its own player, told and booked as listened to the end.
+    QVERIFY2(!g_toneLesson.isEmpty(), "gst-launch-1.0 did not make the tone lesson");
+    const auto restore = putLesson(g_toneLesson);
+    CVideo* v = sittingLeft();
+    const int rebuilt = tracedTimes(kRebuilt);
+    QVERIFY(startRunAtSection2());
+    QVERIFY(waitLoaded());
+    QTRY_VERIFY_WITH_TIMEOUT(position() >= 2 * kSecond, kWait);
+    dragThumbTo(player()->m_sliderPosition, 100);
+    QCOMPARE(player()->m_sliderPosition->GetPos(), 100);
+    QTRY_VERIFY_WITH_TIMEOUT(!MsgBox::recorded().isEmpty(), kWait);
+    QCOMPARE(shownMessages(), QStringList{"文件v.1-2.avi播放完毕！"});
+    QVERIFY2(tracedTimes(kRebuilt) == rebuilt, qPrintable(traceTail()));
+    QCOMPARE(v->m_nPos, kToneSeconds);
+    QCOMPARE(v->m_nStatus, 1);
+    const QStringList rows = videoRows();
+    QCOMPARE(rows.size(), 1);
+    QCOMPARE(rows[0].split(u'|').mid(6, 3),
+             (QStringList{"v.1-2.avi", "0", QString::number(kToneSeconds)}));
+}
+
+void TestVideoPlayer::endsShortOfItsLength_data()
+{
+    QTest::addColumn<QByteArray>("content");  // of section 2
+    // Both claim 12 s in their headers and hold about 6.
+    const QByteArray avi = ToneLesson::Avi(kToneSeconds);
+    const QByteArray mkv = ToneLesson::Mkv(kToneSeconds);
+    QTest::newRow("AVI cut in half") << avi.left(avi.size() / 2);
+    QTest::newRow("Matroska cut in half") << mkv.left(mkv.size() / 2);
+}
+
+void TestVideoPlayer::endsShortOfItsLength()
+{
+    // A lesson whose media end before the length they claimed: its length is
+    // where they ended, and that is what is shown and booked.
+    QFETCH(QByteArray, content);
+    QVERIFY2(g_sound, qPrintable(g_soundError));
+    QVERIFY2(content.size() > 1000, "gst-launch-1.0 did not make the tone lesson");
+    const auto restore = putLesson(content);
+    CVideo* v = sittingLeft();
+    QString label;
+    MsgBox::setPresenter([this, &label](const MsgBox::Message& m) {
+        MsgBox::recorded().append(m);
+        label = player()->m_staticPlayTime->text();
+        return int(MsgBox::IdOk);
+    });
+    const auto unpresent = qScopeGuard([] { MsgBox::setPresenter({}); });
+    const qint64 mark = g_sound->Mark();
+    QVERIFY(startRunAtSection2());
+    QTRY_VERIFY_WITH_TIMEOUT(!MsgBox::recorded().isEmpty(), kWait + kToneSeconds * 1000);
+    QVERIFY2(shownMessages() == QStringList{"文件v.1-2.avi播放完毕！"},
+             qPrintable(shownMessages().join(u'\n') + u'\n' + traceTail()));
+    const QList<int> heard = heardSince(mark, kToneSeconds);
+    const int last = *std::max_element(heard.begin(), heard.end());
+    const int reached = v->m_nPos;
+    // What played ends within the second after the last one heard.
+    QVERIFY2(reached >= last && reached <= last + 2 && reached < kToneSeconds - 2,
+             qPrintable(QStringLiteral("%1 booked, %2 heard last").arg(reached).arg(last)));
+    QCOMPARE(v->m_nLength, reached);
+    QCOMPARE(v->m_nStatus, 1);
+    const QString reachedText = QString::asprintf("%02d:%02d", reached / 60, reached % 60);
+    QCOMPARE(label, "正在播放 " + reachedText + "/" + reachedText);
+    const QStringList rows = videoRows();
+    QCOMPARE(rows.size(), 1);
+    QCOMPARE(rows[0].split(u'|').mid(6, 3),
+             (QStringList{"v.1-2.avi", "0", QString::number(reached)}));
+}
+
 void TestVideoPlayer::returnToTheList()
 {
     QVERIFY(start(1, 1));
@@ -2080,6 +2347,9 @@ void TestVideoPlayer::stretchClosedAtExit()
 QUILLON_TEST_ENTRY(TestVideoPlayer, argc, argv)
 {
     FaultFs::Prepare();
+    // The program's sound goes to a server of the test's own, recorded.
+    PrivateSound sound;
+    if (sound.Start(&g_soundError)) g_sound = &sound;
     AppFixture::UseScreen(1280, 1024);
     CQuillonApp::PrepareProcess();
     CQuillonApp app(argc, argv);

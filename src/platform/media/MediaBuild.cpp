@@ -60,6 +60,7 @@ void MediaBuild::Setup(float volume)
     m_pPlayer->setVideoSink(m_pSink);
     connect(m_pPlayer, &QMediaPlayer::mediaStatusChanged, this,
             [this](QMediaPlayer::MediaStatus status) {
+                Heard();
                 if (status == QMediaPlayer::InvalidMedia) {
                     OnError(m_pPlayer->errorString());
                     return;
@@ -83,9 +84,8 @@ void MediaBuild::Setup(float volume)
     connect(m_pPlayer, &QMediaPlayer::durationChanged, this, &MediaBuild::DurationChanged);
     connect(m_pPlayer, &QMediaPlayer::positionChanged, this, [this](qint64 ms) {
         Heard();
-        // Where it got to after the pause was asked for was not seen.
+        // Held, where it stands is told once the pause is carried out.
         if (m_bHeld) return;
-        m_llToldMs = ms;
         emit PositionChanged(ms);
     });
     connect(m_pPlayer, &QMediaPlayer::playbackStateChanged, this, [this] { Heard(); });
@@ -131,22 +131,18 @@ void MediaBuild::Play()
     QMetaObject::invokeMethod(
         this,
         [this] {
-            if (!m_bHeld) {
-                m_pPlayer->play();
-                return;
+            if (m_bHeld) {
+                // Media that ran on to their end while the pause was carried
+                // out tell their end again whatever they are sought to: a new
+                // build goes on from where they were last seen.
+                m_bHeld = false;
+                const qint64 length = m_pPlayer->duration();
+                if (m_pPlayer->mediaStatus() == QMediaPlayer::EndOfMedia ||
+                    (length > 0 && m_pPlayer->position() >= length)) {
+                    emit RanOut();
+                    return;
+                }
             }
-            // On from where it was held, sought there before it plays (the
-            // player does nothing when it is there already). Media that ran
-            // on to their end meanwhile tell their end again whatever they
-            // are sought to: a new build goes on from there.
-            m_bHeld = false;
-            const qint64 length = m_pPlayer->duration();
-            if (m_pPlayer->mediaStatus() == QMediaPlayer::EndOfMedia ||
-                (length > 0 && m_pPlayer->position() >= length)) {
-                emit RanOut();
-                return;
-            }
-            m_pPlayer->setPosition(m_llToldMs);
             m_pPlayer->play();
         },
         Qt::QueuedConnection);
@@ -156,11 +152,18 @@ void MediaBuild::HoldHere()
 {
     // The player's pause is carried out in this thread, to which the media's
     // threads hand each picture over and wait for it: on a loaded machine
-    // the media have been seen to run on while it took, their pictures never
-    // shown, as far as their end. They are held where they were last told to
-    // be; nothing of what they did after is told.
+    // the media have been seen to run on while it took (their sound heard,
+    // their pictures never shown), as far as their end. They go on from
+    // where they stand once it is carried out; media that ran to their end
+    // meanwhile (see Play) from where they were last told to be.
     m_bHeld = true;
     m_pPlayer->pause();
+    const qint64 length = m_pPlayer->duration();
+    const qint64 at = m_pPlayer->position();
+    if (m_pPlayer->mediaStatus() != QMediaPlayer::EndOfMedia && at >= 0 &&
+        (length <= 0 || at < length)) {
+        emit PositionChanged(at);
+    }
 }
 
 void MediaBuild::Pause()
@@ -192,8 +195,9 @@ void MediaBuild::Seek(qint64 ms)
     QMetaObject::invokeMethod(
         this,
         [this, ms] {
-            // A medium held goes on from there.
-            m_llToldMs = ms;
+            // Where the media are from now on, whatever they did while held
+            // (a seek to their end ends them when they play).
+            m_bHeld = false;
             m_pPlayer->setPosition(ms);
             emit Sought();
         },

@@ -39,11 +39,13 @@ public:
 
     // Hands the medium to the player, then lets it be read.
     void Load(std::shared_ptr<MediaSource> source);
-    // A medium paused or held plays on from where it was last told to be.
+    // A medium paused or held plays on from where it stands (see the table
+    // in MediaGraph.h).
     void Play();
     void Pause();
     // A pause that leaves an ended medium where it is, at its end.
     void Hold();
+    // Where the medium is from now on, whether it plays or not.
     void Seek(qint64 ms);
     void SetVolume(float linear);
     // Says nothing more (what it said before may still arrive), silent, and
@@ -79,7 +81,7 @@ private:
     // first when it played and the thread has not run since long before.
     void Heard();
     void TakeDown();
-    // Pauses the playing player where it was last told to be.
+    // Pauses the playing player; tells where it stands once it has paused.
     void HoldHere();
 
     QThread* m_pThread = nullptr;
@@ -91,6 +93,5 @@ private:
     bool m_bFailed = false;
     bool m_bTakenDown = false;
     qint64 m_llHeardAtMs = -1;  // the last report while playing (steady clock)
-    qint64 m_llToldMs = 0;      // the position last told (or sought)
-    bool m_bHeld = false;       // paused while playing, not played since
+    bool m_bHeld = false;       // paused while playing, not played or sought since
 };

@@ -7,8 +7,8 @@
 #include <cmath>
 
 #include "platform/media/MediaBuild.h"
-#include "platform/media/VideoPane.h"
 #include "platform/media/MediaSource.h"
+#include "platform/media/VideoPane.h"
 #include "platform/ui/Window.h"
 
 namespace {
@@ -100,8 +100,10 @@ void MediaGraph::Build()
     m_pSource = std::make_shared<MediaSource>(m_pFile->handle());
     build->Load(m_pSource);
     Watch(LoadWatch, m_bRebuilt ? kLoadTimeoutMs : kFirstLoadTimeoutMs);
-    // A second build is left alone until it has loaded: a pause or a seek
-    // now would reach it while it links its streams.
+    // A build is given no order until it has loaded: a play, a pause or a
+    // seek now would reach it while it links its streams (a play carried out
+    // before a pause ordered as it loads moves it on). A second build's
+    // pictures are followed from then on too.
     if (!m_bRebuilding && m_pVideo) m_pVideo->Follow(build->Sink());
 }
 
@@ -122,6 +124,8 @@ void MediaGraph::OnStatus(int status)
         }
         if (!m_bLoaded) {
             m_bLoaded = true;
+            // The state ordered while it loaded.
+            if (m_state == Running) m_pBuild->Play();
             Notify(Loaded);
         }
         WatchStart();
@@ -208,13 +212,10 @@ void MediaGraph::StopWatch()
 
 void MediaGraph::OnWatchLook()
 {
-    // The build's own threads: its thread, and those that read its file (the
-    // media's other threads work on what those read). A build whose thread
-    // has not run yet has not got going: it is not stuck.
-    const qint64 thread = m_pBuild ? m_pBuild->ThreadId() : 0;
-    QList<qint64> threads = m_pSource ? m_pSource->Readers() : QList<qint64>();
-    threads.append(thread);
-    m_idle.Look(thread == 0 || IdleClock::Busy(threads));
+    // A build whose thread has not run yet has not got going: it is not
+    // stuck.
+    const QList<qint64> threads = Threads();
+    m_idle.Look(threads.isEmpty() || IdleClock::Busy(threads));
     if (m_watch == NoWatch || m_idle.ElapsedMs() < m_llWatchLimitMs) return;
     m_pWatchTimer->stop();
     // What the build said before now is heard first (it may have loaded or
@@ -236,9 +237,18 @@ void MediaGraph::WatchStart()
         Watch(StartWatch, kStartTimeoutMs);
 }
 
+QList<qint64> MediaGraph::Threads() const
+{
+    const qint64 thread = m_pBuild ? m_pBuild->ThreadId() : 0;
+    if (thread == 0) return {};
+    QList<qint64> threads = m_pSource ? m_pSource->Threads() : QList<qint64>();
+    threads.append(thread);
+    return threads;
+}
+
 MediaBuild* MediaGraph::PlayingBuild() const
 {
-    return m_bRebuilding ? nullptr : m_pBuild;
+    return m_bRebuilding || !m_bLoaded ? nullptr : m_pBuild;
 }
 
 bool MediaGraph::RenderFile(std::unique_ptr<QFile> file)

@@ -44,13 +44,54 @@ class QWidget;
 // unplayable. Nothing of a failed or released build is reset or reused; what
 // one said on its way is known by its number.
 //
-// When the build's thread had not run for long while it played (the whole
-// program was held), the medium goes back to the position it had reached:
-// what it skipped meanwhile was neither seen nor heard.
-//
 // States are those of a filter graph: Stopped keeps the picture and the
 // position where they are (Run goes on from there), unlike QMediaPlayer's
 // stop, which rewinds.
+//
+// The orders and what each does. The graph (this thread) holds the state
+// ordered (m_state) and which build plays: the first while it loads
+// (Loading: the state ordered is carried out once it has loaded), one that
+// has loaded (Built), a second one that loads after a failure (Rebuilding:
+// orders are kept, and carried out once it has loaded from the position last
+// reached) or none (Failed: orders do nothing). A
+// build (its own thread, MediaBuild) is Resting (loaded or loading, not
+// playing), Playing, Held (paused while it played, not played or sought
+// since: m_bHeld) or Ended (it played to its end and said so).
+//
+// order        graph                          build
+// ------------ ------------------------------ ---------------------------------------------------
+// Run          Running; a start watch until   Resting: plays from where it rests.
+//              the build moves (Built).       Held: plays on from where it stands, no seek; if
+//                                             it ran to its end while the pause was carried out,
+//                                             RanOut: the graph builds anew from where it was
+//                                             last told to be (Rebuilding).
+//                                             Ended: plays from its start.
+// Pause        Paused; the start watch ends.  Playing: Held; tells where it stands once the
+//                                             pause is carried out (the sound ran on meanwhile).
+//                                             Others: stay.
+// Stop         Stopped; the start watch ends. As Pause, but Ended stays at its end (the
+//                                             player's pause would rewind it).
+// SetPositions The position; what the build   Goes there. Playing: plays on. Held, Ended:
+//              says is not heard until it is  Resting there (a seek to the end ends it once it
+//              done. Rebuilding: kept for the plays).
+//              new build.
+// its end      Complete, unless a seek is not Playing: Ended, told.
+//              done yet, or Rebuilding.       Held: not told (it ran out: see Run).
+// held program Running: back to the position  Playing, Ended: Held told first.
+//              reached, and on.
+// failure or   The first: built anew from the The build is let go: nothing more of it is heard.
+// watch        last position, state kept.
+//              The second: ErrorAbort.
+//
+// No order resumes sound with a seek: a seek starts the sound output anew,
+// which with Debian 12's PulseAudio client reads the server's clock wrongly
+// once; the sound output is set to take no such reading for a drift (see
+// MediaSource), so a seek that is needed (a drag, a held program, a new
+// build) keeps the sound too.
+//
+// When the build's thread had not run for long while it played (the whole
+// program was held), the medium goes back to the position it had reached:
+// what it skipped meanwhile was neither seen nor heard.
 class MediaGraph : public QObject {
     Q_OBJECT
 public:
@@ -98,6 +139,10 @@ public:
     bool GetVolume(int* pHundredthsDb) const;
 
     VideoPane* VideoWindow() const;
+    // The present build's own threads (its thread, those that read its file
+    // and those that stream its data), on which its watches count idle time;
+    // none before its thread has run.
+    QList<qint64> Threads() const;
     // Why the medium failed (at ErrorAbort, or the failure that Rebuilt
     // followed).
     QString ErrorText() const { return m_strError; }
@@ -127,7 +172,8 @@ private:
     void WatchStart();
     // The build is let go (nothing more of it is heard).
     void LetGo();
-    // The build playing now, when it plays (not while a second one loads).
+    // The build playing now, once it has loaded (none while the first one or
+    // a second one loads).
     MediaBuild* PlayingBuild() const;
     // Whether the build of that number is the present one, and plays.
     bool IsPresent(quint64 nBuild) const { return m_pBuild && nBuild == m_nBuild; }

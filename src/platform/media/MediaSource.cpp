@@ -16,13 +16,15 @@
 #include "platform/base/IdleClock.h"
 
 // What the source elements of a medium share with it: the descriptor,
-// whether they may read yet, and the threads that have read it.
+// whether they may read yet, the threads that have read it and those that
+// stream its data.
 struct MediumFile {
     int fd = -1;
     std::mutex mutex;
     std::condition_variable changed;
     bool open = false;
     std::vector<qint64> readers;
+    std::vector<qint64> streamers;
 
     ~MediumFile()
     {
@@ -47,6 +49,7 @@ quint64 g_lastId = 0;
 struct QuillonMediumSrc {
     GstBaseSrc parent;
     std::shared_ptr<MediumFile>* file;  // owned; none before an address
+    quint64 id;                         // the medium's number
     gchar* uri;
     bool flushing;  // under the file's mutex
 };
@@ -59,6 +62,70 @@ void quillon_medium_src_uri_init(gpointer iface, gpointer);
 
 G_DEFINE_TYPE_WITH_CODE(QuillonMediumSrc, quillon_medium_src, GST_TYPE_BASE_SRC,
                         G_IMPLEMENT_INTERFACE(GST_TYPE_URI_HANDLER, quillon_medium_src_uri_init))
+
+// Marks an element whose source pads are watched already.
+constexpr char kWatched[] = "quillon-streamers-watched";
+
+void addThread(std::vector<qint64>& threads, qint64 thread)
+{
+    if (std::find(threads.begin(), threads.end(), thread) == threads.end())
+        threads.push_back(thread);
+}
+
+// A buffer leaves a pad: the thread that pushes it streams the medium's data.
+GstPadProbeReturn onBuffer(GstPad*, GstPadProbeInfo*, gpointer id)
+{
+    std::shared_ptr<MediumFile> file;
+    {
+        std::lock_guard lock(g_mediaMutex);
+        const auto found = g_media.find(quint64(GPOINTER_TO_SIZE(id)));
+        if (found != g_media.end()) file = found->second.lock();
+    }
+    if (file) {
+        std::lock_guard lock(file->mutex);
+        addThread(file->streamers, IdleClock::ThisThread());
+    }
+    return GST_PAD_PROBE_OK;
+}
+
+void watchPad(GstElement*, GstPad* pad, gpointer id)
+{
+    if (GST_PAD_DIRECTION(pad) != GST_PAD_SRC) return;
+    gst_pad_add_probe(pad,
+                      GstPadProbeType(GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_BUFFER_LIST),
+                      onBuffer, id, nullptr);
+}
+
+// The threads that push data out of the element, from now on.
+void watchElement(GstElement* element, quint64 id)
+{
+    if (g_object_get_data(G_OBJECT(element), kWatched)) return;
+    g_object_set_data(G_OBJECT(element), kWatched, GSIZE_TO_POINTER(1));
+    // The sound output follows the program's clock, not that of the sound
+    // server, by its start alone: one that skews its playing by the two
+    // clocks' difference takes a wrong reading of the server's clock for a
+    // difference of hours and drops every sample after it as late. Debian
+    // 12's PulseAudio client gives such a reading once right after its
+    // stream is started again (after a pause, a seek or a held program): the
+    // lesson went on silent. The two clocks drift apart by far less than a
+    // picture over a lesson.
+    if (g_object_class_find_property(G_OBJECT_GET_CLASS(element), "slave-method"))
+        gst_util_set_object_arg(G_OBJECT(element), "slave-method", "none");
+    const gpointer data = GSIZE_TO_POINTER(gsize(id));
+    g_signal_connect(element, "pad-added", G_CALLBACK(watchPad), data);
+    gst_element_foreach_src_pad(
+        element,
+        [](GstElement* e, GstPad* pad, gpointer d) {
+            watchPad(e, pad, d);
+            return gboolean(TRUE);
+        },
+        data);
+}
+
+void onElementAdded(GstBin*, GstBin*, GstElement* element, gpointer id)
+{
+    watchElement(element, quint64(GPOINTER_TO_SIZE(id)));
+}
 
 QuillonMediumSrc* self(gpointer object)
 {
@@ -78,6 +145,29 @@ gboolean srcStart(GstBaseSrc* base)
         GST_ELEMENT_ERROR(base, RESOURCE, OPEN_READ, (nullptr), ("no medium to read"));
         return FALSE;
     }
+    // The pipeline the source is in, and every element of it, now and as
+    // they are added: the threads that push the medium's data on are the
+    // medium's too, and the sound output is set to follow the program's clock
+    // (watchElement).
+    auto* top = static_cast<GstObject*>(gst_object_ref(base));
+    while (GstObject* parent = gst_object_get_parent(top)) {
+        gst_object_unref(top);
+        top = parent;
+    }
+    if (GST_IS_BIN(top) && !g_object_get_data(G_OBJECT(top), kWatched)) {
+        g_object_set_data(G_OBJECT(top), kWatched, GSIZE_TO_POINTER(1));
+        const gpointer id = GSIZE_TO_POINTER(gsize(self(base)->id));
+        g_signal_connect(top, "deep-element-added", G_CALLBACK(onElementAdded), id);
+        GstIterator* all = gst_bin_iterate_recurse(GST_BIN(top));
+        gst_iterator_foreach(
+            all,
+            [](const GValue* item, gpointer d) {
+                watchElement(GST_ELEMENT(g_value_get_object(item)), quint64(GPOINTER_TO_SIZE(d)));
+            },
+            id);
+        gst_iterator_free(all);
+    }
+    gst_object_unref(top);
     return TRUE;
 }
 
@@ -190,6 +280,7 @@ void quillon_medium_src_class_init(QuillonMediumSrcClass* klass)
 void quillon_medium_src_init(QuillonMediumSrc* src)
 {
     src->file = nullptr;
+    src->id = 0;
     src->uri = nullptr;
     src->flushing = false;
     gst_base_src_set_format(GST_BASE_SRC(src), GST_FORMAT_BYTES);
@@ -230,6 +321,7 @@ gboolean uriSet(GstURIHandler* handler, const gchar* uri, GError** error)
     }
     delete self(handler)->file;
     self(handler)->file = new std::shared_ptr<MediumFile>(std::move(file));
+    self(handler)->id = id;
     g_free(self(handler)->uri);
     self(handler)->uri = g_strdup(uri);
     return TRUE;
@@ -291,11 +383,14 @@ QUrl MediaSource::Address() const
     return QUrl(QStringLiteral("%1:%2").arg(QLatin1String(kProtocol)).arg(m_nId));
 }
 
-QList<qint64> MediaSource::Readers() const
+QList<qint64> MediaSource::Threads() const
 {
     if (!m_file) return {};
     std::lock_guard lock(m_file->mutex);
-    return QList<qint64>(m_file->readers.begin(), m_file->readers.end());
+    QList<qint64> threads(m_file->readers.begin(), m_file->readers.end());
+    for (const qint64 thread : m_file->streamers)
+        if (!threads.contains(thread)) threads.append(thread);
+    return threads;
 }
 
 void MediaSource::Open()

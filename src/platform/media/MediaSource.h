@@ -34,8 +34,10 @@ public:
     QUrl Address() const;
     // The media may read it from now on.
     void Open();
-    // The threads that have read it (or wait to), by thread id.
-    QList<qint64> Readers() const;
+    // The medium's own threads, by thread id: those that have read it (or
+    // wait to), and those that have pushed its data on through the pipeline
+    // it is in (queues, decoders, sinks).
+    QList<qint64> Threads() const;
 
 private:
     std::shared_ptr<MediumFile> m_file;  // shared with the elements reading it

@@ -1,0 +1,120 @@
+#include "PrivateSound.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QThread>
+#include <QtEndian>
+
+namespace {
+
+// Guards only: a server that has not answered in this long is broken.
+constexpr int kStartMs = 60000;
+
+QString recordingPath(const QTemporaryDir& dir)
+{
+    return dir.filePath(QStringLiteral("monitor.raw"));
+}
+
+}  // namespace
+
+PrivateSound::~PrivateSound()
+{
+    Stop();
+}
+
+bool PrivateSound::Start(QString* errors)
+{
+    if (!m_dir.isValid()) {
+        *errors = QStringLiteral("no temporary folder");
+        return false;
+    }
+    const QString socket = m_dir.filePath(QStringLiteral("native"));
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    // Nothing of the user's own sound set-up: its runtime and state folders
+    // are the test's.
+    for (const char* name : {"PULSE_RUNTIME_PATH", "PULSE_STATE_PATH", "XDG_RUNTIME_DIR", "HOME"})
+        env.insert(QString::fromLatin1(name), m_dir.path());
+    env.remove(QStringLiteral("PULSE_SERVER"));
+    env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+    m_server.setProcessEnvironment(env);
+    m_server.setProcessChannelMode(QProcess::MergedChannels);
+    m_server.setStandardOutputFile(m_dir.filePath(QStringLiteral("pulseaudio.log")));
+    m_server.start(
+        QStringLiteral("pulseaudio"),
+        {QStringLiteral("-n"), QStringLiteral("--daemonize=no"),
+         QStringLiteral("--exit-idle-time=-1"), QStringLiteral("--use-pid-file=no"),
+         QStringLiteral("--realtime=no"), QStringLiteral("--high-priority=no"),
+         QStringLiteral("--disable-shm=yes"), QStringLiteral("--log-target=stderr"),
+         QStringLiteral("-L"),
+         QStringLiteral("module-native-protocol-unix socket=%1 auth-anonymous=1").arg(socket),
+         QStringLiteral("-L"), QStringLiteral("module-null-sink sink_name=lesson")});
+    if (!m_server.waitForStarted(kStartMs)) {
+        *errors = QStringLiteral("pulseaudio does not start (package pulseaudio): ") +
+                  m_server.errorString();
+        return false;
+    }
+    const QString server = QStringLiteral("unix:") + socket;
+    // The recording: the sink's monitor from now on, kept in a file.
+    QDeadlineTimer deadline(kStartMs);
+    while (!deadline.hasExpired() && m_server.state() == QProcess::Running &&
+           !QFileInfo::exists(socket))
+        QThread::msleep(20);
+    m_recorder.setStandardOutputFile(recordingPath(m_dir));
+    m_recorder.setStandardErrorFile(m_dir.filePath(QStringLiteral("parec.log")));
+    m_recorder.start(QStringLiteral("parec"),
+                     {QStringLiteral("--server=") + server, QStringLiteral("-d"),
+                      QStringLiteral("lesson.monitor"), QStringLiteral("--format=s16le"),
+                      QStringLiteral("--rate=%1").arg(kRate), QStringLiteral("--channels=1"),
+                      QStringLiteral("--latency-msec=20")});
+    if (!m_recorder.waitForStarted(kStartMs)) {
+        *errors = QStringLiteral("parec does not start (package pulseaudio-utils): ") +
+                  m_recorder.errorString();
+        Stop();
+        return false;
+    }
+    // Running once the monitor has given its first samples (silence).
+    while (!deadline.hasExpired() && m_recorder.state() == QProcess::Running && Mark() == 0)
+        QThread::msleep(20);
+    if (Mark() == 0) {
+        QFile log(m_dir.filePath(QStringLiteral("pulseaudio.log")));
+        QFile recorder(m_dir.filePath(QStringLiteral("parec.log")));
+        log.open(QIODevice::ReadOnly);
+        recorder.open(QIODevice::ReadOnly);
+        *errors = QStringLiteral("the null sink's monitor records nothing: ") +
+                  QString::fromLocal8Bit(log.readAll() + recorder.readAll());
+        Stop();
+        return false;
+    }
+    qputenv("PULSE_SERVER", server.toLocal8Bit());
+    return true;
+}
+
+void PrivateSound::Stop()
+{
+    for (QProcess* process : {&m_recorder, &m_server}) {
+        if (process->state() == QProcess::NotRunning) continue;
+        process->terminate();
+        if (!process->waitForFinished(10000)) {
+            process->kill();
+            process->waitForFinished(10000);
+        }
+    }
+}
+
+qint64 PrivateSound::Mark() const
+{
+    return QFileInfo(recordingPath(m_dir)).size();
+}
+
+QList<qint16> PrivateSound::Since(qint64 mark) const
+{
+    QFile file(recordingPath(m_dir));
+    if (!file.open(QIODevice::ReadOnly) || !file.seek(mark & ~qint64(1))) return {};
+    const QByteArray bytes = file.readAll();
+    QList<qint16> samples(bytes.size() / 2);
+    for (qsizetype i = 0; i < samples.size(); ++i)
+        samples[i] = qFromLittleEndian<qint16>(bytes.constData() + 2 * i);
+    return samples;
+}

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QList>
+#include <QProcess>
+#include <QString>
+#include <QTemporaryDir>
+
+// A PulseAudio server of the test's own (Debian's pulseaudio, no other
+// module than its socket and one null sink), and a recording of that sink's
+// monitor (parec): what the program played, as a learner would have heard it.
+// Start names the server to this process and its children (PULSE_SERVER), so
+// it is called before anything of the program opens sound. Both processes end
+// with the object.
+class PrivateSound {
+public:
+    // Samples a second of the recording (16-bit, mono).
+    static constexpr int kRate = 8000;
+
+    PrivateSound() = default;
+    ~PrivateSound();
+    PrivateSound(const PrivateSound&) = delete;
+    PrivateSound& operator=(const PrivateSound&) = delete;
+
+    // Starts the server and the recording; true once both run. Writes why not
+    // to errors.
+    bool Start(QString* errors);
+
+    // How much has been recorded so far: a mark in the recording.
+    qint64 Mark() const;
+    // The samples recorded from that mark on.
+    QList<qint16> Since(qint64 mark) const;
+
+private:
+    void Stop();
+
+    QTemporaryDir m_dir;
+    QProcess m_server;
+    QProcess m_recorder;
+};

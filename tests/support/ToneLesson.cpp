@@ -1,0 +1,144 @@
+#include "ToneLesson.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtEndian>
+#include <cmath>
+
+namespace {
+
+constexpr int kWavRate = 16000;
+constexpr double kAmplitude = 8000;
+
+// The power of one frequency in a piece of sound (Goertzel).
+double power(const qint16* samples, qsizetype count, int rate, double hz)
+{
+    const double coefficient = 2 * std::cos(2 * M_PI * hz / rate);
+    double before = 0, last = 0;
+    for (qsizetype i = 0; i < count; ++i) {
+        const double now = samples[i] + coefficient * last - before;
+        before = last;
+        last = now;
+    }
+    return last * last + before * before - coefficient * last * before;
+}
+
+}  // namespace
+
+QByteArray ToneLesson::Wav(int seconds)
+{
+    QByteArray pcm;
+    pcm.reserve(qsizetype(seconds) * kWavRate * 2);
+    double phase = 0;
+    for (int s = 0; s < seconds; ++s) {
+        const double step = 2 * M_PI * (kBaseHz + kStepHz * s) / kWavRate;
+        for (int i = 0; i < kWavRate; ++i) {
+            char b[2];
+            qToLittleEndian(qint16(kAmplitude * std::sin(phase)), b);
+            pcm.append(b, 2);
+            phase = std::fmod(phase + step, 2 * M_PI);
+        }
+    }
+    QByteArray out;
+    const auto u32 = [&out](quint32 v) {
+        char b[4];
+        qToLittleEndian(v, b);
+        out.append(b, 4);
+    };
+    const auto u16 = [&out](quint16 v) {
+        char b[2];
+        qToLittleEndian(v, b);
+        out.append(b, 2);
+    };
+    out += "RIFF";
+    u32(36 + pcm.size());
+    out += "WAVEfmt ";
+    u32(16);
+    u16(1);
+    u16(1);
+    u32(kWavRate);
+    u32(kWavRate * 2);
+    u16(2);
+    u16(16);
+    out += "data";
+    u32(pcm.size());
+    return out + pcm;
+}
+
+QByteArray ToneLesson::Avi(int seconds)
+{
+    return Muxed(seconds, QStringLiteral("avimux"));
+}
+
+QByteArray ToneLesson::Mkv(int seconds)
+{
+    return Muxed(seconds, QStringLiteral("matroskamux"));
+}
+
+QByteArray ToneLesson::Muxed(int seconds, const QString& muxer)
+{
+    QTemporaryDir dir;
+    const QString wav = dir.filePath(QStringLiteral("tone.wav"));
+    const QString out = dir.filePath(QStringLiteral("lesson"));
+    QFile tone(wav);
+    const QByteArray bytes = Wav(seconds);
+    if (!tone.open(QIODevice::WriteOnly) || tone.write(bytes) != bytes.size()) return {};
+    tone.close();
+    QProcess gst;
+    gst.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    gst.start(QStringLiteral("gst-launch-1.0"),
+              QProcess::splitCommand(
+                  QStringLiteral("-q %4 name=mux ! filesink location=%1 "
+                                 "filesrc location=%2 ! wavparse ! audioconvert ! queue ! mux. "
+                                 "videotestsrc pattern=ball num-buffers=%3 ! "
+                                 "video/x-raw,width=320,height=240,framerate=15/1 ! "
+                                 "timeoverlay font-desc=\"Sans 24\" ! jpegenc ! queue ! mux.")
+                      .arg(out, wav)
+                      .arg(seconds * 15)
+                      .arg(muxer)));
+    if (!gst.waitForFinished(120000) || gst.exitStatus() != QProcess::NormalExit ||
+        gst.exitCode() != 0)
+        return {};
+    QFile file(out);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QList<int> ToneLesson::Heard(const QList<qint16>& samples, int rate, int seconds)
+{
+    QList<int> heard;
+    const qsizetype window = rate / 10;
+    for (qsizetype at = 0; at + window <= samples.size(); at += window) {
+        const qint16* piece = samples.constData() + at;
+        double energy = 0;
+        for (qsizetype i = 0; i < window; ++i) energy += double(piece[i]) * piece[i];
+        // Quieter than a fiftieth of the tone is nothing heard.
+        if (std::sqrt(energy / window) < kAmplitude / 50) {
+            heard << kSilence;
+            continue;
+        }
+        int best = kUnclear;
+        double bestPower = 0;
+        for (int s = 0; s < seconds; ++s) {
+            const double p = power(piece, window, rate, kBaseHz + kStepHz * s);
+            if (p > bestPower) {
+                bestPower = p;
+                best = s;
+            }
+        }
+        // A pure tone's power is energy * window / 2; one that holds less
+        // than a third of the sound is not what was heard.
+        heard << (bestPower * 2 / window > energy / 3 ? best : kUnclear);
+    }
+    return heard;
+}
+
+QList<int> ToneLesson::AfterABreak(const QList<int>& heard)
+{
+    qsizetype at = 0;
+    while (at < heard.size() && heard[at] != kSilence) ++at;
+    QList<int> after;
+    for (; at < heard.size(); ++at)
+        if (heard[at] >= 0) after << heard[at];
+    return after;
+}

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+// The tests' lesson of known sound: second s of it is a tone of
+// 300 + 60 * s Hz, so a recording of what was played tells which second was
+// heard when (Heard). With a picture, the lesson's running time is burnt into
+// it too, so a screenshot tells which second is shown.
+class ToneLesson {
+public:
+    static constexpr int kBaseHz = 300;
+    static constexpr int kStepHz = 60;
+    // What a tenth of a second of sound holds, when it is no one second.
+    static constexpr int kSilence = -1;
+    static constexpr int kUnclear = -2;
+
+    // A WAV file of the tone, 16-bit mono PCM.
+    static QByteArray Wav(int seconds);
+    // An AVI of the tone (PCM) and a Motion-JPEG picture, 320 by 240 at 15
+    // pictures a second (gst-launch-1.0 muxes them); empty when it cannot be
+    // made.
+    static QByteArray Avi(int seconds);
+    // The same in a Matroska file, whose header tells its length.
+    static QByteArray Mkv(int seconds);
+
+    // For each tenth of a second of 16-bit mono sound at rate: the second of
+    // a lesson of that many seconds whose tone it is, kSilence or kUnclear.
+    static QList<int> Heard(const QList<qint16>& samples, int rate, int seconds);
+    // The seconds heard once the sound has come back after a break: those
+    // before the first silence (what was still heard as the break started)
+    // and the silence are left out, and so is what is unclear.
+    static QList<int> AfterABreak(const QList<int>& heard);
+
+private:
+    static QByteArray Muxed(int seconds, const QString& muxer);
+};
