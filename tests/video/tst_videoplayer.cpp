@@ -195,6 +195,15 @@ bool waitSilence(qint64 mark, int seconds)
         kWait);
 }
 
+// A look at the player's present graph's own threads, as its watches look:
+// idle time counts only while none of them runs (a graph whose thread has not
+// run yet, or no graph, counts as busy).
+void lookAtGraph(IdleClock& idle, const MediaGraph* graph)
+{
+    const QList<qint64> threads = graph ? graph->Threads() : QList<qint64>();
+    idle.Look(threads.isEmpty() || IdleClock::Busy(threads));
+}
+
 // Where the session's trace stood as the present test row started.
 qint64 g_traceStart = 0;
 
@@ -340,8 +349,11 @@ QVideoSink* pictureSink(MediaGraph* graph)
 }
 
 // The picture's frames as a held-up frame counts them: the twelfth keeps the
-// thread it comes in for 0.4 s, past the media's patience, so the medium fails
-// after it has played.
+// thread it comes in past the media's patience (a third of a second from when
+// the media's thread starts waiting for it), so the medium fails after it has
+// played. It is kept 3 s: the media's thread, which hands it over and then
+// waits, may itself be kept from a processor between the two on a busy
+// machine; a hold it outwaits fails nothing.
 struct HeldFrame {
     int frames = 0;
     bool heldHere = false;  // the twelfth came in the thread that held it up
@@ -356,7 +368,7 @@ std::shared_ptr<HeldFrame> holdTwelfthFrame(QVideoSink* sink, QObject* context)
         [held, here] {
             if (++held->frames != 12) return;
             held->heldHere = QThread::currentThread() == here;
-            QThread::msleep(400);
+            QThread::msleep(3000);
         },
         Qt::DirectConnection);
     return held;
@@ -844,26 +856,44 @@ void TestVideoPlayer::stuckMedium()
 {
     // A medium whose thread never comes back while it loads (as when the
     // media's threads wait for each other) leaves the window free, and the
-    // lesson is built anew and plays.
-    page()->BuildVideoListPage(1);
-    page()->m_strSeq = QStringLiteral("1");
-    QCOMPARE(page()->StartPlaylist(), 0);
-    QVideoSink* sink = pictureSink(player()->m_pGraph);
-    QVERIFY(sink);
+    // lesson is built anew and plays. Its thread is held before the graph
+    // has heard that the medium loaded, so that only the load watch can give
+    // it up: an opening whose medium a busy machine let load before the hold
+    // took is left and opened again.
     auto release = std::make_shared<QSemaphore>();
-    const auto unblock = qScopeGuard([release] { release->release(); });
-    // Its thread held from the moment it has handed the medium to the player
-    // (the sink lives there), before anything of the medium is heard.
-    QMetaObject::invokeMethod(
-        sink, [release] { release->tryAcquire(1, 2 * kWait); }, Qt::QueuedConnection);
-    // It is given up once the program has stood still a few seconds, on the
-    // clock the program gives it (one that a busy machine does not run),
-    // far sooner than a second player would be.
+    const auto unblock = qScopeGuard([release] { release->release(1000); });
+    for (int opening = 1;; ++opening) {
+        QVERIFY2(opening <= 20, "every opening loaded before its thread was held");
+        page()->BuildVideoListPage(1);
+        page()->m_strSeq = QStringLiteral("1");
+        QCOMPARE(page()->StartPlaylist(), 0);
+        MediaGraph* graph = player()->m_pGraph;
+        QVideoSink* sink = pictureSink(graph);
+        QVERIFY(sink);
+        // The sink lives in the build's thread.
+        auto held = std::make_shared<std::atomic_bool>(false);
+        QMetaObject::invokeMethod(
+            sink,
+            [release, held] {
+                *held = true;
+                release->tryAcquire(1, 2 * kWait);
+            },
+            Qt::QueuedConnection);
+        QVERIFY(QTest::qWaitFor([&] { return held->load(); }, kWait));
+        // Whatever the build said before the hold is heard now.
+        QCoreApplication::sendPostedEvents();
+        if (!graph->GetDuration(nullptr)) break;
+        release->release();
+        clickButton(player()->m_pBtnReturn);
+    }
+    // It is given up once its threads have stood still a few seconds, on the
+    // clock the graph gives it (one that a busy machine does not run), far
+    // sooner than a second player would be.
     IdleClock idle;
     idle.Restart();
     QVERIFY(QTest::qWaitFor(
         [&] {
-            idle.Look();
+            lookAtGraph(idle, player()->m_pGraph);
             return traced(kRebuilt);
         },
         2 * kWait));
@@ -1388,8 +1418,8 @@ void TestVideoPlayer::unplayableFile()
     const int rebuilt = tracedTimes(kRebuilt);
     const int unanswered = tracedTimes(kNeverAnswered);
     QElapsedTimer opened;
-    // The time in which the program stood idle: what a busy machine does not
-    // run.
+    // The time in which the graph's own threads stood idle, as its watches
+    // count it: what a busy machine does not run.
     IdleClock idle;
     if (afterPlaying) {
         QVERIFY(start(0, 1));
@@ -1407,7 +1437,7 @@ void TestVideoPlayer::unplayableFile()
 
     QVERIFY(QTest::qWaitFor(
         [&] {
-            idle.Look();
+            lookAtGraph(idle, player()->m_pGraph);
             return !MsgBox::recorded().isEmpty();
         },
         kWait));

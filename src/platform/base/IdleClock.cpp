@@ -1,11 +1,9 @@
 #include "IdleClock.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <unistd.h>
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -52,23 +50,6 @@ void IdleClock::Look(bool bBusy)
 bool IdleClock::Busy(const QList<qint64>& threads)
 {
     return std::any_of(threads.begin(), threads.end(), busy);
-}
-
-bool IdleClock::OthersBusy()
-{
-    DIR* list = opendir("/proc/self/task");
-    if (!list) return false;
-    const qint64 self = ThisThread();
-    bool found = false;
-    while (!found) {
-        const dirent* entry = readdir(list);
-        if (!entry) break;
-        if (entry->d_name[0] < '0' || entry->d_name[0] > '9') continue;
-        const qint64 tid = atoll(entry->d_name);
-        found = tid != self && busy(tid);
-    }
-    closedir(list);
-    return found;
 }
 
 qint64 IdleClock::ThisThread()

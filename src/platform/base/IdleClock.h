@@ -23,15 +23,11 @@ public:
     void Restart();
     // A look that found the work busy or not.
     void Look(bool bBusy);
-    // A look at every thread of this process but the calling one.
-    void Look() { Look(OthersBusy()); }
     qint64 ElapsedMs() const { return m_llIdleMs; }
 
     // Whether one of those threads of this process (by thread id) is runnable
     // or waits for the disk; one that has gone is neither.
     static bool Busy(const QList<qint64>& threads);
-    // Whether one of this process's threads other than the calling one is.
-    static bool OthersBusy();
     // The calling thread's id.
     static qint64 ThisThread();
 

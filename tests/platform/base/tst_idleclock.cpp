@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "FaultFs.h"
+#include "ProcessThreads.h"
 #include "SlowDisk.h"
 #include "TestMain.h"
 #include "platform/base/IdleClock.h"
@@ -131,7 +132,7 @@ void TestIdleClock::looks()
         for (int look = 0; look < 10; ++look) {
             QThread::msleep(100);
             worker.Look(IdleClock::Busy({thread.Thread()}));
-            all.Look();
+            all.Look(ProcessThreads::OthersBusy());
         }
         // The disk lets the read end.
         if (disk) QVERIFY(disk->LimitReads(qint64(1) << 30));
