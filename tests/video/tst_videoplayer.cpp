@@ -1402,6 +1402,7 @@ void TestVideoPlayer::unplayableFile_data()
     QTest::newRow("a lesson cut to 50 KB, from the list") << demoLesson(50 * 1024) << false;
     QTest::newRow("a lesson cut to 4 KB, from the list") << demoLesson(4096) << false;
     QTest::newRow("an MP4 cut in half, from the list") << halfAnMp4() << false;
+    QTest::newRow("an MP4 cut to 1 KB, from the list") << halfAnMp4().left(1024) << false;
 }
 
 void TestVideoPlayer::unplayableFile()
