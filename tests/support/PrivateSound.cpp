@@ -1,11 +1,13 @@
 #include "PrivateSound.h"
 
+#include <sys/prctl.h>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QThread>
 #include <QtEndian>
+#include <csignal>
 
 namespace {
 
@@ -15,6 +17,13 @@ constexpr int kStartMs = 60000;
 QString recordingPath(const QTemporaryDir& dir)
 {
     return dir.filePath(QStringLiteral("monitor.raw"));
+}
+
+// The child ends with the test, however the test ends (a guard's abort runs
+// no destructor).
+void endWithParent()
+{
+    prctl(PR_SET_PDEATHSIG, SIGTERM);
 }
 
 }  // namespace
@@ -39,6 +48,7 @@ bool PrivateSound::Start(QString* errors)
     env.remove(QStringLiteral("PULSE_SERVER"));
     env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
     m_server.setProcessEnvironment(env);
+    m_server.setChildProcessModifier(endWithParent);
     m_server.setProcessChannelMode(QProcess::MergedChannels);
     m_server.setStandardOutputFile(m_dir.filePath(QStringLiteral("pulseaudio.log")));
     m_server.start(
@@ -61,6 +71,7 @@ bool PrivateSound::Start(QString* errors)
     while (!deadline.hasExpired() && m_server.state() == QProcess::Running &&
            !QFileInfo::exists(socket))
         QThread::msleep(20);
+    m_recorder.setChildProcessModifier(endWithParent);
     m_recorder.setStandardOutputFile(recordingPath(m_dir));
     m_recorder.setStandardErrorFile(m_dir.filePath(QStringLiteral("parec.log")));
     m_recorder.start(QStringLiteral("parec"),
