@@ -22,13 +22,14 @@ public:
         m_pipeline = gst_pipeline_new(nullptr);
         GstElement* source = gst_element_make_from_uri(GST_URI_SRC, address.toEncoded().constData(),
                                                        nullptr, nullptr);
+        GstElement* queue = gst_element_factory_make("queue", nullptr);
         GstElement* sink = gst_element_factory_make("fakesink", nullptr);
-        if (!source || !sink) return;
+        if (!source || !queue || !sink) return;
         g_object_set(sink, "signal-handoffs", TRUE, "sync", FALSE, nullptr);
         g_signal_connect(sink, "handoff", G_CALLBACK(&Reader::Handoff), this);
         g_signal_connect(sink, "preroll-handoff", G_CALLBACK(&Reader::Preroll), this);
-        gst_bin_add_many(GST_BIN(m_pipeline), source, sink, nullptr);
-        m_ok = gst_element_link(source, sink);
+        gst_bin_add_many(GST_BIN(m_pipeline), source, queue, sink, nullptr);
+        m_ok = gst_element_link_many(source, queue, sink, nullptr);
     }
     ~Reader()
     {
@@ -97,6 +98,7 @@ private slots:
     void readsNothingUntilOpen();
     void takenDownWhileShut();
     void addressOfNoMedium();
+    void pipelineWatched();
 
 private:
     QTemporaryDir m_dir;
@@ -177,6 +179,58 @@ void TestMediaSource::addressOfNoMedium()
     }
     QVERIFY(
         !gst_element_make_from_uri(GST_URI_SRC, address.toEncoded().constData(), nullptr, nullptr));
+}
+
+// A sound output that plays nothing: kept out of the pipeline's changes of
+// state.
+GstElement* idleSoundOutput()
+{
+    GstElement* sink = gst_element_factory_make("pulsesink", nullptr);
+    if (sink) gst_element_set_locked_state(sink, TRUE);
+    return sink;
+}
+
+int slaveMethod(GstElement* sink)
+{
+    int method = -1;
+    g_object_get(sink, "slave-method", &method, nullptr);
+    return method;
+}
+
+void TestMediaSource::pipelineWatched()
+{
+    // The pipeline the source reads into is the medium's: the threads that
+    // pass its data on count as its own, and every sound output in it, there
+    // before the source started or added later inside a bin, keeps to the
+    // pipeline's clock by its start alone (no skew by the sound server's
+    // clock).
+    QFile file(m_path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    MediaSource source(file.handle());
+    Reader reader(source.Address());
+    QVERIFY(reader.ok());
+    GstElement* before = idleSoundOutput();
+    if (!before) QSKIP("no pulsesink (package gstreamer1.0-pulseaudio)");
+    const int skew = slaveMethod(before);
+    gst_bin_add(GST_BIN(reader.pipeline()), before);
+    source.Open();
+    gst_element_set_state(reader.pipeline(), GST_STATE_PAUSED);
+    QVERIFY(reader.Prerolled(kWait));
+    GstElement* bin = gst_bin_new(nullptr);
+    GstElement* after = idleSoundOutput();
+    gst_bin_add(GST_BIN(bin), after);
+    gst_element_set_locked_state(bin, TRUE);
+    gst_bin_add(GST_BIN(reader.pipeline()), bin);
+    GEnumValue* none = g_enum_get_value_by_nick(
+        G_ENUM_CLASS(g_type_class_peek(G_PARAM_SPEC_VALUE_TYPE(
+            g_object_class_find_property(G_OBJECT_GET_CLASS(before), "slave-method")))),
+        "none");
+    QVERIFY(none);
+    QVERIFY(skew != none->value);
+    QCOMPARE(slaveMethod(before), none->value);
+    QCOMPARE(slaveMethod(after), none->value);
+    // The reader's thread and the queue's, which passed the first data on.
+    QVERIFY2(source.Threads().size() >= 2, qPrintable(QString::number(source.Threads().size())));
 }
 
 QUILLON_TEST_GUILESS_MAIN(TestMediaSource)
