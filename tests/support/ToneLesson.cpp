@@ -135,10 +135,18 @@ QList<int> ToneLesson::Heard(const QList<qint16>& samples, int rate, int seconds
 
 QList<int> ToneLesson::AfterABreak(const QList<int>& heard)
 {
-    qsizetype at = 0;
-    while (at < heard.size() && heard[at] != kSilence) ++at;
+    // The break is the longest silence: a busy machine may leave short gaps
+    // in the sound (the output ran dry a moment), never as long as a break.
+    qsizetype longest = 0, end = -1;
+    for (qsizetype at = 0, run = 0; at < heard.size(); ++at) {
+        run = heard[at] == kSilence ? run + 1 : 0;
+        if (run > longest) {
+            longest = run;
+            end = at + 1;
+        }
+    }
     QList<int> after;
-    for (; at < heard.size(); ++at)
+    for (qsizetype at = end < 0 ? heard.size() : end; at < heard.size(); ++at)
         if (heard[at] >= 0) after << heard[at];
     return after;
 }

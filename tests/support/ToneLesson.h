@@ -28,9 +28,9 @@ public:
     // For each tenth of a second of 16-bit mono sound at rate: the second of
     // a lesson of that many seconds whose tone it is, kSilence or kUnclear.
     static QList<int> Heard(const QList<qint16>& samples, int rate, int seconds);
-    // The seconds heard once the sound has come back after a break: those
-    // before the first silence (what was still heard as the break started)
-    // and the silence are left out, and so is what is unclear.
+    // The seconds heard once the sound has come back after a break (the
+    // longest silence): what was heard before it is left out, and so is what
+    // is unclear.
     static QList<int> AfterABreak(const QList<int>& heard);
 
 private:

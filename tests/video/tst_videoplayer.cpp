@@ -2151,8 +2151,11 @@ void TestVideoPlayer::soundAfterABreak()
     const QStringList row = rows[0].split(u'|');
     QCOMPARE(row.mid(6, 3), (QStringList{"v.1-2.avi", "0", QString::number(length)}));
     QCOMPARE(row[12], "1");
-    // Only media that ran to their end while paused need a new player.
-    QCOMPARE(tracedTimes(kRebuilt), rebuilt + (ranOut ? 1 : 0));
+    // Only media that ran to their end while paused, and those of a program
+    // held, go on on a new player.
+    const bool anew = ranOut || road == "held";
+    QCOMPARE(tracedTimes(kRebuilt), rebuilt + (anew ? 1 : 0));
+    if (road == "held") QVERIFY(traced(kRebuilt + ": the program was held"));
 }
 
 void TestVideoPlayer::seekToItsEnd()

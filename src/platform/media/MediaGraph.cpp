@@ -183,10 +183,12 @@ void MediaGraph::OnHeld()
 {
     // What the medium skipped while nothing of the program ran is played
     // again from where it had got to: what the learner did not see is not
-    // passed over.
+    // passed over. Once the program runs again its media race through what
+    // they skipped, often to their end, whose report may still be on its way
+    // when a seek back is carried out, and then ends the lesson as soon as it
+    // plays on: a new build goes on from there instead.
     if (m_state != Running || !m_bMoved || !m_bSeekable) return;
-    m_pBuild->Play();  // one that ended meanwhile has stopped
-    SeekTo(m_llPositionMs);
+    BuildAgain(QStringLiteral("the program was held"));
 }
 
 void MediaGraph::SeekTo(qint64 ms)

@@ -77,8 +77,9 @@ class QWidget;
 //              new build.
 // its end      Complete, unless a seek is not Playing: Ended, told.
 //              done yet, or Rebuilding.       Held: not told (it ran out: see Run).
-// held program Running: back to the position  Playing, Ended: Held told first.
-//              reached, and on.
+// held program Running: built anew from the      Playing, Ended: Held told first (its media may
+//              position reached (Rebuilding), race on to their end once the program runs).
+//              and on.
 // failure or   The first: built anew from the The build is let go: nothing more of it is heard.
 // watch        last position, state kept.
 //              The second: ErrorAbort.
@@ -86,12 +87,12 @@ class QWidget;
 // No order resumes sound with a seek: a seek starts the sound output anew,
 // which with Debian 12's PulseAudio client reads the server's clock wrongly
 // once; the sound output is set to take no such reading for a drift (see
-// MediaSource), so a seek that is needed (a drag, a held program, a new
-// build) keeps the sound too.
+// MediaSource), so a seek that is needed (a drag, a new build going on
+// where the last one was) keeps the sound too.
 //
 // When the build's thread had not run for long while it played (the whole
-// program was held), the medium goes back to the position it had reached:
-// what it skipped meanwhile was neither seen nor heard.
+// program was held), the medium goes on from the position it had reached, on
+// a new build: what it skipped meanwhile was neither seen nor heard.
 class MediaGraph : public QObject {
     Q_OBJECT
 public:
