@@ -181,14 +181,15 @@ QList<int> heardSince(qint64 mark, int seconds)
     return ToneLesson::Heard(g_sound->Since(mark), PrivateSound::kRate, seconds);
 }
 
-// Waits until what was recorded since the mark ends in half a second of
-// silence: the pause (or the hold) is heard.
+// Waits until what was recorded since the mark ends in a second and a half
+// of silence: the pause (or the hold) is heard, longer than the sound output
+// of a busy machine runs dry now and then (under a second at a load of 100).
 bool waitSilence(qint64 mark, int seconds)
 {
     return QTest::qWaitFor(
         [&] {
             const QList<int> heard = heardSince(mark, seconds);
-            return heard.size() >= 5 && std::all_of(heard.end() - 5, heard.end(), [](int s) {
+            return heard.size() >= 15 && std::all_of(heard.end() - 15, heard.end(), [](int s) {
                        return s == ToneLesson::kSilence;
                    });
         },
@@ -2117,7 +2118,7 @@ void TestVideoPlayer::soundAfterABreak()
                 [&] {
                     const QList<int> heard = heardSince(mark, length);
                     const qsizetype last = heard.lastIndexOf(length - 1);
-                    return last >= 0 && heard.size() - last > 5;
+                    return last >= 0 && heard.size() - last > 15;
                 },
                 kWait));
             release->release();
