@@ -2128,10 +2128,20 @@ void TestVideoPlayer::soundAfterABreak()
             clickButton(player()->m_pBtnPlay);
         }
     }
-    QTRY_VERIFY_WITH_TIMEOUT(!MsgBox::recorded().isEmpty(), kWait + length * 1000);
+    // What was heard after the break, a second a tenth of a second.
+    const auto heardText = [&] {
+        QStringList shown;
+        for (const int s : heardSince(mark, length)) shown << QString::number(s);
+        return QStringLiteral("from %1, at %2 ms, heard %3")
+            .arg(from)
+            .arg(position() / 10000)
+            .arg(shown.join(u' '))
+            .toUtf8();
+    };
+    QVERIFY2(QTest::qWaitFor([] { return !MsgBox::recorded().isEmpty(); }, kWait + length * 1000),
+             heardText().constData());
     QVERIFY2(shownMessages() == QStringList{"文件v.1-2.avi播放完毕！"},
              qPrintable(shownMessages().join(u'\n') + u'\n' + traceTail()));
-    // What was heard after the break, a second a tenth of a second.
     const QList<int> heard = heardSince(mark, length);
     const QList<int> after = ToneLesson::AfterABreak(heard);
     QStringList shown;

@@ -28,6 +28,11 @@ constexpr qint64 kLoadTimeoutMs = 20000;
 // one that has not moved after this much of that time has nothing to play or
 // its thread is stuck.
 constexpr qint64 kStartTimeoutMs = 10000;
+// A medium that plays sound feeds its sound output many times a second; one
+// that, running, has fed it nothing in this much of that time (its output
+// waiting for a moment hours away, as after a wrong reading of the sound
+// server's clock) has stopped playing.
+constexpr qint64 kStallTimeoutMs = 5000;
 // How often a watch looks at the program's threads.
 constexpr int kLookMs = 100;
 
@@ -89,6 +94,7 @@ void MediaGraph::Build()
         if (ms > 0 && !m_bMoved) {
             m_bMoved = true;
             if (m_watch == StartWatch) StopWatch();
+            WatchStart();
         }
     });
     connect(build, &MediaBuild::SeekableChanged, this, [this, number](bool seekable) {
@@ -217,6 +223,16 @@ void MediaGraph::OnWatchLook()
     // A build whose thread has not run yet has not got going: it is not
     // stuck.
     const QList<qint64> threads = Threads();
+    if (m_watch == StallWatch && m_pSource) {
+        // Sound fed, or its end told: it plays on; its time counts from here.
+        const quint64 fed = m_pSource->SoundFed();
+        if (fed != m_nSoundFed || fed == 0 || m_pSource->SoundEnded()) {
+            m_nSoundFed = fed;
+            m_llFedAtMs = m_llPositionMs;
+            m_idle.Restart();
+            return;
+        }
+    }
     m_idle.Look(threads.isEmpty() || IdleClock::Busy(threads));
     if (m_watch == NoWatch || m_idle.ElapsedMs() < m_llWatchLimitMs) return;
     m_pWatchTimer->stop();
@@ -226,6 +242,10 @@ void MediaGraph::OnWatchLook()
         this,
         [this, kind = m_watch, watch = m_nWatch] {
             if (m_watch != kind || m_nWatch != watch) return;
+            if (kind == StallWatch) {
+                OnStalled();
+                return;
+            }
             OnError(kind == LoadWatch ? QStringLiteral("the medium did not load in time")
                                       : QStringLiteral("it does not play"));
         },
@@ -234,9 +254,30 @@ void MediaGraph::OnWatchLook()
 
 void MediaGraph::WatchStart()
 {
-    if (m_bLoaded && !m_bRebuilding && !m_bFailed && !m_bMoved && m_state == Running &&
-        m_watch == NoWatch)
+    if (!m_bLoaded || m_bRebuilding || m_bFailed || m_state != Running || m_watch != NoWatch)
+        return;
+    if (!m_bMoved) {
         Watch(StartWatch, kStartTimeoutMs);
+    } else if (!m_bStallWatchDone) {
+        m_nSoundFed = 0;
+        m_llFedAtMs = m_llPositionMs;
+        Watch(StallWatch, kStallTimeoutMs);
+    }
+}
+
+void MediaGraph::OnStalled()
+{
+    // Built anew from where its sound was last fed: not the medium's failure
+    // (its output's). Stopped twice at the same place, the medium itself
+    // stands there (its sound may just end before its picture): it is left
+    // to play on unwatched.
+    if (m_llStalledAtMs >= 0 && qAbs(m_llFedAtMs - m_llStalledAtMs) < 1000) {
+        m_bStallWatchDone = true;
+        return;
+    }
+    m_llStalledAtMs = m_llFedAtMs;
+    m_llPositionMs = m_llFedAtMs;
+    BuildAgain(QStringLiteral("it stopped playing"));
 }
 
 QList<qint64> MediaGraph::Threads() const
@@ -264,6 +305,8 @@ bool MediaGraph::RenderFile(std::unique_ptr<QFile> file)
     m_bSeekable = false;
     m_llDurationMs = 0;
     m_llPositionMs = 0;
+    m_llStalledAtMs = -1;
+    m_bStallWatchDone = false;
     m_strError.clear();
     // Each build reads a copy of its descriptor, never the name.
     m_pFile = std::move(file);
@@ -325,7 +368,7 @@ bool MediaGraph::Run()
 bool MediaGraph::Pause()
 {
     m_state = Paused;
-    if (m_watch == StartWatch) StopWatch();
+    if (m_watch == StartWatch || m_watch == StallWatch) StopWatch();
     if (MediaBuild* build = PlayingBuild()) build->Pause();
     return true;
 }
@@ -335,7 +378,7 @@ bool MediaGraph::Stop()
     // Holding the picture where it is: a stopped graph does not rewind.
     if (MediaBuild* build = PlayingBuild()) build->Hold();
     m_state = Stopped;
-    if (m_watch == StartWatch) StopWatch();
+    if (m_watch == StartWatch || m_watch == StallWatch) StopWatch();
     return true;
 }
 

@@ -80,6 +80,11 @@ class QWidget;
 // held program Running: built anew from the      Playing, Ended: Held told first (its media may
 //              position reached (Rebuilding), race on to their end once the program runs).
 //              and on.
+// sound stops  Running, moved, sound fed before: -
+// (a stall)    nothing fed to its sound output
+//              for 5 idle s: built anew from
+//              where it was last fed (twice at
+//              one place: no longer watched).
 // failure or   The first: built anew from the The build is let go: nothing more of it is heard.
 // watch        last position, state kept.
 //              The second: ErrorAbort.
@@ -165,12 +170,15 @@ private:
     void SeekTo(qint64 ms);
     // A watch on the present build: what it waits for must come within that
     // much idle time, or the build has failed.
-    enum WatchKind { NoWatch, LoadWatch, StartWatch };
+    enum WatchKind { NoWatch, LoadWatch, StartWatch, StallWatch };
     void Watch(WatchKind kind, qint64 llLimitMs);
     void StopWatch();
     void OnWatchLook();
-    // A loaded medium that runs must move in time (the watch ends once it has).
+    // A loaded medium that runs must move in time (the watch ends once it
+    // has), and then feed its sound output (while it runs).
     void WatchStart();
+    // Its sound output was fed nothing for long while it ran.
+    void OnStalled();
     // The build is let go (nothing more of it is heard).
     void LetGo();
     // The build playing now, once it has loaded (none while the first one or
@@ -190,6 +198,10 @@ private:
     WatchKind m_watch = NoWatch;
     quint64 m_nWatch = 0;  // the number of the last watch started
     qint64 m_llWatchLimitMs = 0;
+    quint64 m_nSoundFed = 0;         // what the stall watch last saw fed
+    qint64 m_llFedAtMs = 0;          // the position then
+    qint64 m_llStalledAtMs = -1;     // where the last stall was, -1 none
+    bool m_bStallWatchDone = false;  // stalled twice at one place: not watched
     QPointer<VideoPane> m_pVideo;
     QPointer<QObject> m_pNotifyTarget;
     int m_nNotifyMsg = 0;

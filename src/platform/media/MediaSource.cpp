@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <condition_variable>
 #include <cstring>
@@ -25,6 +26,8 @@ struct MediumFile {
     bool open = false;
     std::vector<qint64> readers;
     std::vector<qint64> streamers;
+    std::atomic<quint64> soundFed = 0;     // buffers that reached a sound output
+    std::atomic<bool> soundEnded = false;  // a sound output was told the end
 
     ~MediumFile()
     {
@@ -88,6 +91,28 @@ GstPadProbeReturn onBuffer(GstPad*, GstPadProbeInfo*, gpointer id)
     return GST_PAD_PROBE_OK;
 }
 
+std::shared_ptr<MediumFile> mediumOf(gpointer id)
+{
+    std::lock_guard lock(g_mediaMutex);
+    const auto found = g_media.find(quint64(GPOINTER_TO_SIZE(id)));
+    return found != g_media.end() ? found->second.lock() : nullptr;
+}
+
+// What reaches a sound output: its buffers, and the end of its stream (or a
+// flush, after which more comes).
+GstPadProbeReturn onSound(GstPad*, GstPadProbeInfo* info, gpointer id)
+{
+    const std::shared_ptr<MediumFile> file = mediumOf(id);
+    if (!file) return GST_PAD_PROBE_OK;
+    if (info->type & (GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_BUFFER_LIST)) {
+        ++file->soundFed;
+    } else if (GstEvent* event = GST_PAD_PROBE_INFO_EVENT(info)) {
+        if (GST_EVENT_TYPE(event) == GST_EVENT_EOS) file->soundEnded = true;
+        if (GST_EVENT_TYPE(event) == GST_EVENT_FLUSH_STOP) file->soundEnded = false;
+    }
+    return GST_PAD_PROBE_OK;
+}
+
 void watchPad(GstElement*, GstPad* pad, gpointer id)
 {
     if (GST_PAD_DIRECTION(pad) != GST_PAD_SRC) return;
@@ -109,8 +134,19 @@ void watchElement(GstElement* element, quint64 id)
     // stream is started again (after a pause, a seek or a held program): the
     // lesson went on silent. The two clocks drift apart by far less than a
     // picture over a lesson.
-    if (g_object_class_find_property(G_OBJECT_GET_CLASS(element), "slave-method"))
+    if (g_object_class_find_property(G_OBJECT_GET_CLASS(element), "slave-method")) {
         gst_util_set_object_arg(G_OBJECT(element), "slave-method", "none");
+        // What it is given tells whether the sound plays on.
+        if (GstPad* pad = gst_element_get_static_pad(element, "sink")) {
+            gst_pad_add_probe(
+                pad,
+                GstPadProbeType(GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_BUFFER_LIST |
+                                GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM |
+                                GST_PAD_PROBE_TYPE_EVENT_FLUSH),
+                onSound, GSIZE_TO_POINTER(gsize(id)), nullptr);
+            gst_object_unref(pad);
+        }
+    }
     const gpointer data = GSIZE_TO_POINTER(gsize(id));
     g_signal_connect(element, "pad-added", G_CALLBACK(watchPad), data);
     gst_element_foreach_src_pad(
@@ -401,4 +437,14 @@ void MediaSource::Open()
         m_file->open = true;
     }
     m_file->changed.notify_all();
+}
+
+quint64 MediaSource::SoundFed() const
+{
+    return m_file ? m_file->soundFed.load() : 0;
+}
+
+bool MediaSource::SoundEnded() const
+{
+    return m_file && m_file->soundEnded;
 }

@@ -38,6 +38,10 @@ public:
     // wait to), and those that have pushed its data on through the pipeline
     // it is in (queues, decoders, sinks).
     QList<qint64> Threads() const;
+    // How many buffers have reached a sound output of that pipeline, and
+    // whether one has been told its stream's end since it was last flushed.
+    quint64 SoundFed() const;
+    bool SoundEnded() const;
 
 private:
     std::shared_ptr<MediumFile> m_file;  // shared with the elements reading it
