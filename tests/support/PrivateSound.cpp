@@ -74,20 +74,26 @@ bool PrivateSound::Start(QString* errors)
     m_recorder.setChildProcessModifier(endWithParent);
     m_recorder.setStandardOutputFile(recordingPath(m_dir));
     m_recorder.setStandardErrorFile(m_dir.filePath(QStringLiteral("parec.log")));
-    m_recorder.start(QStringLiteral("parec"),
-                     {QStringLiteral("--server=") + server, QStringLiteral("-d"),
-                      QStringLiteral("lesson.monitor"), QStringLiteral("--format=s16le"),
-                      QStringLiteral("--rate=%1").arg(kRate), QStringLiteral("--channels=1"),
-                      QStringLiteral("--latency-msec=20")});
-    if (!m_recorder.waitForStarted(kStartMs)) {
-        *errors = QStringLiteral("parec does not start (package pulseaudio-utils): ") +
-                  m_recorder.errorString();
-        Stop();
-        return false;
+    // The socket is there before the server listens on it: a recorder that
+    // found it refused is started again.
+    while (!deadline.hasExpired() && m_server.state() == QProcess::Running && Mark() == 0) {
+        if (m_recorder.state() == QProcess::NotRunning) {
+            m_recorder.start(QStringLiteral("parec"),
+                             {QStringLiteral("--server=") + server, QStringLiteral("-d"),
+                              QStringLiteral("lesson.monitor"), QStringLiteral("--format=s16le"),
+                              QStringLiteral("--rate=%1").arg(kRate),
+                              QStringLiteral("--channels=1"), QStringLiteral("--latency-msec=20")});
+            if (!m_recorder.waitForStarted(kStartMs)) {
+                *errors = QStringLiteral("parec does not start (package pulseaudio-utils): ") +
+                          m_recorder.errorString();
+                Stop();
+                return false;
+            }
+        }
+        // Running once the monitor has given its first samples (silence);
+        // one refused tries again a moment later.
+        if (m_recorder.waitForFinished(20)) QThread::msleep(50);
     }
-    // Running once the monitor has given its first samples (silence).
-    while (!deadline.hasExpired() && m_recorder.state() == QProcess::Running && Mark() == 0)
-        QThread::msleep(20);
     if (Mark() == 0) {
         QFile log(m_dir.filePath(QStringLiteral("pulseaudio.log")));
         QFile recorder(m_dir.filePath(QStringLiteral("parec.log")));
