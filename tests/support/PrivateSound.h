@@ -29,6 +29,8 @@ public:
     qint64 Mark() const;
     // The samples recorded from that mark on.
     QList<qint16> Since(qint64 mark) const;
+    // The server's process: a row stops and continues it.
+    qint64 ServerId() const { return m_server.processId(); }
 
 private:
     void Stop();

@@ -1,3 +1,4 @@
+#include <signal.h>
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QSemaphore>
@@ -2037,6 +2038,8 @@ void TestVideoPlayer::soundAfterABreak_data()
     QTest::newRow("paused before it has loaded, then played") << "pause before load";
     QTest::newRow("dragged near its end, then back") << "drag";
     QTest::newRow("the program held, then continued") << "held";
+    // Its sound output fed nothing while the lesson runs on.
+    QTest::newRow("the sound server held, then continued") << "server held";
     // A lesson of sound alone (no picture hands its thread anything): its
     // thread held from the pause's order until the sound has run to its end.
     QTest::newRow("ran to its end while the pause was carried out") << "ran out";
@@ -2104,6 +2107,16 @@ void TestVideoPlayer::soundAfterABreak()
                 {QStringLiteral("-c"), QStringLiteral("kill -STOP %1; sleep 8; kill -CONT %1")
                                            .arg(QCoreApplication::applicationPid())});
             QVERIFY(stopper.waitForFinished(kWait));
+        } else if (road == "server held") {
+            // Held until the lesson has been given up on where its sound
+            // stopped, which it must be however long the server stays so.
+            from = int(position() / kSecond);
+            const auto server = pid_t(g_sound->ServerId());
+            const auto resume = qScopeGuard([server] { ::kill(server, SIGCONT); });
+            QCOMPARE(::kill(server, SIGSTOP), 0);
+            QVERIFY2(
+                QTest::qWaitFor([] { return traced(kRebuilt + ": it stopped playing"); }, kWait),
+                qPrintable(traceTail()));
         } else {
             // The media's thread held before the pause is carried out, until
             // the recording has heard the sound's last second and its end.
@@ -2162,9 +2175,10 @@ void TestVideoPlayer::soundAfterABreak()
     const QStringList row = rows[0].split(u'|');
     QCOMPARE(row.mid(6, 3), (QStringList{"v.1-2.avi", "0", QString::number(length)}));
     QCOMPARE(row[12], "1");
-    // Only media that ran to their end while paused, and those of a program
-    // held, go on on a new player.
-    const bool anew = ranOut || road == "held";
+    // Only media that ran to their end while paused, those of a program
+    // held and those whose sound output was fed nothing go on on a new
+    // player.
+    const bool anew = ranOut || road == "held" || road == "server held";
     QCOMPARE(tracedTimes(kRebuilt), rebuilt + (anew ? 1 : 0));
     if (road == "held") QVERIFY(traced(kRebuilt + ": the program was held"));
 }
