@@ -133,20 +133,40 @@ QList<int> ToneLesson::Heard(const QList<qint16>& samples, int rate, int seconds
     return heard;
 }
 
-QList<int> ToneLesson::AfterABreak(const QList<int>& heard)
+namespace {
+
+// Where the longest silence ends in what was heard (its size if none).
+qsizetype breakEnd(const QList<int>& heard, qsizetype* length)
 {
     // The break is the longest silence: a busy machine may leave short gaps
     // in the sound (the output ran dry a moment), never as long as a break.
     qsizetype longest = 0, end = -1;
     for (qsizetype at = 0, run = 0; at < heard.size(); ++at) {
-        run = heard[at] == kSilence ? run + 1 : 0;
+        run = heard[at] == ToneLesson::kSilence ? run + 1 : 0;
         if (run > longest) {
             longest = run;
             end = at + 1;
         }
     }
+    *length = longest;
+    return end < 0 ? heard.size() : end;
+}
+
+}  // namespace
+
+QList<int> ToneLesson::AfterABreak(const QList<int>& heard)
+{
+    qsizetype length = 0;
     QList<int> after;
-    for (qsizetype at = end < 0 ? heard.size() : end; at < heard.size(); ++at)
+    for (qsizetype at = breakEnd(heard, &length); at < heard.size(); ++at)
         if (heard[at] >= 0) after << heard[at];
     return after;
+}
+
+int ToneLesson::BeforeABreak(const QList<int>& heard)
+{
+    qsizetype length = 0;
+    for (qsizetype at = breakEnd(heard, &length) - length - 1; at >= 0; --at)
+        if (heard[at] >= 0) return heard[at];
+    return -1;
 }

@@ -32,6 +32,8 @@ public:
     // longest silence): what was heard before it is left out, and so is what
     // is unclear.
     static QList<int> AfterABreak(const QList<int>& heard);
+    // The last second heard before that break, -1 if none was.
+    static int BeforeABreak(const QList<int>& heard);
 
 private:
     static QByteArray Muxed(int seconds, const QString& muxer);

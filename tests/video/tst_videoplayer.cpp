@@ -8,6 +8,7 @@
 #include <QVideoSink>
 #include <QtEndian>
 #include <QtTest>
+#include <algorithm>
 #include <atomic>
 #include <functional>
 
@@ -2100,6 +2101,9 @@ void TestVideoPlayer::soundAfterABreak()
             QCOMPARE(player()->m_nGraphState, 2);
             from = int(player()->m_llDuration * slider->GetPos() / 100 / kSecond);
         } else if (road == "held") {
+            // The hold comes when the stopper gets to it, which a busy
+            // machine may put off by seconds: where it went on from is the
+            // last second heard before it.
             from = int(position() / kSecond);
             QProcess stopper;
             stopper.start(
@@ -2157,6 +2161,7 @@ void TestVideoPlayer::soundAfterABreak()
              qPrintable(shownMessages().join(u'\n') + u'\n' + traceTail()));
     const QList<int> heard = heardSince(mark, length);
     const QList<int> after = ToneLesson::AfterABreak(heard);
+    if (road == "held") from = std::max(from, ToneLesson::BeforeABreak(heard));
     QStringList shown;
     for (const int s : heard) shown << QString::number(s);
     const QByteArray why =
