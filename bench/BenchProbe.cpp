@@ -86,7 +86,7 @@ bool SpinUntil(const std::function<bool()>& done, int timeoutMs)
     return true;
 }
 
-void Spin(int ms)
+void RunFor(int ms)
 {
     // A loop that sleeps until the timer, so the process idles as it would.
     QEventLoop loop;
@@ -250,7 +250,7 @@ void ReportStart(const QString& prefix, int settleMs, int idleMs)
     if (t0 > 0) Emit(prefix + u".wall_ms"_s, double(WallNs() - t0) / 1e6);
     Emit(prefix + u".cpu_s"_s, ReadTree().cpuS);
     if (settleMs > 0) {
-        Spin(settleMs);
+        RunFor(settleMs);
         const Tree settled = ReadTree();
         Emit(prefix + u".processes"_s, settled.processes);
         Emit(prefix + u".pss_mb"_s, settled.pssMb);
@@ -259,13 +259,13 @@ void ReportStart(const QString& prefix, int settleMs, int idleMs)
             // so that steady work is measured rather than waited out.
             Tree from = ReadTree(false);
             for (int i = 0; i < 10; ++i) {
-                Spin(1000);
+                RunFor(1000);
                 const Tree now = ReadTree(false);
                 const bool quiet = now.cpuS - from.cpuS < 0.02;
                 from = now;
                 if (quiet) break;
             }
-            Spin(idleMs);
+            RunFor(idleMs);
             const Tree idle = ReadTree(false);
             Emit(prefix + u".idle_cpu_s"_s, idle.cpuS - from.cpuS);
             Emit(prefix + u".idle_main_cpu_s"_s, idle.mainCpuS - from.mainCpuS);

@@ -44,7 +44,7 @@ private:
 // Runs the event loop until done() holds; false on timeout.
 bool SpinUntil(const std::function<bool()>& done, int timeoutMs = 10000);
 // Runs the event loop for ms milliseconds.
-void Spin(int ms);
+void RunFor(int ms);
 
 struct Tree {
     int processes = 0;

@@ -43,7 +43,7 @@ int Load(const QString& pack, const QString& name, int reps)
     const QList<FileInfo> pictures = Pictures(pack);
     if (pictures.isEmpty()) return 1;
     for (int rep = 0; rep <= reps; ++rep) {
-        Spin(20);
+        RunFor(20);
         const double t0 = NowMs();
         QFile file(pack);
         if (!file.open(QIODevice::ReadOnly)) return 1;
@@ -78,7 +78,7 @@ int Click(const QString& pack, const QString& name, int reps)
     if (probe.WaitPainted([&] { return &label; }) < 0) return 1;
     for (int rep = 0; rep <= reps; ++rep) {
         for (int i = 1; i < pixmaps.size(); ++i) {
-            Spin(10);
+            RunFor(10);
             probe.Reset();
             const double t0 = NowMs();
             label.setPixmap(pixmaps[(rep + i) % pixmaps.size()]);
@@ -119,9 +119,9 @@ int Playbin(const QString& file, int seconds)
                "ximagesink"_s});
     if (!gst.waitForStarted()) return 1;
     // Past its start, as the program's is measured once its lesson moves.
-    Spin(1500);
+    RunFor(1500);
     const double from = CpuS(QString::number(gst.processId()));
-    Spin(seconds * 1000);
+    RunFor(seconds * 1000);
     const double to = CpuS(QString::number(gst.processId()));
     const bool ran = gst.state() == QProcess::Running && from >= 0 && to >= 0;
     gst.kill();

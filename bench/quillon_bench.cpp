@@ -165,7 +165,7 @@ int Engine(int reps)
     for (int rep = 0; rep < reps; ++rep) {
         for (const Question& q : kQuestions) {
             EndRun();
-            Spin(20);
+            RunFor(20);
             probe.Reset();
             const double t0 = NowMs();
             CFrameMgr* script = CreateTM(&host, 0, 2, 1, q.number);
@@ -182,7 +182,7 @@ int Engine(int reps)
             const QPoint at = q.number == kPlain ? kPlainClose : TestClickScript::kMethod1.center();
             const int frames = script->m_nFrameCount;
             for (int step = 1; step < frames; ++step) {
-                Spin(10);
+                RunFor(10);
                 QWidget* from = Globals::m_pCurrentFrame;
                 probe.Reset();
                 const double c0 = NowMs();
@@ -244,7 +244,7 @@ int Player(int reps)
     CExerPlayDlg* player = StartedPlayer(main, list);
     for (int rep = 0; rep < reps; ++rep) {
         for (int i = 0; i < kQuestions.size(); ++i) {
-            Spin(20);
+            RunFor(20);
             double frame = 0, page = 0;
             if (!PlayerLoad(player, probe, i + 1, frame, page)) return 1;
             if (rep == 0) continue;
@@ -314,7 +314,7 @@ int Pages(const QString& name, int megabytes)
         longest = std::max(longest, now - last);
         last = now;
     });
-    Spin(500);
+    RunFor(500);
     tick.start(1);
     const double start = NowMs();
     last = start;
@@ -322,7 +322,7 @@ int Pages(const QString& name, int megabytes)
     const bool loaded = SpinUntil(
         [&] { return !view.isLoading() && view.webView()->title() == u"ended"_s; }, 300000);
     const double loadMs = NowMs() - start;
-    Spin(500);
+    RunFor(500);
     tick.stop();
     if (!loaded) return 1;
     Emit(name + u".load_ms"_s, loadMs);
@@ -387,7 +387,7 @@ int Lesson(const QString& file, int seconds)
     const Tree from = ReadTree(false);
     const double interface = ThreadCpuS();
     const auto threads = ThreadsCpuS();
-    Spin(seconds * 1000);
+    RunFor(seconds * 1000);
     const Tree to = ReadTree(false);
     Emit(u"lesson.cpu_s"_s, to.cpuS - from.cpuS);
     Emit(u"lesson.main_cpu_s"_s, to.mainCpuS - from.mainCpuS);
@@ -396,16 +396,16 @@ int Lesson(const QString& file, int seconds)
     // The gaps over as long again, apart: their timer costs CPU of its own.
     {
         GapProbe gaps;
-        Spin(seconds * 1000);
+        RunFor(seconds * 1000);
         Emit(u"lesson.gap_ms"_s, gaps.LongestMs());
     }
     // The same page with the lesson paused: what the program costs with no
     // picture moving.
     player->Pause();
-    Spin(1000);
+    RunFor(1000);
     const Tree held = ReadTree(false);
     const auto heldThreads = ThreadsCpuS();
-    Spin(seconds * 1000);
+    RunFor(seconds * 1000);
     Emit(u"lesson.paused_cpu_s"_s, ReadTree(false).cpuS - held.cpuS);
     LogThreads(u"paused"_s, heldThreads);
     // The same medium played all along, and nothing went wrong.
