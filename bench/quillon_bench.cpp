@@ -29,6 +29,7 @@
 
 #include "AppMainWindow.h"
 #include "BenchProbe.h"
+#include "HtmlViewTester.h"
 #include "QuestionHost.h"
 #include "TestClickScript.h"
 #include "TestQuestion.h"
@@ -203,7 +204,8 @@ int Engine(int reps)
 // Whether the player's page shows the requirement of the question n.
 bool PageShows(CExerPlayDlg* player, const QString& prefix)
 {
-    const QVariant text = player->View()->evaluate(
+    const QVariant text = HtmlViewTester::evaluate(
+        player->View(),
         u"(function(){var e=document.getElementById('tmdesc');return e?e.innerText:'';})()"_s, 300);
     return text.toString().startsWith(prefix);
 }

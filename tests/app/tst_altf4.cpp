@@ -8,6 +8,7 @@
 #include "PrivateDesktop.h"
 #include "ProgramRunner.h"
 #include "RunningQuestion.h"
+#include "TestGuard.h"
 #include "TestMain.h"
 #include "TestPaper.h"
 #include "WindowManagerStandIn.h"
@@ -126,25 +127,24 @@ int playRow()
         if (where == u"exercise"_s) {
             CExerDlg* list = main.m_pExerDlg;
             if (!rowStep(HtmlViewTester::clickPage(&main, u"ButtonExer"_s) &&
-                             Spin::until([&] { return list->isVisible(); }, 60000) &&
+                             TestGuard::Until([&] { return list->isVisible(); }) &&
                              HtmlViewTester::clickPage(list, u"btnStart"_s) &&
-                             Spin::until([] { return currentNumber() == 1004; }, 60000),
+                             TestGuard::Until([] { return currentNumber() == 1004; }),
                          "exercise"))
                 return;
         } else if (where.startsWith(u"test"_s)) {
             main.m_pExamDlg->m_bQuickTest = 1;
             CExamDlg::m_bTestBusy = 1;
             CExamDlg::StartTestSequence(main.m_pKM->m_arrTest.first());
-            if (!rowStep(Spin::until([] { return TestPaper::Toolbar() && currentNumber() == 1004; },
-                                     60000),
+            if (!rowStep(TestGuard::Until(
+                             [] { return TestPaper::Toolbar() && currentNumber() == 1004; }),
                          "test"))
                 return;
             if (where == u"test toolbar"_s) target = TestPaper::Toolbar();
         }
         target->activateWindow();
-        if (!rowStep(Spin::until(
-                         [&] { return QGuiApplication::focusWindow() == target->windowHandle(); },
-                         30000),
+        if (!rowStep(TestGuard::Until(
+                         [&] { return QGuiApplication::focusWindow() == target->windowHandle(); }),
                      "focus"))
             return;
         if (CFrameMgr* run = Globals::m_pCurrentFrameMgr) {
@@ -173,7 +173,7 @@ int playRow()
         const QPoint quit = main.m_rcQuit.center();
         ChildProgram::Say("READY " + QByteArray::number(quit.x()) + ' ' +
                           QByteArray::number(quit.y()));
-        Spin::until([&] { return said; }, 300000);
+        TestGuard::Until([&] { return said; });
         qApp->removeEventFilter(&mark);
         main.removeEventFilter(&hidden);
     });

@@ -13,6 +13,7 @@
 #include "FaultFs.h"
 #include "HtmlViewTester.h"
 #include "ProgramRunner.h"
+#include "TestGuard.h"
 #include "TestMain.h"
 #include "app/CExamDlg.h"
 #include "app/CExerDlg.h"
@@ -49,9 +50,10 @@ int modeOf(const QString& path)
 
 QString homeButtons(CQuillonDlg& main)
 {
-    return main.View()
-        ->evaluate(QStringLiteral("Array.from(document.querySelectorAll('input[type=image]'))"
-                                  ".map(function(e){return e.id;}).join(',')"))
+    return HtmlViewTester::evaluate(
+               main.View(),
+               QStringLiteral("Array.from(document.querySelectorAll('input[type=image]'))"
+                              ".map(function(e){return e.id;}).join(',')"))
         .toString();
 }
 
@@ -128,20 +130,23 @@ void TestApp::startUpAndExit()
 
         QCOMPARE(homeButtons(main),
                  "ButtonVideo,ButtonExer,ButtonTest,ButtonErrors,ButtonKSDG,ButtonHelp");
-        QVERIFY(main.View()->evaluate("document.body.innerText").toString().contains("培训版"));
+        QVERIFY(HtmlViewTester::evaluate(main.View(), "document.body.innerText")
+                    .toString()
+                    .contains("培训版"));
 
         // A real click on the exercise button shows the exercise page and the
         // chapter menu beside it.
         QVERIFY(HtmlViewTester::click(*main.View(), "ButtonExer"));
-        QVERIFY(Spin::until([&] { return main.m_pExerDlg->isVisible(); }));
+        QVERIFY(TestGuard::Until([&] { return main.m_pExerDlg->isVisible(); }));
         QVERIFY(main.m_pLeftHtmlDlg->isVisible());
         QVERIFY(!main.m_pRightHtmlDlg->isVisible());
-        QVERIFY(main.m_pLeftHtmlDlg->View()->waitForLoaded());
-        QCOMPARE(main.m_pLeftHtmlDlg->View()
-                     ->evaluate("Array.from(document.querySelectorAll('a.btnExer'))"
-                                ".map(function(a){return a.id+'='+a.textContent;}).join(';')")
-                     .toString(),
-                 QStringLiteral("0=全部章节;1=1.基本操作;2=2.文本&\"编辑\""));
+        QVERIFY(HtmlViewTester::waitForLoaded(main.m_pLeftHtmlDlg->View()));
+        QCOMPARE(
+            HtmlViewTester::evaluate(main.m_pLeftHtmlDlg->View(),
+                                     "Array.from(document.querySelectorAll('a.btnExer'))"
+                                     ".map(function(a){return a.id+'='+a.textContent;}).join(';')")
+                .toString(),
+            QStringLiteral("0=全部章节;1=1.基本操作;2=2.文本&\"编辑\""));
 
         // What the exit routine must keep, and the flags it writes back.
         CVideo* video = main.m_pKM->m_arrVideo.first();
@@ -294,7 +299,7 @@ void TestApp::secondStartRaisesTheFirst()
         second.start(QCoreApplication::applicationFilePath(), {});
         QVERIFY(second.waitForStarted());
         // This process must answer while the second one asks.
-        QVERIFY(Spin::until([&] { return second.state() == QProcess::NotRunning; }, 120000));
+        QVERIFY(TestGuard::Until([&] { return second.state() == QProcess::NotRunning; }));
         output = second.readAll();
         childExit = second.exitCode();
         QVERIFY(!main.isMinimized());
@@ -377,7 +382,7 @@ void TestApp::splashHidesOnFirstPressOrTick()
     counter.n = &presses;
     target.installEventFilter(&counter);
     target.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&target));
+    QVERIFY(TestGuard::WindowExposed(&target));
 
     CSplashWnd::EnableSplashScreen(true);
     CSplashWnd::ShowSplash(nullptr);
@@ -406,7 +411,7 @@ void TestApp::splashHidesOnFirstPressOrTick()
          QAbstractEventDispatcher::instance()->registeredTimers(CSplashWnd::Current()))
         periods << timer.interval;
     QVERIFY(periods.contains(750));
-    QVERIFY(Spin::until([] { return !CSplashWnd::Current(); }));
+    QVERIFY(TestGuard::Until([] { return !CSplashWnd::Current(); }));
     QVERIFY(clock.elapsed() >= 700);
 
     // Disabled: none shows.

@@ -4,6 +4,7 @@
 #include "AppFixture.h"
 #include "AppMainWindow.h"
 #include "TestClickScript.h"
+#include "TestGuard.h"
 #include "TestMain.h"
 #include "TestPaper.h"
 #include "TestQuestion.h"
@@ -93,7 +94,7 @@ void TestAttemptRow::init()
 void TestAttemptRow::cleanup()
 {
     TestPaper::EndTest();
-    QVERIFY(Spin::until([] { return !Globals::m_pCurrentFrameMgr; }));
+    QVERIFY(TestGuard::Until([] { return !Globals::m_pCurrentFrameMgr; }));
     for (CTest5Dlg* page : m_main->Client()->findChildren<CTest5Dlg*>()) delete page;
     Globals::ExecuteSQL(u"delete from tb_op_tm"_s);
     MsgBox::clear();
@@ -140,7 +141,7 @@ void TestAttemptRow::firstQuestionLeft()
     CExamDlg::m_bTestBusy = 1;
     CExamDlg::StartTestSequence(test);
     QVERIFY(TestPaper::Toolbar());
-    QVERIFY(Spin::until([&] { return TestPaper::CurrentNumber() == number; }));
+    QVERIFY(TestGuard::Until([&] { return TestPaper::CurrentNumber() == number; }));
     QCOMPARE(TestPaper::Messages(), QString());
     QCOMPARE(toolbarText(), text);
     const QString start = Clock::localText(test->m_tStart);
@@ -148,7 +149,7 @@ void TestAttemptRow::firstQuestionLeft()
     // Done to its last frame by real presses, then left by the next button.
     TestPaper::StepTo(2);
     QVERIFY(TestPaper::ClickToolbar(CTest4Dlg::IDC_NEXT));
-    QVERIFY(Spin::until([] { return TestPaper::CurrentNumber() == 1001; }));
+    QVERIFY(TestGuard::Until([] { return TestPaper::CurrentNumber() == 1001; }));
 
     QStringList rows;
     Globals::ReadSQL(u"select * from tb_op_tm order by rowid"_s, {}, [&](const CDbRow& row) {
@@ -171,7 +172,7 @@ void TestAttemptRow::firstQuestionLeft()
     QCOMPARE(rows, QStringList{expected});
 
     QVERIFY(TestPaper::ClickToolbar(CTest4Dlg::IDC_PREV));
-    QVERIFY(Spin::until([&] { return TestPaper::CurrentNumber() == runningAfter; }));
+    QVERIFY(TestGuard::Until([&] { return TestPaper::CurrentNumber() == runningAfter; }));
     QCOMPARE(TestPaper::Messages(), backAgain);
     QCOMPARE(TestPaper::Toolbar()->m_nCurrent, 1);
 }

@@ -4,7 +4,9 @@
 #include "AppFixture.h"
 #include "ChildActivity.h"
 #include "ChildProgram.h"
+#include "HtmlViewTester.h"
 #include "ProgramRunner.h"
+#include "TestGuard.h"
 #include "TestMain.h"
 #include "TestPaper.h"
 #include "app/CExamDlg.h"
@@ -64,20 +66,20 @@ int runChild()
     });
     const auto hold = [&] {
         ChildProgram::Say("ENDING");
-        Spin::until([&] { return go; }, 120000);
+        TestGuard::Until([&] { return go; });
     };
     if (scenario == u"starting") {
         MsgBox::setPresenter([](const MsgBox::Message& m) {
             MsgBox::recorded() << m;
             ChildProgram::Say("LOADING");
-            Spin::until(endBegun, 60000);
+            TestGuard::Until(endBegun);
             return int(MsgBox::IdOk);
         });
     }
     const int rc = ProgramRunner::Run(ChildProgram::Folder(), [&](CQuillonDlg& main) {
         if (!ChildActivity::Run(scenario, main)) return;
         main.m_pExamDlg->m_bQuickTest = 1;
-        if (has("alt")) QTest::keyPress(main.View()->inputWidget(), Qt::Key_Alt);
+        if (has("alt")) QTest::keyPress(HtmlViewTester::inputWidget(main.View()), Qt::Key_Alt);
         if (has("popup menu")) {
             sayReadyWhenOpen(&lines);
             PopupMenu menu;
@@ -103,7 +105,7 @@ int runChild()
             });
         }
         // The end closes the window; the program's own loop then ends.
-        Spin::until([&] { return !main.isVisible(); }, 600000);
+        TestGuard::Until([&] { return !main.isVisible(); });
         if (has("hold")) hold();
     });
     if (has("hold after run")) hold();

@@ -6,6 +6,7 @@
 #include "ProgramRunner.h"
 #include "RunningQuestion.h"
 #include "TestClickScript.h"
+#include "TestGuard.h"
 #include "TestMain.h"
 #include "TestQuestion.h"
 #include "app/CExerDlg.h"
@@ -37,8 +38,8 @@ void writePacks(const AppFixture& f)
 
 QString pageValue(CExerPlayDlg* player, const QString& script)
 {
-    player->View()->waitForLoaded();
-    return player->View()->evaluate(script).toString();
+    HtmlViewTester::waitForLoaded(player->View());
+    return HtmlViewTester::evaluate(player->View(), script).toString();
 }
 
 // A real press on the frame shown.
@@ -100,13 +101,15 @@ void TestExerFlow::practiseTwoQuestions()
         // first.
         QVERIFY(HtmlViewTester::click(*main.View(), "ButtonExer"));
         CExerDlg* exer = main.m_pExerDlg;
-        QVERIFY(Spin::until([&] { return exer->isVisible(); }));
-        QVERIFY(exer->View()->waitForLoaded());
-        QCOMPARE(exer->View()->evaluate("document.getElementById('tmtable').rows.length").toInt(),
-                 3);
+        QVERIFY(TestGuard::Until([&] { return exer->isVisible(); }));
+        QVERIFY(HtmlViewTester::waitForLoaded(exer->View()));
+        QCOMPARE(
+            HtmlViewTester::evaluate(exer->View(), "document.getElementById('tmtable').rows.length")
+                .toInt(),
+            3);
         QVERIFY(HtmlViewTester::click(*exer->View(), "btnStart"));
         CExerPlayDlg* player = main.m_pExerPlayDlg;
-        QVERIFY(Spin::until([&] { return player->isVisible() && currentFrame() == 1; }));
+        QVERIFY(TestGuard::Until([&] { return player->isVisible() && currentFrame() == 1; }));
         QVERIFY(!exer->isVisible() && !main.m_pLeftHtmlDlg->isVisible());
         QCOMPARE(player->m_nReturnMode, 0);
         QCOMPARE(Globals::m_bExerRunning, 1);
@@ -141,9 +144,9 @@ void TestExerFlow::practiseTwoQuestions()
 
         // Automatic advance on, then the question again from its start.
         QVERIFY(HtmlViewTester::click(*player->View(), "autonext"));
-        QVERIFY(Spin::until([&] { return player->m_bAutoNext == 1; }));
+        QVERIFY(TestGuard::Until([&] { return player->m_bAutoNext == 1; }));
         QVERIFY(HtmlViewTester::click(*player->View(), "ButtonRedo"));
-        QVERIFY(Spin::until([] { return currentFrame() == 1; }));
+        QVERIFY(TestGuard::Until([] { return currentFrame() == 1; }));
         QCOMPARE(currentNumber(), 1001);
         QCOMPARE(pageValue(player, "document.getElementById('autonext').checked"), "true");
         rowsAfterRedo = f.rows("select f_id,f_status from tb_st_tm order by f_id");
@@ -151,7 +154,7 @@ void TestExerFlow::practiseTwoQuestions()
         // Method 2 this time; the finish moves to the next question at once.
         clickFrame(TestClickScript::kMethod2.center());
         clickFrame(TestClickScript::kMethod1.center());
-        QVERIFY(Spin::until([] { return currentNumber() == 1002; }));
+        QVERIFY(TestGuard::Until([] { return currentNumber() == 1002; }));
         QCOMPARE(player->m_nCurrent, 2);
         QCOMPARE(currentFrame(), 1);
         QCOMPARE(first->m_nStatus, secondRunState);
@@ -160,7 +163,7 @@ void TestExerFlow::practiseTwoQuestions()
 
         // The stop goes back to the exercise list.
         QVERIFY(HtmlViewTester::click(*player->View(), "ButtonStop"));
-        QVERIFY(Spin::until([&] { return exer->isVisible(); }));
+        QVERIFY(TestGuard::Until([&] { return exer->isVisible(); }));
         QVERIFY(!player->isVisible());
         QVERIFY(main.m_pLeftHtmlDlg->isVisible());
         QVERIFY(!Globals::m_pCurrentFrameMgr && !Globals::m_pCurrentFrame);

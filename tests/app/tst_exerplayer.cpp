@@ -13,6 +13,7 @@
 #include "RunningQuestion.h"
 #include "SleepProbe.h"
 #include "TestClickScript.h"
+#include "TestGuard.h"
 #include "TestMain.h"
 #include "TestQuestion.h"
 #include "app/CErrorDlg.h"
@@ -92,13 +93,13 @@ QString messages()
 // shown in brackets.
 QString listedRows(HtmlDialog* page, const QString& table)
 {
-    page->View()->waitForLoaded();
-    return page->View()
-        ->evaluate(
-            u"Array.from(document.getElementById('%1').rows).slice(1).map(function(r){"
-            "var c=r.cells[0],i=c.querySelector('img');"
-            "return r.id+(c.matches('[class=\"spec\"]')?'':'['+c.className+']')"
-            "+(i?'='+i.getAttribute('src'):'');}).join(' ')"_s.arg(table))
+    HtmlViewTester::waitForLoaded(page->View());
+    return HtmlViewTester::evaluate(
+               page->View(),
+               u"Array.from(document.getElementById('%1').rows).slice(1).map(function(r){"
+               "var c=r.cells[0],i=c.querySelector('img');"
+               "return r.id+(c.matches('[class=\"spec\"]')?'':'['+c.className+']')"
+               "+(i?'='+i.getAttribute('src'):'');}).join(' ')"_s.arg(table))
         .toString();
 }
 
@@ -227,7 +228,7 @@ void TestExerPlayer::play(const QList<int>& ids, int n)
     for (int id : ids) player()->AddToPlayList(record(id));
     m_main->ShowPage(player());
     player()->LoadQuestion(n);
-    QVERIFY(player()->View()->waitForLoaded());
+    QVERIFY(HtmlViewTester::waitForLoaded(player()->View()));
 }
 
 void TestExerPlayer::exerciseList_data()
@@ -302,12 +303,13 @@ void TestExerPlayer::exerciseList()
     QCOMPARE(shown.join(u' '), ids);
     // The page shows those rows, with the filter and keyword it was made with.
     QCOMPARE(listedRows(exer, u"tmtable"_s), rows);
-    QCOMPARE(exer->View()
-                 ->evaluate(u"Array.from(document.getElementsByName('filter'))"
-                            ".findIndex(function(r){return r.checked;})"_s)
+    QCOMPARE(HtmlViewTester::evaluate(exer->View(),
+                                      u"Array.from(document.getElementsByName('filter'))"
+                                      ".findIndex(function(r){return r.checked;})"_s)
                  .toInt(),
              filter);
-    QCOMPARE(exer->View()->evaluate(u"document.getElementById('match').value"_s).toString(),
+    QCOMPARE(HtmlViewTester::evaluate(exer->View(), u"document.getElementById('match').value"_s)
+                 .toString(),
              keyword);
     QVERIFY(MsgBox::recorded().isEmpty());
 }
@@ -317,38 +319,40 @@ void TestExerPlayer::listByClicks()
     setStates(u"1001:1 1002:1"_s);
     CExerDlg* exer = m_main->m_pExerDlg;
     m_main->OnButtonExer();
-    QVERIFY(exer->View()->waitForLoaded());
+    QVERIFY(HtmlViewTester::waitForLoaded(exer->View()));
     HtmlView* view = exer->View();
 
     // The fourth radio button, "完成", rebuilds the list with that filter.
     const QVariantList box =
-        view->evaluate(
-                u"(function(){var r=document.getElementsByName('filter')[3]"
-                ".getBoundingClientRect();return [r.left,r.top,r.width,r.height];})()"_s)
+        HtmlViewTester::evaluate(
+            view,
+            u"(function(){var r=document.getElementsByName('filter')[3]"
+            ".getBoundingClientRect();return [r.left,r.top,r.width,r.height];})()"_s)
             .toList();
     QCOMPARE(box.size(), 4);
     const QRect radio(box[0].toInt(), box[1].toInt(), box[2].toInt(), box[3].toInt());
     QVERIFY(radio.isValid());
-    QTest::mouseClick(view->inputWidget(), Qt::LeftButton, {}, radio.center());
-    QVERIFY(Spin::until([&] { return exer->m_nFilter == 3 && !view->isLoading(); }));
+    QTest::mouseClick(HtmlViewTester::inputWidget(view), Qt::LeftButton, {}, radio.center());
+    QVERIFY(TestGuard::Until([&] { return exer->m_nFilter == 3 && !view->isLoading(); }));
     QCOMPARE(listedRows(exer, u"tmtable"_s), "1001=img/img_hr.png 1002=img/img_hr.png");
 
     // A keyword and the search button.
     QVERIFY(HtmlViewTester::type(*view, u"match"_s, u"1001"_s));
     QVERIFY(HtmlViewTester::click(*view, u"ButtonSearch"_s));
-    QVERIFY(Spin::until([&] { return exer->m_arrShown.size() == 1; }));
+    QVERIFY(TestGuard::Until([&] { return exer->m_arrShown.size() == 1; }));
     QCOMPARE(listedRows(exer, u"tmtable"_s), "1001=img/img_hr.png");
-    QCOMPARE(view->evaluate(u"document.getElementById('match').value"_s).toString(), u"1001"_s);
+    QCOMPARE(HtmlViewTester::evaluate(view, u"document.getElementById('match').value"_s).toString(),
+             u"1001"_s);
 
     // The keyword gone again: a click on the second row chooses it as start.
     QVERIFY(HtmlViewTester::type(*view, u"match"_s, QString()));
     QVERIFY(HtmlViewTester::click(*view, u"ButtonSearch"_s));
-    QVERIFY(Spin::until([&] { return exer->m_arrShown.size() == 2; }));
-    QVERIFY(view->waitForLoaded());
+    QVERIFY(TestGuard::Until([&] { return exer->m_arrShown.size() == 2; }));
+    QVERIFY(HtmlViewTester::waitForLoaded(view));
     QVERIFY(HtmlViewTester::click(*view, u"1002"_s));
-    QVERIFY(Spin::until([&] { return view->value(u"seq"_s) == u"2"_s; }));
+    QVERIFY(TestGuard::Until([&] { return view->value(u"seq"_s) == u"2"_s; }));
     QVERIFY(HtmlViewTester::click(*view, u"btnStart"_s));
-    QVERIFY(Spin::until([&] { return player()->isVisible(); }));
+    QVERIFY(TestGuard::Until([&] { return player()->isVisible(); }));
     QCOMPARE(player()->m_nCurrent, 2);
     QCOMPARE(currentNumber(), 1002);
 }
@@ -396,16 +400,16 @@ void TestExerPlayer::start()
     exer->m_strMatch.clear();
     exer->UpdateData(false);
     exer->BuildExerPage(0);
-    QVERIFY(exer->View()->waitForLoaded());
+    QVERIFY(HtmlViewTester::waitForLoaded(exer->View()));
     exer->View()->setValue(u"seq"_s, seq);
     Globals::m_bExerRunning = busy;
 
     QVERIFY(HtmlViewTester::click(*exer->View(), u"btnStart"_s));
     if (busy)
-        QVERIFY(Spin::until([&] { return exer->m_strSeq == seq; }));
+        QVERIFY(TestGuard::Until([&] { return exer->m_strSeq == seq; }));
     else
-        QVERIFY(
-            Spin::until([&] { return player()->isVisible() || !MsgBox::recorded().isEmpty(); }));
+        QVERIFY(TestGuard::Until(
+            [&] { return player()->isVisible() || !MsgBox::recorded().isEmpty(); }));
     QCOMPARE(messages(), message);
     if (position == 0) {
         QVERIFY(!player()->isVisible());
@@ -424,7 +428,7 @@ void TestExerPlayer::start()
     // the window.
     QCOMPARE(m_main->geometry() != normal, small);
     QVERIFY(clickPlayer(u"ButtonStop"_s));
-    QVERIFY(Spin::until([&] { return exer->isVisible(); }));
+    QVERIFY(TestGuard::Until([&] { return exer->isVisible(); }));
     QCOMPARE(m_main->geometry(), normal);
     QCOMPARE(Globals::m_bExerRunning, 0);
 }
@@ -485,7 +489,7 @@ void TestExerPlayer::navigation()
     QVERIFY(HtmlViewTester::click(*view, button));
     // Where the player stays put, the position alone says nothing: wait for
     // the message the click must bring.
-    QVERIFY(Spin::until([&] {
+    QVERIFY(TestGuard::Until([&] {
         if (!message.isEmpty()) return !MsgBox::recorded().isEmpty();
         return player()->m_nCurrent == position && currentFrame() == endFrame;
     }));
@@ -496,10 +500,12 @@ void TestExerPlayer::navigation()
     QCOMPARE(currentFrame(), endFrame);
     QCOMPARE(attemptRows().join(u' '), attempt);
     // The page shows the question's place in the list.
-    QVERIFY(view->waitForLoaded());
-    QCOMPARE(view->evaluate(u"document.getElementById('tmno').value"_s).toString(),
+    QVERIFY(HtmlViewTester::waitForLoaded(view));
+    QCOMPARE(HtmlViewTester::evaluate(view, u"document.getElementById('tmno').value"_s).toString(),
              QString::number(position));
-    QCOMPARE(view->evaluate(u"document.getElementById('tmtotal').value"_s).toString(), "2");
+    QCOMPARE(
+        HtmlViewTester::evaluate(view, u"document.getElementById('tmtotal').value"_s).toString(),
+        "2");
 }
 
 void TestExerPlayer::finishMessage_data()
@@ -611,10 +617,10 @@ void TestExerPlayer::demonstration()
     if (autoNext) {
         // The demonstration ends with the question it was started on; the
         // next one stays as loaded while the ticks of two more steps go by.
-        QVERIFY(Spin::until([&] { return currentNumber() == list[1]; }, 15000));
+        QVERIFY(TestGuard::Until([&] { return currentNumber() == list[1]; }));
         Spin::until([] { return false; }, 2 * period + 200);
     } else {
-        QVERIFY(Spin::until([] { return !MsgBox::recorded().isEmpty(); }, 15000));
+        QVERIFY(TestGuard::Until([] { return !MsgBox::recorded().isEmpty(); }));
     }
     const qint64 ended = recorder.clock.elapsed();
     Spin::until([] { return false; }, 100);
@@ -661,7 +667,7 @@ void TestExerPlayer::stopDuringDemonstration()
     QVERIFY(!Globals::m_pCurrentFrameMgr);
     QVERIFY(player()->IsTimerRunning(IDT_SLIDE_DEMO));
     // Its next tick finds no question and stops it, without a message.
-    QVERIFY(Spin::until([&] { return !player()->IsTimerRunning(IDT_SLIDE_DEMO); }, 3000));
+    QVERIFY(TestGuard::Until([&] { return !player()->IsTimerRunning(IDT_SLIDE_DEMO); }));
     QVERIFY(MsgBox::recorded().isEmpty());
 }
 
@@ -688,7 +694,7 @@ void TestExerPlayer::demonstrationEndsWithItsQuestion()
     addFrameOnly();
     play({1001, kFrameOnly}, start);
     QVERIFY(clickPlayer(u"ButtonSlide"_s));
-    QVERIFY(Spin::until([&] { return player()->IsTimerRunning(IDT_SLIDE_DEMO); }));
+    QVERIFY(TestGuard::Until([&] { return player()->IsTimerRunning(IDT_SLIDE_DEMO); }));
     if (action.startsWith(u"finished:"_s)) {
         Window::PostMessage(player(), WM_QUESTION_FINISHED, action.mid(9).toInt(), 0);
     } else {
@@ -702,7 +708,7 @@ void TestExerPlayer::demonstrationEndsWithItsQuestion()
     // The question left took its demonstration with it: the one shown now
     // waits on frame 1 through the next step's tick.
     // The question left is recorded first, on every road.
-    QVERIFY(Spin::until([] { return !attemptRows().isEmpty(); }));
+    QVERIFY(TestGuard::Until([] { return !attemptRows().isEmpty(); }));
     Spin::until([] { return false; }, 1300);
     QVERIFY(!player()->IsTimerRunning(IDT_SLIDE_DEMO));
     QCOMPARE(currentNumber(), number);
@@ -732,13 +738,13 @@ void TestExerPlayer::frameOnlyDoneByItsDemonstration()
     QCOMPARE(record(kFrameOnly)->m_nStatus, -1);
     QVERIFY(clickPlayer(u"ButtonSlide"_s));
     if (autoNext) {
-        QVERIFY(Spin::until([] { return currentNumber() == 1001; }, 5000));
+        QVERIFY(TestGuard::Until([] { return currentNumber() == 1001; }));
     } else {
         // Back on frame 1 after the closing message, the learner goes on.
-        QVERIFY(Spin::until([] { return !MsgBox::recorded().isEmpty(); }, 5000));
+        QVERIFY(TestGuard::Until([] { return !MsgBox::recorded().isEmpty(); }));
         QCOMPARE(currentFrame(), 1);
         QVERIFY(clickPlayer(u"ButtonNext"_s));
-        QVERIFY(Spin::until([] { return currentNumber() == 1001; }));
+        QVERIFY(TestGuard::Until([] { return currentNumber() == 1001; }));
     }
     Spin::until([] { return false; }, 100);
     QCOMPARE(messages(), message);
@@ -811,7 +817,7 @@ void TestExerPlayer::hintButton()
     for (int i = 0; i < presses; ++i) {
         const int before = f->m_bHintShown;
         QVERIFY(clickPlayer(u"ButtonHelp"_s));
-        Spin::until([&] { return f->m_bHintShown != before; }, 1000);
+        TestGuard::Until([&] { return f->m_bHintShown != before; });
     }
     QCOMPARE(f->m_bHintShown, shownFlag);
     QCOMPARE(f->m_pHintDlg && f->m_pHintDlg->isVisible(), window);
@@ -844,8 +850,8 @@ void TestExerPlayer::keysReachTheQuestion()
     QFETCH(QList<int>, forwarded);
 
     play({1001}, 1);
-    QWidget* target =
-        where == "page" ? player()->View()->inputWidget() : (QWidget*)Globals::m_pCurrentFrame;
+    QWidget* target = where == "page" ? HtmlViewTester::inputWidget(player()->View())
+                                      : (QWidget*)Globals::m_pCurrentFrame;
     QTest::keyClick(target, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
     Spin::until([] { return false; }, 100);
     QList<int>& keys = TestClickScript::keys();
@@ -868,7 +874,7 @@ void TestExerPlayer::reviewList()
     Globals::m_bExerRunning = 1;
     QVERIFY(HtmlViewTester::type(*review->View(), u"seq"_s, u"5"_s));
     QVERIFY(HtmlViewTester::click(*review->View(), u"btnStart"_s));
-    QVERIFY(Spin::until([&] { return player()->isVisible(); }));
+    QVERIFY(TestGuard::Until([&] { return player()->isVisible(); }));
     QCOMPARE(player()->m_nCurrent, 1);
     QCOMPARE(player()->m_nReturnMode, 2);
     QCOMPARE(player()->m_arrPlayList.size(), 2);
@@ -876,9 +882,9 @@ void TestExerPlayer::reviewList()
     // 1001 finished, 1002 only opened: the stop comes back to the list rebuilt.
     stepTo(3);
     QVERIFY(clickPlayer(u"ButtonNext"_s));
-    QVERIFY(Spin::until([] { return currentNumber() == 1002; }));
+    QVERIFY(TestGuard::Until([] { return currentNumber() == 1002; }));
     QVERIFY(clickPlayer(u"ButtonStop"_s));
-    QVERIFY(Spin::until([&] { return review->isVisible(); }));
+    QVERIFY(TestGuard::Until([&] { return review->isVisible(); }));
     QCOMPARE(listedRows(review, u"errortable"_s), "1002=img/img_w.png");
     QCOMPARE(Globals::m_bExerRunning, 0);
 
@@ -887,7 +893,7 @@ void TestExerPlayer::reviewList()
     m_main->OnButtonErrors();
     QCOMPARE(listedRows(review, u"errortable"_s), "");
     QVERIFY(HtmlViewTester::click(*review->View(), u"btnStart"_s));
-    QVERIFY(Spin::until([] { return !MsgBox::recorded().isEmpty(); }));
+    QVERIFY(TestGuard::Until([] { return !MsgBox::recorded().isEmpty(); }));
     QCOMPARE(messages(), u"错误！没有题目！"_s);
     QVERIFY(!player()->isVisible());
 }
@@ -924,7 +930,8 @@ void TestExerPlayer::requirementLines()
     const auto restore = qScopeGuard([&] { tm->m_strTmDesc = desc; });
     play({1001, 1002}, 2);
     QCOMPARE(player()->m_strTmDesc, tm->m_strNo + u".第一行\r\n第二行\r\n第三行 <b>"_s);
-    QCOMPARE(player()->View()->evaluate(u"document.getElementById('tmdesc').innerText"_s),
+    QCOMPARE(HtmlViewTester::evaluate(player()->View(),
+                                      u"document.getElementById('tmdesc').innerText"_s),
              tm->m_strNo + u".第一行\n第二行\n第三行 <b>"_s);
 }
 
@@ -936,23 +943,28 @@ void TestExerPlayer::pageKeptFromQuestionToQuestion()
     const auto restore = qScopeGuard([&] { tm->m_strTmDesc = desc; });
     play({1001, 1002}, 1);
     HtmlView* view = player()->View();
-    QVERIFY(view->evaluate(u"window.__kept = 'same document'; true"_s).toBool());
+    QVERIFY(HtmlViewTester::evaluate(view, u"window.__kept = 'same document'; true"_s).toBool());
     player()->OnButtonNext();
     // The next question's values reach the page it already shows, as text.
     QVERIFY(!view->isLoading());
-    QVERIFY(view->waitForLoaded());
-    QCOMPARE(view->evaluate(u"window.__kept"_s).toString(), u"same document"_s);
-    QCOMPARE(view->evaluate(u"document.getElementById('tmno').value"_s).toString(), u"2"_s);
-    QCOMPARE(view->evaluate(u"document.getElementById('tmdesc').innerText"_s).toString(),
-             tm->m_strNo + u'.' + markup);
-    QCOMPARE(view->evaluate(u"document.getElementById('tmdesc').children.length"_s).toInt(), 0);
-    QVERIFY(!view->evaluate(u"window.__ran"_s).isValid());
+    QVERIFY(HtmlViewTester::waitForLoaded(view));
+    QCOMPARE(HtmlViewTester::evaluate(view, u"window.__kept"_s).toString(), u"same document"_s);
+    QCOMPARE(HtmlViewTester::evaluate(view, u"document.getElementById('tmno').value"_s).toString(),
+             u"2"_s);
+    QCOMPARE(
+        HtmlViewTester::evaluate(view, u"document.getElementById('tmdesc').innerText"_s).toString(),
+        tm->m_strNo + u'.' + markup);
+    QCOMPARE(HtmlViewTester::evaluate(view, u"document.getElementById('tmdesc').children.length"_s)
+                 .toInt(),
+             0);
+    QVERIFY(!HtmlViewTester::evaluate(view, u"window.__ran"_s).isValid());
     // Another document in the view (a link followed) is replaced by the player's.
     view->navigate(u"about:blank"_s);
-    QVERIFY(view->waitForLoaded());
+    QVERIFY(HtmlViewTester::waitForLoaded(view));
     player()->OnButtonPrev();
-    QVERIFY(view->waitForLoaded());
-    QCOMPARE(view->evaluate(u"document.getElementById('tmno').value"_s).toString(), u"1"_s);
+    QVERIFY(HtmlViewTester::waitForLoaded(view));
+    QCOMPARE(HtmlViewTester::evaluate(view, u"document.getElementById('tmno').value"_s).toString(),
+             u"1"_s);
 }
 
 namespace {
@@ -1013,7 +1025,7 @@ void TestExerPlayer::pageNotAFile()
     }
     // As at the program's start: the player's view has not shown its page.
     player()->View()->navigate(u"about:blank"_s);
-    QVERIFY(player()->View()->waitForLoaded());
+    QVERIFY(HtmlViewTester::waitForLoaded(player()->View()));
 
     CExerDlg* exer = m_main->m_pExerDlg;
     const auto startFromList = [&] {
@@ -1022,16 +1034,16 @@ void TestExerPlayer::pageNotAFile()
         exer->m_strMatch.clear();
         exer->UpdateData(false);
         exer->BuildExerPage(0);
-        QVERIFY(exer->View()->waitForLoaded());
+        QVERIFY(HtmlViewTester::waitForLoaded(exer->View()));
         exer->View()->setValue(u"seq"_s, u"1"_s);
         QVERIFY(HtmlViewTester::click(*exer->View(), u"btnStart"_s));
     };
     QFile log(Globals::LogPath());
     const qint64 traced = log.size();
     startFromList();
-    QVERIFY(Spin::until([&] { return !MsgBox::recorded().isEmpty(); }));
+    QVERIFY(TestGuard::Until([&] { return !MsgBox::recorded().isEmpty(); }));
     // Back on the list, nothing running, free to start again.
-    QVERIFY(Spin::until([&] { return !Globals::m_bExerRunning; }));
+    QVERIFY(TestGuard::Until([&] { return !Globals::m_bExerRunning; }));
     QCOMPARE(messages(),
              TextFile::failureMessage(u"读取exerplay.htm失败，请与技术支持联系！"_s, page, reason));
     QVERIFY(exer->isVisible());
@@ -1047,11 +1059,11 @@ void TestExerPlayer::pageNotAFile()
     putBack();
     MsgBox::clear();
     startFromList();
-    QVERIFY(Spin::until([&] { return player()->isVisible(); }));
-    QVERIFY(player()->View()->waitForLoaded());
+    QVERIFY(TestGuard::Until([&] { return player()->isVisible(); }));
+    QVERIFY(HtmlViewTester::waitForLoaded(player()->View()));
     QCOMPARE(currentNumber(), 1001);
     QVERIFY(clickPlayer(u"ButtonStop"_s));
-    QVERIFY(Spin::until([&] { return exer->isVisible(); }));
+    QVERIFY(TestGuard::Until([&] { return exer->isVisible(); }));
     QCOMPARE(messages(), QString());
 }
 
@@ -1075,7 +1087,7 @@ void TestExerPlayer::questionsChangeWhileAnotherProgramWritesTheDatabase()
         SleepProbe probe;
         for (int n = 2; n <= 5; ++n) {
             QVERIFY(clickPlayer(u"ButtonNext"_s));
-            QVERIFY(Spin::until([&] { return player()->m_nCurrent == n; }));
+            QVERIFY(TestGuard::Until([&] { return player()->m_nCurrent == n; }));
         }
         waited = probe.microseconds();
     }
@@ -1087,8 +1099,7 @@ void TestExerPlayer::questionsChangeWhileAnotherProgramWritesTheDatabase()
 
     other.release();
     const QStringList left = {u"1001"_s, u"1002"_s, u"1001"_s, u"1002"_s};
-    QTRY_COMPARE_WITH_TIMEOUT(m_fixture->rows(u"select f_id from tb_op_tm order by rowid"_s), left,
-                              60000);
+    GUARDED_COMPARE(m_fixture->rows(u"select f_id from tb_op_tm order by rowid"_s), left);
     QCOMPARE(messages(), QString());
     // The next save lands the states and drops the note.
     QVERIFY(CProgressStore::SaveTMStatus());

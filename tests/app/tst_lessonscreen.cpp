@@ -9,6 +9,7 @@
 #include "PrivateDesktop.h"
 #include "ProgramRunner.h"
 #include "ScreenReader.h"
+#include "TestGuard.h"
 #include "TestMain.h"
 #include "TestPaper.h"
 #include "app/CQuillonApp.h"
@@ -42,15 +43,15 @@ void WatchToTheEnd(CQuillonDlg& main)
     CVideoDlg* list = main.m_pVideoDlg;
     CVideoPlayDlg* player = main.m_pVideoPlayDlg;
     if (!HtmlViewTester::clickPage(&main, u"ButtonVideo"_s) ||
-        !Spin::until([&] { return list->isVisible(); }) ||
+        !TestGuard::Until([&] { return list->isVisible(); }) ||
         !HtmlViewTester::clickPage(list, u"btnStart"_s) ||
-        !Spin::until([&] { return player->isVisible(); })) {
+        !TestGuard::Until([&] { return player->isVisible(); })) {
         ChildProgram::Say("FAILED: lesson player");
         return;
     }
     // The lesson's pictures are a title on a blue ground, never black.
     const QPoint picture = player->m_pPlayer->mapToGlobal(QPoint(20, 20));
-    const bool shown = Spin::until([&] {
+    const bool shown = TestGuard::Until([&] {
         const QColor c = ScreenReader::At(picture);
         return c.isValid() && c.blue() > 60;
     });
@@ -66,7 +67,7 @@ void WatchToTheEnd(CQuillonDlg& main)
         box->accept();
     });
     poll.start(50);
-    if (!Spin::until([&] { return !poll.isActive(); }))
+    if (!TestGuard::Until([&] { return !poll.isActive(); }))
         ChildProgram::Say("FAILED: no box at the end");
     MsgBox::setPresenter({});
 }

@@ -10,6 +10,7 @@
 #include "AppMainWindow.h"
 #include "BrowserStandIn.h"
 #include "HtmlViewTester.h"
+#include "TestGuard.h"
 #include "TestMain.h"
 #include "app/CErrorDlg.h"
 #include "app/CExamDlg.h"
@@ -61,13 +62,13 @@ QStringList cellButtons(const QString& cell)
 
 QString evaluate(HtmlDialog* page, const char* script)
 {
-    return page->View()->evaluate(QString::fromUtf8(script)).toString();
+    return HtmlViewTester::evaluate(page->View(), QString::fromUtf8(script)).toString();
 }
 
 // The items of the left menu as "class:id=text" joined by ';'.
 QString leftMenu(CQuillonDlg& main)
 {
-    main.m_pLeftHtmlDlg->View()->waitForLoaded();
+    HtmlViewTester::waitForLoaded(main.m_pLeftHtmlDlg->View());
     return evaluate(main.m_pLeftHtmlDlg,
                     "Array.from(document.querySelectorAll('a[class], input[class]'))"
                     ".map(function(a){return a.className+':'+a.id+'='+(a.textContent||a.alt);})"
@@ -242,7 +243,7 @@ void TestMainWindow::homePage()
              qPrintable(footerCell));
 
     // The view shows that page, buttons and all.
-    QVERIFY(m_main->View()->waitForLoaded());
+    QVERIFY(HtmlViewTester::waitForLoaded(m_main->View()));
     QCOMPARE(evaluate(m_main,
                       "Array.from(document.querySelectorAll('input[type=image]'))"
                       ".map(function(e){return e.id;}).join(' ')"),
@@ -310,7 +311,7 @@ void TestMainWindow::menuButtons()
     for (HtmlDialog* other : pages)
         if (other != shown) QVERIFY(!other->isVisible());
     if (!pageUrl.isEmpty()) {
-        QVERIFY(shown->View()->waitForLoaded());
+        QVERIFY(HtmlViewTester::waitForLoaded(shown->View()));
         QCOMPARE(fileName(shown->View()->url()), pageUrl);
     }
     if (!menu.isEmpty()) QCOMPARE(leftMenu(*m_main), menu);
@@ -324,10 +325,10 @@ void TestMainWindow::leftPaneItems()
     // A page that has just come in may not take input yet on a loaded machine; a link clicked
     // again does what the first click would have, so a click that went nowhere is given once more.
     const auto clickUntil = [&](CHtmlDlg* page, const char* id, const std::function<bool()>& done) {
-        if (!page->View()->waitForLoaded()) return false;
+        if (!HtmlViewTester::waitForLoaded(page->View())) return false;
         for (int i = 0; i < 2; ++i) {
             if (!HtmlViewTester::click(*page->View(), QString::fromLatin1(id))) return false;
-            if (Spin::until(done, 10000)) return true;
+            if (TestGuard::Until(done)) return true;
         }
         return false;
     };
@@ -354,7 +355,7 @@ void TestMainWindow::leftPaneItems()
     // A chapter of the video menu rebuilds the list for that chapter.
     m_main->OnButtonVideo();
     QVERIFY(clickUntil(left, "2", [&] { return m_main->m_pVideoDlg->m_nChapterFilter == 2; }));
-    QVERIFY(m_main->m_pVideoDlg->View()->waitForLoaded());
+    QVERIFY(HtmlViewTester::waitForLoaded(m_main->m_pVideoDlg->View()));
     QCOMPARE(evaluate(m_main->m_pVideoDlg, "document.getElementById('videotable').rows.length"),
              "2");
 
@@ -443,10 +444,10 @@ void TestMainWindow::listRowsKeepTheirLook()
         shown = m_main->m_pVideoDlg;
     }
     HtmlView* view = shown->View();
-    QVERIFY(view->waitForLoaded());
-    view->evaluate(
-        "window.clicks=0;document.addEventListener('click',"
-        "function(){++window.clicks;},true);");
+    QVERIFY(HtmlViewTester::waitForLoaded(view));
+    HtmlViewTester::evaluate(view,
+                             "window.clicks=0;document.addEventListener('click',"
+                             "function(){++window.clicks;},true);");
 
     const QString rows = u"document.getElementById('%1').rows"_s.arg(table);
     // Real clicks on the row's second cell, each waited for.
@@ -455,16 +456,17 @@ void TestMainWindow::listRowsKeepTheirLook()
         if (!HtmlViewTester::clickElement(*view, u"%1[%2].cells[1]"_s.arg(rows).arg(row)))
             return false;
         ++clicks;
-        return Spin::until([&] { return view->evaluate("window.clicks").toInt() == clicks; });
+        return TestGuard::Until(
+            [&] { return HtmlViewTester::evaluate(view, "window.clicks").toInt() == clicks; });
     };
     const auto classes = [&] {
-        return view
-            ->evaluate(
-                u"Array.from(%1).map(function(r){return r.className;}).join('|')"_s.arg(rows))
+        return HtmlViewTester::evaluate(
+                   view,
+                   u"Array.from(%1).map(function(r){return r.className;}).join('|')"_s.arg(rows))
             .toString();
     };
     const auto seq = [&] {
-        return view->evaluate("document.getElementById('seq').value").toString();
+        return HtmlViewTester::evaluate(view, "document.getElementById('seq').value").toString();
     };
 
     // A row clicked twice stays marked, as a double click leaves it.
@@ -477,11 +479,14 @@ void TestMainWindow::listRowsKeepTheirLook()
     QCOMPARE(seq(), QString::number(other));
     // Body rows keep the list's look: no cell of theirs in the header's colour.
     const QString header =
-        view->evaluate(u"getComputedStyle(%1[0].cells[0]).backgroundColor"_s.arg(rows)).toString();
+        HtmlViewTester::evaluate(view,
+                                 u"getComputedStyle(%1[0].cells[0]).backgroundColor"_s.arg(rows))
+            .toString();
     const QString cells =
-        view->evaluate(
-                u"Array.from(%1).slice(1).map(function(r){"
-                "return getComputedStyle(r.cells[0]).backgroundColor;}).join('|')"_s.arg(rows))
+        HtmlViewTester::evaluate(
+            view,
+            u"Array.from(%1).slice(1).map(function(r){"
+            "return getComputedStyle(r.cells[0]).backgroundColor;}).join('|')"_s.arg(rows))
             .toString();
     QVERIFY2(!cells.split(u'|').contains(header), qPrintable(header + u" in "_s + cells));
 }
@@ -527,7 +532,7 @@ void TestMainWindow::testLogin()
     login.setGeometry(0, 0, 1017, 738);
     login.Navigate("file://" + Globals::DataPath("TestLogin.htm"));
     login.show();
-    QVERIFY(login.View()->waitForLoaded());
+    QVERIFY(HtmlViewTester::waitForLoaded(login.View()));
     HtmlView* view = login.View();
     if (seat != "-") {
         // One Chinese character is typed through the input method, so it is set.
@@ -539,12 +544,12 @@ void TestMainWindow::testLogin()
     }
     QVERIFY(HtmlViewTester::click(*view, "Login"));
     if (message.isEmpty()) {
-        QVERIFY(Spin::until([&] { return login.IsTimerRunning(IDT_LOGIN_COUNTDOWN); }));
+        QVERIFY(TestGuard::Until([&] { return login.IsTimerRunning(IDT_LOGIN_COUNTDOWN); }));
         // The ticks below are played by hand: on a busy machine the real
         // one-second timer could tick while the page loads.
         login.KillTimer(IDT_LOGIN_COUNTDOWN);
         login.m_nTicks = 0;
-        QVERIFY(view->waitForLoaded());
+        QVERIFY(HtmlViewTester::waitForLoaded(view));
         QCOMPARE(fileName(view->url()), "TestProgress.htm");
         QVERIFY(MsgBox::recorded().isEmpty());
         // The second tick starts the test and ends the page.
@@ -553,7 +558,7 @@ void TestMainWindow::testLogin()
         login.OnTimer(IDT_LOGIN_COUNTDOWN);
         QVERIFY(!login.isVisible());
     } else {
-        QVERIFY(Spin::until([&] { return !MsgBox::recorded().isEmpty(); }));
+        QVERIFY(TestGuard::Until([&] { return !MsgBox::recorded().isEmpty(); }));
         QCOMPARE(MsgBox::recorded().size(), 1);
         QCOMPARE(MsgBox::recorded()[0].text, message);
         QCOMPARE(MsgBox::recorded()[0].caption, "提示");
@@ -562,7 +567,7 @@ void TestMainWindow::testLogin()
         QCOMPARE(fileName(view->url()), "TestLogin.htm");
         // Cancel ends the page and opens the test page again.
         QVERIFY(HtmlViewTester::click(*view, "LoginCancel"));
-        QVERIFY(Spin::until([&] { return !login.isVisible(); }));
+        QVERIFY(TestGuard::Until([&] { return !login.isVisible(); }));
         QVERIFY(m_main->m_pExamDlg->isVisible());
     }
 }
@@ -704,14 +709,14 @@ void TestMainWindow::fullScreenPlayerLayout()
     // The window takes the screen; its client area covers it, without caption.
     QCOMPARE(m_main->geometry(), QRect(0, 0, 1280, 1024));
     QCOMPARE(m_main->Client()->geometry(), QRect(0, 0, 1280, 1024));
-    QVERIFY(m_main->View()->waitForLoaded());
+    QVERIFY(HtmlViewTester::waitForLoaded(m_main->View()));
     QCOMPARE(fileName(m_main->View()->url()).toLower(), "testplay.htm");
 
     m_main->LeaveTestPlayMode();
     QCOMPARE(QRect(m_main->pos(), m_main->size()), normal);
     QCOMPARE(m_main->Client()->geometry(), QRect(3, 50, normal.width() - 6, normal.height() - 53));
     QVERIFY(m_main->isVisible());
-    QVERIFY(m_main->View()->waitForLoaded());
+    QVERIFY(HtmlViewTester::waitForLoaded(m_main->View()));
     QCOMPARE(fileName(m_main->View()->url()), ".home.htm");
 }
 
@@ -748,8 +753,9 @@ void TestMainWindow::keysReachTheRunningQuestion()
     g_keys.clear();
 
     HtmlView* view = where == "home" ? m_main->View() : m_main->m_pLeftHtmlDlg->View();
-    QVERIFY(view->waitForLoaded());
-    QTest::keyClick(view->inputWidget(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    QVERIFY(HtmlViewTester::waitForLoaded(view));
+    QTest::keyClick(HtmlViewTester::inputWidget(view), Qt::Key(key),
+                    Qt::KeyboardModifiers(modifiers));
     Spin::until([] { return false; }, 100);
     if (g_keys.startsWith(17)) g_keys.removeFirst();  // the Ctrl press itself
     if (g_keys.startsWith(18)) g_keys.removeFirst();  // the Alt press itself
@@ -819,7 +825,7 @@ void TestMainWindow::closeRequestWithAltHeld()
                                        : &elsewhere);
     if (running != "none") Globals::m_pCurrentFrameMgr = &run;
     const auto stop = qScopeGuard([] { Globals::m_pCurrentFrameMgr = nullptr; });
-    QWidget* input = m_main->View()->inputWidget();
+    QWidget* input = HtmlViewTester::inputWidget(m_main->View());
     QWindow* window = m_main->windowHandle();
     if (grabbed) {
         QTest::keyPress(window, Qt::Key_Alt, Qt::AltModifier);
@@ -845,7 +851,7 @@ void TestMainWindow::closeRequestWithAltHeld()
     if (to == "test toolbar") {
         CTest4Dlg bar(m_main);
         bar.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&bar));
+        QVERIFY(TestGuard::WindowExposed(&bar));
         bar.windowHandle()->close();
         QVERIFY(bar.isVisible());
     } else if (to == "quit button") {
@@ -861,7 +867,7 @@ void TestMainWindow::closeRequestWithAltHeld()
     QCOMPARE(g_keys, closes || !alt || !inPlayer ? QList<int>{} : QList<int>{115});
     if (closes) {
         m_main->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m_main));
+        QVERIFY(TestGuard::WindowExposed(m_main));
     }
 }
 
@@ -990,12 +996,12 @@ void TestMainWindow::helpPopup()
     bool checked = false;
     QTimer::singleShot(0, this, [&] {
         const auto end = qScopeGuard([&] { popup.EndDialog(HtmlDialog::IDCANCEL); });
-        QVERIFY(Spin::until([&] { return popup.isVisible(); }));
+        QVERIFY(TestGuard::Until([&] { return popup.isVisible(); }));
         QCOMPARE(popup.windowTitle(), "帮助");
         QCOMPARE(popup.frameGeometry().topLeft(), QPoint(100, 80));
         QCOMPARE(popup.frameGeometry().size(), QSize(763, 562));
         QVERIFY(popup.isModal());
-        QVERIFY(popup.View()->waitForLoaded());
+        QVERIFY(HtmlViewTester::waitForLoaded(popup.View()));
         QCOMPARE(fileName(popup.View()->url()), "help_video.htm");
         // Moved by its message.
         Window::SendMessage(&popup, CHtmlPopupDlg::WM_POPUP_SHOW_AT, 20, 30);
@@ -1008,13 +1014,13 @@ void TestMainWindow::helpPopup()
             QVERIFY(popup.rect().contains(control->mapTo(&popup, control->rect().center())));
             QTest::mouseClick(control, Qt::LeftButton);
         } else if (how == "page") {
-            QWidget* input = popup.View()->inputWidget();
+            QWidget* input = HtmlViewTester::inputWidget(popup.View());
             QTest::mouseClick(input, Qt::LeftButton, {}, QPoint(200, 200));
             QTest::keyClick(input, Qt::Key_Escape);
         } else {
             QTest::keyClick(&popup, Qt::Key_Escape);
         }
-        QVERIFY(Spin::until([&] { return !popup.isVisible(); }));
+        QVERIFY(TestGuard::Until([&] { return !popup.isVisible(); }));
         checked = true;
     });
     QCOMPARE(popup.DoModal(), int(HtmlDialog::IDCANCEL));
@@ -1142,14 +1148,12 @@ int upgradeProbe(int& argc, char** argv, const QString& address)
     CQuillonDlg main;
     MsgBox::clear();
     main.OnButtonUpdate();
-    Spin::until(
-        [&] {
-            const QStringList trace = f.traceLines(CQuillonApp::Current()->m_strSessionID);
-            return std::any_of(trace.cbegin(), trace.cend(), [&](const QString& line) {
-                return line.contains("xdg-open " + address + ": ");
-            });
-        },
-        60000);
+    TestGuard::Until([&] {
+        const QStringList trace = f.traceLines(CQuillonApp::Current()->m_strSessionID);
+        return std::any_of(trace.cbegin(), trace.cend(), [&](const QString& line) {
+            return line.contains("xdg-open " + address + ": ");
+        });
+    });
     for (const MsgBox::Message& m : MsgBox::recorded())
         printf("%s\n",
                qPrintable(QString(m.text).replace(QStringLiteral("\r\n"), QStringLiteral(" "))));

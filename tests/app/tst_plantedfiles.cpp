@@ -11,6 +11,7 @@
 #include "SwapLoop.h"
 #include "TestClickScript.h"
 #include "TestCourse.h"
+#include "TestGuard.h"
 #include "TestMain.h"
 #include "TestQuestion.h"
 #include "app/CExerDlg.h"
@@ -37,14 +38,12 @@ void reloadPages(CQuillonDlg& main)
 {
     for (int round = 0; round < kReloadRounds; ++round) {
         main.OnButtonExer();
-        Spin::until(
-            [&] {
-                return !main.m_pLeftHtmlDlg->View()->isLoading() &&
-                       !main.m_pExerDlg->View()->isLoading();
-            },
-            3000);
+        TestGuard::Until([&] {
+            return !main.m_pLeftHtmlDlg->View()->isLoading() &&
+                   !main.m_pExerDlg->View()->isLoading();
+        });
         main.Refresh();
-        Spin::until([&] { return !main.View()->isLoading(); }, 3000);
+        TestGuard::Until([&] { return !main.View()->isLoading(); });
     }
     ChildProgram::Say("CLOSING");
 }
@@ -81,13 +80,13 @@ int runPlantedChild()
         if (!question) return;
         CExerDlg* exer = main.m_pExerDlg;
         if (!HtmlViewTester::click(*main.View(), "ButtonExer") ||
-            !Spin::until([&] { return exer->isVisible(); }) ||
+            !TestGuard::Until([&] { return exer->isVisible(); }) ||
             !HtmlViewTester::clickPage(exer, "btnStart")) {
             ChildProgram::Say("FAILED: start");
             return;
         }
         // Its first frame, or the message that no question starts.
-        Spin::until([] { return currentFrame() == 1 || !MsgBox::recorded().isEmpty(); });
+        TestGuard::Until([] { return currentFrame() == 1 || !MsgBox::recorded().isEmpty(); });
         const CFrameMgr* run = Globals::m_pCurrentFrameMgr;
         ChildProgram::Say("FRAMES: " + QByteArray::number(run ? run->m_nFrameCount : -1));
     });

@@ -10,6 +10,7 @@
 #include "HtmlViewTester.h"
 #include "RunningQuestion.h"
 #include "TestClickScript.h"
+#include "TestGuard.h"
 #include "TestMain.h"
 #include "TestPaper.h"
 #include "app/CExamDlg.h"
@@ -91,8 +92,8 @@ public:
     // The text of the box once it has shown and gone.
     QString closed(int msTimeout = 5000)
     {
-        Spin::until([this] { return !m_strShown.isEmpty() && !QApplication::activeModalWidget(); },
-                    msTimeout);
+        TestGuard::Until(
+            [this] { return !m_strShown.isEmpty() && !QApplication::activeModalWidget(); });
         m_timer.stop();
         return QApplication::activeModalWidget() ? QString() : m_strShown;
     }
@@ -131,11 +132,11 @@ QString focusPlace(const QWidget* host)
     if (!focus->isVisible()) place.prepend(u"hidden:"_s);
     for (const QWidget* w = focus; w; w = w->parentWidget()) {
         if (const auto* view = qobject_cast<const HtmlView*>(w)) {
-            const QString id = const_cast<HtmlView*>(view)
-                                   ->evaluate(
-                                       u"document.activeElement ? document.activeElement.id"
-                                       " || document.activeElement.tagName : ''"_s)
-                                   .toString();
+            const QString id =
+                HtmlViewTester::evaluate(const_cast<HtmlView*>(view),
+                                         u"document.activeElement ? document.activeElement.id"
+                                         " || document.activeElement.tagName : ''"_s)
+                    .toString();
             place = u"page:"_s + id;
             break;
         }
@@ -156,19 +157,17 @@ QStringList tabThrough(QWidget* window, const QWidget* host, int n, bool back,
         QTest::keyClick(window->windowHandle(), Qt::Key_Tab,
                         back ? Qt::ShiftModifier : Qt::NoModifier);
         const QString before = at;
-        Spin::until([&] { return (at = focusPlace(host)) != before; }, 3000);
+        TestGuard::Until([&] { return (at = focusPlace(host)) != before; });
         QElapsedTimer still;
         still.start();
-        Spin::until(
-            [&] {
-                const QString now = focusPlace(host);
-                if (now != at) {
-                    at = now;
-                    still.restart();
-                }
-                return expected.contains(at) && still.elapsed() >= 200;
-            },
-            3000);
+        TestGuard::Until([&] {
+            const QString now = focusPlace(host);
+            if (now != at) {
+                at = now;
+                still.restart();
+            }
+            return expected.contains(at) && still.elapsed() >= 200;
+        });
         places << at;
     }
     return places;
@@ -278,19 +277,19 @@ void TestPlayerFocus::cleanupTestCase()
 bool TestPlayerFocus::startFromList()
 {
     CExerDlg* exer = m_main->m_pExerDlg;
-    if (!Spin::until([&] { return exer->isVisible(); })) return false;
+    if (!TestGuard::Until([&] { return exer->isVisible(); })) return false;
     if (!HtmlViewTester::clickPage(exer, u"btnStart"_s)) return false;
     CExerPlayDlg* player = m_main->m_pExerPlayDlg;
-    return Spin::until([&] { return player->isVisible() && currentNumber() == 1001; });
+    return TestGuard::Until([&] { return player->isVisible() && currentNumber() == 1001; });
 }
 
 CVideoPlayDlg* TestPlayerFocus::openLessonPlayer()
 {
     CVideoPlayDlg* lesson = m_main->m_pVideoPlayDlg;
     if (!HtmlViewTester::clickPage(m_main, u"ButtonVideo"_s) ||
-        !Spin::until([&] { return m_main->m_pVideoDlg->isVisible(); }) ||
+        !TestGuard::Until([&] { return m_main->m_pVideoDlg->isVisible(); }) ||
         !HtmlViewTester::clickPage(m_main->m_pVideoDlg, u"btnStart"_s) ||
-        !Spin::until([&] { return lesson->isVisible(); }))
+        !TestGuard::Until([&] { return lesson->isVisible(); }))
         return nullptr;
     nameLessonControls(lesson);
     return lesson;
@@ -319,7 +318,7 @@ void TestPlayerFocus::exerciseRun()
     if (how == "enter") {
         // Question 2: its frames are made after every page of the window.
         QVERIFY(HtmlViewTester::clickPage(player, u"ButtonNext"_s));
-        QVERIFY(Spin::until([] { return currentNumber() == 1002; }));
+        QVERIFY(TestGuard::Until([] { return currentNumber() == 1002; }));
         clickFrameButtonST();
         QCOMPARE(currentFrame(), 2);
         QVERIFY2(focusIsIn(player), qPrintable(focusChain()));
@@ -350,7 +349,7 @@ void TestPlayerFocus::exerciseRun()
     QVERIFY(startFromList());
     QCOMPARE(Globals::m_bExerRunning, 1);
     QVERIFY(HtmlViewTester::clickPage(player, u"ButtonStop"_s));
-    QVERIFY(Spin::until([&] { return m_main->m_pExerDlg->isVisible(); }));
+    QVERIFY(TestGuard::Until([&] { return m_main->m_pExerDlg->isVisible(); }));
     QCOMPARE(Globals::m_bExerRunning, 0);
     QVERIFY(MsgBox::recorded().isEmpty() ||
             MsgBox::recorded().first().text.contains("默认语言不是中文"));
@@ -363,10 +362,10 @@ void TestPlayerFocus::testRun()
     CExamDlg::StartTestSequence(paper);
     const auto end = qScopeGuard([] {
         TestPaper::EndTest();
-        Spin::until([] { return !Globals::m_pCurrentFrameMgr; });
+        TestGuard::Until([] { return !Globals::m_pCurrentFrameMgr; });
     });
     QVERIFY(TestPaper::Toolbar());
-    QVERIFY(Spin::until([] { return currentNumber() == 1001; }));
+    QVERIFY(TestGuard::Until([] { return currentNumber() == 1001; }));
     CTestPlayDlg* host = m_main->m_pTestPlayDlg;
 
     // The learner works on the stage: a click there makes the main window the
@@ -381,7 +380,7 @@ void TestPlayerFocus::testRun()
     }
     // On question 2 too, whose frames came after every page.
     QVERIFY(TestPaper::ClickToolbar(CTest4Dlg::IDC_NEXT));
-    QVERIFY(Spin::until([] { return currentNumber() == 1002; }));
+    QVERIFY(TestGuard::Until([] { return currentNumber() == 1002; }));
     QApplication::setActiveWindow(m_main);
     clickFrameButtonST();
     QCOMPARE(currentFrame(), 2);
@@ -401,10 +400,10 @@ void TestPlayerFocus::enterThatClosedABox()
     CExerPlayDlg* player = m_main->m_pExerPlayDlg;
     QVERIFY(HtmlViewTester::clickPage(m_main, u"ButtonExer"_s));
     QVERIFY(startFromList());
-    QVERIFY(player->View()->waitForLoaded());
+    QVERIFY(HtmlViewTester::waitForLoaded(player->View()));
     QVERIFY(HtmlViewTester::type(*player->View(), u"tmgoto"_s, u"3"_s));
     QVERIFY(HtmlViewTester::clickPage(player, u"ButtonGoto"_s));
-    QVERIFY(Spin::until([] { return currentNumber() == 1003; }));
+    QVERIFY(TestGuard::Until([] { return currentNumber() == 1003; }));
     QCOMPARE(currentFrame(), 1);
 
     // 后退一步 on the first step: the message box, closed by a real Enter.
@@ -416,7 +415,7 @@ void TestPlayerFocus::enterThatClosedABox()
     // Its release would go to the box's window, which is gone: it never comes.
 
     // Keys typed in 转到 reach the question, none of them as Enter.
-    QVERIFY(player->View()->waitForLoaded());
+    QVERIFY(HtmlViewTester::waitForLoaded(player->View()));
     QVERIFY(HtmlViewTester::type(*player->View(), u"tmgoto"_s, u"7"_s));
     Spin::until([] { return false; }, 300);
     QCOMPARE(currentFrame(), 1);
@@ -424,7 +423,7 @@ void TestPlayerFocus::enterThatClosedABox()
 
     // Enter itself still does the step.
     QTest::keyClick(m_main->windowHandle(), Qt::Key_Return);
-    QVERIFY(Spin::until([] { return currentFrame() == 2; }));
+    QVERIFY(TestGuard::Until([] { return currentFrame() == 2; }));
     QVERIFY(HtmlViewTester::clickPage(player, u"ButtonStop"_s));
 }
 
@@ -492,24 +491,25 @@ void TestPlayerFocus::tabNeverReachesACoveredPage()
         CExamDlg::StartTestSequence(m_main->m_pKM->m_arrTest.first());
         leave.emplace([] {
             TestPaper::EndTest();
-            Spin::until([] { return !Globals::m_pCurrentFrameMgr; });
+            TestGuard::Until([] { return !Globals::m_pCurrentFrameMgr; });
             if (CTest5Dlg* result = TestPaper::ResultPage()) result->OnButtonExit();
         });
         QVERIFY(TestPaper::Toolbar());
-        QVERIFY(QTest::qWaitForWindowExposed(TestPaper::Toolbar()));
-        QVERIFY(Spin::until([] { return currentNumber() == 1001; }));
+        QVERIFY(TestGuard::WindowExposed(TestPaper::Toolbar()));
+        QVERIFY(TestGuard::Until([] { return currentNumber() == 1001; }));
         host = m_main->m_pTestPlayDlg;
         if (road == "result") {
             TestPaper::EndTest();
-            QVERIFY(Spin::until([] { return TestPaper::ResultPage() != nullptr; }));
+            QVERIFY(TestGuard::Until([] { return TestPaper::ResultPage() != nullptr; }));
             host = TestPaper::ResultPage();
         }
     }
-    if (auto* page = qobject_cast<HtmlDialog*>(host)) QVERIFY(page->View()->waitForLoaded());
+    if (auto* page = qobject_cast<HtmlDialog*>(host))
+        QVERIFY(HtmlViewTester::waitForLoaded(page->View()));
     // The learner works on the page: a click there makes the main window the
     // active one, as a window manager does.
     QApplication::setActiveWindow(m_main);
-    QVERIFY(QTest::qWaitForWindowActive(m_main));
+    QVERIFY(TestGuard::WindowActive(m_main));
     QVERIFY2(focusIsIn(host), qPrintable(focusChain()));
 
     // Two rounds and the first place again.
@@ -541,7 +541,7 @@ void TestPlayerFocus::lessonPlayerFocusShows()
     CVideoPlayDlg* lesson = openLessonPlayer();
     QVERIFY(lesson);
     QApplication::setActiveWindow(m_main);
-    QVERIFY(QTest::qWaitForWindowActive(m_main));
+    QVERIFY(TestGuard::WindowActive(m_main));
     for (const QString& name : kLessonRound) {
         auto* control = lesson->findChild<QWidget*>(name, Qt::FindDirectChildrenOnly);
         QVERIFY2(control, qPrintable(name));
@@ -569,7 +569,7 @@ void TestPlayerFocus::lessonPlayerButtonsTakeSpace()
     QVERIFY(lesson);
     QCOMPARE(lesson->m_nCurSection, 1);
     QApplication::setActiveWindow(m_main);
-    QVERIFY(QTest::qWaitForWindowActive(m_main));
+    QVERIFY(TestGuard::WindowActive(m_main));
     const QStringList places =
         tabThrough(m_main, lesson, kLessonRound.indexOf(button) + 1, false, kLessonRound);
     QCOMPARE(places.last(), button);
@@ -578,7 +578,7 @@ void TestPlayerFocus::lessonPlayerButtonsTakeSpace()
         QCOMPARE(lesson->m_nCurSection, 2);
         QVERIFY(lesson->isVisible());
     } else {
-        QVERIFY(Spin::until([&] { return m_main->m_pVideoDlg->isVisible(); }));
+        QVERIFY(TestGuard::Until([&] { return m_main->m_pVideoDlg->isVisible(); }));
         QVERIFY(!lesson->isVisible());
     }
 }
@@ -611,7 +611,7 @@ void TestPlayerFocus::altF4OverAQuestionAfterALesson()
     QApplication::setActiveWindow(m_main);
     QWindow* window = m_main->windowHandle();
     QTest::mouseClick(lesson->m_pBtnReturn, Qt::LeftButton);
-    QVERIFY(Spin::until([&] { return m_main->m_pVideoDlg->isVisible(); }));
+    QVERIFY(TestGuard::Until([&] { return m_main->m_pVideoDlg->isVisible(); }));
 
     QVERIFY(HtmlViewTester::clickPage(m_main, u"ButtonExer"_s));
     QVERIFY(startFromList());

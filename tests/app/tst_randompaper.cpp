@@ -5,6 +5,7 @@
 #include "AppFixture.h"
 #include "HtmlViewTester.h"
 #include "ProgramRunner.h"
+#include "TestGuard.h"
 #include "TestMain.h"
 #include "TestPaper.h"
 #include "app/CExamDlg.h"
@@ -34,9 +35,9 @@ bool openTestPage(CQuillonDlg& main)
 {
     CExamDlg* exam = main.m_pExamDlg;
     HtmlView* left = main.m_pLeftHtmlDlg->View();
-    return HtmlViewTester::click(*main.View(), u"ButtonTest"_s) && Spin::until([&] {
+    return HtmlViewTester::click(*main.View(), u"ButtonTest"_s) && TestGuard::Until([&] {
                return exam->isVisible() && !exam->View()->isLoading() && !left->isLoading() &&
-                      !left->elementRect(u"btnRandom"_s).isEmpty();
+                      !HtmlViewTester::elementRect(left, u"btnRandom"_s).isEmpty();
            });
 }
 
@@ -53,11 +54,11 @@ CTest* sitNewRandomPaper(CQuillonDlg& main, qint64& now, int minutes)
     CExamDlg* exam = main.m_pExamDlg;
     const qsizetype papers = main.m_pKM->m_arrTest.size();
     if (!openTestPage(main) || !clickRandom(main) ||
-        !Spin::until([&] { return main.m_pKM->m_arrTest.size() == papers + 1; }))
+        !TestGuard::Until([&] { return main.m_pKM->m_arrTest.size() == papers + 1; }))
         return nullptr;
     CTest* paper = main.m_pKM->m_arrTest.last();
     const QString number = QString::number(papers + 1);
-    if (!Spin::until([&] {
+    if (!TestGuard::Until([&] {
             return !exam->View()->isLoading() &&
                    TestPaper::PaperRows(exam->View()).contains(u"随机试卷"_s);
         }))
@@ -65,18 +66,18 @@ CTest* sitNewRandomPaper(CQuillonDlg& main, qint64& now, int minutes)
     // The quick-test box may be ticked from an earlier run.
     if (exam->View()->checkState(u"login"_s) != 1 &&
         !(HtmlViewTester::click(*exam->View(), u"login"_s) &&
-          Spin::until([&] { return exam->View()->checkState(u"login"_s) == 1; })))
+          TestGuard::Until([&] { return exam->View()->checkState(u"login"_s) == 1; })))
         return nullptr;
     if (!HtmlViewTester::type(*exam->View(), u"seq"_s, number) ||
-        !Spin::until([&] { return exam->View()->value(u"seq"_s) == number; }) ||
+        !TestGuard::Until([&] { return exam->View()->value(u"seq"_s) == number; }) ||
         !HtmlViewTester::clickPage(exam, u"btnStart"_s) ||
-        !Spin::until([&] { return TestPaper::Toolbar(); }) ||
+        !TestGuard::Until([&] { return TestPaper::Toolbar(); }) ||
         TestPaper::Toolbar()->m_pTest != paper)
         return nullptr;
     now += minutes * 60;
     if (!TestPaper::ClickToolbar(CTest4Dlg::IDC_END) || !TestPaper::ResultPage() ||
         !HtmlViewTester::clickPage(TestPaper::ResultPage(), u"ButtonExit"_s) ||
-        !Spin::until([&] { return exam->isVisible(); }))
+        !TestGuard::Until([&] { return exam->isVisible(); }))
         return nullptr;
     return paper;
 }
@@ -85,21 +86,23 @@ CTest* sitNewRandomPaper(CQuillonDlg& main, qint64& now, int minutes)
 QString reportedTime(CQuillonDlg& main, int paperID)
 {
     HtmlView* report = main.m_pRightHtmlDlg->View();
-    if (!HtmlViewTester::click(*main.View(), u"ButtonKSDG"_s) || !Spin::until([&] {
+    if (!HtmlViewTester::click(*main.View(), u"ButtonKSDG"_s) || !TestGuard::Until([&] {
             return !report->isLoading() && report->url().fileName() == u"help_ana.htm"_s;
         }))
         return u"no analysis menu"_s;
     HtmlView* left = main.m_pLeftHtmlDlg->View();
-    if (!Spin::until([&] { return !left->isLoading() && !left->elementRect(u"1"_s).isEmpty(); }) ||
-        !HtmlViewTester::click(*left, u"1"_s) || !Spin::until([&] {
+    if (!TestGuard::Until([&] {
+            return !left->isLoading() && !HtmlViewTester::elementRect(left, u"1"_s).isEmpty();
+        }) ||
+        !HtmlViewTester::click(*left, u"1"_s) || !TestGuard::Until([&] {
             return !report->isLoading() && report->url().fileName() == u".analysis.htm"_s;
         }))
         return u"no report"_s;
-    return report
-        ->evaluate(
-            u"Array.from(document.querySelectorAll('#table td')).filter(function(c){"
-            "return c.textContent.trim()=='考卷%1';}).map(function(c){"
-            "return c.nextElementSibling.textContent.trim();}).join('|')"_s.arg(paperID))
+    return HtmlViewTester::evaluate(
+               report,
+               u"Array.from(document.querySelectorAll('#table td')).filter(function(c){"
+               "return c.textContent.trim()=='考卷%1';}).map(function(c){"
+               "return c.nextElementSibling.textContent.trim();}).join('|')"_s.arg(paperID))
         .toString();
 }
 
@@ -151,19 +154,19 @@ void TestRandomPaperRoad::makeAndSit()
         MsgBox::clear();
         CExamDlg* exam = main.m_pExamDlg;
         QVERIFY(HtmlViewTester::click(*main.View(), u"ButtonTest"_s));
-        QVERIFY(Spin::until([&] { return exam->isVisible(); }));
+        QVERIFY(TestGuard::Until([&] { return exam->isVisible(); }));
         QCOMPARE(TestPaper::PaperRows(exam->View()), u"|试卷1|||"_s);
 
         // The button of the left menu makes the paper; the test page lists it
         // last.
         HtmlView* left = main.m_pLeftHtmlDlg->View();
-        QVERIFY(left->waitForLoaded());
+        QVERIFY(HtmlViewTester::waitForLoaded(left));
         QVERIFY(HtmlViewTester::click(*left, u"btnRandom"_s));
-        QVERIFY(Spin::until([&] { return main.m_pKM->m_arrTest.size() == 2; }));
+        QVERIFY(TestGuard::Until([&] { return main.m_pKM->m_arrTest.size() == 2; }));
         CTest* random = main.m_pKM->m_arrTest.last();
         randomId = random->m_nID;
         QCOMPARE(randomId, 2);
-        QVERIFY(Spin::until([&] {
+        QVERIFY(TestGuard::Until([&] {
             return !exam->View()->isLoading() &&
                    TestPaper::PaperRows(exam->View()) == u"|试卷1|||;|随机试卷2|||"_s;
         }));
@@ -181,9 +184,9 @@ void TestRandomPaperRoad::makeAndSit()
         // Sat as paper 2 of the list, without login.
         QVERIFY(HtmlViewTester::click(*exam->View(), u"login"_s));
         QVERIFY(HtmlViewTester::type(*exam->View(), u"seq"_s, u"2"_s));
-        QVERIFY(Spin::until([&] { return exam->View()->value(u"seq"_s) == u"2"_s; }));
+        QVERIFY(TestGuard::Until([&] { return exam->View()->value(u"seq"_s) == u"2"_s; }));
         QVERIFY(HtmlViewTester::clickPage(exam, u"btnStart"_s));
-        QVERIFY(Spin::until([] { return TestPaper::Toolbar(); }));
+        QVERIFY(TestGuard::Until([] { return TestPaper::Toolbar(); }));
         QCOMPARE(TestPaper::Toolbar()->m_pTest, random);
         QCOMPARE(main.m_pTestPlayDlg->m_pTest, random);
         start = Clock::localText(random->m_tStart);
@@ -191,12 +194,13 @@ void TestRandomPaperRoad::makeAndSit()
         QVERIFY(TestPaper::ClickToolbar(CTest4Dlg::IDC_END));
         CTest5Dlg* result = TestPaper::ResultPage();
         QVERIFY(result);
-        result->View()->waitForLoaded();
-        QCOMPARE(
-            result->View()->evaluate(u"document.getElementById('tmtable').rows.length"_s).toInt(),
-            4);
+        HtmlViewTester::waitForLoaded(result->View());
+        QCOMPARE(HtmlViewTester::evaluate(result->View(),
+                                          u"document.getElementById('tmtable').rows.length"_s)
+                     .toInt(),
+                 4);
         QVERIFY(HtmlViewTester::clickPage(result, u"ButtonExit"_s));
-        QVERIFY(Spin::until([&] { return exam->isVisible(); }));
+        QVERIFY(TestGuard::Until([&] { return exam->isVisible(); }));
         // This run's list shows the result.
         QVERIFY(TestPaper::PaperRows(exam->View())
                     .startsWith(u"|试卷1|||;img/img_w.png|随机试卷2|0分|"_s));
@@ -279,10 +283,10 @@ void TestRandomPaperRoad::bank()
         rowsBefore = TestPaper::PaperRows(exam->View());
 
         QVERIFY(clickRandom(main));
-        QVERIFY(Spin::until(
+        QVERIFY(TestGuard::Until(
             [&] { return main.m_pKM->m_arrTest.size() == 2 || !MsgBox::recorded().isEmpty(); }));
         if (main.m_pKM->m_arrTest.size() == 2)
-            QVERIFY(Spin::until([&] {
+            QVERIFY(TestGuard::Until([&] {
                 return !exam->View()->isLoading() &&
                        TestPaper::PaperRows(exam->View()).contains(u"随机"_s);
             }));

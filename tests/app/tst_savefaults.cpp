@@ -8,6 +8,7 @@
 #include "ProgramRunner.h"
 #include "RunningQuestion.h"
 #include "TestClickScript.h"
+#include "TestGuard.h"
 #include "TestMain.h"
 #include "TestQuestion.h"
 #include "app/CExerDlg.h"
@@ -59,10 +60,11 @@ bool finishFirstQuestion(CQuillonDlg& main)
     // Each wait is named, and only guarded against never ending: a loaded
     // machine may take a while to lay out a page or start a question.
     if (!step(HtmlViewTester::click(*main.View(), "ButtonExer"), "start: list button") ||
-        !step(Spin::until([&] { return exer->isVisible(); }), "start: list") ||
-        !step(exer->View()->waitForLoaded() && HtmlViewTester::click(*exer->View(), "btnStart"),
+        !step(TestGuard::Until([&] { return exer->isVisible(); }), "start: list") ||
+        !step(HtmlViewTester::waitForLoaded(exer->View()) &&
+                  HtmlViewTester::click(*exer->View(), "btnStart"),
               "start: start button") ||
-        !step(Spin::until([&] { return currentFrame() == 1; }), "start: frame 1"))
+        !step(TestGuard::Until([&] { return currentFrame() == 1; }), "start: frame 1"))
         return false;
     for (int frame = 2; frame <= 3; ++frame) {
         if (!step(Globals::m_pCurrentFrame, "frame shown")) return false;
@@ -80,7 +82,7 @@ bool switchAutoNextOn(CQuillonDlg& main)
 {
     CExerPlayDlg* player = main.m_pExerPlayDlg;
     return step(HtmlViewTester::clickPage(player, "autonext") &&
-                    Spin::until([&] { return player->m_bAutoNext == 1; }),
+                    TestGuard::Until([&] { return player->m_bAutoNext == 1; }),
                 "automatic advance");
 }
 
@@ -90,7 +92,8 @@ QList<int> listedStates(CQuillonDlg& main)
     QList<int> states;
     CExerDlg* exer = main.m_pExerDlg;
     if (!HtmlViewTester::click(*main.View(), "ButtonExer") ||
-        !Spin::until([&] { return exer->isVisible(); }) || !exer->View()->waitForLoaded())
+        !TestGuard::Until([&] { return exer->isVisible(); }) ||
+        !HtmlViewTester::waitForLoaded(exer->View()))
         return states;
     for (const CTM* tm : std::as_const(exer->m_arrShown)) states << tm->m_nStatus;
     return states;
@@ -130,7 +133,7 @@ int runChild()
             if (!switchAutoNextOn(main)) return;
             if (argument == u"stop" &&
                 !step(HtmlViewTester::click(*main.m_pExerPlayDlg->View(), "ButtonStop") &&
-                          Spin::until([&] { return main.m_pExerDlg->isVisible(); }),
+                          TestGuard::Until([&] { return main.m_pExerDlg->isVisible(); }),
                       "stop"))
                 return;
             ChildProgram::Say("READY");
@@ -138,7 +141,7 @@ int runChild()
             return;
         }
         CExerPlayDlg* player = main.m_pExerPlayDlg;
-        if (!step(HtmlViewTester::clickPage(player, "ButtonNext") && Spin::until([] {
+        if (!step(HtmlViewTester::clickPage(player, "ButtonNext") && TestGuard::Until([] {
                       return Globals::m_pCurrentFrameMgr &&
                              Globals::m_pCurrentFrameMgr->m_nNumber == 1002 && currentFrame() == 1;
                   }),
@@ -146,7 +149,7 @@ int runChild()
             return;
         // The page is in before the fault: under a file-size limit the web
         // engine does not finish loading one.
-        if (!step(player->View()->waitForLoaded(), "page")) return;
+        if (!step(HtmlViewTester::waitForLoaded(player->View()), "page")) return;
         if (!step(FaultFs::FailingWrites::Apply(FaultFs::Kind(argument.toInt()),
                                                 ChildProgram::Folder()),
                   "fault"))
@@ -181,12 +184,12 @@ void checkProgramStillWorks(const AppFixture& f, int autoNext)
         QCOMPARE(main.m_pExerPlayDlg->m_bAutoNext, autoNext);
         QVERIFY(HtmlViewTester::click(*main.View(), "ButtonExer"));
         CExerDlg* exer = main.m_pExerDlg;
-        QVERIFY(Spin::until([&] { return exer->isVisible(); }));
-        QVERIFY(exer->View()->waitForLoaded());
+        QVERIFY(TestGuard::Until([&] { return exer->isVisible(); }));
+        QVERIFY(HtmlViewTester::waitForLoaded(exer->View()));
         QCOMPARE(exer->m_arrShown.size(), 2);
         QCOMPARE(exer->m_arrShown.first()->m_nStatus, 1);
-        QVERIFY(exer->View()
-                    ->evaluate("document.getElementById('tmtable').rows[1].innerHTML")
+        QVERIFY(HtmlViewTester::evaluate(exer->View(),
+                                         "document.getElementById('tmtable').rows[1].innerHTML")
                     .toString()
                     .contains("img_hr.png"));
     });
@@ -451,36 +454,39 @@ void TestSaveFaults::fullDiskAtStartStillShowsThePages()
     // The rules of a style sheet the page imports: read only when the page
     // reached it beside its file.
     const auto importedRules = [](HtmlView* view) {
-        return view
-            ->evaluate(
-                u"Array.from(document.styleSheets).flatMap(s=>Array.from(s.cssRules))"
-                ".filter(r=>r.styleSheet).reduce((n,r)=>n+r.styleSheet.cssRules.length,0)"_s)
+        return HtmlViewTester::evaluate(
+                   view,
+                   u"Array.from(document.styleSheets).flatMap(s=>Array.from(s.cssRules))"
+                   ".filter(r=>r.styleSheet).reduce((n,r)=>n+r.styleSheet.cssRules.length,0)"_s)
             .toInt();
     };
     const int rc = ProgramRunner::Run(f, [&](CQuillonDlg& main) {
         HtmlView* home = main.View();
-        QVERIFY(home->waitForLoaded());
+        QVERIFY(HtmlViewTester::waitForLoaded(home));
         QCOMPARE(home->url(), QUrl::fromLocalFile(f.file("pf_blue/.home.htm")));
-        QVERIFY(home->evaluate(u"document.body.innerText"_s).toString().contains(u"技术支持"_s));
+        QVERIFY(HtmlViewTester::evaluate(home, u"document.body.innerText"_s)
+                    .toString()
+                    .contains(u"技术支持"_s));
         QVERIFY(importedRules(home) > 0);
         QVERIFY(finishFirstQuestion(main));
         QVERIFY(HtmlViewTester::clickPage(main.m_pExerPlayDlg, "ButtonStop"));
         CExerDlg* exer = main.m_pExerDlg;
-        QVERIFY(Spin::until([&] { return exer->isVisible(); }));
-        QVERIFY(exer->View()->waitForLoaded());
-        QCOMPARE(
-            exer->View()->evaluate(u"document.getElementById('tmtable').rows.length"_s).toInt(), 3);
+        QVERIFY(TestGuard::Until([&] { return exer->isVisible(); }));
+        QVERIFY(HtmlViewTester::waitForLoaded(exer->View()));
+        QCOMPARE(HtmlViewTester::evaluate(exer->View(),
+                                          u"document.getElementById('tmtable').rows.length"_s)
+                     .toInt(),
+                 3);
         QVERIFY(importedRules(exer->View()) > 0);
-        QVERIFY(main.m_pLeftHtmlDlg->View()->waitForLoaded());
-        QVERIFY(main.m_pLeftHtmlDlg->View()
-                    ->evaluate(u"document.body.innerText"_s)
+        QVERIFY(HtmlViewTester::waitForLoaded(main.m_pLeftHtmlDlg->View()));
+        QVERIFY(HtmlViewTester::evaluate(main.m_pLeftHtmlDlg->View(), u"document.body.innerText"_s)
                     .toString()
                     .contains(u"全部章节"_s));
         QVERIFY(HtmlViewTester::click(*home, "ButtonTest"));
-        QVERIFY(Spin::until([&] { return main.m_pExamDlg->isVisible(); }));
-        QVERIFY(main.m_pExamDlg->View()->waitForLoaded());
-        QVERIFY(main.m_pExamDlg->View()
-                    ->evaluate(u"!!document.getElementById('examtable')"_s)
+        QVERIFY(TestGuard::Until([&] { return main.m_pExamDlg->isVisible(); }));
+        QVERIFY(HtmlViewTester::waitForLoaded(main.m_pExamDlg->View()));
+        QVERIFY(HtmlViewTester::evaluate(main.m_pExamDlg->View(),
+                                         u"!!document.getElementById('examtable')"_s)
                     .toBool());
     });
     writes.Clear();

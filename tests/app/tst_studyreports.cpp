@@ -3,6 +3,7 @@
 #include "AppFixture.h"
 #include "AppMainWindow.h"
 #include "HtmlViewTester.h"
+#include "TestGuard.h"
 #include "TestMain.h"
 #include "app/CHtmlDlg.h"
 #include "app/CQuillonApp.h"
@@ -77,13 +78,13 @@ const char* const kRows[] = {
 // by its file) joined by '|', rows by ';'.
 QString tableRows(HtmlView* view, const QString& selector)
 {
-    return view
-        ->evaluate(
-            u"Array.from(document.querySelectorAll(\"%1\")).map(function(r){"
-            "return Array.from(r.cells).map(function(c){"
-            "var t=c.textContent.replace(/\\s+/g,' ').trim();"
-            "var i=c.querySelector('img');return (i&&!t)?i.getAttribute('src'):t;})"
-            ".join('|');}).join(';')"_s.arg(selector))
+    return HtmlViewTester::evaluate(
+               view,
+               u"Array.from(document.querySelectorAll(\"%1\")).map(function(r){"
+               "return Array.from(r.cells).map(function(c){"
+               "var t=c.textContent.replace(/\\s+/g,' ').trim();"
+               "var i=c.querySelector('img');return (i&&!t)?i.getAttribute('src'):t;})"
+               ".join('|');}).join(';')"_s.arg(selector))
         .toString();
 }
 
@@ -160,18 +161,20 @@ bool TestStudyReports::openReport(const QString& item, const QString& title)
     // The menu shows the analysis help first; once it has, the menu's own page
     // is on its way (the old menu may still stand until then), and the report
     // replaces the help.
-    if (!Spin::until([&] {
+    if (!TestGuard::Until([&] {
             return !report()->isLoading() && report()->url().fileName() == u"help_ana.htm"_s;
         }))
         return false;
     HtmlView* left = m_main->m_pLeftHtmlDlg->View();
-    if (!Spin::until([&] { return !left->isLoading() && !left->elementRect(item).isEmpty(); }))
+    if (!TestGuard::Until([&] {
+            return !left->isLoading() && !HtmlViewTester::elementRect(left, item).isEmpty();
+        }))
         return false;
     if (!HtmlViewTester::click(*left, item)) return false;
-    return Spin::until([&] {
+    return TestGuard::Until([&] {
         return !report()->isLoading() && report()->url().fileName() == u".analysis.htm"_s &&
-               report()->evaluate(u"document.querySelector('h3').textContent"_s).toString() ==
-                   title;
+               HtmlViewTester::evaluate(report(), u"document.querySelector('h3').textContent"_s)
+                       .toString() == title;
     });
 }
 
@@ -236,9 +239,9 @@ void TestStudyReports::timeReport()
     QCOMPARE(messageTexts(), QString());
     // First session 2025-12-31, last 2026-01-10: ten days; three starts that
     // ran 20 minutes, an hour and 45 seconds.
-    QCOMPARE(report()
-                 ->evaluate(u"Array.from(document.querySelectorAll('u')).map(function(u){"
-                            "return u.textContent;}).join('|')"_s)
+    QCOMPARE(HtmlViewTester::evaluate(report(),
+                                      u"Array.from(document.querySelectorAll('u')).map(function(u){"
+                                      "return u.textContent;}).join('|')"_s)
                  .toString(),
              u"2025-12-31|2026-01-10|10|3|1小时20分"_s);
     QCOMPARE(tableRows(report(), u"#table tr"_s), rows);
@@ -274,18 +277,18 @@ void TestStudyReports::activityReport()
 
     // The details open and close by real clicks on their link.
     const auto state = [this] {
-        return report()
-            ->evaluate(
-                u"getComputedStyle(document.getElementById('action2')).display+' '+"
-                "document.getElementById('pic_action2').getAttribute('src')"_s)
+        return HtmlViewTester::evaluate(
+                   report(),
+                   u"getComputedStyle(document.getElementById('action2')).display+' '+"
+                   "document.getElementById('pic_action2').getAttribute('src')"_s)
             .toString();
     };
     QCOMPARE(state(), u"none img/close.gif"_s);
     QVERIFY(HtmlViewTester::click(*report(), u"link_action2"_s));
-    QVERIFY(Spin::until([&] { return state() == u"block img/open.gif"_s; }));
-    QVERIFY(!report()->elementRect(u"action2"_s).isEmpty());
+    QVERIFY(TestGuard::Until([&] { return state() == u"block img/open.gif"_s; }));
+    QVERIFY(!HtmlViewTester::elementRect(report(), u"action2"_s).isEmpty());
     QVERIFY(HtmlViewTester::click(*report(), u"link_action2"_s));
-    QVERIFY(Spin::until([&] { return state() == u"none img/close.gif"_s; }));
+    QVERIFY(TestGuard::Until([&] { return state() == u"none img/close.gif"_s; }));
     QCOMPARE(report()->url().fileName(), u".analysis.htm"_s);
 }
 
@@ -324,7 +327,8 @@ void TestStudyReports::progressReport()
              u"img/img_w.png|%1|编辑|输入文字。"_s.arg(Globals::m_arrTM[1]->m_strNo));
     QCOMPARE(tableRows(report(), u"#exer2 tr"_s),
              u"img/img_r.png|%1|启动|启动程序。"_s.arg(Globals::m_arrTM[0]->m_strNo));
-    QCOMPARE(report()->evaluate(u"document.querySelector('#exer1 span').title"_s).toString(),
+    QCOMPARE(HtmlViewTester::evaluate(report(), u"document.querySelector('#exer1 span').title"_s)
+                 .toString(),
              u"编\"辑'<b"_s);
     QCOMPARE(
         tableRows(report(), u"#examtable tr"_s),
@@ -332,7 +336,8 @@ void TestStudyReports::progressReport()
 
     // The practice details open by a real click.
     QVERIFY(HtmlViewTester::click(*report(), u"link_exer2"_s));
-    QVERIFY(Spin::until([&] { return !report()->elementRect(u"exer2"_s).isEmpty(); }));
+    QVERIFY(TestGuard::Until(
+        [&] { return !HtmlViewTester::elementRect(report(), u"exer2"_s).isEmpty(); }));
 }
 
 void TestStudyReports::questionStates_data()
@@ -359,7 +364,8 @@ void TestStudyReports::questionStates()
     const bool opened = openReport(u"3"_s, u"学习进度分析"_s);
     tm->m_nStatus = kept;
     QVERIFY(opened);
-    QCOMPARE(report()->evaluate(u"document.querySelector('#exer2 td').innerHTML"_s).toString(),
+    QCOMPARE(HtmlViewTester::evaluate(report(), u"document.querySelector('#exer2 td').innerHTML"_s)
+                 .toString(),
              cell);
 }
 
@@ -393,10 +399,10 @@ void TestStudyReports::withoutDatabase()
 
     CHtmlDlg* left = m_main->m_pLeftHtmlDlg;
     left->OnBtnAna(u"3"_s);
-    QVERIFY(Spin::until([&] {
+    QVERIFY(TestGuard::Until([&] {
         return !report()->isLoading() &&
-               report()->evaluate(u"document.querySelector('h3').textContent"_s).toString() ==
-                   u"学习进度分析"_s;
+               HtmlViewTester::evaluate(report(), u"document.querySelector('h3').textContent"_s)
+                       .toString() == u"学习进度分析"_s;
     }));
     QCOMPARE(messageTexts(), QString());
     QCOMPARE(tableRows(report(), u"table.chapter tr"_s).split(u';').mid(1, 2).join(u';'),
@@ -408,10 +414,10 @@ void TestStudyReports::withoutDatabase()
 
     // The database reports say why they are empty, and still show.
     left->OnBtnAna(u"1"_s);
-    QVERIFY(Spin::until([&] {
+    QVERIFY(TestGuard::Until([&] {
         return !report()->isLoading() &&
-               report()->evaluate(u"document.querySelector('h3').textContent"_s).toString() ==
-                   u"学习用时分析报告"_s;
+               HtmlViewTester::evaluate(report(), u"document.querySelector('h3').textContent"_s)
+                       .toString() == u"学习用时分析报告"_s;
     }));
     QCOMPARE(MsgBox::recorded().size(), 5);
     QCOMPARE(MsgBox::recorded().first().text, CProgressDb::NotOpenText());

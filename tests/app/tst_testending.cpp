@@ -2,6 +2,7 @@
 
 #include "AppFixture.h"
 #include "HtmlViewTester.h"
+#include "TestGuard.h"
 #include "TestMain.h"
 #include "TestPaper.h"
 #include "app/CExamDlg.h"
@@ -47,17 +48,19 @@ int toolbars()
 // returns once the page has seen both (or has gone) and the handlers have run.
 bool doubleClick(HtmlView* pView, const QString& id)
 {
-    const QRect rect = pView->elementRect(id);
+    const QRect rect = HtmlViewTester::elementRect(pView, id);
     if (rect.isEmpty()) return false;
-    pView->evaluate(
+    HtmlViewTester::evaluate(
+        pView,
         u"window.seen=0;document.getElementById('%1').addEventListener('click',"
         "function(){window.seen++;});"_s.arg(id));
     const QPointer<HtmlView> view(pView);
-    QWidget* input = view->inputWidget();
+    QWidget* input = HtmlViewTester::inputWidget(view);
     QTest::mouseClick(input, Qt::LeftButton, {}, rect.center());
     QTest::mouseClick(input, Qt::LeftButton, {}, rect.center());
-    const bool seen =
-        Spin::until([&] { return !view || view->evaluate(u"window.seen"_s, 1000).toInt() == 2; });
+    const bool seen = TestGuard::Until([&] {
+        return !view || HtmlViewTester::evaluate(view, u"window.seen"_s, 1000).toInt() == 2;
+    });
     Spin::until([] { return false; }, 300);
     return seen;
 }
@@ -140,7 +143,7 @@ void TestTestEnding::start()
     CExamDlg::m_bTestBusy = 1;
     CExamDlg::StartTestSequence(paper());
     QVERIFY(TestPaper::Toolbar());
-    QVERIFY(Spin::until([] { return TestPaper::CurrentNumber() == 1001; }));
+    QVERIFY(TestGuard::Until([] { return TestPaper::CurrentNumber() == 1001; }));
 }
 
 void TestTestEnding::endByTheClockWhileShowing(const QString& text)
@@ -151,7 +154,7 @@ void TestTestEnding::endByTheClockWhileShowing(const QString& text)
             m_now += CTest4Dlg::kTestSeconds + 1;
             // The clock's own timer, only faster; the box stays open meanwhile.
             if (CTest4Dlg* toolbar = TestPaper::Toolbar()) toolbar->SetTimer(IDT_EXAM_CLOCK, 20);
-            Spin::until([] { return TestPaper::ResultPage(); }, 3000);
+            TestGuard::Until([] { return TestPaper::ResultPage(); });
             // Whatever the end let go has gone before the box answers.
             Spin::until([] { return false; }, 100);
         }
@@ -205,12 +208,12 @@ void TestTestEnding::clockEndsDuringAGridJump()
     QPointer<CTest4Dlg> toolbar = TestPaper::Toolbar();
     QVERIFY(TestPaper::ClickToolbar(CTest4Dlg::IDC_GRID));
     QPointer<CHtmlDlg> grid = toolbar->m_pGrid;
-    QVERIFY(grid->View()->waitForLoaded());
+    QVERIFY(HtmlViewTester::waitForLoaded(grid->View()));
     // The slot without a record shows its message; the test ends meanwhile,
     // taking the grid with it.
     endByTheClockWhileShowing(u"题目1099不存在，请与技术支持联系！"_s);
     QVERIFY(HtmlViewTester::click(*grid->View(), u"4"_s));
-    QVERIFY(Spin::until([&] { return !grid && !toolbar; }, 5000));
+    QVERIFY(TestGuard::Until([&] { return !grid && !toolbar; }));
     QCOMPARE(TestPaper::ResultPages(), 1);
     QCOMPARE(rowsOf(u"select * from tb_op_test"_s), 1);
 }
@@ -228,7 +231,7 @@ void TestTestEnding::doubleClickOnStart()
     CExamDlg* exam = m_main->m_pExamDlg;
     exam->m_bQuickTest = quick;
     m_main->OnButtonTest();
-    QVERIFY(exam->View()->waitForLoaded());
+    QVERIFY(HtmlViewTester::waitForLoaded(exam->View()));
     QVERIFY(doubleClick(exam->View(), u"btnStart"_s));
     // A start that arrives once more finds the test under way.
     QCOMPARE(exam->StartExam(), 1);
@@ -255,11 +258,11 @@ void TestTestEnding::doubleClickOnResultButtons()
     QVERIFY(TestPaper::ClickToolbar(CTest4Dlg::IDC_END));
     QPointer<CTest5Dlg> result = TestPaper::ResultPage();
     QVERIFY(result);
-    QVERIFY(Spin::until([] { return !Globals::m_pCurrentFrameMgr; }));
+    QVERIFY(TestGuard::Until([] { return !Globals::m_pCurrentFrameMgr; }));
     Globals::ExecuteSQL(u"delete from tb_op_tm"_s);
-    QVERIFY(result->View()->waitForLoaded());
+    QVERIFY(HtmlViewTester::waitForLoaded(result->View()));
     QVERIFY(doubleClick(result->View(), button));
-    QVERIFY(Spin::until([&] { return !result; }));
+    QVERIFY(TestGuard::Until([&] { return !result; }));
     CExerPlayDlg* player = m_main->m_pExerPlayDlg;
     if (button == u"ButtonReview"_s) {
         // The player started its first question once: nothing was left yet.

@@ -13,6 +13,7 @@
 #include "PrivateDesktop.h"
 #include "ProgramRunner.h"
 #include "RunningQuestion.h"
+#include "TestGuard.h"
 #include "TestMain.h"
 #include "TestPaper.h"
 #include "XKeyboard.h"
@@ -194,14 +195,14 @@ void TestTestFlow::start()
     m_main->m_pExamDlg->m_bTestBusy = 1;
     CExamDlg::StartTestSequence(paper());
     QVERIFY(TestPaper::Toolbar());
-    QVERIFY(Spin::until([] { return TestPaper::CurrentNumber() == 1001; }));
+    QVERIFY(TestGuard::Until([] { return TestPaper::CurrentNumber() == 1001; }));
 }
 
 void TestTestFlow::end()
 {
     TestPaper::EndTest();
     QVERIFY(!TestPaper::Toolbar());
-    QVERIFY(Spin::until([] { return !Globals::m_pCurrentFrameMgr; }));
+    QVERIFY(TestGuard::Until([] { return !Globals::m_pCurrentFrameMgr; }));
 }
 
 void TestTestFlow::testPage_data()
@@ -239,9 +240,11 @@ void TestTestFlow::testPage()
     m_main->OnButtonTest();
     CExamDlg* exam = m_main->m_pExamDlg;
     QVERIFY(exam->isVisible());
-    QVERIFY(exam->View()->waitForLoaded());
+    QVERIFY(HtmlViewTester::waitForLoaded(exam->View()));
     QCOMPARE(TestPaper::PaperRows(exam->View()), cells);
-    QCOMPARE(exam->View()->evaluate(u"document.getElementById('seq').value"_s).toString(), "1");
+    QCOMPARE(HtmlViewTester::evaluate(exam->View(), u"document.getElementById('seq').value"_s)
+                 .toString(),
+             "1");
 }
 
 void TestTestFlow::paperNumberRefused_data()
@@ -270,12 +273,15 @@ void TestTestFlow::paperNumberRefused()
     m_main->OnButtonTest();
     CExamDlg* exam = m_main->m_pExamDlg;
     HtmlView* view = exam->View();
-    QVERIFY(view->waitForLoaded());
+    QVERIFY(HtmlViewTester::waitForLoaded(view));
     if (withoutPapers)
-        QCOMPARE(view->evaluate(u"document.getElementById('examtable').rows.length"_s).toInt(), 1);
+        QCOMPARE(
+            HtmlViewTester::evaluate(view, u"document.getElementById('examtable').rows.length"_s)
+                .toInt(),
+            1);
     QVERIFY(HtmlViewTester::type(*view, u"seq"_s, typed));
     QVERIFY(HtmlViewTester::click(*view, u"btnStart"_s));
-    QVERIFY(Spin::until([] { return TestPaper::Toolbar() || !MsgBox::recorded().isEmpty(); }));
+    QVERIFY(TestGuard::Until([] { return TestPaper::Toolbar() || !MsgBox::recorded().isEmpty(); }));
     QCOMPARE(bool(TestPaper::Toolbar()), started);
     if (started) {
         QVERIFY(MsgBox::recorded().isEmpty());
@@ -410,7 +416,7 @@ void TestTestFlow::clockTable()
     clock.now += elapsed;
     // The real clock timer, only faster.
     toolbar->SetTimer(IDT_EXAM_CLOCK, 20);
-    QVERIFY(Spin::until([&] { return labelText() == label; }, 2000));
+    QVERIFY(TestGuard::Until([&] { return labelText() == label; }));
     QCOMPARE(barValue(), bar);
     QVERIFY(TestPaper::Toolbar());
     QVERIFY(MsgBox::recorded().isEmpty());
@@ -424,12 +430,12 @@ void TestTestFlow::timeOutOnARealTick()
     TestPaper::StepTo(3);
     clock.now += 3001;
     // The first tick after the end ends the test, asking nothing.
-    QVERIFY(Spin::until([] { return TestPaper::ResultPage(); }, 7000));
+    QVERIFY(TestGuard::Until([] { return TestPaper::ResultPage(); }));
     QCOMPARE(TestPaper::Messages(), kTimeOut + u";题目1099不存在"_s);
     QCOMPARE(MsgBox::recorded().first().icon, MsgBox::Information);
     QVERIFY(!Globals::m_pTestToolbar);
-    QVERIFY(Spin::until([&] { return !toolbar; }));
-    QVERIFY(Spin::until([] { return !Globals::m_pCurrentFrameMgr; }));
+    QVERIFY(TestGuard::Until([&] { return !toolbar; }));
+    QVERIFY(TestGuard::Until([] { return !Globals::m_pCurrentFrameMgr; }));
     QCOMPARE(m_main->geometry(), m_normal);
     QVERIFY(!host()->isVisible());
     QCOMPARE(paper()->m_nStoredScore, 2);
@@ -521,12 +527,12 @@ void TestTestFlow::questionGrid()
     QCOMPARE(grid->size(), QSize(300, 167));
     QVERIFY(CQuillonDlg::ScreenRect().contains(grid->geometry()));
     HtmlView* view = grid->View();
-    QVERIFY(view->waitForLoaded());
+    QVERIFY(HtmlViewTester::waitForLoaded(view));
     const auto buttons = [view] {
-        return view
-            ->evaluate(
-                u"Array.from(document.getElementsByClassName('btnSelTM')).map(function(b){"
-                "return b.id+'='+b.value+':'+b.style.backgroundColor;}).join(' ')"_s)
+        return HtmlViewTester::evaluate(
+                   view,
+                   u"Array.from(document.getElementsByClassName('btnSelTM')).map(function(b){"
+                   "return b.id+'='+b.value+':'+b.style.backgroundColor;}).join(' ')"_s)
             .toString();
     };
     // A button per slot of the paper, coloured by its visit state.
@@ -534,24 +540,24 @@ void TestTestFlow::questionGrid()
 
     // A click on a position goes there and closes the grid.
     QVERIFY(HtmlViewTester::click(*view, u"2"_s));
-    QVERIFY(Spin::until([&] { return !grid->isVisible(); }));
+    QVERIFY(TestGuard::Until([&] { return !grid->isVisible(); }));
     QCOMPARE(toolbar->m_nCurrent, 2);
-    QVERIFY(Spin::until([] { return TestPaper::CurrentNumber() == 1002; }));
+    QVERIFY(TestGuard::Until([] { return TestPaper::CurrentNumber() == 1002; }));
 
     // Shown again it is the same window; the marked question visited again is
     // green, and its return button closes it.
     QVERIFY(TestPaper::ClickToolbar(CTest4Dlg::IDC_PREV));
     QVERIFY(TestPaper::ClickToolbar(CTest4Dlg::IDC_GRID));
     QCOMPARE(toolbar->m_pGrid, grid);
-    QVERIFY(view->waitForLoaded());
+    QVERIFY(HtmlViewTester::waitForLoaded(view));
     QCOMPARE(buttons(), u"1=01:green 2=02:green 3=03:lightgray 4=04:lightgray"_s);
     QVERIFY(HtmlViewTester::click(*view, u"btnSelectTM"_s));
-    QVERIFY(Spin::until([&] { return !grid->isVisible(); }));
+    QVERIFY(TestGuard::Until([&] { return !grid->isVisible(); }));
     QCOMPARE(toolbar->m_nCurrent, 1);
 
     // It goes with the toolbar.
     end();
-    QVERIFY(Spin::until([&] { return !grid; }));
+    QVERIFY(TestGuard::Until([&] { return !grid; }));
 }
 
 void TestTestFlow::endQuestions_data()
@@ -638,10 +644,10 @@ void TestTestFlow::operationHint()
         QVERIFY(notes && notes->isVisible());
         QCOMPARE(toolbar->findChildren<CHtmlDlg*>().size(), 1);
         QCOMPARE(notes->geometry(), QRect(1280 - 350, 1024 - 420, 350, 420));
-        QVERIFY(notes->View()->waitForLoaded());
+        QVERIFY(HtmlViewTester::waitForLoaded(notes->View()));
         QCOMPARE(QFileInfo(notes->View()->url().toLocalFile()).fileName(), u"czts.htm"_s);
         QVERIFY(HtmlViewTester::click(*notes->View(), u"CZTSCancel"_s));
-        QVERIFY(Spin::until([&] { return !notes->isVisible(); }));
+        QVERIFY(TestGuard::Until([&] { return !notes->isVisible(); }));
         QVERIFY(!f->IsTimerRunning(IDT_BLINK));
         return;
     }
@@ -768,7 +774,7 @@ void TestTestFlow::inputMethodMenu()
     // A click on the toolbar gives it the focus, as a window manager does.
     CTest4Dlg* toolbar = TestPaper::Toolbar();
     toolbar->activateWindow();
-    QTRY_COMPARE(QGuiApplication::focusWindow(), toolbar->windowHandle());
+    GUARDED_COMPARE(QGuiApplication::focusWindow(), toolbar->windowHandle());
     QWidget* button = toolbar->GetDlgItem(CTest4Dlg::IDC_INPUT_METHOD);
     if (meanwhile == u"fcitx5 hangs first"_s) desktop.Signal(u"fcitx5"_s, SIGSTOP);
     // The longest time the interface thread's timers stood during the click.
@@ -863,15 +869,15 @@ int typeInTheQuestion()
     };
     const auto activate = [](QWidget* window) {
         window->activateWindow();
-        return Spin::until(
-            [window] { return QGuiApplication::focusWindow() == window->windowHandle(); }, 5000);
+        return TestGuard::Until(
+            [window] { return QGuiApplication::focusWindow() == window->windowHandle(); });
     };
     const int rc = ProgramRunner::Run(ChildProgram::Folder(), [&](CQuillonDlg& main) {
         main.m_pExamDlg->m_bQuickTest = 1;
         CExamDlg::m_bTestBusy = 1;
         CExamDlg::StartTestSequence(main.m_pKM->m_arrTest.first());
-        if (!Spin::until([&] { return TestPaper::Toolbar() && currentNumber() == 1024 && notes(); },
-                         30000))
+        if (!TestGuard::Until(
+                [&] { return TestPaper::Toolbar() && currentNumber() == 1024 && notes(); }))
             return say(u"FAILED: the test on 1024"_s);
         const QStringList methods{u"keyboard-de"_s, u"keyboard-us"_s};
         const QStringList names{u"Keyboard - German"_s, u"Keyboard - English (US)"_s};
@@ -885,7 +891,7 @@ int typeInTheQuestion()
                         // The new question's box has no focus yet.
                         CEditEx* old = notes();
                         TestPaper::ClickToolbar(CTest4Dlg::IDC_REDO);
-                        Spin::until([&] { return notes() && notes() != old; }, 10000);
+                        TestGuard::Until([&] { return notes() && notes() != old; });
                     }
                     Spin::until([] { return false; }, 100);
                     const bool hadFocus = notes()->Editor()->hasFocus();
@@ -916,7 +922,7 @@ int typeInTheQuestion()
                     box->SetWindowText({});
                     Spin::until([] { return false; }, 100);
                     if (!XKeyboard::Type(qgetenv("DISPLAY"), 'y')) return say(u"FAILED: no key"_s);
-                    Spin::until([box] { return !box->GetWindowText().isEmpty(); }, 3000);
+                    TestGuard::Until([box] { return !box->GetWindowText().isEmpty(); });
                     const QString typed = box->GetWindowText();
                     say(u"ROUND %1 %2 %3 %4"_s.arg(round).arg(
                         hadFocus ? u"focused"_s : u"unfocused"_s, methods[m],
@@ -968,7 +974,7 @@ void TestTestFlow::ibusModuleAddress()
     // Where the daemon wrote its address, for this machine and display.
     const QString daemonFile =
         desktop.ConfigHome() + u"/ibus/bus/%1-unix-%2"_s.arg(machine, desktop.Display().mid(1));
-    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(daemonFile), 20000);
+    GUARDED_VERIFY(QFile::exists(daemonFile));
     QTemporaryDir marker;
     QByteArray text;
     {
@@ -1035,8 +1041,8 @@ void TestTestFlow::keysReachTheQuestion()
     QFETCH(QList<int>, forwarded);
 
     start();
-    QVERIFY(host()->View()->waitForLoaded());
-    QWidget* target = where == "page"    ? host()->View()->inputWidget()
+    QVERIFY(HtmlViewTester::waitForLoaded(host()->View()));
+    QWidget* target = where == "page"    ? HtmlViewTester::inputWidget(host()->View())
                       : where == "frame" ? static_cast<QWidget*>(Globals::m_pCurrentFrame)
                                          : static_cast<QWidget*>(TestPaper::Toolbar());
     QTest::keyClick(target, Qt::Key(key));
@@ -1115,33 +1121,40 @@ void TestTestFlow::resultPage()
     QCOMPARE(TestPaper::Messages(), kTimeQuestion + u";题目1099不存在"_s);
     QCOMPARE(page->size(), QSize(1280, 1024));
     HtmlView* view = page->View();
-    QVERIFY(view->waitForLoaded());
-    const QString shown =
-        view->evaluate(
-                u"Array.from(document.getElementById('tmtable').rows).slice(1).map("
-                "function(r){return r.querySelector('img').getAttribute('src')+' '+"
-                "r.cells[1].innerText;}).join(';')"_s)
-            .toString();
+    QVERIFY(HtmlViewTester::waitForLoaded(view));
+    const QString shown = HtmlViewTester::evaluate(
+                              view,
+                              u"Array.from(document.getElementById('tmtable').rows).slice(1).map("
+                              "function(r){return r.querySelector('img').getAttribute('src')+' '+"
+                              "r.cells[1].innerText;}).join(';')"_s)
+                              .toString();
     QCOMPARE(shown, rows);
-    QCOMPARE(view->evaluate(u"document.getElementById('score').innerText"_s).toString(), score);
-    QCOMPARE(view->evaluate(u"document.getElementById('timeused').innerText"_s).toString(), time);
-    QCOMPARE(view->evaluate(u"!!document.getElementById('ButtonReview')"_s).toBool(),
-             !review.isEmpty());
+    QCOMPARE(
+        HtmlViewTester::evaluate(view, u"document.getElementById('score').innerText"_s).toString(),
+        score);
+    QCOMPARE(HtmlViewTester::evaluate(view, u"document.getElementById('timeused').innerText"_s)
+                 .toString(),
+             time);
+    QCOMPARE(
+        HtmlViewTester::evaluate(view, u"!!document.getElementById('ButtonReview')"_s).toBool(),
+        !review.isEmpty());
     // Rows are marked as the lists' are: a row clicked twice stays marked.
-    view->evaluate(
+    HtmlViewTester::evaluate(
+        view,
         "window.clicks=0;document.addEventListener('click',function(){++window.clicks;},true);");
     int clicks = 0;
     const auto clickRow = [&](int row) {
         return HtmlViewTester::clickElement(
                    *view, u"document.getElementById('tmtable').rows[%1].cells[1]"_s.arg(row)) &&
-               Spin::until([&] { return view->evaluate("window.clicks").toInt() == clicks + 1; }) &&
+               TestGuard::Until([&] {
+                   return HtmlViewTester::evaluate(view, "window.clicks").toInt() == clicks + 1;
+               }) &&
                ++clicks;
     };
     const auto marks = [&] {
-        return view
-            ->evaluate(
-                u"Array.from(document.getElementById('tmtable').rows).map("
-                "function(r){return r.className;}).join('|')"_s)
+        return HtmlViewTester::evaluate(view,
+                                        u"Array.from(document.getElementById('tmtable').rows).map("
+                                        "function(r){return r.className;}).join('|')"_s)
             .toString();
     };
     QVERIFY(clickRow(1));
@@ -1177,12 +1190,12 @@ void TestTestFlow::resultPage()
 
     if (review.isEmpty()) {
         QVERIFY(HtmlViewTester::click(*view, u"ButtonExit"_s));
-        QVERIFY(Spin::until([&] { return m_main->m_pExamDlg->isVisible(); }));
+        QVERIFY(TestGuard::Until([&] { return m_main->m_pExamDlg->isVisible(); }));
         return;
     }
     QVERIFY(HtmlViewTester::click(*view, u"ButtonReview"_s));
     CExerPlayDlg* player = m_main->m_pExerPlayDlg;
-    QVERIFY(Spin::until([&] { return player->isVisible() && player->m_nCurrent == 1; }));
+    QVERIFY(TestGuard::Until([&] { return player->isVisible() && player->m_nCurrent == 1; }));
     QStringList listed;
     for (const CTM* tm : std::as_const(player->m_arrPlayList)) listed << QString::number(tm->m_nID);
     QCOMPARE(listed, review);
@@ -1212,11 +1225,12 @@ void TestTestFlow::resultPageCannotBeWritten()
     QCOMPARE(testRows(), 1);
     CTest5Dlg* page = TestPaper::ResultPage();
     QVERIFY(page);
-    QVERIFY(page->View()->waitForLoaded());
-    QCOMPARE(page->View()->evaluate(u"document.getElementById('score').innerText"_s).toString(),
+    QVERIFY(HtmlViewTester::waitForLoaded(page->View()));
+    QCOMPARE(HtmlViewTester::evaluate(page->View(), u"document.getElementById('score').innerText"_s)
+                 .toString(),
              u"本次考试得分为: 2.5 分"_s);
     QVERIFY(HtmlViewTester::click(*page->View(), u"ButtonExit"_s));
-    QVERIFY(Spin::until([&] { return m_main->m_pExamDlg->isVisible(); }));
+    QVERIFY(TestGuard::Until([&] { return m_main->m_pExamDlg->isVisible(); }));
     QCOMPARE(m_main->geometry(), m_normal);
     QCOMPARE(CExamDlg::m_bTestBusy, 0);
 }

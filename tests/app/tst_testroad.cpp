@@ -9,6 +9,7 @@
 #include "ChildProgram.h"
 #include "HtmlViewTester.h"
 #include "ProgramRunner.h"
+#include "TestGuard.h"
 #include "TestMain.h"
 #include "TestPaper.h"
 #include "app/CExamDlg.h"
@@ -47,8 +48,8 @@ QString paperRow(CQuillonDlg& main)
 
 QString evaluate(HtmlDialog* page, const QString& script)
 {
-    page->View()->waitForLoaded();
-    return page->View()->evaluate(script).toString();
+    HtmlViewTester::waitForLoaded(page->View());
+    return HtmlViewTester::evaluate(page->View(), script).toString();
 }
 
 // Real presses on the running question until it shows frame n.
@@ -70,19 +71,19 @@ bool sitATestAndLeaveAnother(CQuillonDlg& main)
     main.OnButtonTest();
     // The quick test by its box.
     if (!HtmlViewTester::clickPage(exam, u"login"_s) ||
-        !Spin::until([&] { return exam->m_bQuickTest == 1; }))
+        !TestGuard::Until([&] { return exam->m_bQuickTest == 1; }))
         return false;
     if (!HtmlViewTester::clickPage(exam, u"btnStart"_s)) return false;
-    if (!Spin::until([] { return TestPaper::CurrentNumber() == 1001; })) return false;
+    if (!TestGuard::Until([] { return TestPaper::CurrentNumber() == 1001; })) return false;
     if (!stepTo(3) || !TestPaper::ClickToolbar(CTest4Dlg::IDC_END)) return false;
-    if (!Spin::until([] { return TestPaper::ResultPage(); })) return false;
+    if (!TestGuard::Until([] { return TestPaper::ResultPage(); })) return false;
     if (!HtmlViewTester::clickPage(TestPaper::ResultPage(), u"ButtonExit"_s)) return false;
-    if (!Spin::until([&] { return exam->isVisible(); })) return false;
+    if (!TestGuard::Until([&] { return exam->isVisible(); })) return false;
 
     if (!HtmlViewTester::clickPage(exam, u"btnStart"_s)) return false;
-    if (!Spin::until([] { return TestPaper::CurrentNumber() == 1001; })) return false;
+    if (!TestGuard::Until([] { return TestPaper::CurrentNumber() == 1001; })) return false;
     if (!stepTo(2) || !TestPaper::ClickToolbar(CTest4Dlg::IDC_NEXT)) return false;
-    return Spin::until([] { return TestPaper::CurrentNumber() == 1002; });
+    return TestGuard::Until([] { return TestPaper::CurrentNumber() == 1002; });
 }
 
 // What the tests of a stopped program compare: the stored rows.
@@ -146,14 +147,14 @@ void TestTestRoad::quickTest()
 
         // The home page's test button shows the paper, never taken.
         QVERIFY(HtmlViewTester::click(*main.View(), u"ButtonTest"_s));
-        QVERIFY(Spin::until([&] { return exam->isVisible(); }));
+        QVERIFY(TestGuard::Until([&] { return exam->isVisible(); }));
         QCOMPARE(paperRow(main), u"|试卷1|||"_s);
 
         // The quick test by its box, then the start.
         QVERIFY(HtmlViewTester::click(*exam->View(), u"login"_s));
-        QVERIFY(Spin::until([&] { return exam->View()->checkState(u"login"_s) == 1; }));
+        QVERIFY(TestGuard::Until([&] { return exam->View()->checkState(u"login"_s) == 1; }));
         QVERIFY(HtmlViewTester::clickPage(exam, u"btnStart"_s));
-        QVERIFY(Spin::until([] { return TestPaper::CurrentNumber() == 1001; }));
+        QVERIFY(TestGuard::Until([] { return TestPaper::CurrentNumber() == 1001; }));
         QCOMPARE(exam->m_bQuickTest, 1);
         CTest4Dlg* toolbar = TestPaper::Toolbar();
         QVERIFY(toolbar->isVisible());
@@ -172,7 +173,7 @@ void TestTestRoad::quickTest()
         QVERIFY(stepTo(3));
         QVERIFY(TestPaper::ClickToolbar(CTest4Dlg::IDC_PREV));
         QVERIFY(TestPaper::ClickToolbar(CTest4Dlg::IDC_NEXT));
-        QVERIFY(Spin::until([] { return TestPaper::CurrentNumber() == 1002; }));
+        QVERIFY(TestGuard::Until([] { return TestPaper::CurrentNumber() == 1002; }));
         QVERIFY(TestPaper::ClickToolbar(CTest4Dlg::IDC_MARK));
 
         // The grid's colours, and a jump from it to the question without a
@@ -186,7 +187,8 @@ void TestTestRoad::quickTest()
                           ".join(' ')"_s),
                  u"01:green 02:red 03:lightgray 04:lightgray"_s);
         QVERIFY(HtmlViewTester::clickPage(grid, u"3"_s));
-        QVERIFY(Spin::until([&] { return !grid->isVisible() && !Globals::m_pCurrentFrameMgr; }));
+        QVERIFY(
+            TestGuard::Until([&] { return !grid->isVisible() && !Globals::m_pCurrentFrameMgr; }));
         QCOMPARE(toolbar->m_nCurrent, 3);
 
         // The missing record, then the last position.
@@ -230,19 +232,19 @@ void TestTestRoad::quickTest()
         // page, which shows the result.
         QVERIFY(HtmlViewTester::clickPage(result, u"ButtonReview"_s));
         CExerPlayDlg* player = main.m_pExerPlayDlg;
-        QVERIFY(Spin::until([] { return TestPaper::CurrentNumber() == 1002; }));
+        QVERIFY(TestGuard::Until([] { return TestPaper::CurrentNumber() == 1002; }));
         QVERIFY(player->isVisible());
         QCOMPARE(player->m_arrPlayList.size(), 2);
         QCOMPARE(player->m_arrPlayList[1]->m_nID, 1003);
         QVERIFY(HtmlViewTester::clickPage(player, u"ButtonStop"_s));
-        QVERIFY(Spin::until([&] { return exam->isVisible(); }));
+        QVERIFY(TestGuard::Until([&] { return exam->isVisible(); }));
         QCOMPARE(paperRow(main),
                  u"img/img_w.png|试卷1|2分|%1|0分钟"_s.arg(Clock::localText(paper->m_tLastChange)));
 
         // A second test counts only itself.
         MsgBox::clear();
         QVERIFY(HtmlViewTester::clickPage(exam, u"btnStart"_s));
-        QVERIFY(Spin::until([] { return TestPaper::CurrentNumber() == 1001; }));
+        QVERIFY(TestGuard::Until([] { return TestPaper::CurrentNumber() == 1001; }));
         QCOMPARE(paper->m_arrTestTM[0]->m_pTM->m_bDoneInTest, 0);
         QVERIFY(TestPaper::ClickToolbar(CTest4Dlg::IDC_END));
         result = TestPaper::ResultPage();
@@ -251,7 +253,7 @@ void TestTestRoad::quickTest()
                  u"本次考试得分为: 0 分"_s);
         secondStart = Clock::localText(paper->m_tStart);
         QVERIFY(HtmlViewTester::clickPage(result, u"ButtonExit"_s));
-        QVERIFY(Spin::until([&] { return exam->isVisible(); }));
+        QVERIFY(TestGuard::Until([&] { return exam->isVisible(); }));
         QVERIFY(paperRow(main).startsWith(u"img/img_w.png|试卷1|0分|"_s));
     });
     QCOMPARE(rc, 0);
@@ -301,18 +303,18 @@ void TestTestRoad::loginRoad()
 
         // A login cancelled: the pane goes, the test page is back.
         QVERIFY(HtmlViewTester::click(*main.View(), u"ButtonTest"_s));
-        QVERIFY(Spin::until([&] { return exam->isVisible(); }));
+        QVERIFY(TestGuard::Until([&] { return exam->isVisible(); }));
         QVERIFY(HtmlViewTester::clickPage(exam, u"btnStart"_s));
-        QVERIFY(Spin::until([&] { return loginPane(); }));
+        QVERIFY(TestGuard::Until([&] { return loginPane(); }));
         QPointer<CHtmlDlg> login = loginPane();
         QVERIFY(HtmlViewTester::clickPage(login, u"LoginCancel"_s));
-        QVERIFY(Spin::until([&] { return !login; }));
+        QVERIFY(TestGuard::Until([&] { return !login; }));
         QVERIFY(exam->isVisible());
         QCOMPARE(CExamDlg::m_bTestBusy, 0);
 
         // Started again: the login page over the main window.
         QVERIFY(HtmlViewTester::clickPage(exam, u"btnStart"_s));
-        QVERIFY(Spin::until([&] { return loginPane(); }));
+        QVERIFY(TestGuard::Until([&] { return loginPane(); }));
         login = loginPane();
         QVERIFY(login->isVisible() && !exam->isVisible());
         QVERIFY(!main.m_pLeftHtmlDlg->isVisible());
@@ -325,30 +327,30 @@ void TestTestRoad::loginRoad()
 
         // The seat and identity checks.
         HtmlView* view = login->View();
-        QVERIFY(view->waitForLoaded());
+        QVERIFY(HtmlViewTester::waitForLoaded(view));
         QVERIFY(HtmlViewTester::type(*view, u"seat"_s, u"1"_s));
         QVERIFY(HtmlViewTester::click(*view, u"Login"_s));
-        QVERIFY(Spin::until([] { return MsgBox::recorded().size() == 1; }));
+        QVERIFY(TestGuard::Until([] { return MsgBox::recorded().size() == 1; }));
         QVERIFY(HtmlViewTester::type(*view, u"seat"_s, u"07"_s));
         QVERIFY(HtmlViewTester::type(*view, u"sfzid"_s, u"1234567890123456"_s));
         QVERIFY(HtmlViewTester::click(*view, u"Login"_s));
-        QVERIFY(Spin::until([] { return MsgBox::recorded().size() == 2; }));
+        QVERIFY(TestGuard::Until([] { return MsgBox::recorded().size() == 2; }));
         QCOMPARE(TestPaper::Messages(), u"提示:座位号为两位数字;提示:身份证应为18位或15位数字"_s);
 
         // A valid login: the countdown page, and the test two ticks later.
         QVERIFY(HtmlViewTester::type(*view, u"sfzid"_s, u"123456789012345"_s));
         QVERIFY(HtmlViewTester::click(*view, u"Login"_s));
-        QVERIFY(Spin::until([&] { return login->IsTimerRunning(IDT_LOGIN_COUNTDOWN); }));
+        QVERIFY(TestGuard::Until([&] { return login->IsTimerRunning(IDT_LOGIN_COUNTDOWN); }));
         QElapsedTimer clock;
         clock.start();
-        QVERIFY(view->waitForLoaded());
+        QVERIFY(HtmlViewTester::waitForLoaded(view));
         QCOMPARE(QFileInfo(view->url().toLocalFile()).fileName(), u"TestProgress.htm"_s);
-        QVERIFY(Spin::until([] { return TestPaper::Toolbar(); }, 6000));
+        QVERIFY(TestGuard::Until([] { return TestPaper::Toolbar(); }));
         QVERIFY2(clock.elapsed() >= 1500, qPrintable(QString::number(clock.elapsed())));
         // The countdown stopped; the pane goes.
         QVERIFY(!login || !login->IsTimerRunning(IDT_LOGIN_COUNTDOWN));
-        QVERIFY(Spin::until([&] { return !login; }));
-        QVERIFY(Spin::until([] { return TestPaper::CurrentNumber() == 1001; }));
+        QVERIFY(TestGuard::Until([&] { return !login; }));
+        QVERIFY(TestGuard::Until([] { return TestPaper::CurrentNumber() == 1001; }));
         QCOMPARE(MsgBox::recorded().size(), 2);
 
         QVERIFY(TestPaper::ClickToolbar(CTest4Dlg::IDC_END));

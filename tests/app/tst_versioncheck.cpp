@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "AppFixture.h"
+#include "TestGuard.h"
 #include "TestMain.h"
 #include "TinyProxy.h"
 #include "app/CQuillonApp.h"
@@ -212,7 +213,7 @@ void TestVersionCheck::open(const std::optional<QByteArray>& cfg)
     m_main = new CQuillonDlg;
     QVERIFY(m_main->Create(nullptr));
     m_main->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_main));
+    QVERIFY(TestGuard::WindowExposed(m_main));
     MsgBox::clear();  // the language warning of the start
 }
 
@@ -230,7 +231,7 @@ void TestVersionCheck::checkAgain(int deadlineMs)
 void TestVersionCheck::requestAtStart()
 {
     open("[Home]\r\nCustomerID=1\r\nUpdateServer=" + serverSetting() + "\r\n");
-    QTRY_VERIFY_WITH_TIMEOUT(!m_main->m_bUpdateBusy, 60000);
+    GUARDED_VERIFY(!m_main->m_bUpdateBusy);
     QCOMPARE(m_server.requests.size(), 1);
 
     const QList<QByteArray> lines = m_server.requests[0].split('\n');
@@ -248,7 +249,7 @@ void TestVersionCheck::requestAtStart()
 
     // A newer version: the rebuilt home page offers the upgrade.
     QCOMPARE(int(Globals::m_bUpdateReady), 1);
-    QTRY_VERIFY_WITH_TIMEOUT(homePageOffersUpgrade(*m_fixture), 30000);
+    GUARDED_VERIFY(homePageOffersUpgrade(*m_fixture));
     QCOMPARE(m_fixture->read("update/version.txt"), "20120831");
     QVERIFY(MsgBox::recorded().isEmpty());
 }
@@ -292,16 +293,16 @@ void TestVersionCheck::answers()
     QFETCH(bool, upgrade);
     QFETCH(QByteArray, copy);
     if (!m_main) open("[Home]\r\nUpdateServer=" + serverSetting() + "\r\n");
-    QTRY_VERIFY_WITH_TIMEOUT(!m_main->m_bUpdateBusy, 60000);
+    GUARDED_VERIFY(!m_main->m_bUpdateBusy);
     m_server.reply = reply;
     if (!moved.isEmpty()) m_server.elsewhere.insert("/moved", moved);
     m_server.requests.clear();
     QDir(m_fixture->file("update")).removeRecursively();
     checkAgain();
-    QTRY_VERIFY_WITH_TIMEOUT(!m_main->m_bUpdateBusy, 60000);
+    GUARDED_VERIFY(!m_main->m_bUpdateBusy);
     QCOMPARE(m_server.requests.size(), moved.isEmpty() ? 1 : 2);
     QCOMPARE(int(Globals::m_bUpdateReady), upgrade ? 1 : 0);
-    if (upgrade) QTRY_VERIFY_WITH_TIMEOUT(homePageOffersUpgrade(*m_fixture), 30000);
+    if (upgrade) GUARDED_VERIFY(homePageOffersUpgrade(*m_fixture));
     QTest::qWait(200);  // a refresh would have been posted by now
     QCOMPARE(homePageOffersUpgrade(*m_fixture), upgrade);
     // The local copy is the body of a whole answer, when there is one.
@@ -340,7 +341,7 @@ void TestVersionCheck::badServers()
     QFETCH(QByteArray, reply);
     QFETCH(bool, quick);
     if (!m_main) open("[Home]\r\nUpdateServer=" + serverSetting() + "\r\n");
-    QTRY_VERIFY_WITH_TIMEOUT(!m_main->m_bUpdateBusy, 60000);
+    GUARDED_VERIFY(!m_main->m_bUpdateBusy);
     m_server.sends = UpdateServer::Sends(sends);
     m_server.reply = reply;
     m_server.requests.clear();
@@ -355,8 +356,8 @@ void TestVersionCheck::badServers()
     // past the wait: a check that ends then ended by them, however loaded the
     // machine is.
     checkAgain(quick ? 10 * kHangMs : HttpSession::kDeadlineMs);
-    QTRY_VERIFY_WITH_TIMEOUT(!m_main->m_bUpdateBusy, kHangMs);
-    QTRY_COMPARE(m_server.open(), 0);
+    GUARDED_VERIFY(!m_main->m_bUpdateBusy);
+    GUARDED_COMPARE(m_server.open(), 0);
     sampler.stop();
     QVERIFY(!m_server.requests.isEmpty());
     // Five redirects at most.
@@ -400,7 +401,7 @@ void TestVersionCheck::silentOrMissingServer()
     connect(&ticker, &QTimer::timeout, this, [&] { ++ticks; });
     ticker.start(100);
     QCOMPARE(m_main->OnButtonExer(), 0);
-    QTRY_VERIFY_WITH_TIMEOUT(!m_main->m_bUpdateBusy, 90000);
+    GUARDED_VERIFY(!m_main->m_bUpdateBusy);
     if (silent) {
         QCOMPARE(m_server.requests.size(), 1);
         QVERIFY2(waited.elapsed() >= 8000, qPrintable(QString::number(waited.elapsed())));
@@ -411,7 +412,7 @@ void TestVersionCheck::silentOrMissingServer()
     QCOMPARE(int(Globals::m_bUpdateReady), 0);
     QVERIFY(!homePageOffersUpgrade(*m_fixture));
     QVERIFY(MsgBox::recorded().isEmpty());
-    QTRY_VERIFY(!m_main->m_hInternet);
+    GUARDED_VERIFY(!m_main->m_hInternet);
     QCOMPARE(m_fixture->read("update/version.txt"), "20120831");
 }
 
@@ -482,19 +483,19 @@ void TestVersionCheck::throughTheDesktopsProxy()
     const QByteArray server = "localhost:" + QByteArray::number(m_server.port());
     QDir(m_fixture->file("update")).removeRecursively();
     open("[Home]\r\nUpdateServer=" + server + "\r\n");
-    QTRY_VERIFY_WITH_TIMEOUT(!m_main->m_bUpdateBusy, 60000);
+    GUARDED_VERIFY(!m_main->m_bUpdateBusy);
     QCOMPARE(proxy.Requests(),
              QList<QByteArray>{"GET http://" + server + "/verrepo/RUVO/version.txt HTTP/1.1"});
     QCOMPARE(m_server.requests.size(), 1);
     QVERIFY2(m_server.requests[0].contains("\r\nVia: 1.1 tinyproxy"),
              m_server.requests[0].constData());
     QCOMPARE(int(Globals::m_bUpdateReady), 1);
-    QTRY_VERIFY_WITH_TIMEOUT(homePageOffersUpgrade(*m_fixture), 30000);
+    GUARDED_VERIFY(homePageOffersUpgrade(*m_fixture));
     QCOMPARE(m_fixture->read("update/version.txt"), "20120831");
 
     // no_proxy.
     open("[Home]\r\nUpdateServer=" + serverSetting() + "\r\n");
-    QTRY_VERIFY_WITH_TIMEOUT(!m_main->m_bUpdateBusy, 60000);
+    GUARDED_VERIFY(!m_main->m_bUpdateBusy);
     QCOMPARE(m_server.requests.size(), 2);
     QVERIFY(!m_server.requests[1].contains("Via:"));
     QCOMPARE(proxy.Requests().size(), 1);

@@ -8,6 +8,7 @@
 
 #include "TempAppFolder.h"
 #include "TestCourse.h"
+#include "TestGuard.h"
 #include "TimerRounds.h"
 #include "chrome/CChromeLayout.h"
 #include "chrome/CChromeObject.h"
@@ -60,7 +61,7 @@ public:
         Globals::m_pCurrentFrameMgr = nullptr;
         Globals::m_pCurrentKM = nullptr;
     }
-    bool exposed() { return QTest::qWaitForWindowExposed(frame.window()); }
+    bool exposed() { return TestGuard::WindowExposed(frame.window()); }
 
     // What the frame does when it is first shown, after its set-up.
     void placePopups();

@@ -1,6 +1,7 @@
 #include <QtTest>
 
 #include "ChromeFixture.h"
+#include "TestGuard.h"
 #include "TestMain.h"
 #include "chrome/CChromeTables.h"
 #include "chrome/CMenu_RuvoMain.h"
@@ -292,7 +293,7 @@ void TestMainMenu::callbacksActOnTheMenuOfTheCurrentFrame()
     g_current = other;
     CMenu_RuvoMain::s_pfnGetInstance = currentMenu;
     QVERIFY(run.exposed());
-    QVERIFY(QTest::qWaitForWindowExposed(&second));
+    QVERIFY(TestGuard::WindowExposed(&second));
 
     // A title of the first menu opens the drop-down of the menu the getter gives.
     clickOn(first->m_pTopButtons[1]);

@@ -14,6 +14,7 @@
 #include "SleepProbe.h"
 #include "SwapLoop.h"
 #include "TempAppFolder.h"
+#include "TestGuard.h"
 #include "TestMain.h"
 #include "data/CDbRow.h"
 #include "data/CProgressDb.h"
@@ -688,8 +689,7 @@ void TestProgressDb::anotherProgramsLockKeepsRecordsWithoutAWait()
     if (released) {
         holder->release();
         // Written by the retry: nothing else is asked of the database.
-        QTRY_COMPARE_WITH_TIMEOUT(column(path, u"select f_id from tb_op_tm order by rowid"_s), ids,
-                                  60000);
+        GUARDED_COMPARE(column(path, u"select f_id from tb_op_tm order by rowid"_s), ids);
         QVERIFY(MsgBox::recorded().isEmpty());
         QVERIFY2(log(app).contains(u"暂存的学习记录已写入数据库：4 条"_s), qPrintable(log(app)));
     } else {

@@ -1,6 +1,7 @@
 #include <QPaintEvent>
 #include <QtTest>
 
+#include "TestGuard.h"
 #include "TestMain.h"
 #include "data/Globals.h"
 #include "engine/CBkDialog.h"
@@ -84,7 +85,7 @@ void TestBkDialog::backgroundAndFit()
     dlg.FitToBackground();
     QCOMPARE(dlg.geometry(), QRect(30, 40, 120, 40));
     dlg.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+    QVERIFY(TestGuard::WindowExposed(&dlg));
     QCOMPARE(pixelOf(&dlg, {0, 0}), kRed);  // unscaled, at the client origin
     QCOMPARE(pixelOf(&dlg, {119, 39}), kBlue);
 
@@ -106,7 +107,7 @@ void TestBkDialog::figuresShowWhileBlinking()
     CFigure line(std::move(points), 3, MakeColorRef(0, 0, 255));
     dlg.m_arrFigures = {&rect, &line};
     dlg.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+    QVERIFY(TestGuard::WindowExposed(&dlg));
     const QRgb window = dlg.palette().color(QPalette::Window).rgb();
     QCOMPARE(pixelOf(&dlg, {10, 40}), window);
 
@@ -139,12 +140,12 @@ void TestBkDialog::blinkRepaintsOnlyRectangleFigures()
     CFigure line(std::move(points), 2, MakeColorRef(255, 0, 0));
     dlg.m_arrFigures = {&rect, &line};
     dlg.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+    QVERIFY(TestGuard::WindowExposed(&dlg));
     QCoreApplication::processEvents();
     dlg.painted = QRegion();
 
     dlg.OnTimer(IDT_BLINK);
-    QTRY_VERIFY(!dlg.painted.isEmpty());
+    GUARDED_VERIFY(!dlg.painted.isEmpty());
     QCOMPARE(dlg.painted.boundingRect(), QRect(9, 19, 102, 52));
     QVERIFY(!dlg.painted.intersects(QRect(200, 150, 81, 41)));
     // The polyline shows with the next repaint of its area.

@@ -1,5 +1,6 @@
 #include <QtTest>
 
+#include "TestGuard.h"
 #include "TestMain.h"
 #include "TimerRounds.h"
 #include "data/Globals.h"
@@ -99,7 +100,7 @@ struct Panel {
     bool show()
     {
         dialog.show();
-        return QTest::qWaitForWindowExposed(&dialog);
+        return TestGuard::WindowExposed(&dialog);
     }
 };
 
@@ -209,7 +210,7 @@ void TestButtonST::hoverOncePerEntry()
     QTest::mouseMove(b, {5, 5});
     QTest::mouseMove(b, {15, 8});
     QTest::mouseMove(b, {30, 12});
-    QTRY_COMPARE(g_calls.hover, 1);
+    GUARDED_COMPARE(g_calls.hover, 1);
     QTest::qWait(20);
     QCOMPARE(g_calls.hover, 1);
     QCOMPARE(g_calls.leave, 0);
@@ -217,7 +218,7 @@ void TestButtonST::hoverOncePerEntry()
     QTest::mouseMove(&panel.dialog, {250, 100});
     QCOMPARE(g_calls.leave, 1);
     QTest::mouseMove(b, {5, 5});
-    QTRY_COMPARE(g_calls.hover, 2);
+    GUARDED_COMPARE(g_calls.hover, 2);
     QTest::mouseMove(&panel.dialog, {250, 100});
     QCOMPARE(g_calls.leave, 2);
 }
@@ -241,7 +242,7 @@ void TestButtonST::noHoverWhenEnteredWithButtonHeld()
 
     // Released over it: the next move hovers.
     moveTo(b, {16, 9});
-    QTRY_COMPARE(g_calls.hover, 1);
+    GUARDED_COMPARE(g_calls.hover, 1);
 }
 
 void TestButtonST::shownAgainUnderAStillPointer_data()
@@ -276,7 +277,7 @@ void TestButtonST::shownAgainUnderAStillPointer()
     QVERIFY(panel.show());
 
     QTest::mouseMove(b, {20, 10});
-    QTRY_VERIFY(g_calls.hover > 0);
+    GUARDED_VERIFY(g_calls.hover > 0);
     QVERIFY(RunTimerRounds());
     QCOMPARE(g_calls.hover, 1);
     QVERIFY(b->isVisible());
@@ -288,7 +289,7 @@ void TestButtonST::shownAgainUnderAStillPointer()
     QCOMPARE(g_calls.leave, left + 1);
     QVERIFY(!b->m_bHover);
     QTest::mouseMove(b, {22, 11});
-    QTRY_VERIFY(g_calls.hover > 1);
+    GUARDED_VERIFY(g_calls.hover > 1);
     QVERIFY(RunTimerRounds());
     QCOMPARE(g_calls.hover, 2);
 }
@@ -322,7 +323,7 @@ void TestButtonST::rightButton()
     b->FitToBitmap();
     b->m_pfnOnRButtonDown = onRight;
     frame.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&frame));
+    QVERIFY(TestGuard::WindowExposed(&frame));
     QTest::mousePress(b, Qt::RightButton, {}, {20, 10});
     QTest::mouseRelease(b, Qt::RightButton, {}, {20, 10});
     QCOMPARE(g_calls.right, 1);

@@ -8,6 +8,7 @@
 #include "RunStage.h"
 #include "ScrollBarPart.h"
 
+#include "TestGuard.h"
 #include "TestMain.h"
 #include "data/Globals.h"
 #include "engine/CButtonEx.h"
@@ -173,7 +174,7 @@ void TestControls::scrollStepping()
 void TestControls::scrollWithTheMouse()
 {
     RunStage stage;
-    QVERIFY(QTest::qWaitForWindowExposed(&stage.host));
+    QVERIFY(TestGuard::WindowExposed(&stage.host));
     stage.frame->m_pfnOnVScroll = &frameVScroll;
     CScrollBarEx* bar = makeBar(stage.frame, 10, 0);
     QWindow* w = stage.window();
@@ -312,7 +313,7 @@ void TestControls::enterInAnEditBox()
 void TestControls::comboNotifications()
 {
     RunStage stage;
-    QVERIFY(QTest::qWaitForWindowExposed(&stage.host));
+    QVERIFY(TestGuard::WindowExposed(&stage.host));
     auto* combo = new CComboBox_Ex;
     QVERIFY(combo->Create(0x50210002, QRect(409, 52, 62, 217), stage.frame, 1005));
     combo->m_pfnOnSelChange = &comboSel;
@@ -334,11 +335,11 @@ void TestControls::comboNotifications()
     // The learner's choice in the list: the selection, then its end.
     combo->showPopup();
     QAbstractItemView* list = combo->view();
-    QTRY_VERIFY(list->isVisible());
+    GUARDED_VERIFY(list->isVisible());
     QTest::qWait(QApplication::doubleClickInterval() + 50);  // the list ignores an early release
     const QPoint item = list->visualRect(list->model()->index(2, 0)).center();
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, item);
-    QTRY_VERIFY(!list->isVisible());
+    GUARDED_VERIFY(!list->isVisible());
     QCOMPARE(g_controlCalls, (QStringList{u"sel 2"_s, u"endok 2"_s}));
 
     // Keys on the box choose too.
@@ -380,7 +381,7 @@ void TestControls::typingAnEntrysTextChoosesNothing()
     QFETCH(bool, byInputMethod);
     QFETCH(QString, then);
     RunStage stage;
-    QVERIFY(QTest::qWaitForWindowActive(&stage.host));
+    QVERIFY(TestGuard::WindowActive(&stage.host));
     auto* combo = new CComboBox_Ex;
     QVERIFY(combo->Create(0x50210002, QRect(409, 52, 100, 217), stage.frame, 1005));
     for (const QString& s : {u"25%"_s, u"33%"_s, u"50%"_s, u"隶书"_s}) combo->AddString(s);
@@ -391,7 +392,7 @@ void TestControls::typingAnEntrysTextChoosesNothing()
     QVERIFY(other->Create(0x50010000, QRect(10, 10, 60, 18), stage.frame, 1));
 
     QTest::mouseClick(combo->lineEdit(), Qt::LeftButton);
-    QTRY_VERIFY(combo->lineEdit()->hasFocus());
+    GUARDED_VERIFY(combo->lineEdit()->hasFocus());
     combo->lineEdit()->selectAll();
     if (byInputMethod)
         typeText(combo->lineEdit(), text);
@@ -408,12 +409,12 @@ void TestControls::typingAnEntrysTextChoosesNothing()
         const QRect arrow = combo->style()->subControlRect(QStyle::CC_ComboBox, &option,
                                                            QStyle::SC_ComboBoxArrow, combo);
         QTest::mouseClick(combo, Qt::LeftButton, {}, arrow.center());
-        QTRY_VERIFY(combo->view()->isVisible());
+        GUARDED_VERIFY(combo->view()->isVisible());
         QTest::keyClick(combo->view(), Qt::Key_Escape);
-        QTRY_VERIFY(!combo->view()->isVisible());
+        GUARDED_VERIFY(!combo->view()->isVisible());
     } else {
         QTest::mouseClick(other->Editor(), Qt::LeftButton);
-        QTRY_VERIFY(other->Editor()->hasFocus());
+        GUARDED_VERIFY(other->Editor()->hasFocus());
     }
     QCOMPARE(g_controlCalls, QStringList());
     QCOMPARE(combo->GetCurSel(), 1);

@@ -9,6 +9,7 @@
 #include "AppFixture.h"
 #include "QuestionHost.h"
 #include "TempAppFolder.h"
+#include "TestGuard.h"
 #include "TestMain.h"
 #include "TestQuestion.h"
 #include "data/Globals.h"
@@ -186,7 +187,7 @@ void TestFrame::clicks()
     QCOMPARE(g_frameCalls, atOnce);
     QCOMPARE(frame->IsTimerRunning(IDT_DEFERRED_CLICK), !later.isEmpty());
     if (!later.isEmpty()) {
-        QTRY_COMPARE_WITH_TIMEOUT(g_frameCalls, atOnce + later, 2000);
+        GUARDED_COMPARE(g_frameCalls, atOnce + later);
         // Coarse timers may fire up to 5% early.
         QVERIFY2(clock.elapsed() >= (kDoubleClick + 20) * 95 / 100,
                  qPrintable(QString::number(clock.elapsed())));
@@ -226,7 +227,7 @@ void TestFrame::doubleClickSplitAcrossFrames()
     second->m_pfnOnLButtonDblClk = onDbl;
     QTest::mouseDClick(m_host.windowHandle(), Qt::LeftButton, {},
                        first->mapTo(&m_host, QPoint(100, 120)));
-    QTRY_COMPARE_WITH_TIMEOUT(g_frameCalls, calls, 2000);
+    GUARDED_COMPARE(g_frameCalls, calls);
     QCOMPARE(mgr->m_nCurFrame, 2);
 
     // A hidden frame ignores input.
@@ -384,7 +385,7 @@ void TestFrame::usedMethodTickInItsBrackets()
     lines[2]->m_bUsed = 1;
     CHelpDlg* hint = mgr->GetCurrentFrameWnd()->CreateHintDlg();
     hint->show();
-    QVERIFY(QTest::qWaitForWindowExposed(hint));
+    QVERIFY(TestGuard::WindowExposed(hint));
 
     // Where each tick is laid out: between the brackets of its own line.
     const QTextDocument* doc = hint->m_browser->document();
@@ -451,8 +452,8 @@ void TestFrame::automaticHint()
     QVERIFY(first->IsTimerRunning(IDT_BLINK));
     QCOMPARE(first->m_bBlinkOn, 1);  // one step at once
     QCOMPARE(first->m_bHintShown, 0);
-    QTRY_COMPARE_WITH_TIMEOUT(first->m_bBlinkOn, 0, 2000);
-    QTRY_COMPARE_WITH_TIMEOUT(first->m_bBlinkOn, 1, 2000);
+    GUARDED_COMPARE(first->m_bBlinkOn, 0);
+    GUARDED_COMPARE(first->m_bBlinkOn, 1);
 
     // Enter in the hint window reaches the script once and closes nothing.
     hint->m_browser->setFocus();

@@ -3,6 +3,7 @@
 #include <QtTest>
 
 #include "HtmlViewTester.h"
+#include "TestGuard.h"
 #include "TestMain.h"
 #include "data/Globals.h"
 #include "engine/CBkDialog.h"
@@ -97,7 +98,7 @@ struct Stage {
     }
     QWidget* focus(const QString& where)
     {
-        if (HtmlView* view = page(where)) return view->inputWidget();
+        if (HtmlView* view = page(where)) return HtmlViewTester::inputWidget(view);
         if (where == "frame") return frame;
         if (where == "panel") return panelButton;
         return hint;
@@ -156,10 +157,10 @@ void TestKeyRouting::initTestCase()
     f.write(kPage);
     f.close();
     m_stage = new Stage;
-    QVERIFY(QTest::qWaitForWindowExposed(&m_stage->main));
+    QVERIFY(TestGuard::WindowExposed(&m_stage->main));
     for (HtmlView* view : {&m_stage->homePage, &m_stage->hostPage}) {
         view->navigate(path);
-        QVERIFY(view->waitForLoaded());
+        QVERIFY(HtmlViewTester::waitForLoaded(view));
     }
 }
 
@@ -283,7 +284,7 @@ void TestKeyRouting::table()
     RoutingKeySpy spy;
     if (page) {
         QVERIFY(HtmlViewTester::click(*page, "box"));
-        page->evaluate("keys=[]");
+        HtmlViewTester::evaluate(page, "keys=[]");
     } else {
         target->setFocus();
         target->installEventFilter(&spy);
@@ -299,10 +300,11 @@ void TestKeyRouting::table()
     }
     // A page gets its keys later; a marker key tells when they are in.
     QTest::keyClick(target, Qt::Key_X);
-    QVERIFY(Spin::until([&] { return page->evaluate("keys").toStringList().contains("x"); }));
+    QVERIFY(TestGuard::Until(
+        [&] { return HtmlViewTester::evaluate(page, "keys").toStringList().contains("x"); }));
     QCOMPARE(g_routedKeys.takeLast(), int('X'));
     QCOMPARE(g_routedKeys, calls);
-    QStringList pageKeys = page->evaluate("keys").toStringList();
+    QStringList pageKeys = HtmlViewTester::evaluate(page, "keys").toStringList();
     pageKeys.removeAll("x");
     QStringList expected;
     for (int k : delivered) expected << pageKeyName(k);

@@ -7,6 +7,7 @@
 #include "PlantedFile.h"
 #include "QuestionHost.h"
 #include "TempAppFolder.h"
+#include "TestGuard.h"
 #include "TestMain.h"
 #include "TestQuestion.h"
 #include "data/Globals.h"
@@ -108,7 +109,7 @@ QImage TestPlantedFiles::shownHint(const QString& named)
     CHelpDlg* hint = m_mgr->GetCurrentFrameWnd()->CreateHintDlg();
     if (!hint) return {};
     hint->show();
-    if (!QTest::qWaitForWindowExposed(hint)) return {};
+    if (!TestGuard::WindowExposed(hint)) return {};
     return hint->m_browser->viewport()->grab().toImage();
 }
 
@@ -220,7 +221,7 @@ void TestPlantedFiles::pastedPageNamingAPicture()
     CRichEditCtrlEx edit;
     QVERIFY(edit.Create(0x50000004, QRect(10, 10, 200, 60), &m_host, 1001));
     edit.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&edit));
+    QVERIFY(TestGuard::WindowExposed(&edit));
     QVERIFY2(PlantedFile::ReturnsHereWithin(
                  [&] {
                      QTest::keyClick(&edit, Qt::Key_V, Qt::ControlModifier);

@@ -2,6 +2,7 @@
 #include <QPainter>
 #include <QtTest>
 
+#include "TestGuard.h"
 #include "TestMain.h"
 #include "data/Globals.h"
 #include "engine/CFrameMgr.h"
@@ -39,7 +40,7 @@ struct LabelOnPicture {
     bool show()
     {
         parent.show();
-        return QTest::qWaitForWindowExposed(&parent);
+        return TestGuard::WindowExposed(&parent);
     }
 };
 
@@ -93,12 +94,12 @@ void TestStaticTrans::colourChangeRepaintsBehind()
     for (int i = 0; i < 2; ++i) {  // the same colour twice repaints twice
         parent.painted = QRegion();
         label.SetTextColor(MakeColorRef(255, 255, 255));
-        QTRY_VERIFY(!parent.painted.isEmpty());
+        GUARDED_VERIFY(!parent.painted.isEmpty());
         QCOMPARE(parent.painted.boundingRect(), QRect(18, 18, 124, 44));
     }
     parent.painted = QRegion();
     label.SetBkColor(CStaticTrans::kTransparent);
-    QTRY_COMPARE(parent.painted.boundingRect(), QRect(18, 18, 124, 44));
+    GUARDED_COMPARE(parent.painted.boundingRect(), QRect(18, 18, 124, 44));
 }
 
 void TestStaticTrans::registersNowhere()

@@ -3,6 +3,7 @@
 
 #include "TempAppFolder.h"
 #include "TestCourse.h"
+#include "TestGuard.h"
 #include "TestMain.h"
 #include "TestQuestion.h"
 #include "data/CDBImage.h"
@@ -68,7 +69,7 @@ void TestTaskAndSM::initTestCase()
     CTMFactory::Register(1045, &CTMFactory::Make<CTM1045>);
     m_host.resize(1013, 604);
     m_host.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&m_host));
+    QVERIFY(TestGuard::WindowExposed(&m_host));
 }
 
 void TestTaskAndSM::init()
@@ -220,7 +221,7 @@ void TestTaskAndSM::snapshotShadesTheDrag()
     patch->setAutoFillBackground(true);
     patch->setPalette(QPalette(QColor(200, 0, 100)));
     patch->show();
-    QVERIFY(QTest::qWaitForWindowExposed(&m_host));
+    QVERIFY(TestGuard::WindowExposed(&m_host));
 
     auto* trans = new CTransWnd(frame);
     QVERIFY(m_run->m_arrWindows.contains(trans));

@@ -5,6 +5,7 @@
 
 #include "RunStage.h"
 
+#include "TestGuard.h"
 #include "TestMain.h"
 #include "data/Globals.h"
 #include "engine/CEditEx.h"
@@ -126,7 +127,7 @@ void TestToolkit::upDownBuddy()
 void TestToolkit::listAndTabsReportTheLearnerOnly()
 {
     RunStage stage;
-    QVERIFY(QTest::qWaitForWindowExposed(&stage.host));
+    QVERIFY(TestGuard::WindowExposed(&stage.host));
     auto* list = new CListBoxEx;
     list->Create(kVisibleChild | ListBoxStyle::Notify, QRect(10, 10, 100, 80), stage.frame, 1);
     list->m_pfnOnSelChange = &note<CListBoxEx>;
@@ -167,7 +168,7 @@ void TestToolkit::listAndTabsReportTheLearnerOnly()
 void TestToolkit::treeReportsEverySelection()
 {
     RunStage stage;
-    QVERIFY(QTest::qWaitForWindowExposed(&stage.host));
+    QVERIFY(TestGuard::WindowExposed(&stage.host));
     auto* tree = new CTreeCtrlEx;
     tree->Create(kVisibleChild, QRect(10, 10, 200, 150), stage.frame, 1);
     QTreeWidgetItem* root = tree->InsertItem(u"演示文稿"_s);

@@ -5,6 +5,7 @@
 #include "ChildProgram.h"
 #include "PrivateDesktop.h"
 #include "RunStage.h"
+#include "TestGuard.h"
 #include "TestMain.h"
 #include "XMouse.h"
 #include "data/Globals.h"
@@ -129,7 +130,7 @@ void TestTwoDraw::cleanup()
 void TestTwoDraw::dragDrawsAndEnds()
 {
     DrawStage stage;
-    QVERIFY(QTest::qWaitForWindowExposed(&stage.host));
+    QVERIFY(TestGuard::WindowExposed(&stage.host));
     QWindow* w = stage.window();
     QTest::mouseMove(w, kStart + QPoint(15, -20));
     g_drawCalls.clear();
@@ -193,7 +194,7 @@ void TestTwoDraw::savedPictureIsTheFrames()
     control->setAutoFillBackground(true);
     control->setPalette(QPalette(Qt::green));
     control->show();
-    QVERIFY(QTest::qWaitForWindowExposed(&stage.host));
+    QVERIFY(TestGuard::WindowExposed(&stage.host));
 
     auto* overlay = new CTwoDraw;
     QVERIFY(overlay->Create(stage.frame));
@@ -213,7 +214,7 @@ void TestTwoDraw::savedPictureIsTheFrames()
 void TestTwoDraw::releaseOutsideTheFrame()
 {
     DrawStage stage;
-    QVERIFY(QTest::qWaitForWindowExposed(&stage.host));
+    QVERIFY(TestGuard::WindowExposed(&stage.host));
     QWindow* w = stage.window();
     QTest::mouseMove(w, kStart);
     QTest::mousePress(w, Qt::LeftButton, {}, kStart);
@@ -242,7 +243,7 @@ void TestTwoDraw::releaseOutsideTheFrame()
 void TestTwoDraw::pressOutsideTheStartZone()
 {
     DrawStage stage;
-    QVERIFY(QTest::qWaitForWindowExposed(&stage.host));
+    QVERIFY(TestGuard::WindowExposed(&stage.host));
     QWindow* w = stage.window();
     QTest::mouseMove(w, kStart + QPoint(21, 0));
     QTest::mousePress(w, Qt::LeftButton, {}, kStart + QPoint(21, 0));
@@ -254,7 +255,7 @@ void TestTwoDraw::pressOutsideTheStartZone()
 void TestTwoDraw::runDeletedDuringADrag()
 {
     auto stage = std::make_unique<DrawStage>();
-    QVERIFY(QTest::qWaitForWindowExposed(&stage->host));
+    QVERIFY(TestGuard::WindowExposed(&stage->host));
     QWindow* w = stage->window();
     QTest::mouseMove(w, kStart);
     QTest::mousePress(w, Qt::LeftButton, {}, kStart);
@@ -315,14 +316,13 @@ int strokeOnX()
     arrowProbe->setGeometry(820, 20, 60, 60);
     arrowProbe->setCursor(Qt::ArrowCursor);
     arrowProbe->show();
-    if (!QTest::qWaitForWindowExposed(&stage.host)) return 4;
+    if (!TestGuard::WindowExposed(&stage.host)) return 4;
 
     // What the server shows once the program has seen the pointer at p.
     const auto shownAt = [&](QWidget* w, QPoint p) -> QByteArray {
         const QPoint at = w->mapToGlobal(p);
         if (!pointer.MoveTo(at)) return "no pointer";
-        if (!QTest::qWaitFor([&] { return InputState::CursorPos() == at; }, 30000))
-            return "no move seen";
+        if (!TestGuard::Until([&] { return InputState::CursorPos() == at; })) return "no move seen";
         XMouse::SyncApplication();
         return pointer.Cursor();
     };
@@ -335,7 +335,7 @@ int strokeOnX()
     };
 
     if (!pointer.Button(1, true)) return 5;
-    if (!QTest::qWaitFor([] { return bool(g_overlay); }, 30000)) return 6;
+    if (!TestGuard::Until([] { return bool(g_overlay); })) return 6;
     const struct {
         const char* label;
         QPoint at;
@@ -348,7 +348,7 @@ int strokeOnX()
     for (const auto& p : points)
         ChildProgram::Say(QByteArray("AT ") + p.label + ": " + name(shownAt(stage.frame, p.at)));
     if (!pointer.Button(1, false)) return 7;
-    if (!QTest::qWaitFor([] { return !g_drawCalls.filter(u"done"_s).isEmpty(); }, 30000)) return 8;
+    if (!TestGuard::Until([] { return !g_drawCalls.filter(u"done"_s).isEmpty(); })) return 8;
     ChildProgram::Say("DONE");
     return 0;
 }

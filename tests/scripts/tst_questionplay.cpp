@@ -8,6 +8,7 @@
 #include "QuestionHost.h"
 #include "ScriptPlayer.h"
 #include "TempAppFolder.h"
+#include "TestGuard.h"
 #include "TestMain.h"
 #include "TestQuestion.h"
 #include "chrome/CChromeObject.h"
@@ -857,7 +858,7 @@ void TestQuestionPlay::heldBackClickReadsTheCursorWhenTheTimerFires()
     QVERIFY(frame->IsTimerRunning(IDT_DEFERRED_CLICK));
     moveTo(then);
     QCOMPARE(run->m_nCurFrame, 1);
-    QTRY_VERIFY(!frame->IsTimerRunning(IDT_DEFERRED_CLICK));
+    GUARDED_VERIFY(!frame->IsTimerRunning(IDT_DEFERRED_CLICK));
     QCOMPARE(methods(kCustom), expected.split(u' ', Qt::SkipEmptyParts));
 
     // A double click takes its own row, never the held-back one.
@@ -1066,7 +1067,7 @@ void TestQuestionPlay::draw()
     QCOMPARE(shown.pixelColor(250, 231), QColor(Qt::red));
     QTest::mouseMove(overlay, release);
     QTest::mouseRelease(overlay, Qt::LeftButton, {}, release);
-    QTRY_VERIFY(overlay.isNull());
+    GUARDED_VERIFY(overlay.isNull());
     // After a failed stroke a new press starts a fresh one.
     verifyGestureEnd(run, step);
 }

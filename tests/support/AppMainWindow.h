@@ -3,6 +3,8 @@
 #include <QtTest>
 
 #include "AppFixture.h"
+#include "HtmlViewTester.h"
+#include "TestGuard.h"
 #include "app/CQuillonApp.h"
 #include "app/CQuillonDlg.h"
 #include "data/Globals.h"
@@ -33,7 +35,8 @@ public:
         auto* main = new CQuillonDlg;
         if (main->Create(nullptr)) {
             main->show();
-            if (QTest::qWaitForWindowExposed(main) && main->View()->waitForLoaded()) return main;
+            if (TestGuard::WindowExposed(main) && HtmlViewTester::waitForLoaded(main->View()))
+                return main;
         }
         delete main;
         return nullptr;

@@ -7,6 +7,7 @@
 #include "HtmlViewTester.h"
 #include "RunningQuestion.h"
 #include "TestClickScript.h"
+#include "TestGuard.h"
 #include "TestPaper.h"
 #include "app/CExamDlg.h"
 #include "app/CExerDlg.h"
@@ -111,22 +112,22 @@ private:
                    at >= 3 * 10000000LL;
         };
         return Step(HtmlViewTester::clickPage(&main, QStringLiteral("ButtonVideo")) &&
-                        Spin::until([&] { return list->isVisible(); }, 30000),
+                        TestGuard::Until([&] { return list->isVisible(); }),
                     "lesson list") &&
                Step(HtmlViewTester::clickPage(list, QStringLiteral("btnStart")) &&
-                        Spin::until([&] { return player->isVisible(); }, 30000),
+                        TestGuard::Until([&] { return player->isVisible(); }),
                     "lesson player") &&
-               Step(Spin::until(played, 60000), "three seconds played");
+               Step(TestGuard::Until(played), "three seconds played");
     }
 
     static bool practiseAQuestion(CQuillonDlg& main)
     {
         CExerDlg* list = main.m_pExerDlg;
         if (!Step(HtmlViewTester::clickPage(&main, QStringLiteral("ButtonExer")) &&
-                      Spin::until([&] { return list->isVisible(); }, 30000),
+                      TestGuard::Until([&] { return list->isVisible(); }),
                   "exercise list") ||
             !Step(HtmlViewTester::clickPage(list, QStringLiteral("btnStart")) &&
-                      Spin::until([] { return currentFrame() == 1; }, 30000),
+                      TestGuard::Until([] { return currentFrame() == 1; }),
                   "question"))
             return false;
         QTest::mouseClick(Globals::m_pCurrentFrame, Qt::LeftButton, {},
@@ -139,7 +140,7 @@ private:
         CExamDlg::m_bTestBusy = 1;
         CExamDlg::StartTestSequence(main.m_pKM->m_arrTest.first());
         return Step(
-            Spin::until([] { return TestPaper::Toolbar() && currentNumber() == 1001; }, 30000),
+            TestGuard::Until([] { return TestPaper::Toolbar() && currentNumber() == 1001; }),
             "test");
     }
 };

@@ -4,7 +4,6 @@
 #include <unistd.h>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QSocketNotifier>
@@ -16,8 +15,10 @@
 #include <functional>
 #include <limits>
 #include <memory>
+#include <source_location>
 
 #include "FaultFs.h"
+#include "TestGuard.h"
 #include "platform/base/MsgBox.h"
 
 // This test program started again as a child process that runs one scenario
@@ -52,6 +53,7 @@ public:
         env.insert(QStringLiteral("QUILLON_TEST_CHILD_FOLDER"), folder);
         env.insert(QStringLiteral("QUILLON_TEST_CHILD_ARGUMENT"), argument);
         env.insert(start.environment);
+        TestGuard::HandDown(env);
         const bool unprivileged = user == Unprivileged && geteuid() == 0;
         if (unprivileged) {
             QFile::setPermissions(m_home.path(), QFile::Permissions(0x7777));
@@ -81,25 +83,8 @@ public:
         }
     }
 
-    // The deadline of the running test function's waits: what Qt Test's
-    // watchdog gives it (QTEST_FUNCTION_TIMEOUT, 300 s unless set), less a
-    // minute for its checks and reports, counted from the first call in the
-    // function. The watchdog counts rows that follow one another as one span,
-    // so the rows of a function share it; a child that hangs then fails its
-    // row with its output rather than the watchdog ending the whole test.
-    static QDeadlineTimer FunctionDeadline()
-    {
-        static QByteArray function;
-        static QDeadlineTimer deadline;
-        if (const char* current = QTest::currentTestFunction(); function != current) {
-            function = current;
-            bool set = false;
-            const int watchdog = qEnvironmentVariableIntValue("QTEST_FUNCTION_TIMEOUT", &set);
-            deadline =
-                QDeadlineTimer(qMax(60000, (set && watchdog > 0 ? watchdog : 300000) - 60000));
-        }
-        return deadline;
-    }
+    // The deadline of the running test function's waits (TestGuard).
+    static QDeadlineTimer FunctionDeadline() { return TestGuard::Deadline(); }
     // What is left of a deadline, for the waits below.
     static int Left(const QDeadlineTimer& deadline)
     {
@@ -124,23 +109,25 @@ public:
             Say("MSG:" + message.text.toUtf8().replace('\n', "\\n"));
     }
 
-    // Waits until the child said the line; false when it ended or the time ran
-    // out first.
-    bool waitForLine(const QByteArray& line, int msecs = 180000)
+    // Waits until the child said the line; false when it ended or the time
+    // ran out first (the test's guard unless given).
+    bool waitForLine(const QByteArray& line, int msecs = -1,
+                     std::source_location where = std::source_location::current())
     {
-        return !waitForLineStarting(line, msecs, true).isNull();
+        return !waitForLineStarting(line, msecs, true, where).isNull();
     }
     // Waits until the child said a line that starts with `prefix` (the whole
     // line when `whole`): the first such line, null when it ended or the
-    // time ran out first.
-    QByteArray waitForLineStarting(const QByteArray& prefix, int msecs = 180000, bool whole = false)
+    // time ran out first (the test's guard unless given).
+    QByteArray waitForLineStarting(const QByteArray& prefix, int msecs = -1, bool whole = false,
+                                   std::source_location where = std::source_location::current())
     {
-        QElapsedTimer clock;
-        clock.start();
+        TestGuard::Waiting waiting("the child's line " + prefix, where);
+        const QDeadlineTimer deadline = msecs < 0 ? TestGuard::Deadline() : QDeadlineTimer(msecs);
         for (;;) {
             for (const QByteArray& line : m_output.split('\n'))
                 if (whole ? line == prefix : line.startsWith(prefix)) return line;
-            if (clock.elapsed() > msecs || m_process.state() == QProcess::NotRunning) return {};
+            if (deadline.hasExpired() || m_process.state() == QProcess::NotRunning) return {};
             m_process.waitForReadyRead(200);
             m_output += m_process.readAllStandardOutput();
         }
@@ -181,10 +168,11 @@ public:
         m_process.waitForFinished(30000);
     }
     // Waits for the child to end by itself: its exit code, -1 when it crashed
-    // or did not end in time.
-    int finish(int msecs = 300000)
+    // or did not end in time (the test's guard unless given).
+    int finish(int msecs = -1, std::source_location where = std::source_location::current())
     {
-        const bool ended = m_process.waitForFinished(msecs);
+        TestGuard::Waiting waiting("the child's end", where);
+        const bool ended = m_process.waitForFinished(msecs < 0 ? TestGuard::Left() : msecs);
         m_output += m_process.readAllStandardOutput();
         if (!ended || m_process.exitStatus() != QProcess::NormalExit) return -1;
         return m_process.exitCode();

@@ -7,6 +7,7 @@
 #include <QWebEnginePage>
 #include <memory>
 
+#include "TestGuard.h"
 #include "platform/base/Spin.h"
 
 // The fonts the web engine drew an element's text with, as its developer tools
@@ -21,7 +22,7 @@ public:
         QObject::connect(m_tools.get(), &QWebEnginePage::loadFinished,
                          [&loaded](bool) { loaded = true; });
         page->setDevToolsPage(m_tools.get());
-        Spin::until([&] { return loaded; }, 30000);
+        TestGuard::Until([&] { return loaded; });
         // The tools' own front end talks to the page too: answers to our
         // numbers are kept here, everything else goes on to it.
         run("window.probeAnswers={};"
@@ -64,7 +65,7 @@ private:
             result = v;
             done = true;
         });
-        Spin::until([&] { return done; });
+        TestGuard::Until([&] { return done; });
         return result;
     }
 
@@ -81,7 +82,7 @@ private:
                         .mid(1)
                         .chopped(1))));
         QString answer;
-        Spin::until([&] {
+        TestGuard::Until([&] {
             answer = run(QStringLiteral("probeAnswers[%1]||''").arg(id)).toString();
             return !answer.isEmpty();
         });

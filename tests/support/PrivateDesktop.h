@@ -15,6 +15,7 @@
 #include <memory>
 #include <vector>
 
+#include "TestGuard.h"
 #include "platform/desktop/InputMethods.h"
 
 // An (input-method name, layout) pair as fcitx5 passes them.
@@ -109,22 +110,19 @@ public:
         // the tests read those themselves.
         start(QStringLiteral("fcitx5"), {QStringLiteral("--disable=all"),
                                          QStringLiteral("--enable=dbus,dbusfrontend,keyboard")});
-        if (!QTest::qWaitFor([&] { return FcitxGroup().size() == methods.size(); }, 20000))
-            return false;
+        if (!TestGuard::Until([&] { return FcitxGroup().size() == methods.size(); })) return false;
         if (!withContext) return true;
         // Its frontend for programs on the bus may come up after its controller.
         QDBusMessage created;
-        const bool answered = QTest::qWaitFor(
-            [&] {
-                created = session().call(frontendCall(
-                    QStringLiteral("/org/freedesktop/portal/inputmethod"),
-                    QStringLiteral("org.fcitx.Fcitx.InputMethod1"),
-                    QStringLiteral("CreateInputContext"),
-                    {QVariant::fromValue(
-                        QList<FcitxItem>{{QStringLiteral("program"), QStringLiteral("test")}})}));
-                return created.type() == QDBusMessage::ReplyMessage;
-            },
-            20000);
+        const bool answered = TestGuard::Until([&] {
+            created = session().call(frontendCall(
+                QStringLiteral("/org/freedesktop/portal/inputmethod"),
+                QStringLiteral("org.fcitx.Fcitx.InputMethod1"),
+                QStringLiteral("CreateInputContext"),
+                {QVariant::fromValue(
+                    QList<FcitxItem>{{QStringLiteral("program"), QStringLiteral("test")}})}));
+            return created.type() == QDBusMessage::ReplyMessage;
+        });
         if (!answered || created.arguments().isEmpty()) return false;
         const QString context = created.arguments().at(0).value<QDBusObjectPath>().path();
         return session()
@@ -180,16 +178,14 @@ public:
                               QVariant::fromValue(QDBusVariant(engines))});
             return ibus().call(set, QDBus::Block, 2000).type() == QDBusMessage::ReplyMessage;
         };
-        return QTest::qWaitFor(
-            [&] {
-                if (m_ibusClient.isEmpty() || !ibus().isConnected()) {
-                    if (!m_ibusClient.isEmpty()) QDBusConnection::disconnectFromBus(m_ibusClient);
-                    m_ibusClient = QStringLiteral("private-desktop-ibus-%1").arg(++m_ibusTries);
-                    QDBusConnection::connectToBus(m_ibusBus, m_ibusClient);
-                }
-                return ibus().isConnected() && setEngines();
-            },
-            20000);
+        return TestGuard::Until([&] {
+            if (m_ibusClient.isEmpty() || !ibus().isConnected()) {
+                if (!m_ibusClient.isEmpty()) QDBusConnection::disconnectFromBus(m_ibusClient);
+                m_ibusClient = QStringLiteral("private-desktop-ibus-%1").arg(++m_ibusTries);
+                QDBusConnection::connectToBus(m_ibusBus, m_ibusClient);
+            }
+            return ibus().isConnected() && setEngines();
+        });
     }
     QString IBusGlobalEngine()
     {
@@ -273,8 +269,8 @@ private:
     // ends or says nothing in time.
     static QByteArray firstLine(QProcess& p)
     {
-        if (!QTest::qWaitFor([&] { return p.canReadLine() || p.state() == QProcess::NotRunning; },
-                             20000) ||
+        if (!TestGuard::Until(
+                [&] { return p.canReadLine() || p.state() == QProcess::NotRunning; }) ||
             !p.canReadLine())
             return {};
         return p.readLine().trimmed();

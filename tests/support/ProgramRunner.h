@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "AppFixture.h"
+#include "TestGuard.h"
 #include "app/CQuillonApp.h"
 #include "app/CQuillonDlg.h"
 #include "app/CSplashWnd.h"
@@ -36,8 +37,8 @@ public:
             const auto closeAtEnd = qScopeGuard([] {
                 if (CQuillonDlg* m = CQuillonDlg::Main()) m->close();
             });
-            if (!Spin::until([&] { return !CSplashWnd::Current() && !main->View()->isLoading(); },
-                             30000))
+            if (!TestGuard::Until(
+                    [&] { return !CSplashWnd::Current() && !main->View()->isLoading(); }))
                 QFAIL("the main window did not settle");
             during(*main);
         });

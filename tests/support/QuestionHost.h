@@ -2,6 +2,7 @@
 
 #include <QtTest>
 
+#include "TestGuard.h"
 #include "platform/ui/ChildPopup.h"
 #include "platform/ui/KeyRouter.h"
 #include "platform/ui/Window.h"
@@ -25,7 +26,7 @@ public:
         resize(1013, 604);
         move(0, 0);
         show();
-        return QTest::qWaitForWindowExposed(this);
+        return TestGuard::WindowExposed(this);
     }
 
 protected:

@@ -4,6 +4,7 @@
 #include <QMessageBox>
 #include <QScreen>
 
+#include "TestGuard.h"
 #include "platform/base/Spin.h"
 
 // What a real X screen shows, read back pixel by pixel: what the learner
@@ -26,7 +27,7 @@ public:
         Spin::until([] { return false; }, 1000);
         const QPoint corner = box.geometry().topLeft() + QPoint(4, 4);
         const QColor face = box.palette().color(QPalette::Window);
-        if (Spin::until([&] { return At(corner) == face; }, 5000)) return "BOX SHOWN";
+        if (TestGuard::Until([&] { return At(corner) == face; })) return "BOX SHOWN";
         return "BOX " + At(corner).name().mid(1).toUtf8() + " not " + face.name().mid(1).toUtf8();
     }
 };

@@ -6,6 +6,7 @@
 
 #include "AppFixture.h"
 #include "AppMainWindow.h"
+#include "HtmlViewTester.h"
 #include "TestClickScript.h"
 #include "TestQuestion.h"
 #include "app/CQuillonApp.h"
@@ -72,13 +73,13 @@ public:
     // file), rows by ';'.
     static QString PaperRows(HtmlView* view)
     {
-        view->waitForLoaded();
-        return view
-            ->evaluate(
-                QStringLiteral("Array.from(document.getElementById('examtable').rows).slice(1).map("
-                               "function(r){return Array.from(r.cells).map(function(c){"
-                               "var i=c.querySelector('img');return i?i.getAttribute('src'):"
-                               "c.innerText.trim();}).join('|');}).join(';')"))
+        HtmlViewTester::waitForLoaded(view);
+        return HtmlViewTester::evaluate(
+                   view, QStringLiteral(
+                             "Array.from(document.getElementById('examtable').rows).slice(1).map("
+                             "function(r){return Array.from(r.cells).map(function(c){"
+                             "var i=c.querySelector('img');return i?i.getAttribute('src'):"
+                             "c.innerText.trim();}).join('|');}).join(';')"))
             .toString();
     }
 

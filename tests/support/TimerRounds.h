@@ -1,3 +1,4 @@
+#include "TestGuard.h"
 #pragma once
 
 #include <QObject>
@@ -14,7 +15,7 @@ inline bool RunTimerRounds(int rounds = 10)
         QObject round;
         bool fired = false;
         QTimer::singleShot(1, &round, [&fired] { fired = true; });
-        if (!QTest::qWaitFor([&] { return fired; }, 60000)) return false;
+        if (!TestGuard::Until([&] { return fired; })) return false;
     }
     return true;
 }

@@ -2,6 +2,7 @@
 
 #include "AppFixture.h"
 #include "HtmlViewTester.h"
+#include "TestGuard.h"
 #include "TestMain.h"
 #include "app/CHtmlDlg.h"
 #include "app/CHtmlPopupDlg.h"
@@ -67,7 +68,7 @@ void TestVideoList::initTestCase()
     m_main = new CQuillonDlg;
     QVERIFY(m_main->Create(nullptr));
     m_main->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_main));
+    QVERIFY(TestGuard::WindowExposed(m_main));
     QVERIFY(m_main->m_pKM);
     QCOMPARE(videos().size(), 3);
 }
@@ -165,8 +166,10 @@ void TestVideoList::rows()
     QCOMPARE(found, rows);
 
     // The page shows it: header and rows.
-    QVERIFY(page()->View()->waitForLoaded());
-    QCOMPARE(page()->View()->evaluate("document.getElementById('videotable').rows.length").toInt(),
+    QVERIFY(HtmlViewTester::waitForLoaded(page()->View()));
+    QCOMPARE(HtmlViewTester::evaluate(page()->View(),
+                                      "document.getElementById('videotable').rows.length")
+                 .toInt(),
              rows.size() + 1);
 }
 
@@ -228,16 +231,18 @@ void TestVideoList::emptyPlaylist()
 void TestVideoList::seqBoxAfterRebuild()
 {
     HtmlView* view = page()->View();
-    QVERIFY(view->waitForLoaded());  // earlier writes are in their page
+    QVERIFY(HtmlViewTester::waitForLoaded(view));  // earlier writes are in their page
     page()->m_strSeq.clear();
     page()->BuildVideoListPage(0);
-    QVERIFY(view->waitForLoaded());
-    QCOMPARE(view->evaluate("document.getElementById('seq').value").toString(), "1");
+    QVERIFY(HtmlViewTester::waitForLoaded(view));
+    QCOMPARE(HtmlViewTester::evaluate(view, "document.getElementById('seq').value").toString(),
+             "1");
     // The text of the last start goes back into the rebuilt page.
     page()->m_strSeq = "3";
     page()->BuildVideoListPage(0);
-    QVERIFY(view->waitForLoaded());
-    QCOMPARE(view->evaluate("document.getElementById('seq').value").toString(), "3");
+    QVERIFY(HtmlViewTester::waitForLoaded(view));
+    QCOMPARE(HtmlViewTester::evaluate(view, "document.getElementById('seq').value").toString(),
+             "3");
 }
 
 void TestVideoList::rowClickAndStartButton()
@@ -245,23 +250,23 @@ void TestVideoList::rowClickAndStartButton()
     page()->BuildVideoListPage(1);
     QVERIFY(page()->isVisible());
     HtmlView* view = page()->View();
-    QVERIFY(view->waitForLoaded());
+    QVERIFY(HtmlViewTester::waitForLoaded(view));
     // The row script puts the clicked row's index into the box.
     QVERIFY(clickRow(*view, 2));
-    QVERIFY(Spin::until([&] { return view->value("seq") == "2"; }));
+    QVERIFY(TestGuard::Until([&] { return view->value("seq") == "2"; }));
     QVERIFY(HtmlViewTester::click(*view, "btnStart"));
-    QVERIFY(Spin::until([&] { return player()->isVisible(); }));
+    QVERIFY(TestGuard::Until([&] { return player()->isVisible(); }));
     QCOMPARE(player()->PlaylistSize(), 2);
     QCOMPARE(player()->m_pCurVideo, videos()[2]);
 
     // The header row gives 0, which starts at section 1.
     m_main->OnButtonVideo();
     page()->BuildVideoListPage(1);
-    QVERIFY(view->waitForLoaded());
+    QVERIFY(HtmlViewTester::waitForLoaded(view));
     QVERIFY(clickRow(*view, 0));
-    QVERIFY(Spin::until([&] { return view->value("seq") == "0"; }));
+    QVERIFY(TestGuard::Until([&] { return view->value("seq") == "0"; }));
     QVERIFY(HtmlViewTester::click(*view, "btnStart"));
-    QVERIFY(Spin::until([&] { return player()->isVisible(); }));
+    QVERIFY(TestGuard::Until([&] { return player()->isVisible(); }));
     QCOMPARE(player()->m_nCurSection, 1);
 }
 
@@ -269,7 +274,7 @@ void TestVideoList::helpButtonOpensThePopupOnThePage()
 {
     page()->BuildVideoListPage(0);
     HtmlView* view = page()->View();
-    QVERIFY(view->waitForLoaded());
+    QVERIFY(HtmlViewTester::waitForLoaded(view));
     QPointer<CHtmlPopupDlg> popup;
     bool seen = false;
     QTimer poll;
@@ -281,13 +286,13 @@ void TestVideoList::helpButtonOpensThePopupOnThePage()
         seen = true;
         const auto end = qScopeGuard([&] { popup->EndDialog(HtmlDialog::IDCANCEL); });
         QCOMPARE(popup->frameGeometry().topLeft(), page()->mapToGlobal(QPoint(0, 0)));
-        QVERIFY(popup->View()->waitForLoaded());
+        QVERIFY(HtmlViewTester::waitForLoaded(popup->View()));
         QCOMPARE(QFileInfo(popup->View()->url().toLocalFile()).fileName(), "help_video.htm");
     });
     poll.start(20);
     QVERIFY(HtmlViewTester::click(*view, "btnHelp"));
     // The popup runs modally inside the click's handler and is gone after it.
-    QVERIFY(Spin::until([&] { return seen && !popup; }));
+    QVERIFY(TestGuard::Until([&] { return seen && !popup; }));
 }
 
 QUILLON_TEST_ENTRY(TestVideoList, argc, argv)

@@ -2321,7 +2321,7 @@ void TestVideoPlayer::noDeadEnd()
     // button of the page.
     HtmlView* list = this->page()->View();
     this->page()->BuildVideoListPage(0);
-    QVERIFY(list->waitForLoaded());
+    QVERIFY(HtmlViewTester::waitForLoaded(list));
     const QString file = m_fixture->file("dat/video/v.1-2.avi");
     if (!fileThere) QVERIFY(QFile::rename(file, m_fixture->file("moved.avi")));
     const auto restore = qScopeGuard([&] {
@@ -2343,9 +2343,9 @@ void TestVideoPlayer::noDeadEnd()
     // The player covers the area buttons while it shows: its return button is
     // the way back, and it is there.
     QVERIFY(player()->m_pBtnReturn->isVisible());
-    const QRect bar = m_main->View()->elementRect(area);
+    const QRect bar = HtmlViewTester::elementRect(m_main->View(), area);
     QVERIFY(!bar.isEmpty());
-    const QPoint onBar = m_main->View()->inputWidget()->mapTo(m_main, bar.center());
+    const QPoint onBar = HtmlViewTester::inputWidget(m_main->View())->mapTo(m_main, bar.center());
     QWidget* under = m_main->childAt(onBar);
     QVERIFY(under == player() || player()->isAncestorOf(under));
 

@@ -23,7 +23,6 @@
 #include "HtmlViewPage.h"
 #include "LocalFileGuard.h"
 #include "LocalPageScheme.h"
-#include "platform/base/Spin.h"
 #include "platform/ui/KeyRouter.h"
 #include "platform/ui/VirtualKey.h"
 
@@ -622,53 +621,4 @@ bool HtmlView::eventFilter(QObject* watched, QEvent* event)
     default:
         return false;
     }
-}
-
-// ---- test hooks
-
-// The engine's work is driven by the event loop; a wait that sleeps between
-// rounds of events (as the test library's waits do) slows a page load down to
-// seconds, so the hooks run a real loop.
-bool HtmlView::waitForLoaded(int timeoutMs)
-{
-    createWeb();
-    return Spin::until([this] { return !m_loading && (!m_lastLoadOk || m_inFlight.isEmpty()); },
-                       timeoutMs) &&
-           m_lastLoadOk;
-}
-
-QVariant HtmlView::evaluate(const QString& script, int timeoutMs)
-{
-    createWeb();
-    auto result = std::make_shared<std::pair<bool, QVariant>>(false, QVariant());
-    m_web->page()->runJavaScript(script, QWebEngineScript::MainWorld, [result](const QVariant& v) {
-        *result = {true, v};
-    });
-    if (!Spin::until([&] { return result->first; }, timeoutMs)) return {};
-    return result->second;
-}
-
-QRect HtmlView::elementRect(const QString& id)
-{
-    const QString script = QStringLiteral(
-                               "(function(){var e=document.getElementById(%1);if(!e)return null;"
-                               "e.scrollIntoView({block:'nearest',inline:'nearest'});"
-                               "var r=e.getBoundingClientRect();"
-                               "return [r.left,r.top,r.width,r.height];})()")
-                               .arg(toJson(id));
-    const QVariantList r = evaluate(script).toList();
-    if (r.size() != 4) return {};
-    const qreal zoom = m_web->zoomFactor();
-    const QRect inView = QRectF(r[0].toDouble() * zoom, r[1].toDouble() * zoom,
-                                r[2].toDouble() * zoom, r[3].toDouble() * zoom)
-                             .toAlignedRect();
-    QWidget* input = inputWidget();
-    return input == m_web ? inView : inView.translated(input->mapFrom(m_web, QPoint(0, 0)));
-}
-
-QWidget* HtmlView::inputWidget() const
-{
-    const_cast<HtmlView*>(this)->createWeb();
-    QWidget* proxy = m_web->focusProxy();
-    return proxy ? proxy : m_web;
 }

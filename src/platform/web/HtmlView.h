@@ -11,8 +11,6 @@
 #include <QWidget>
 #include <functional>
 
-#include "platform/base/Spin.h"
-
 class QWebChannel;
 class QWebEngineView;
 class HtmlViewBridge;
@@ -66,6 +64,10 @@ public:
     // True from a navigation until its page has loaded and received the values
     // written for it.
     bool isLoading() const { return m_loading; }
+    // Whether the last navigation's page loaded (false once one failed).
+    bool lastLoadOk() const { return m_lastLoadOk; }
+    // Whether values written since have yet to reach the page shown.
+    bool hasWritesInFlight() const { return !m_inFlight.isEmpty(); }
 
     // Event map, one handler per id or class (binding again replaces it). A click
     // on an element, or inside it, reaches the handler of its id and those of its
@@ -110,19 +112,6 @@ public:
         const_cast<HtmlView*>(this)->createWeb();
         return m_web;
     }
-
-    // Test hooks. They make the web view of a view not shown yet and run the
-    // event loop until done; the program never calls them.
-    // Waits until the last navigation has loaded and the values written have
-    // reached the page; false on a failed load or timeout.
-    bool waitForLoaded(int timeoutMs = Spin::kGuardMs);
-    // Runs a script in the page's own world and returns its result.
-    QVariant evaluate(const QString& script, int timeoutMs = Spin::kGuardMs);
-    // The element's rectangle in inputWidget() coordinates, scrolled into view
-    // first; empty when the page has no such element.
-    QRect elementRect(const QString& id);
-    // The widget that receives the view's mouse and key events.
-    QWidget* inputWidget() const;
 
 signals:
     // A page has loaded (ok) or failed to; the values written for it are in it.

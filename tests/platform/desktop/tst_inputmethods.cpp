@@ -20,6 +20,7 @@
 #include "FaultFs.h"
 #include "PrivateDesktop.h"
 #include "TempFolder.h"
+#include "TestGuard.h"
 #include "TestMain.h"
 #include "XKeyboard.h"
 #include "platform/base/Spin.h"
@@ -294,7 +295,7 @@ void TestInputMethods::initTestCase()
 // server of the row would otherwise meet its end in a later row.
 void TestInputMethods::cleanup()
 {
-    QTRY_COMPARE_WITH_TIMEOUT(InputMethods::WorkersRunning(), 0, 60000);
+    GUARDED_COMPARE(InputMethods::WorkersRunning(), 0);
 }
 
 void TestInputMethods::ibusAddress_data()
@@ -449,8 +450,8 @@ void TestInputMethods::hungDaemon()
         // marks that method as the one in use.
         desktop.Signal(hung, SIGCONT);
         const QString key = listed.at(1).key;
-        QTRY_COMPARE_WITH_TIMEOUT(
-            hung == u"fcitx5"_s ? desktop.FcitxCurrent() : desktop.IBusGlobalEngine(), key, 20000);
+        GUARDED_COMPARE(hung == u"fcitx5"_s ? desktop.FcitxCurrent() : desktop.IBusGlobalEngine(),
+                        key);
         QCOMPARE(inUse(methods.Methods()), key);
         return;
     }
@@ -493,9 +494,9 @@ void TestInputMethods::xServerGoneWhileAsked()
     QVERIFY(held.ok());
     InputMethods methods({{}, {}, held.Name()});
     QCOMPARE(names(methods.Methods()), QStringList());
-    QTRY_VERIFY_WITH_TIMEOUT(held.Holding(), 60000);
+    GUARDED_VERIFY(held.Holding());
     held.End();
-    QTRY_COMPARE_WITH_TIMEOUT(InputMethods::WorkersRunning(), 0, 60000);
+    GUARDED_COMPARE(InputMethods::WorkersRunning(), 0);
     // Still here; the server itself answers as before.
     QCOMPARE(names(InputMethods({{}, {}, desktop.Display()}).Methods()), kLayouts);
 }
@@ -703,8 +704,8 @@ int typeWithEachChoice()
     toolbar.show();
     const auto focusOn = [](QWidget* window) {
         window->activateWindow();
-        return Spin::until(
-            [window] { return QGuiApplication::focusWindow() == window->windowHandle(); }, 5000);
+        return TestGuard::Until(
+            [window] { return QGuiApplication::focusWindow() == window->windowHandle(); });
     };
     if (!focusOn(&main)) return 3;
     for (int round = 0; round < 5; ++round) {
@@ -729,7 +730,7 @@ int typeWithEachChoice()
                 box->clear();
                 Spin::until([] { return false; }, 100);
                 if (!XKeyboard::Type(qgetenv("DISPLAY"), 'y')) return 4;
-                Spin::until([box] { return !box->text().isEmpty(); }, 3000);
+                TestGuard::Until([box] { return !box->text().isEmpty(); });
                 ChildProgram::Say(u"ROUND %1 %2 %3 %4 %5"_s.arg(round)
                                       .arg(focused ? u"focused"_s : u"unfocused"_s, method)
                                       .arg(int(switched))
@@ -773,7 +774,7 @@ void TestInputMethods::switchThroughTheModule()
                        {desktop.ProgramEnvironment(u"fcitx"_s)});
     QVERIFY2(child.waitForLine("READY"), qPrintable(child.errors()));
     // fcitx5 has the box's input context in focus.
-    QTRY_COMPARE_WITH_TIMEOUT(desktop.FcitxCurrent(), u"keyboard-us"_s, 20000);
+    GUARDED_COMPARE(desktop.FcitxCurrent(), u"keyboard-us"_s);
     child.tell("LIST");
     QCOMPARE(child.waitForLineStarting("LISTED "), "LISTED keyboard-us");
     if (meanwhile == u"drops it"_s) QVERIFY(desktop.SetFcitxGroup({u"keyboard-us"_s}));
@@ -782,7 +783,7 @@ void TestInputMethods::switchThroughTheModule()
     QCOMPARE(child.waitForLineStarting("SWITCHED "), switched ? "SWITCHED 1" : "SWITCHED 0");
     if (meanwhile == u"held"_s) {
         desktop.Signal(u"fcitx5"_s, SIGCONT);
-        QTRY_COMPARE_WITH_TIMEOUT(desktop.FcitxCurrent(), inUse, 20000);
+        GUARDED_COMPARE(desktop.FcitxCurrent(), inUse);
     }
     child.tell("AGAIN");
     QCOMPARE(child.waitForLineStarting("AGAIN "), "AGAIN " + inUse.toUtf8());
@@ -801,7 +802,7 @@ int listAndSwitchInAWindow()
     box->setGeometry(10, 10, 200, 30);
     main.show();
     main.activateWindow();
-    if (!Spin::until([&] { return QGuiApplication::focusWindow() == main.windowHandle(); }))
+    if (!TestGuard::Until([&] { return QGuiApplication::focusWindow() == main.windowHandle(); }))
         return 3;
     box->setFocus();
     InputMethods methods;

@@ -6,6 +6,7 @@
 #include <QtTest>
 #include <optional>
 
+#include "TestGuard.h"
 #include "TestMain.h"
 #include "TinyProxy.h"
 #include "platform/net/HttpProxy.h"
@@ -532,7 +533,7 @@ void TestHttpSession::answers()
     QCOMPARE(m_plain.paths.size(), plainRequests);
     QCOMPARE(m_secure.paths.size(), secureRequests);
     // The client keeps no connection.
-    QTRY_COMPARE(m_plain.open() + m_secure.open(), 0);
+    GUARDED_COMPARE(m_plain.open() + m_secure.open(), 0);
 }
 
 void TestHttpSession::throughAProxy_data()
@@ -702,7 +703,7 @@ void TestHttpSession::throughAProxy()
     QCOMPARE(m_secure.paths, securePaths);
     if (proxy) QCOMPARE(proxy->Requests(), proxied);
     QCOMPARE(m_unnamed.paths, QList<QByteArray>{});
-    QTRY_COMPARE(m_plain.open() + m_secure.open(), 0);
+    GUARDED_COMPARE(m_plain.open() + m_secure.open(), 0);
 }
 
 void TestHttpSession::noProxyNames_data()

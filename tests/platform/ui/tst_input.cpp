@@ -5,6 +5,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "HtmlViewTester.h"
+#include "TestGuard.h"
 #include "TestMain.h"
 #include "platform/ui/InputState.h"
 #include "platform/ui/KeyRouter.h"
@@ -167,7 +169,7 @@ void TestInput::cursorAndButtons()
     QWidget child(&top);
     child.setGeometry(50, 40, 100, 100);
     top.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&top));
+    QVERIFY(TestGuard::WindowExposed(&top));
 
     QTest::mouseMove(&child, QPoint(10, 20));
     QCOMPARE(InputState::CursorPos(&child), QPoint(10, 20));
@@ -195,7 +197,7 @@ void TestInput::modifierKeys()
 {
     QWidget w;
     w.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QVERIFY(TestGuard::WindowExposed(&w));
     // Pressing Ctrl alone: held from its press to its release, whatever the
     // press reports as modifiers.
     QTest::keyPress(&w, Qt::Key_Control);
@@ -214,7 +216,7 @@ void TestInput::heldKeys()
 {
     QWidget w;
     w.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QVERIFY(TestGuard::WindowExposed(&w));
     // A press adds its key, a release takes it away; keys are held at once.
     QTest::keyPress(&w, Qt::Key_Return);
     QTest::keyPress(&w, Qt::Key_A, Qt::ShiftModifier);
@@ -245,7 +247,7 @@ void TestInput::systemKeysAreConsumedEverywhere()
 {
     KeySink plain;  // joined no routing
     plain.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&plain));
+    QVERIFY(TestGuard::WindowExposed(&plain));
     // QTest presses the modifier keys of a click first, as a keyboard does.
     QTest::keyClick(&plain, Qt::Key_F, Qt::AltModifier);
     QTest::keyClick(&plain, Qt::Key_F10);
@@ -271,7 +273,7 @@ void TestInput::keyTravelsOnceThroughIgnoringWidgets()
     KeyRouter::SetRoute(&stage, KeyRouter::ForwardConsumeEnterEscape);
     KeySink inner(&stage);
     top.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&top));
+    QVERIFY(TestGuard::WindowExposed(&top));
 
     QTest::keyClick(&inner, Qt::Key_A);
     QTest::keyClick(&inner, Qt::Key_A);
@@ -298,7 +300,7 @@ void TestInput::shortcutsDoNotTakeForwardedKeys()
         connect(sc, &QShortcut::activated, [&fired] { ++fired; });
     }
     top.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&top));
+    QVERIFY(TestGuard::WindowExposed(&top));
 
     stage.setFocus();
     QTest::keyClick(&stage, Qt::Key_S, Qt::ControlModifier);
@@ -321,7 +323,7 @@ void TestInput::tabIsForwardedAndStillMovesFocus()
     QLineEdit second(&stage);
     second.move(0, 40);
     stage.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&stage));
+    QVERIFY(TestGuard::WindowExposed(&stage));
     first.setFocus();
     QTest::keyClick(&first, Qt::Key_Tab);
     QCOMPARE(g_forwarded, QList<int>{9});
@@ -336,19 +338,19 @@ void TestInput::dialogsAreLeftAlone()
     QMessageBox box(QMessageBox::Information, "t", "x", QMessageBox::Ok | QMessageBox::Cancel,
                     &stage);
     box.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&box));
+    QVERIFY(TestGuard::WindowExposed(&box));
     QTest::keyClick(&box, Qt::Key_A);
     QTest::keyClick(&box, Qt::Key_F, Qt::AltModifier);
     QVERIFY(g_forwarded.isEmpty());
     QTest::keyClick(&box, Qt::Key_Escape);
     QVERIFY(g_forwarded.isEmpty());
-    QTRY_VERIFY(!box.isVisible());  // Escape closed the box as usual
+    GUARDED_VERIFY(!box.isVisible());  // Escape closed the box as usual
 
     // A dialog window that joined the routing is routed like any window.
     QDialog page;
     KeyRouter::SetRoute(&page, KeyRouter::ForwardConsumeEnterEscape);
     page.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&page));
+    QVERIFY(TestGuard::WindowExposed(&page));
     QTest::keyClick(&page, Qt::Key_Escape);
     QCOMPARE(g_forwarded, QList<int>{27});
     QVERIFY(page.isVisible());
@@ -385,23 +387,23 @@ void TestInput::keysAPageHandsBack()
     HtmlView view;
     view.resize(300, 200);
     view.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    QVERIFY(TestGuard::WindowExposed(&view));
     view.navigate(page.fileName());
-    QVERIFY(view.waitForLoaded());
+    QVERIFY(HtmlViewTester::waitForLoaded(view));
 
     // The page sees each key some time after the learner pressed it; the keys
     // it leaves alone come back to the view's parents as copies, and only the
     // learner's own presses and releases count.
     HandedBackKeys back(key, vk);
     view.installEventFilter(&back);
-    QWidget* input = view.inputWidget();
+    QWidget* input = HtmlViewTester::inputWidget(view);
     for (QChar c : keys) {
         if (c == u'p')
             QTest::keyPress(input, Qt::Key(key));
         else
             QTest::keyRelease(input, Qt::Key(key));
     }
-    QVERIFY(QTest::qWaitFor([&] { return back.held.size() >= held.size(); }, 20000));
+    QVERIFY(TestGuard::Until([&] { return back.held.size() >= held.size(); }));
     QCOMPARE(back.held, held);
     if (keys.endsWith(u'p')) QTest::keyRelease(input, Qt::Key(key));
 }
@@ -465,13 +467,13 @@ void TestInput::heldUntilItsReleaseCannotCome()
     QWidget other;
     other.setGeometry(500, 100, 300, 200);
     window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(TestGuard::WindowExposed(&window));
     auto box =
         std::make_unique<QMessageBox>(QMessageBox::Information, "t", "x", QMessageBox::Ok, &window);
     box->setWindowModality(Qt::ApplicationModal);
     const auto showBox = [&] {
         box->show();
-        return QTest::qWaitForWindowExposed(box.get());
+        return TestGuard::WindowExposed(box.get());
     };
     const auto windowOf = [&](const QString& name) -> QWindow* {
         if (name == "box") return box ? box->windowHandle() : nullptr;
@@ -481,7 +483,7 @@ void TestInput::heldUntilItsReleaseCannotCome()
     if (where == "box") QVERIFY(showBox());
     if (where == "other" || between == "focus" || between == "show") {
         other.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&other));
+        QVERIFY(TestGuard::WindowExposed(&other));
     }
 
     const int vk = input == "button" ? int(VirtualKey::LButton)
@@ -504,12 +506,12 @@ void TestInput::heldUntilItsReleaseCannotCome()
     if (between.startsWith("hide")) other.hide();
     if (between.endsWith("show") && !other.isVisible()) {
         other.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&other));
+        QVERIFY(TestGuard::WindowExposed(&other));
     }
     if (between == "modal") QVERIFY(showBox());
     if (between == "focus") {
         other.activateWindow();
-        QTRY_VERIFY(other.isActiveWindow());
+        GUARDED_VERIFY(other.isActiveWindow());
     }
 
     if (release != "lost" && release != "none") {

@@ -2,6 +2,7 @@
 #include <QTimer>
 #include <QtTest>
 
+#include "TestGuard.h"
 #include "TestMain.h"
 #include "platform/ui/PopupMenu.h"
 #include "platform/ui/WindowLayer.h"
@@ -106,7 +107,7 @@ void TestPopupMenu::realMenuReturnsTheChosenCommand()
 {
     QWidget owner;
     owner.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&owner));
+    QVERIFY(TestGuard::WindowExposed(&owner));
     bool defaultBold = false;
     bool disabledOff = false;
     onNextMenu([&](QMenu* menu) {
@@ -141,7 +142,7 @@ void TestPopupMenu::realMenuDismissedGivesZero()
 {
     QWidget owner;
     owner.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&owner));
+    QVERIFY(TestGuard::WindowExposed(&owner));
     onNextMenu([](QMenu* menu) { QTest::keyClick(menu, Qt::Key_Escape); });
     QCOMPARE(sample().Track(owner.mapToGlobal(QPoint(10, 10)), &owner), 0);
 }

@@ -1,6 +1,7 @@
 #include <QStyleOptionSlider>
 #include <QtTest>
 
+#include "TestGuard.h"
 #include "TestMain.h"
 #include "platform/ui/TrackBar.h"
 #include "platform/ui/WindowMessages.h"
@@ -52,7 +53,7 @@ void TestTrackBar::init()
     m_notes.clear();
     m_bar->SetScrollHandler([this](int code, int pos) { m_notes << Note{code, pos}; });
     m_bar->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_bar));
+    QVERIFY(TestGuard::WindowExposed(m_bar));
 }
 
 void TestTrackBar::cleanup()

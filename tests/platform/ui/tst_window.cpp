@@ -2,6 +2,7 @@
 #include <QThread>
 #include <QtTest>
 
+#include "TestGuard.h"
 #include "TestMain.h"
 #include "platform/ui/ChildPopup.h"
 #include "platform/ui/Window.h"
@@ -86,7 +87,7 @@ void TestWindow::postFromAnotherThread()
     worker->start();
     QVERIFY(worker->wait(5000));
     delete worker;
-    QTRY_COMPARE(w.messages, (QList<Received>{{WM_UPDATE_CHECKED, 1, 0}}));
+    GUARDED_COMPARE(w.messages, (QList<Received>{{WM_UPDATE_CHECKED, 1, 0}}));
 }
 
 void TestWindow::timersByID()
@@ -94,7 +95,7 @@ void TestWindow::timersByID()
     Recorder w;
     w.SetTimer(IDT_BLINK, 10);
     w.SetTimer(IDT_EXAM_CLOCK, 10);
-    QTRY_VERIFY(w.ticks.count(IDT_BLINK) >= 2 && w.ticks.count(IDT_EXAM_CLOCK) >= 2);
+    GUARDED_VERIFY(w.ticks.count(IDT_BLINK) >= 2 && w.ticks.count(IDT_EXAM_CLOCK) >= 2);
     w.KillTimer(IDT_BLINK);
     QVERIFY(!w.IsTimerRunning(IDT_BLINK));
     QVERIFY(w.IsTimerRunning(IDT_EXAM_CLOCK));
@@ -109,7 +110,7 @@ void TestWindow::settingATimerAgainRestartsIt()
     Recorder w;
     w.SetTimer(IDT_SLIDE_DEMO, 60000);
     w.SetTimer(IDT_SLIDE_DEMO, 10);  // replaces the minute-long period
-    QTRY_VERIFY(w.ticks.count(IDT_SLIDE_DEMO) >= 2);
+    GUARDED_VERIFY(w.ticks.count(IDT_SLIDE_DEMO) >= 2);
 
     // A period of 0 runs at the shortest period instead of without pause.
     Recorder fast;
@@ -127,7 +128,7 @@ void TestWindow::killingAnUnknownTimerDoesNothing()
     w.SetTimer(IDT_BLINK, 10);
     w.KillTimer(IDT_DEFERRED_CLICK);
     QVERIFY(w.IsTimerRunning(IDT_BLINK));
-    QTRY_VERIFY(w.ticks.contains(IDT_BLINK));
+    GUARDED_VERIFY(w.ticks.contains(IDT_BLINK));
 }
 
 void TestWindow::popupHostAndScreenPlacement()
@@ -141,7 +142,7 @@ void TestWindow::popupHostAndScreenPlacement()
     frame.setGeometry(0, 2, 800, 600);
     QWidget panel(&frame);
     main.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&main));
+    QVERIFY(TestGuard::WindowExposed(&main));
 
     QCOMPARE(ChildPopup::HostFor(&panel), &host);
     QCOMPARE(ChildPopup::HostFor(&host), &host);

@@ -7,6 +7,7 @@
 #include <QtTest>
 
 #include "HtmlViewTester.h"
+#include "TestGuard.h"
 #include "TestMain.h"
 #include "platform/base/Gbk.h"
 #include "platform/base/MsgBox.h"
@@ -140,7 +141,7 @@ void TestHtmlView::initTestCase()
     m_view->setKeyHook([this](int vk) { m_keys.append(vk); });
 
     m_window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_window));
+    QVERIFY(TestGuard::WindowExposed(m_window));
     m_listPath = pagePath("list.htm", listPage());
 }
 
@@ -165,12 +166,12 @@ QString TestHtmlView::pagePath(const QString& name, const QString& html)
 bool TestHtmlView::load(const QString& path)
 {
     m_view->navigate(path);
-    return m_view->waitForLoaded();
+    return HtmlViewTester::waitForLoaded(m_view);
 }
 
 bool TestHtmlView::waitForCalls(int count)
 {
-    const bool reached = Spin::until([&] { return m_calls.size() >= count; });
+    const bool reached = TestGuard::Until([&] { return m_calls.size() >= count; });
     settle();  // a second call would come within this
     return reached && m_calls.size() == count;
 }
@@ -214,12 +215,13 @@ void TestHtmlView::classClicksTellWhichElement()
 
     // Radios sharing one id: the handler sees the group already changed.
     m_calls.clear();
-    const QVariant rects = m_view->evaluate(
+    const QVariant rects = HtmlViewTester::evaluate(
+        m_view,
         "Array.from(document.getElementsByName('filter')).map(function(e){"
         "var r=e.getBoundingClientRect();return [r.left+r.width/2,r.top+r.height/2];})");
     const QVariantList third = rects.toList().value(2).toList();
     QCOMPARE(third.size(), 2);
-    QTest::mouseClick(m_view->inputWidget(), Qt::LeftButton, Qt::NoModifier,
+    QTest::mouseClick(HtmlViewTester::inputWidget(m_view), Qt::LeftButton, Qt::NoModifier,
                       QPoint(third[0].toInt(), third[1].toInt()));
     QVERIFY(waitForCalls(1));
     QCOMPARE(m_calls[0].handler, "filter");
@@ -231,8 +233,8 @@ void TestHtmlView::typingKeepsTheCopyCurrent()
 {
     QVERIFY(load(m_listPath));
     QVERIFY(HtmlViewTester::click(*m_view, "match"));
-    QTest::keyClicks(m_view->inputWidget(), "ab1");
-    QVERIFY(Spin::until([&] { return m_view->value("match") == "ab1"; }));
+    QTest::keyClicks(HtmlViewTester::inputWidget(m_view), "ab1");
+    QVERIFY(TestGuard::Until([&] { return m_view->value("match") == "ab1"; }));
     QVERIFY(m_calls.isEmpty());
 }
 
@@ -241,7 +243,8 @@ void TestHtmlView::changeEvent()
     QVERIFY(load(m_listPath));
     QVERIFY(HtmlViewTester::type(*m_view, "category", "23"));
     QVERIFY(m_calls.isEmpty());
-    QTest::keyClick(m_view->inputWidget(), Qt::Key_Tab);  // leaving the box commits it
+    QTest::keyClick(HtmlViewTester::inputWidget(m_view),
+                    Qt::Key_Tab);  // leaving the box commits it
     QVERIFY(waitForCalls(1));
     QCOMPARE(m_calls[0].handler, "category");
     QCOMPARE(m_calls[0].event.type, "change");
@@ -258,15 +261,15 @@ void TestHtmlView::writesBeforeLoadReachThePage()
     // The copy answers at once, before the page is there.
     QCOMPARE(m_view->value("seq"), "7");
     QVERIFY(m_view->isLoading());
-    QVERIFY(m_view->waitForLoaded());
+    QVERIFY(HtmlViewTester::waitForLoaded(m_view));
 
-    const QVariantList page = m_view
-                                  ->evaluate(
-                                      "[document.getElementById('seq').value,"
-                                      "document.getElementById('tmdesc').innerText,"
-                                      "document.getElementById('autonext').checked,"
-                                      "document.getElementsByName('filter')[2].checked]")
-                                  .toList();
+    const QVariantList page =
+        HtmlViewTester::evaluate(m_view,
+                                 "[document.getElementById('seq').value,"
+                                 "document.getElementById('tmdesc').innerText,"
+                                 "document.getElementById('autonext').checked,"
+                                 "document.getElementsByName('filter')[2].checked]")
+            .toList();
     QCOMPARE(page.value(0).toString(), "7");
     QCOMPARE(page.value(1).toString(), "3.设置幻灯片\n第二行");
     QCOMPARE(page.value(2).toBool(), true);
@@ -278,8 +281,9 @@ void TestHtmlView::writesBeforeLoadReachThePage()
 
     // Once loaded, a write goes straight in.
     m_view->setValue("seq", "9");
-    QVERIFY(Spin::until([&] {
-        return m_view->evaluate("document.getElementById('seq').value").toString() == "9";
+    QVERIFY(TestGuard::Until([&] {
+        return HtmlViewTester::evaluate(m_view, "document.getElementById('seq').value")
+                   .toString() == "9";
     }));
 }
 
@@ -291,8 +295,9 @@ void TestHtmlView::lastNavigationGetsTheWrites()
         m_view->navigate(m_listPath);
         m_view->setValue("seq", QString::number(i));
     }
-    QVERIFY(m_view->waitForLoaded());
-    QCOMPARE(m_view->evaluate("document.getElementById('seq').value").toString(), "3");
+    QVERIFY(HtmlViewTester::waitForLoaded(m_view));
+    QCOMPARE(HtmlViewTester::evaluate(m_view, "document.getElementById('seq').value").toString(),
+             "3");
     QCOMPARE(m_view->value("seq"), "3");
 }
 
@@ -316,8 +321,8 @@ void TestHtmlView::navigationOverlappingALoad()
     Spin::until([] { return false; }, delay);
     m_view->navigate(path);
     m_view->setValue("seq", QString::number(delay + 7));
-    QVERIFY(m_view->waitForLoaded());
-    QCOMPARE(m_view->evaluate("document.getElementById('seq').value").toString(),
+    QVERIFY(HtmlViewTester::waitForLoaded(m_view));
+    QCOMPARE(HtmlViewTester::evaluate(m_view, "document.getElementById('seq').value").toString(),
              QString::number(delay + 7));
     QCOMPARE(m_view->value("seq"), QString::number(delay + 7));
 }
@@ -332,13 +337,14 @@ void TestHtmlView::linkClickedAsTheViewNavigates()
         "<script>document.getElementById('1').addEventListener('click',function(){"
         "var t=Date.now();while(Date.now()-t<1000){}});</script>");
     QVERIFY(load(pagePath("slow.htm", listPage().replace("</body>", hold + "</body>"))));
-    const QRect link = m_view->elementRect("1");
+    const QRect link = HtmlViewTester::elementRect(m_view, "1");
     QVERIFY(!link.isEmpty());
     m_view->navigate(pagePath("next.htm", listPage("下一页")));
-    QTest::mouseClick(m_view->inputWidget(), Qt::LeftButton, Qt::NoModifier, link.center());
+    QTest::mouseClick(HtmlViewTester::inputWidget(m_view), Qt::LeftButton, Qt::NoModifier,
+                      link.center());
 
     // The view ends on the new page, loaded, and takes that page's clicks.
-    QVERIFY(m_view->waitForLoaded());
+    QVERIFY(HtmlViewTester::waitForLoaded(m_view));
     QCOMPARE(QFileInfo(m_view->url().toLocalFile()).fileName(), "next.htm");
     QCOMPARE(m_view->innerText("tmdesc"), "下一页");
     m_calls.clear();
@@ -359,14 +365,15 @@ void TestHtmlView::dataExchangeWithFields()
     view.bindValue("nosuch", &absent);
     view.navigate(m_listPath);
     view.updateData(false);
-    QVERIFY(view.waitForLoaded());
-    QCOMPARE(view.evaluate("document.getElementById('seq').value").toString(), "4");
+    QVERIFY(HtmlViewTester::waitForLoaded(view));
+    QCOMPARE(HtmlViewTester::evaluate(view, "document.getElementById('seq').value").toString(),
+             "4");
 
-    view.evaluate(
-        "document.getElementById('seq').value='';"
-        "document.getElementById('autonext').checked=false;"
-        "document.getElementsByName('filter')[0].click();");
-    QVERIFY(Spin::until(
+    HtmlViewTester::evaluate(view,
+                             "document.getElementById('seq').value='';"
+                             "document.getElementById('autonext').checked=false;"
+                             "document.getElementsByName('filter')[0].click();");
+    QVERIFY(TestGuard::Until(
         [&] { return view.radioIndex("filter") == 0; }));  // the click reported the page's values
     seq = "x";
     view.updateData(true);
@@ -409,13 +416,14 @@ void TestHtmlView::unwrittenPageShowsFromMemory()
     TextFile::failNextAtomicWriteAfter(10);
     QVERIFY(!HtmlPage::show(*m_view, path, page));
     m_view->setValue("seq", "7");
-    QVERIFY(m_view->waitForLoaded());
+    QVERIFY(HtmlViewTester::waitForLoaded(m_view));
     QVERIFY(!QFileInfo::exists(path));
     QCOMPARE(m_view->url(), QUrl::fromLocalFile(path));
     QCOMPARE(m_view->innerText("tmdesc"), "内存");
-    QCOMPARE(m_view->evaluate("getComputedStyle(document.getElementById('tmdesc')).color"),
+    QCOMPARE(HtmlViewTester::evaluate(m_view,
+                                      "getComputedStyle(document.getElementById('tmdesc')).color"),
              "rgb(1, 2, 3)");
-    QCOMPARE(m_view->evaluate("document.getElementById('seq').value"), "7");
+    QCOMPARE(HtmlViewTester::evaluate(m_view, "document.getElementById('seq').value"), "7");
     QVERIFY(HtmlViewTester::click(*m_view, "btnStart"));
     QVERIFY(waitForCalls(1));
     QCOMPARE(m_calls.first().seq, "7");
@@ -425,7 +433,7 @@ void TestHtmlView::unwrittenPageShowsFromMemory()
     // The same reason again is not told twice.
     TextFile::failNextAtomicWriteAfter(10);
     QVERIFY(!HtmlPage::show(*m_view, path, listPage("再次")));
-    QVERIFY(m_view->waitForLoaded());
+    QVERIFY(HtmlViewTester::waitForLoaded(m_view));
     QCOMPARE(m_view->innerText("tmdesc"), "再次");
     QCOMPARE(MsgBox::recorded().size(), 1);
 }
@@ -486,14 +494,16 @@ void TestHtmlView::keyHook()
     QSignalSpy triggered(&shortcut, &QAction::triggered);
 
     QVERIFY(HtmlViewTester::click(*m_view, "match"));
-    QTest::keyClick(m_view->inputWidget(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
-    QTest::keyClick(m_view->inputWidget(), Qt::Key_X);  // a marker the page must get
-    QVERIFY(Spin::until([&] { return m_view->evaluate("keys.indexOf('x')").toInt() >= 0; }));
+    QTest::keyClick(HtmlViewTester::inputWidget(m_view), Qt::Key(key),
+                    Qt::KeyboardModifiers(modifiers));
+    QTest::keyClick(HtmlViewTester::inputWidget(m_view), Qt::Key_X);  // a marker the page must get
+    QVERIFY(TestGuard::Until(
+        [&] { return HtmlViewTester::evaluate(m_view, "keys.indexOf('x')").toInt() >= 0; }));
     m_window->removeAction(&shortcut);
 
     QCOMPARE(m_keys, forwarded);
     QCOMPARE(triggered.count(), 0);
-    const QStringList pageKeys = m_view->evaluate("keys").toStringList();
+    const QStringList pageKeys = HtmlViewTester::evaluate(m_view, "keys").toStringList();
     QVERIFY2(!pageKeys.contains(pageKey), qPrintable(pageKeys.join(u',')));
     QVERIFY(!pageKeys.contains("Control"));
 }
@@ -502,8 +512,8 @@ void TestHtmlView::plainKeysGoToThePage()
 {
     QVERIFY(load(m_listPath));
     QVERIFY(HtmlViewTester::click(*m_view, "match"));
-    QTest::keyClicks(m_view->inputWidget(), "aA");
-    QVERIFY(Spin::until([&] { return m_view->value("match") == "aA"; }));
+    QTest::keyClicks(HtmlViewTester::inputWidget(m_view), "aA");
+    QVERIFY(TestGuard::Until([&] { return m_view->value("match") == "aA"; }));
     QVERIFY(m_keys.isEmpty());
 }
 
@@ -519,7 +529,7 @@ void TestHtmlView::noContextMenu()
     QVERIFY(HtmlViewTester::click(*m_view, "tmdesc", Qt::RightButton));
     settle();
     QVERIFY(!menuShown());
-    QTest::keyClick(m_view->inputWidget(), Qt::Key_Menu);
+    QTest::keyClick(HtmlViewTester::inputWidget(m_view), Qt::Key_Menu);
     settle();
     QVERIFY(!menuShown());
     QVERIFY(m_calls.isEmpty());
@@ -528,10 +538,10 @@ void TestHtmlView::noContextMenu()
 void TestHtmlView::flatScrollBars()
 {
     const auto flat = [this] {
-        return m_view
-            ->evaluate(
-                "Array.from(document.querySelectorAll('style')).some(function(s){"
-                "return s.textContent.indexOf('::-webkit-scrollbar')>=0;})")
+        return HtmlViewTester::evaluate(
+                   m_view,
+                   "Array.from(document.querySelectorAll('style')).some(function(s){"
+                   "return s.textContent.indexOf('::-webkit-scrollbar')>=0;})")
             .toBool();
     };
     m_view->setFlatScrollBars(true);
@@ -539,7 +549,7 @@ void TestHtmlView::flatScrollBars()
     QVERIFY(flat());
     // The page shown follows the flag too.
     m_view->setFlatScrollBars(false);
-    QVERIFY(Spin::until([&] { return !flat(); }));
+    QVERIFY(TestGuard::Until([&] { return !flat(); }));
     QVERIFY(load(m_listPath));
     QVERIFY(!flat());
 }
@@ -563,13 +573,14 @@ void TestHtmlView::hiddenViewLoadsWhenFirstShown()
     frame->setGeometry(270, 150, 50, 50);
     // Shown, it loads the page with the values, bindings and key hook.
     window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(TestGuard::WindowExposed(&window));
     QCOMPARE(window.findChildren<QWebEngineView*>().size(), 1);
     QVERIFY(view->webView()->isVisible());
-    QVERIFY(view->waitForLoaded());
-    QCOMPARE(view->evaluate("document.getElementById('seq').value").toString(), "5");
+    QVERIFY(HtmlViewTester::waitForLoaded(view));
+    QCOMPARE(HtmlViewTester::evaluate(view, "document.getElementById('seq').value").toString(),
+             "5");
     QVERIFY(HtmlViewTester::click(*view, "btnStart"));
-    QVERIFY(Spin::until([&] { return clicks == 1; }));
+    QVERIFY(TestGuard::Until([&] { return clicks == 1; }));
     // The child placed on the view before then still lies above the page.
     QCOMPARE(view->childAt(280, 160), frame);
 }
@@ -583,7 +594,7 @@ void TestHtmlView::droppedViewStopsDrawingBeforeItGoes()
     QWidget window;
     HtmlView* view = boundView(window);
     window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(TestGuard::WindowExposed(&window));
     view->navigate(m_listPath);
     view->setValue("seq", "5");
     const QPointer<QWebEngineView> web = view->webView();
@@ -592,7 +603,7 @@ void TestHtmlView::droppedViewStopsDrawingBeforeItGoes()
     delete view;
     QVERIFY(web);
     QVERIFY(!web->isVisible());
-    QVERIFY(Spin::until([&] { return !web; }));
+    QVERIFY(TestGuard::Until([&] { return !web; }));
     QVERIFY(!page);
 }
 

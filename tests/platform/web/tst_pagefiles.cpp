@@ -9,8 +9,10 @@
 #include <memory>
 #include <thread>
 
+#include "HtmlViewTester.h"
 #include "PlantedFile.h"
 #include "SwapLoop.h"
+#include "TestGuard.h"
 #include "TestMain.h"
 #include "platform/base/Spin.h"
 #include "platform/web/HtmlView.h"
@@ -120,9 +122,11 @@ void TestPageFiles::pageLoadsWithoutIt()
     view.resize(400, 300);
     view.show();
     view.navigate(page.fileName());
-    QVERIFY(view.waitForLoaded());
-    QCOMPARE(view.evaluate("document.getElementById('t').innerText").toString(), "text");
-    QCOMPARE(view.evaluate("document.getElementById('i').naturalWidth").toInt(), 0);
+    QVERIFY(HtmlViewTester::waitForLoaded(view));
+    QCOMPARE(HtmlViewTester::evaluate(view, "document.getElementById('t').innerText").toString(),
+             "text");
+    QCOMPARE(HtmlViewTester::evaluate(view, "document.getElementById('i').naturalWidth").toInt(),
+             0);
 }
 
 void TestPageFiles::pageThatIsNoneEndsItsLoad_data()
@@ -146,7 +150,7 @@ void TestPageFiles::pageThatIsNoneEndsItsLoad()
         ok = success;
     });
     view.navigate(path);
-    QVERIFY(Spin::until([&] { return finished; }));
+    QVERIFY(TestGuard::Until([&] { return finished; }));
     QVERIFY(!ok);
 }
 
@@ -199,8 +203,9 @@ void TestPageFiles::pageFilesReachThePage()
     view.resize(400, 300);
     view.show();
     view.navigateUrl(QUrl(QUrl::fromLocalFile(page).toString() + suffix));
-    QVERIFY(view.waitForLoaded());
-    QVERIFY(Spin::until([&] { return view.evaluate(script).toString() == expected; }));
+    QVERIFY(HtmlViewTester::waitForLoaded(view));
+    QVERIFY(TestGuard::Until(
+        [&] { return HtmlViewTester::evaluate(view, script).toString() == expected; }));
     QCOMPARE(view.url().toLocalFile(), page);
 }
 
@@ -253,7 +258,7 @@ void TestPageFiles::fileSwappedWhileLoadingHoldsNoThread()
     for (int round = 0; round < 40; ++round) {
         view.navigate(folder + "/page.htm");
         // A load whose file never came never ends; the check below tells.
-        view.waitForLoaded(3000);
+        HtmlViewTester::waitForLoaded(view, 3000);
         const bool held = fifoHasReader(name) || fifoHasReader(fifo);
         QVERIFY2(
             !held,
@@ -286,23 +291,22 @@ void TestPageFiles::largeFilesComeWhole()
     for (const char c : content) sum = sum * 31 + quint8(c);
     HtmlView view;
     QVERIFY(showPageBeside(folder, "big.bin", content, view));
-    view.evaluate(QStringLiteral(
-                      "window.__sums = null; Promise.all(Array.from({length: %1}, function(_, n) {"
-                      " return new Promise(function(done) { const x = new XMLHttpRequest();"
-                      " x.open('GET', 'big.bin?n=' + n); x.responseType = 'arraybuffer';"
-                      " x.onload = function() { if (x.status != 200) return done('status ' +"
-                      " x.status); const b = new Uint8Array(x.response); let s = 0;"
-                      " for (let i = 0; i < b.length; ++i) s = (Math.imul(s, 31) + b[i]) >>> 0;"
-                      " done(b.length + ' ' + s); }; x.onerror = function() { done('error'); };"
-                      " x.send(); }); })).then(function(r) { window.__sums = r.join(','); }); true")
-                      .arg(requests));
+    HtmlViewTester::evaluate(
+        view, QStringLiteral(
+                  "window.__sums = null; Promise.all(Array.from({length: %1}, function(_, n) {"
+                  " return new Promise(function(done) { const x = new XMLHttpRequest();"
+                  " x.open('GET', 'big.bin?n=' + n); x.responseType = 'arraybuffer';"
+                  " x.onload = function() { if (x.status != 200) return done('status ' +"
+                  " x.status); const b = new Uint8Array(x.response); let s = 0;"
+                  " for (let i = 0; i < b.length; ++i) s = (Math.imul(s, 31) + b[i]) >>> 0;"
+                  " done(b.length + ' ' + s); }; x.onerror = function() { done('error'); };"
+                  " x.send(); }); })).then(function(r) { window.__sums = r.join(','); }); true")
+                  .arg(requests));
     QString sums;
-    QVERIFY(Spin::until(
-        [&] {
-            sums = view.evaluate("window.__sums").toString();
-            return !sums.isEmpty();
-        },
-        60000));
+    QVERIFY(TestGuard::Until([&] {
+        sums = HtmlViewTester::evaluate(view, "window.__sums").toString();
+        return !sums.isEmpty();
+    }));
     const QString one = bytes > PageFileReply::kMaxBytes
                             ? QStringLiteral("error")
                             : QStringLiteral("%1 %2").arg(bytes).arg(sum);
@@ -329,7 +333,7 @@ bool TestPageFiles::showPageBeside(const QString& folder, const QString& name,
     view.resize(400, 300);
     view.show();
     view.navigate(folder + "/page.htm");
-    return view.waitForLoaded();
+    return HtmlViewTester::waitForLoaded(view);
 }
 
 void TestPageFiles::replyReadAsTheEngineDoes_data()
@@ -373,7 +377,7 @@ void TestPageFiles::replyReadAsTheEngineDoes()
     // answers, and is then left to that thread.
     const auto available = std::make_shared<std::atomic<qint64>>(-1);
     std::thread([&reply, available] { *available = reply.bytesAvailable(); }).detach();
-    if (!QTest::qWaitFor([&] { return *available >= 0; }, 30000)) {
+    if (!TestGuard::Until([&] { return *available >= 0; })) {
         owned.release();
         QFAIL("bytesAvailable() never returned");
     }
@@ -388,8 +392,8 @@ void TestPageFiles::replyReadAsTheEngineDoes()
     while (!reply.atEnd()) {
         // Read as the engine does once told there is more; a reply that has
         // nothing and will never have more hangs the request.
-        QTRY_VERIFY2_WITH_TIMEOUT(reply.bytesAvailable() > 0 || reply.atEnd(),
-                                  "the reply neither ended nor brought more", 30000);
+        GUARDED_VERIFY2(reply.bytesAvailable() > 0 || reply.atEnd(),
+                        "the reply neither ended nor brought more");
         const qint64 n = reply.read(buffer, sizeof buffer);
         QVERIFY(n >= 0);
         read.append(buffer, n);
@@ -432,22 +436,20 @@ void TestPageFiles::rangesComeAsAsked()
     const QByteArray content = patterned(bytes);
     HtmlView view;
     QVERIFY(showPageBeside(folder, "data.bin", content, view));
-    view.evaluate(
-        QStringLiteral(
-            "window.__got = null; const x = new XMLHttpRequest();"
-            " x.open('GET', 'data.bin'); x.setRequestHeader('Range', '%1');"
-            " x.responseType = 'arraybuffer'; x.onload = function() {"
-            " window.__got = x.status + ' ' + (x.getResponseHeader('Content-Range') || '')"
-            " + ' ' + Array.from(new Uint8Array(x.response)).join(','); };"
-            " x.onerror = function() { window.__got = 'error'; }; x.send(); true")
-            .arg(range));
+    HtmlViewTester::evaluate(
+        view, QStringLiteral(
+                  "window.__got = null; const x = new XMLHttpRequest();"
+                  " x.open('GET', 'data.bin'); x.setRequestHeader('Range', '%1');"
+                  " x.responseType = 'arraybuffer'; x.onload = function() {"
+                  " window.__got = x.status + ' ' + (x.getResponseHeader('Content-Range') || '')"
+                  " + ' ' + Array.from(new Uint8Array(x.response)).join(','); };"
+                  " x.onerror = function() { window.__got = 'error'; }; x.send(); true")
+                  .arg(range));
     QString got;
-    QVERIFY(Spin::until(
-        [&] {
-            got = view.evaluate("window.__got").toString();
-            return !got.isEmpty();
-        },
-        30000));
+    QVERIFY(TestGuard::Until([&] {
+        got = HtmlViewTester::evaluate(view, "window.__got").toString();
+        return !got.isEmpty();
+    }));
     if (first < 0) {
         QVERIFY2(got == "error" || (!got.startsWith("206") && !got.startsWith("200")),
                  qPrintable(got));

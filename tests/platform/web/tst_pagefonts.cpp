@@ -3,6 +3,7 @@
 #include <QWebEngineView>
 #include <QtTest>
 
+#include "HtmlViewTester.h"
 #include "PageFontProbe.h"
 #include "TempFolder.h"
 #include "TestMain.h"
@@ -43,7 +44,7 @@ int fontsProbe(int& argc, char** argv)
     view->setGeometry(0, 0, 640, 480);
     window.show();
     view->navigate(path);
-    if (!view->waitForLoaded()) return 1;
+    if (!HtmlViewTester::waitForLoaded(view)) return 1;
     PageFontProbe probe(view->findChild<QWebEngineView*>()->page());
     for (qsizetype i = 0; i < faces.size(); ++i)
         printf("%s\t%s\n", qPrintable(faces[i]),

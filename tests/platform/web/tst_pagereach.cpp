@@ -5,7 +5,9 @@
 #include <QUdpSocket>
 #include <QtTest>
 
+#include "HtmlViewTester.h"
 #include "TempFolder.h"
+#include "TestGuard.h"
 #include "TestMain.h"
 #include "platform/base/Spin.h"
 #include "platform/web/HtmlView.h"
@@ -106,20 +108,19 @@ void TestPageReach::initTestCase()
 QString TestPageReach::run(const QString& script)
 {
     m_view->navigate(m_pages + u"/page.htm"_s);
-    if (!m_view->waitForLoaded()) return u"page not loaded"_s;
-    m_view->evaluate(
+    if (!HtmlViewTester::waitForLoaded(m_view)) return u"page not loaded"_s;
+    HtmlViewTester::evaluate(
+        m_view,
         u"window.__result = undefined; (async function(){ try { window.__result = "
         "await (async function(){ %1 })(); } catch (e) { window.__result = 'error: ' "
         "+ e; } })(); true"_s.arg(script));
     QString result = u"pending"_s;
-    Spin::until(
-        [&] {
-            const QVariant value = m_view->evaluate(u"window.__result"_s);
-            if (!value.isValid()) return false;
-            result = value.toString();
-            return true;
-        },
-        10000);
+    TestGuard::Until([&] {
+        const QVariant value = HtmlViewTester::evaluate(m_view, u"window.__result"_s);
+        if (!value.isValid()) return false;
+        result = value.toString();
+        return true;
+    });
     return result;
 }
 
@@ -312,7 +313,8 @@ void TestPageReach::navigationStaysInThePage()
 {
     LoopbackServer server;
     QCOMPARE(run(u"return 'loaded';"_s), u"loaded"_s);
-    m_view->evaluate(u"location.href = 'http://127.0.0.1:%1/away'; true"_s.arg(server.tcpPort()));
+    HtmlViewTester::evaluate(
+        m_view, u"location.href = 'http://127.0.0.1:%1/away'; true"_s.arg(server.tcpPort()));
     Spin::until([] { return false; }, 1500);
     QVERIFY2(server.log().isEmpty(), qPrintable(server.log().join(u"; "_s)));
     QCOMPARE(m_view->url().toLocalFile(), m_pages + u"/page.htm"_s);

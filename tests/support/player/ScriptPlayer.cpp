@@ -14,6 +14,7 @@
 #include "ScrollBarPart.h"
 #include "TempAppFolder.h"
 #include "TestCourse.h"
+#include "TestGuard.h"
 #include "TestQuestion.h"
 #include "chrome/CChromeLayout.h"
 #include "chrome/CChromeObject.h"
@@ -228,7 +229,7 @@ void ScriptPlayer::Mouse(Slot slot, QPoint client, Qt::KeyboardModifiers modifie
         break;
     }
     // A frame that waits for double clicks delivers the press later.
-    if (!QTest::qWaitFor([frame] { return !frame->IsTimerRunning(IDT_DEFERRED_CLICK); }, 5000))
+    if (!TestGuard::Until([frame] { return !frame->IsTimerRunning(IDT_DEFERRED_CLICK); }))
         qWarning("the held-back click never came");
 }
 
