@@ -57,14 +57,18 @@ public:
     }
 
     // An Xvfb whose XKB groups are the layouts given ("us,de"). It keeps them
-    // when its last client goes (an X server resets then by default).
-    bool StartX(const QString& layouts, const QString& screen = QStringLiteral("1024x768x24"))
+    // when its last client goes (an X server resets then by default). Its keys
+    // do not repeat unless asked: a key a loaded machine lets go late is no
+    // held key.
+    bool StartX(const QString& layouts, const QString& screen = QStringLiteral("1024x768x24"),
+                bool autoRepeat = false)
     {
         QProcess& x =
             start(QStringLiteral("Xvfb"),
                   {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-noreset"),
-                   QStringLiteral("-nolisten"), QStringLiteral("tcp"), QStringLiteral("-screen"),
-                   QStringLiteral("0"), screen});
+                   QStringLiteral("-nolisten"), QStringLiteral("tcp"),
+                   autoRepeat ? QStringLiteral("r") : QStringLiteral("-r"),
+                   QStringLiteral("-screen"), QStringLiteral("0"), screen});
         const QByteArray number = firstLine(x);
         if (number.isEmpty()) return false;
         m_display = ':' + number;

@@ -42,6 +42,7 @@ int WindowManagerStandIn::AnswerPresses(bool stamped, bool repeated)
         XEvent e;
         XNextEvent(m_display, &e);
         // The grab takes F4's release too.
+        if (e.type == KeyPress || e.type == KeyRelease) m_lastKey = e.xkey.time;
         const bool answer = e.type == KeyPress || (repeated && e.type == KeyRelease);
         if (answer && int(e.xkey.keycode) == m_f4 && send(stamped ? e.xkey.time : 0)) ++sent;
     }
@@ -52,7 +53,10 @@ bool WindowManagerStandIn::Close(bool stamped)
 {
     if (!m_display) return false;
     Time now = CurrentTime;
-    if (stamped) {
+    // The server's clock counts milliseconds: a close in the millisecond of a
+    // key's release would be a moment the key was held.
+    const auto byKeyTime = [this](Time t) { return qint32(quint32(t) - quint32(m_lastKey)) <= 0; };
+    while (stamped && (now == CurrentTime || (m_lastKey != 0 && byKeyTime(now)))) {
         XChangeProperty(m_display, m_clock, m_protocols, XA_ATOM, 32, PropModeReplace, nullptr, 0);
         XEvent e;
         XWindowEvent(m_display, m_clock, PropertyChangeMask, &e);

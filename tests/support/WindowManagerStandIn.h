@@ -22,7 +22,8 @@ public:
     // as a held F4's auto-repeat brings one. How many were sent.
     int AnswerPresses(bool stamped = true, bool repeated = false);
     // A close request with no key behind it, stamped with the moment it is
-    // sent (a taskbar's close) or with no time; false when none could be sent.
+    // sent (a taskbar's close), later than any key the stand-in took, or with
+    // no time; false when none could be sent.
     bool Close(bool stamped);
     // Gives the keyboard's focus to a window of its own, another program's,
     // or back to the window that had it before.
@@ -38,4 +39,5 @@ private:
     unsigned long m_focusBefore = 0;
     unsigned long m_protocols = 0, m_delete = 0;
     int m_f4 = 0;
+    unsigned long m_lastKey = 0;  // the time of the last key the grab took
 };
