@@ -1,10 +1,12 @@
 #include <X11/keysym.h>
+#include <xcb/xcb.h>
 
 #include <QtTest>
 
 #include "AppFixture.h"
 #include "ChildProgram.h"
 #include "HtmlViewTester.h"
+#include "Pager.h"
 #include "PrivateDesktop.h"
 #include "ProgramRunner.h"
 #include "RunningQuestion.h"
@@ -25,13 +27,15 @@
 #include "engine/CFrameMgr.h"
 #include "platform/base/Gbk.h"
 #include "platform/base/Spin.h"
+#include "platform/ui/AltF4Watch.h"
 
 using namespace Qt::StringLiterals;
 
 // Alt+F4 and the close requests of a window manager, on a real X server with
 // real keys: the whole program, the window manager played by a stand-in that
 // grabs Alt+F4 as window managers do and sends its close request late, once
-// Alt is let go, as a busy or stopped one sends it.
+// Alt is let go, as a busy or stopped one sends it; or by openbox itself,
+// with Alt+F4 bound to nothing, as a kiosk binds it.
 class TestAltF4 : public QObject {
     Q_OBJECT
 private slots:
@@ -39,6 +43,8 @@ private slots:
     void altF4NeverCloses();
     void otherRequestsClose_data();
     void otherRequestsClose();
+    void keyBoundToNothing_data();
+    void keyBoundToNothing();
 
 private:
     static void columns();
@@ -60,6 +66,19 @@ const char kCourse[] =
     "<type:test><kmid:1><testid:1><tmindex:1><tmid:1004>\r\n";
 
 constexpr int kF4 = 115;
+
+// The child's claim of a press let go on a close request not stamped with a
+// moment F4 was held, unless the program's own: the stand-in's request comes
+// as late as a loaded machine makes it.
+constexpr char kClaimVariable[] = "QUILLON_TEST_ALTF4_CLAIM_MS";
+
+// openbox with Alt+F4 taken and bound to an action that changes nothing of an
+// unshaded window, as a kiosk takes the key from the learner.
+const char kKioskConfiguration[] =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+    "<openbox_config xmlns=\"http://openbox.org/3.4/rc\">\n"
+    "  <keyboard><keybind key=\"A-F4\"><action name=\"Unshade\"/></keybind></keyboard>\n"
+    "</openbox_config>\n";
 
 // The child's count of Alt+F4 handed to the running question.
 int g_f4 = 0;
@@ -117,10 +136,23 @@ bool rowStep(bool ok, const char* what)
 // window has closed, or "RESULT open" at the end mark, with "f4=<n>" the
 // Alt+F4 the question got and "frame=<n>" its frame (2 once 1004 took its
 // one step; -1 with none running); each said after the events posted before
-// it.
+// it. "SYNC" from the parent is answered as the events before it are handled.
 int playRow()
 {
     const QString where = ChildProgram::Argument();
+    if (const int claim = qEnvironmentVariableIntValue(kClaimVariable); claim > 0)
+        AltF4Watch::SetClaim(std::chrono::milliseconds(claim));
+    // SYNCED once every event the X server sent before the word has been
+    // handled.
+    QObject lines;
+    ChildProgram::OnLine(&lines, [](const QByteArray& line) {
+        if (line != "SYNC") return;
+        auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+        xcb_connection_t* c = x11 ? x11->connection() : nullptr;
+        if (c) std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+        QCoreApplication::processEvents();
+        ChildProgram::Say("SYNCED");
+    });
     bool said = false;
     return ProgramRunner::Run(ChildProgram::Folder(), [&](CQuillonDlg& main) {
         QWidget* target = &main;
@@ -247,6 +279,11 @@ void TestAltF4::otherRequestsClose_data()
     QTest::newRow("exercise question, elsewhere, then a close")
         << "exercise"
         << "elsewhere, then a close" << QByteArray("RESULT closed f4=0 frame=1");
+    // A click after the press is the learner's next act: the close request
+    // is the click's.
+    QTest::newRow("exercise question, unanswered, a click, then a close")
+        << "exercise"
+        << "unanswered, a click, then a close" << QByteArray("RESULT closed f4=0 frame=1");
     // A press the program got as a key is no window manager's.
     QTest::newRow("exercise question, key, then a close")
         << "exercise"
@@ -270,12 +307,38 @@ void TestAltF4::otherRequestsClose()
     play(where, road, result);
 }
 
+void TestAltF4::keyBoundToNothing_data()
+{
+    QTest::addColumn<QString>("where");
+    QTest::addColumn<QByteArray>("result");
+    QTest::newRow("home page") << "home" << QByteArray("RESULT closed f4=0 frame=-1");
+    QTest::newRow("exercise question") << "exercise" << QByteArray("RESULT closed f4=0 frame=1");
+}
+
+// openbox takes Alt+F4 and does nothing with it, as a kiosk binds it; a
+// pager's close request after the press's claim has passed (the press heard,
+// then the claim's time over) closes the program.
+void TestAltF4::keyBoundToNothing()
+{
+    QFETCH(QString, where);
+    QFETCH(QByteArray, result);
+    play(where, u"bound to nothing, then a pager's close"_s, result);
+}
+
 void TestAltF4::play(const QString& where, const QString& road, const QByteArray& result)
 {
     PrivateDesktop desktop;
     QVERIFY(desktop.StartX(u"us"_s, u"1280x1024x24"_s));
     const QByteArray display = desktop.Display();
-    WindowManagerStandIn wm(display, road.startsWith(u"late"_s) || road.startsWith(u"elsewhere"_s));
+    const bool kiosk = road.startsWith(u"bound to nothing"_s);
+    Pager pager(display);
+    if (kiosk) {
+        QVERIFY(desktop.StartOpenbox(kKioskConfiguration));
+        QVERIFY2(pager.WaitForWindowManager(), qPrintable(desktop.Log()));
+    }
+    WindowManagerStandIn wm(display, road.startsWith(u"late"_s) ||
+                                         road.startsWith(u"elsewhere"_s) ||
+                                         road.startsWith(u"unanswered"_s));
     QVERIFY(wm.Ok());
     AppFixture f;
     f.put(u"dat/tmdb/0000.dat"_s, Gbk::encode(QString::fromUtf8(kCourse)));
@@ -288,6 +351,9 @@ void TestAltF4::play(const QString& where, const QString& road, const QByteArray
     ChildProgram::Start start;
     start.environment.insert(u"QT_QPA_PLATFORM"_s, u"xcb"_s);
     start.environment.insert(u"DISPLAY"_s, QString::fromLatin1(display));
+    // An hour: the claim of a press on a request that came late is no verdict
+    // on how late.
+    if (!kiosk) start.environment.insert(QString::fromLatin1(kClaimVariable), u"3600000"_s);
     ChildProgram child(u"row"_s, f.path(), where, ChildProgram::SameUser, start);
     const QByteArray ready = child.waitForLineStarting("READY ");
     QVERIFY2(!ready.isNull(), qPrintable(QString::fromUtf8(child.output()) + child.errors()));
@@ -309,6 +375,23 @@ void TestAltF4::play(const QString& where, const QString& road, const QByteArray
         QCOMPARE(wm.AnswerPresses(), 1);
         QVERIFY(wm.FocusElsewhere(false));
         QVERIFY(wm.Close(false));
+    } else if (road == u"unanswered, a click, then a close"_s) {
+        QVERIFY(altF4());
+        // The caption's middle, where a click does nothing.
+        const QList<QByteArray> at = ready.split(' ');
+        XMouse mouse(display);
+        QVERIFY(mouse.MoveTo(QPoint(at.value(1).toInt() - 400, at.value(2).toInt())) &&
+                mouse.Button(1, true) && mouse.Button(1, false));
+        QVERIFY(wm.Close(true));
+    } else if (kiosk) {
+        QVERIFY(altF4());
+        // The press heard, then its claim over by the clocks of the program
+        // and the X server alike.
+        child.tell("SYNC");
+        QVERIFY2(!child.waitForLineStarting("SYNCED").isNull(),
+                 qPrintable(QString::fromUtf8(child.output()) + child.errors()));
+        QTest::qSleep(int(AltF4Watch::kClaim.count()) + 100);
+        QVERIFY(pager.CloseFocused());
     } else if (road.startsWith(u"close"_s)) {
         QVERIFY(wm.Close(road == u"close"_s));
     } else if (road == u"key, then a close"_s) {

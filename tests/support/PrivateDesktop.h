@@ -85,6 +85,17 @@ public:
                set.exitCode() == 0;
     }
 
+    // openbox, a real window manager, with this configuration (its rc.xml);
+    // it has the screen once it owns WM_S0 (Pager::WaitForWindowManager).
+    bool StartOpenbox(const QByteArray& configuration)
+    {
+        if (!write(QStringLiteral("openbox/rc.xml"), configuration)) return false;
+        QProcess& wm = start(
+            QStringLiteral("openbox"),
+            {QStringLiteral("--config-file"), m_home.filePath(QStringLiteral("openbox/rc.xml"))});
+        return wm.state() != QProcess::NotRunning;
+    }
+
     bool StartSessionBus()
     {
         QProcess& bus = start(QStringLiteral("dbus-daemon"),

@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <QWidget>
 #include <bitset>
+#include <chrono>
 #include <cstdlib>
 #include <deque>
 #include <utility>
@@ -26,10 +27,14 @@ bool notBefore(xcb_timestamp_t a, xcb_timestamp_t b)
     return qint32(a - b) >= 0;
 }
 
+std::chrono::milliseconds g_claim = AltF4Watch::kClaim;
+
 // A press of F4 with Alt down while a window of the program had the focus.
 struct Press {
     xcb_timestamp_t pressed = 0;
     xcb_timestamp_t released = 0;
+    // When the program heard of the release, for close requests with no time.
+    std::chrono::steady_clock::time_point heardReleased{};
     bool held = true;
     bool answered = false;        // a close request took it
     bool reachedProgram = false;  // the program got it as a key: no window manager took it
@@ -180,6 +185,7 @@ private:
                     if (p.held) {
                         p.held = false;
                         p.released = e->time;
+                        p.heardReleased = std::chrono::steady_clock::now();
                     }
         } else if (m_f4[key] && m_altDown.any() && m_focused) {
             m_presses.push_back({e->time});
@@ -219,16 +225,24 @@ private:
 
     bool pair(xcb_timestamp_t t)
     {
-        if (t != XCB_CURRENT_TIME)
+        const bool stamped = t != XCB_CURRENT_TIME;
+        if (stamped)
             for (auto p = m_presses.rbegin(); p != m_presses.rend(); ++p)
                 if (!p->reachedProgram && notBefore(t, p->pressed) &&
                     (p->held || notBefore(p->released, t))) {
                     p->answered = true;
                     return true;
                 }
+        // Otherwise a press keeps its claim while F4 is held and briefly after.
+        const auto now = std::chrono::steady_clock::now();
+        const auto claimed = [&](const Press& p) {
+            if (p.held) return true;
+            if (stamped) return notBefore(p.released + xcb_timestamp_t(g_claim.count()), t);
+            return now - p.heardReleased <= g_claim;
+        };
         for (Press& p : m_presses)
-            if (!p.answered && !p.superseded &&
-                (t == XCB_CURRENT_TIME || notBefore(t, p.pressed))) {
+            if (!p.answered && !p.superseded && (!stamped || notBefore(t, p.pressed)) &&
+                claimed(p)) {
                 p.answered = true;
                 return true;
             }
@@ -290,6 +304,11 @@ bool AltF4Watch::Active()
 bool AltF4Watch::AltHeld()
 {
     return g_watch && g_watch->AltHeld();
+}
+
+void AltF4Watch::SetClaim(std::chrono::milliseconds claim)
+{
+    g_claim = claim;
 }
 
 void AltF4Watch::Guard(QWidget* window, std::function<void()> onAltF4)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <functional>
 
 class QWidget;
@@ -15,9 +16,14 @@ class QWidget;
 // an Alt key down, while one of the program's windows has the focus, is
 // known before its close request arrives. A close request pairs with such a
 // press when the window manager stamped it with a moment F4 was held (each
-// repeat of a held F4 brings one more); one stamped otherwise, or not at all,
-// pairs with the oldest press that no close has answered yet and that no
-// other key or mouse button has been pressed after. A press that reached the
+// repeat of a held F4 brings one more), however late it comes; one stamped
+// otherwise, or not at all, pairs with the oldest press that no close has
+// answered yet, that no other key or mouse button has been pressed after and
+// whose F4 is still held or was let go at most kClaim before (by the stamp,
+// else when the program heard of it): a window manager that acts on the key
+// sends its request within that even when late, and one that binds the key
+// to nothing (a kiosk's) sends none, so a later close with no key behind it
+// (a pager's, an administrator's tool) is no Alt+F4. A press that reached the
 // program as a key pairs with nothing. Any other close request (the caption's
 // cross, a taskbar's close, a session's end) is left to the window.
 //
@@ -26,6 +32,8 @@ class QWidget;
 // the window goes.
 class AltF4Watch {
 public:
+    static constexpr std::chrono::milliseconds kClaim{2000};
+
     // Starts on the X connection of the program's windows; false on another
     // platform. Once is enough: again, it only answers.
     static bool Install();
@@ -36,4 +44,7 @@ public:
     // (false while not Active).
     static bool AltHeld();
     static void Guard(QWidget* window, std::function<void()> onAltF4);
+    // How long a press let go keeps its claim on a close request not stamped
+    // with a moment F4 was held; kClaim unless set.
+    static void SetClaim(std::chrono::milliseconds claim);
 };
