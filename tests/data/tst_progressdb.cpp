@@ -557,16 +557,22 @@ void TestProgressDb::anothersFilesRenamedOverTheSideFilesAtTheCloseStay()
 
 void TestProgressDb::filesBesideTheDatabaseOpenOnlyToItsWriters_data()
 {
-    QTest::addColumn<int>("mode");  // the database's
-    QTest::addColumn<int>("left");  // of a log and shared memory an earlier run left; 0: none
+    QTest::addColumn<int>("mode");   // the database's
+    QTest::addColumn<int>("left");   // of a log and shared memory an earlier run left; 0: none
+    QTest::addColumn<int>("bytes");  // in each of them
     QTest::addColumn<int>("expected");
-    QTest::newRow("the owner's alone") << 0600 << 0 << 0600;
-    QTest::newRow("read by all, written by its owner") << 0644 << 0 << 0600;
-    QTest::newRow("read by the group") << 0640 << 0 << 0600;
-    QTest::newRow("written by the group") << 0664 << 0 << 0660;
-    QTest::newRow("written by all: a folder shared with learners") << 0666 << 0 << 0666;
-    QTest::newRow("read by all, files left read by all") << 0644 << 0644 << 0600;
-    QTest::newRow("written by the group, files left written by all") << 0664 << 0666 << 0660;
+    QTest::newRow("the owner's alone") << 0600 << 0 << 0 << 0600;
+    QTest::newRow("read by all, written by its owner") << 0644 << 0 << 0 << 0600;
+    QTest::newRow("read by the group") << 0640 << 0 << 0 << 0600;
+    QTest::newRow("written by the group") << 0664 << 0 << 0 << 0660;
+    QTest::newRow("written by all: a folder shared with learners") << 0666 << 0 << 0 << 0666;
+    QTest::newRow("read by all, files left read by all") << 0644 << 0644 << 0 << 0600;
+    QTest::newRow("written by the group, files left written by all") << 0664 << 0666 << 0 << 0660;
+    // As a run that crashed leaves them: SQLite goes on with them as they are.
+    QTest::newRow("read by all, files left read by all, 4 KiB in each")
+        << 0644 << 0644 << 4096 << 0600;
+    QTest::newRow("written by the group, files left written by all, 4 KiB in each")
+        << 0664 << 0666 << 4096 << 0660;
 }
 
 // The log holds the newest rows, and any reader of the shared memory can
@@ -576,6 +582,7 @@ void TestProgressDb::filesBesideTheDatabaseOpenOnlyToItsWriters()
 {
     QFETCH(int, mode);
     QFETCH(int, left);
+    QFETCH(int, bytes);
     QFETCH(int, expected);
     TempAppFolder app;
     const QString path = app.file(u"oprecord.db"_s);
@@ -587,7 +594,7 @@ void TestProgressDb::filesBesideTheDatabaseOpenOnlyToItsWriters()
     QVERIFY(::chmod(QFile::encodeName(app.path()).constData(), 0755) == 0);
     if (left != 0) {
         for (const char* suffix : {"-wal", "-shm"}) {
-            app.put(u"oprecord.db"_s + QLatin1String(suffix), {});
+            app.put(u"oprecord.db"_s + QLatin1String(suffix), QByteArray(bytes, '\0'));
             QVERIFY(::chmod(QFile::encodeName(path + QLatin1String(suffix)).constData(),
                             mode_t(left)) == 0);
         }
