@@ -403,6 +403,7 @@ void CTest4Dlg::ShowOperationHint()
 void CTest4Dlg::ChooseInputMethod()
 {
     InputMethods desktop;
+    desktop.SetDeadline(m_inputMethodDeadline);
     // The list is asked while events go on: the test may end meanwhile.
     const QPointer<CTest4Dlg> self(this);
     const QList<InputMethodSource::Method> methods = desktop.Methods();

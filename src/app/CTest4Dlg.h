@@ -4,6 +4,7 @@
 #include <QPointer>
 #include <QString>
 
+#include "platform/desktop/InputMethods.h"
 #include "platform/ui/Window.h"
 
 class CHtmlDlg;
@@ -87,6 +88,8 @@ public:
     CTest* m_pTest = nullptr;
     QPointer<CHtmlDlg> m_pGrid;   // the question grid, one at a time
     QPointer<CHtmlDlg> m_pNotes;  // the operation notes, one at a time
+    // The time the input-method menu's list and switch have (InputMethods).
+    std::chrono::milliseconds m_inputMethodDeadline = InputMethods::kDeadline;
 
 protected:
     void closeEvent(QCloseEvent* e) override;

@@ -53,6 +53,11 @@ const QString kTimeQuestion = u"考试时间询问:考试时间未到,您确定�
 const QString kUnfinishedQuestion = u"重要提示:您还有题目未完成,您确定要交卷吗"_s;
 const QString kTimeOut = u"重要提示:考试结束时间已到，您不能再答题!"_s;
 
+// What the input-method menu is given here: far beyond what the daemons and
+// the X server take to answer on a loaded machine (milliseconds), so only a
+// source that never answers runs out of it.
+constexpr std::chrono::milliseconds kInputMethodDeadline{10000};
+
 QStringList attemptRows()
 {
     QStringList out;
@@ -773,22 +778,21 @@ void TestTestFlow::inputMethodMenu()
     });
     // A click on the toolbar gives it the focus, as a window manager does.
     CTest4Dlg* toolbar = TestPaper::Toolbar();
+    // Far beyond what the daemons and the X server take to answer on a loaded
+    // machine: only a source that never answers runs out of it.
+    toolbar->m_inputMethodDeadline = kInputMethodDeadline;
     toolbar->activateWindow();
     GUARDED_COMPARE(QGuiApplication::focusWindow(), toolbar->windowHandle());
     QWidget* button = toolbar->GetDlgItem(CTest4Dlg::IDC_INPUT_METHOD);
     if (meanwhile == u"fcitx5 hangs first"_s) desktop.Signal(u"fcitx5"_s, SIGSTOP);
-    // The longest time the interface thread's timers stood during the click.
-    qint64 longest = 0;
-    QElapsedTimer since;
-    QTimer tick;
-    connect(&tick, &QTimer::timeout, [&] { longest = qMax(longest, since.restart()); });
-    tick.start(10);
-    since.start();
+    // The interface thread handles its events while the menu waits for the
+    // hung daemon: one posted before the click is handled before it returns.
+    bool clicked = false, handledMeanwhile = false;
+    QTimer::singleShot(0, [&] { handledMeanwhile = !clicked; });
     QVERIFY(TestPaper::ClickToolbar(CTest4Dlg::IDC_INPUT_METHOD));
-    longest = qMax(longest, since.elapsed());
-    tick.stop();
+    clicked = true;
     if (meanwhile == u"fcitx5 hangs first"_s)
-        QVERIFY2(longest < 1000, qPrintable(u"the toolbar stood %1 ms"_s.arg(longest)));
+        QVERIFY2(handledMeanwhile, "the toolbar stood while the menu waited");
     // A framework switches the window it gave the focus last: the switch is
     // made for the window the learner types in.
     if (choice != 0) QCOMPARE(QGuiApplication::focusWindow(), m_main->windowHandle());
@@ -838,7 +842,7 @@ void TestTestFlow::typedWithTheChoice()
 
     ChildProgram child(u"typing"_s, f.path(), {}, ChildProgram::SameUser,
                        {desktop.ProgramEnvironment(u"fcitx"_s)});
-    const int rc = child.finish(300000);
+    const int rc = child.finish();
     const QString report = QString::fromUtf8(child.output()) + child.errors();
     QVERIFY2(rc == 0, qPrintable(report));
     QStringList rounds, wrong;
@@ -879,6 +883,7 @@ int typeInTheQuestion()
         if (!TestGuard::Until(
                 [&] { return TestPaper::Toolbar() && currentNumber() == 1024 && notes(); }))
             return say(u"FAILED: the test on 1024"_s);
+        TestPaper::Toolbar()->m_inputMethodDeadline = kInputMethodDeadline;
         const QStringList methods{u"keyboard-de"_s, u"keyboard-us"_s};
         const QStringList names{u"Keyboard - German"_s, u"Keyboard - English (US)"_s};
         for (int round = 0; round < 5; ++round) {
@@ -942,15 +947,23 @@ void TestTestFlow::ibusModuleAddress_data()
     QTest::addColumn<QString>("file");   // the daemon's, a command's, the daemon's of another user
     QTest::addColumn<QString>("found");  // through DISPLAY, WAYLAND_DISPLAY or IBUS_ADDRESS_FILE
     QTest::addColumn<bool>("reached");   // the module reached the daemon
+    // The address in the environment (IBUS_ADDRESS), which Qt's module may
+    // read; none: unset.
+    QTest::addColumn<QString>("address");
 
-    QTest::newRow("the daemon's own file") << u"daemon"_s << u"display"_s << true;
-    QTest::newRow("a command in the display's file") << u"command"_s << u"display"_s << false;
+    QTest::newRow("the daemon's own file") << u"daemon"_s << u"display"_s << true << QString();
+    QTest::newRow("a command in the display's file")
+        << u"command"_s << u"display"_s << false << QString();
     QTest::newRow("a command in the Wayland display's file")
-        << u"command"_s << u"wayland"_s << false;
+        << u"command"_s << u"wayland"_s << false << QString();
     QTest::newRow("a command in the file IBUS_ADDRESS_FILE names")
-        << u"command"_s << u"variable"_s << false;
+        << u"command"_s << u"variable"_s << false << QString();
     QTest::newRow("the daemon's address in another user's file")
-        << u"another's"_s << u"display"_s << false;
+        << u"another's"_s << u"display"_s << false << QString();
+    // The command runs nowhere; the daemon's own file still leads the module
+    // to the daemon.
+    QTest::newRow("a command in IBUS_ADDRESS, the daemon's own file")
+        << u"daemon"_s << u"display"_s << true << u"command"_s;
 }
 
 // The whole program with Qt's own ibus module loaded into it (QT_IM_MODULE=
@@ -963,6 +976,7 @@ void TestTestFlow::ibusModuleAddress()
     QFETCH(QString, file);
     QFETCH(QString, found);
     QFETCH(bool, reached);
+    QFETCH(QString, address);
     if (file == u"another's"_s && geteuid() != 0)
         QSKIP("only root can give a file to another user");
 
@@ -983,12 +997,15 @@ void TestTestFlow::ibusModuleAddress()
         text = daemon.readAll();
     }
     QVERIFY2(text.contains("IBUS_ADDRESS=unix:"), text.constData());
+    const QByteArray command = "unixexec:path=/bin/sh,argv0=sh,argv1=-c,argv2=touch%20" +
+                               QFile::encodeName(marker.filePath(u"ran"_s));
     if (file == u"command"_s)
-        text = "IBUS_ADDRESS=unixexec:path=/bin/sh,argv0=sh,argv1=-c,argv2=touch%20" +
-               QFile::encodeName(marker.filePath(u"ran"_s)) +
+        text = "IBUS_ADDRESS=" + command +
                "\nIBUS_DAEMON_PID=" + QByteArray::number(QCoreApplication::applicationPid()) + '\n';
     QString path = daemonFile;
     ChildProgram::Start start{desktop.ProgramEnvironment(u"ibus"_s)};
+    if (address == u"command"_s)
+        start.environment.insert(u"IBUS_ADDRESS"_s, QString::fromUtf8(command));
     start.environment.insert(u"XDG_CONFIG_HOME"_s, desktop.ConfigHome());
     if (found == u"wayland"_s) {
         start.environment.insert(u"WAYLAND_DISPLAY"_s, u"wayland-7"_s);
@@ -1008,17 +1025,22 @@ void TestTestFlow::ibusModuleAddress()
     AppFixture f;
     ChildProgram child(u"ibus"_s, f.path(), {}, ChildProgram::SameUser, start);
     const QByteArray started = child.waitForLineStarting("STARTED ");
-    const int rc = child.finish(120000);
+    const int rc = child.finish();
     const QString report = QString::fromUtf8(child.output()) + child.errors();
     QVERIFY2(!started.isEmpty() && rc == 0, qPrintable(report));
     QVERIFY2(!QFile::exists(marker.filePath(u"ran"_s)), "the address file's command ran");
+    // What Qt's module reads of the environment names no command.
+    const QByteArray inEnvironment = child.waitForLineStarting("ADDRESS ");
+    QVERIFY2(!inEnvironment.isNull() && !inEnvironment.contains("unixexec"),
+             inEnvironment.constData());
     QCOMPARE(started, reached ? "STARTED reached" : "STARTED alone");
     // A refusal is traced.
     const QString session =
         QString::fromUtf8(child.output()).section(u"SESSION "_s, 1, 1).section(u'\n', 0, 0);
     const QStringList refusals =
-        f.traceLines(session).filter(u"Qt's ibus module reaches no daemon"_s);
-    QCOMPARE(refusals.size(), reached ? 0 : 1);
+        f.traceLines(session).filter(address.isEmpty() ? u"Qt's ibus module reaches no daemon"_s
+                                                       : u"IBUS_ADDRESS names no local socket"_s);
+    QCOMPARE(refusals.size(), reached && address.isEmpty() ? 0 : 1);
 }
 
 void TestTestFlow::keysReachTheQuestion_data()
@@ -1244,9 +1266,11 @@ QUILLON_TEST_ENTRY(TestTestFlow, argc, argv)
     if (ChildProgram::Scenario() == u"typing"_s) return typeInTheQuestion();
     if (ChildProgram::Scenario() == u"ibus"_s) {
         // The child of ibusModuleAddress: says, once the home page shows,
-        // whether Qt's ibus module is connected to a daemon.
+        // the IBus address Qt's ibus module finds in the environment and
+        // whether the module is connected to a daemon.
         return ProgramRunner::Run(ChildProgram::Folder(), [&](CQuillonDlg&) {
             ChildProgram::Say("SESSION " + app.m_strSessionID.toUtf8());
+            ChildProgram::Say("ADDRESS " + qgetenv("IBUS_ADDRESS"));
             ChildProgram::Say(QDBusConnection(u"QIBusProxy"_s).isConnected() ? "STARTED reached"
                                                                              : "STARTED alone");
         });

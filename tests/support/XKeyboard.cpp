@@ -1,5 +1,6 @@
 #include "XKeyboard.h"
 
+#include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 
@@ -31,4 +32,14 @@ bool XKeyboard::Type(const QByteArray& display, unsigned long keysym)
 bool XKeyboard::Press(const QByteArray& display, unsigned long keysym, bool down)
 {
     return fake(display, keysym, {down});
+}
+
+bool XKeyboard::LockGroup(const QByteArray& display, int group)
+{
+    Display* server = XOpenDisplay(display.isEmpty() ? nullptr : display.constData());
+    if (!server) return false;
+    const bool done = XkbLockGroup(server, XkbUseCoreKbd, unsigned(group));
+    XSync(server, False);
+    XCloseDisplay(server);
+    return done;
 }

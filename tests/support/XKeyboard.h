@@ -12,4 +12,7 @@ public:
     static bool Type(const QByteArray& display, unsigned long keysym);
     // Presses the key of `keysym` (Alt_L is 0xffe9, F4 0xffc1), or lets it go.
     static bool Press(const QByteArray& display, unsigned long keysym, bool down = true);
+    // Locks the keyboard's group (layout) `group`, as the desktop's layout
+    // switcher does; false when the server cannot be had.
+    static bool LockGroup(const QByteArray& display, int group);
 };

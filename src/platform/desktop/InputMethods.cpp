@@ -100,7 +100,7 @@ InputMethods::~InputMethods() = default;
 QList<InputMethodSource::Method> InputMethods::Methods()
 {
     using Methods = QList<InputMethodSource::Method>;
-    const auto deadline = std::chrono::steady_clock::now() + kDeadline;
+    const auto deadline = std::chrono::steady_clock::now() + m_deadline;
     // Connections of this menu's own, made in the workers: the framework may
     // have started or stopped since the last menu.
     std::vector<std::shared_ptr<InputMethodSource>> sources;
@@ -148,7 +148,7 @@ int InputMethods::WorkersRunning()
 bool InputMethods::Switch(const QString& key)
 {
     if (!m_source) return false;
-    const auto deadline = std::chrono::steady_clock::now() + kDeadline;
+    const auto deadline = std::chrono::steady_clock::now() + m_deadline;
     const auto job = startJob<bool>(
         [source = m_source, key, deadline] { return source->Switch(key, deadline); });
     const auto done = [&] { return job->done.load(std::memory_order_acquire); };
@@ -160,7 +160,7 @@ bool InputMethods::SwitchFor(QWidget* window, const QString& key)
     if (!window) return Switch(key);
     window->activateWindow();
     Spin::until([window] { return QGuiApplication::focusWindow() == window->windowHandle(); },
-                1000);
+                int(m_deadline.count()));
     QObject* focus = QGuiApplication::focusObject();
     QInputMethodQueryEvent query(Qt::ImEnabled);
     if (focus) QCoreApplication::sendEvent(focus, &query);

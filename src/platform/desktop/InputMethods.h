@@ -17,10 +17,10 @@ class QWidget;
 //
 // Another process may hang: the sources are asked at once, each in a worker
 // thread of its own with connections of its own, while the interface thread
-// goes on handling its events. Within kDeadline of the question the answer is
-// known; a source that has not answered by then lists nothing, and a switch
-// not confirmed by then failed. A worker stuck in a hung daemon is left
-// behind, never joined.
+// goes on handling its events. Within the deadline (kDeadline unless set) of
+// the question the answer is known; a source that has not answered by then
+// lists nothing, and a switch not confirmed by then failed. A worker stuck in
+// a hung daemon is left behind, never joined.
 class InputMethods {
 public:
     // Where the desktop's sources are reached; an empty address is no source.
@@ -42,6 +42,10 @@ public:
 
     explicit InputMethods(const Desktop& desktop = Desktop::Current());
     ~InputMethods();
+
+    // The time a list, a switch or the focus a switch waits for has from now
+    // on; kDeadline unless set.
+    void SetDeadline(std::chrono::milliseconds deadline) { m_deadline = deadline; }
 
     // Each name as plain text (see PlainName), at most kMaxMethods; the one
     // in use marked as the source says at this asking, so a switch the source
@@ -69,5 +73,6 @@ public:
 
 private:
     Desktop m_desktop;
+    std::chrono::milliseconds m_deadline = kDeadline;
     std::shared_ptr<InputMethodSource> m_source;
 };
