@@ -88,7 +88,7 @@ void TestLessonScreen::pictureAndEndBoxShow()
     start.environment.insert(u"QT_QPA_PLATFORM"_s, u"xcb"_s);
     start.environment.insert(u"DISPLAY"_s, QString::fromLatin1(desktop.Display()));
     ChildProgram child(u"watch"_s, f.path(), QString(), ChildProgram::SameUser, start);
-    const int rc = child.finish(120000);
+    const int rc = child.finish();
     const QString out = QString::fromUtf8(child.output());
     QVERIFY2(rc == 0 && !out.contains(u"FAILED"_s), qPrintable(out + child.errors()));
     QVERIFY2(out.contains(u"PICTURE SHOWN"_s), qPrintable(out));

@@ -51,9 +51,9 @@ void reloadPages(CQuillonDlg& main)
 // The child: says SHOWN once the main window is in, then, when the argument
 // holds "question", starts question 1001 from the exercise list and says how
 // many frames it has ("FRAMES: 2"), or with "reload" reloads pages
-// (reloadPages); then it closes the program and says every message shown. With "cut:<file>:<bytes>"
-// in the argument, that pack of the app folder is cut to so many bytes once it is open, before it
-// is read.
+// (reloadPages) once the parent says GO; then it closes the program and says every message shown.
+// With "cut:<file>:<bytes>" in the argument, that pack of the app folder is cut to so many bytes
+// once it is open, before it is read.
 int runPlantedChild()
 {
     const QStringList arguments = ChildProgram::Argument().split(u' ');
@@ -72,8 +72,11 @@ int runPlantedChild()
     const int rc = ProgramRunner::Run(ChildProgram::Folder(), [&](CQuillonDlg& main) {
         ChildProgram::Say("SHOWN");
         if (reload) {
-            // The parent waits for SHOWN before it starts.
-            Spin::until([] { return false; }, 300);
+            // The parent says GO once its swaps have begun.
+            QObject lines;
+            bool go = false;
+            ChildProgram::OnLine(&lines, [&](const QByteArray& line) { go = go || line == "GO"; });
+            TestGuard::Until([&] { return go; });
             reloadPages(main);
             return;
         }
@@ -202,7 +205,7 @@ void TestPlantedFiles::startAndExitGoOn()
     for (const QString& path : std::as_const(planted)) QVERIFY(PlantedFile::Make(kind, path));
 
     ChildProgram child("start", f.path(), question ? u"question"_s : QString());
-    const int rc = child.finish(120000);
+    const int rc = child.finish();
     QVERIFY2(rc == 0, qPrintable(u"the program did not end by itself (%1)\n"_s.arg(rc) +
                                  QString::fromUtf8(child.output()) + child.errors()));
     QVERIFY2(child.output().contains("SHOWN\n"), child.output().constData());
@@ -254,7 +257,7 @@ void TestPlantedFiles::packCutWhileRead()
     ChildProgram child(
         "start", f.path(),
         u"%1 cut:%2:%3"_s.arg(question ? u"question"_s : QString(), file).arg(bytes));
-    const int rc = child.finish(120000);
+    const int rc = child.finish();
     QVERIFY2(!child.crashed(),
              qPrintable(u"the program died of signal %1\n"_s.arg(child.signal()) + child.errors()));
     QVERIFY2(rc == 0, qPrintable(u"the program did not end by itself (%1)\n"_s.arg(rc) +
@@ -267,7 +270,7 @@ void TestPlantedFiles::packCutWhileRead()
 
 // The style sheet of the home page and the exercise list exchanged with a
 // FIFO again and again while those pages load: the close still ends the
-// program within seconds.
+// program (one that waited in the FIFO's open would wait until the guard).
 void TestPlantedFiles::styleSheetSwappedWhileRunningLetsTheProgramEnd()
 {
     AppFixture f;
@@ -281,8 +284,10 @@ void TestPlantedFiles::styleSheetSwappedWhileRunningLetsTheProgramEnd()
     int rc = -1;
     {
         SwapLoop swap(sheet, fifo);
-        QVERIFY2(child.waitForLine("CLOSING", 120000), child.output().constData());
-        rc = child.finish(15000);
+        GUARDED_VERIFY(swap.swaps() > 0);
+        child.tell("GO");
+        QVERIFY2(child.waitForLine("CLOSING"), child.output().constData());
+        rc = child.finish();
     }
     QVERIFY2(rc == 0, qPrintable(u"the program did not end by itself (%1)\n"_s.arg(rc) +
                                  QString::fromUtf8(child.output()) + child.errors()));

@@ -90,7 +90,7 @@ public:
     }
 
     // The text of the box once it has shown and gone.
-    QString closed(int msTimeout = 5000)
+    QString closed()
     {
         TestGuard::Until(
             [this] { return !m_strShown.isEmpty() && !QApplication::activeModalWidget(); });
@@ -606,7 +606,7 @@ void TestPlayerFocus::altF4OverAQuestionAfterALesson()
 
     CVideoPlayDlg* lesson = openLessonPlayer();
     QVERIFY(lesson);
-    const QString shown = closer.closed(60000);
+    const QString shown = closer.closed();
     QVERIFY2(shown.contains(u"播放完毕"_s), qPrintable(shown));
     QApplication::setActiveWindow(m_main);
     QWindow* window = m_main->windowHandle();

@@ -289,7 +289,7 @@ void TestTwoDraw::theScreenShowsTheCursorOfTheStroke()
     start.environment.insert(u"QT_QPA_PLATFORM"_s, u"xcb"_s);
     start.environment.insert(u"DISPLAY"_s, QString::fromLatin1(desktop.Display()));
     ChildProgram child(u"stroke"_s, QString(), QString(), ChildProgram::SameUser, start);
-    QVERIFY2(child.finish(120000) == 0, qPrintable(child.errors()));
+    QVERIFY2(child.finish() == 0, qPrintable(child.errors()));
     const QString out = QString::fromUtf8(child.output());
     const QString arrow = out.section(u"ARROW "_s, 1).section(u'\n', 0, 0);
     const QString cross = out.section(u"CROSS "_s, 1).section(u'\n', 0, 0);
