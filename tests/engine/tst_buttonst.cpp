@@ -8,6 +8,7 @@
 #include "engine/CButtonST.h"
 #include "engine/CFrameMgr.h"
 #include "platform/desktop/UrlOpener.h"
+#include "platform/ui/InputState.h"
 #include "platform/ui/PopupMenu.h"
 #include "platform/ui/WindowLayer.h"
 #include "platform/ui/WindowMessages.h"
@@ -36,13 +37,22 @@ int onLeave(CButtonST*)
 }
 // A hover that hides a widget and shows it again, at once or once the events
 // of the moment have run, as a panel's item that reopens its own panel does.
+// With g_offAndBack, the pointer leaves and comes back to the same pixel
+// while the widget is hidden, once.
 QPointer<QWidget> g_reshown;
 bool g_reshowLater = false;
-int onHoverReshow(CButtonST*)
+bool g_offAndBack = false;
+int onHoverReshow(CButtonST* b)
 {
     ++g_calls.hover;
     if (!g_reshown) return 0;
     g_reshown->hide();
+    if (std::exchange(g_offAndBack, false)) {
+        QWindow* window = b->window()->windowHandle();
+        const QPoint at = window->mapFromGlobal(InputState::CursorPos());
+        QTest::mouseMove(window, {250, 100});
+        QTest::mouseMove(window, at);
+    }
     if (g_reshowLater)
         QTimer::singleShot(0, g_reshown.data(), [] { g_reshown->show(); });
     else
@@ -249,18 +259,25 @@ void TestButtonST::shownAgainUnderAStillPointer_data()
 {
     QTest::addColumn<bool>("wholePanel");
     QTest::addColumn<bool>("later");
-    QTest::newRow("the button, at once") << false << false;
-    QTest::newRow("its panel, at once") << true << false;
-    QTest::newRow("its panel, a moment later") << true << true;
+    // The pointer leaves and comes back to the same pixel while it is hidden:
+    // a new entry.
+    QTest::addColumn<bool>("offAndBack");
+    QTest::newRow("the button, at once") << false << false << false;
+    QTest::newRow("its panel, at once") << true << false << false;
+    QTest::newRow("its panel, a moment later") << true << true << false;
+    QTest::newRow("its panel, the pointer off and back to the same pixel meanwhile")
+        << true << false << true;
 }
 
 // A button hidden and shown again under a pointer that did not move is
 // still hovered, but not entered anew: its hover is reported once, however
-// long the pointer rests, and a real entry is reported again.
+// long the pointer rests, and a real entry is reported again, also one back
+// at the pixel it left.
 void TestButtonST::shownAgainUnderAStillPointer()
 {
     QFETCH(bool, wholePanel);
     QFETCH(bool, later);
+    QFETCH(bool, offAndBack);
     Panel panel;
     auto* sub = new CBkDialog(CBkDialog::IDD_CHILD, &panel.dialog);
     sub->Create(&panel.dialog);
@@ -274,12 +291,14 @@ void TestButtonST::shownAgainUnderAStillPointer()
     b->m_pfnOnLeave = onLeave;
     g_reshown = wholePanel ? static_cast<QWidget*>(sub) : b;
     g_reshowLater = later;
+    g_offAndBack = offAndBack;
     QVERIFY(panel.show());
 
+    const int entries = offAndBack ? 2 : 1;
     QTest::mouseMove(b, {20, 10});
     GUARDED_VERIFY(g_calls.hover > 0);
     QVERIFY(RunTimerRounds());
-    QCOMPARE(g_calls.hover, 1);
+    QCOMPARE(g_calls.hover, entries);
     QVERIFY(b->isVisible());
     QVERIFY(b->m_bHover);
 
@@ -289,9 +308,9 @@ void TestButtonST::shownAgainUnderAStillPointer()
     QCOMPARE(g_calls.leave, left + 1);
     QVERIFY(!b->m_bHover);
     QTest::mouseMove(b, {22, 11});
-    GUARDED_VERIFY(g_calls.hover > 1);
+    GUARDED_VERIFY(g_calls.hover > entries);
     QVERIFY(RunTimerRounds());
-    QCOMPARE(g_calls.hover, 2);
+    QCOMPARE(g_calls.hover, entries + 1);
 }
 
 void TestButtonST::doubleClickGivesTwoClicks()
