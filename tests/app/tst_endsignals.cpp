@@ -131,26 +131,15 @@ bool waitForTrace(const AppFixture& f, const QString& line, const QDeadlineTimer
 // (SIGINT) and a session manager's end stop the program as the learner's own
 // end does: the activity under way and the session are kept, and it exits
 // with status 0. Each runs the whole program in a child process (this program
-// started again) and reads its database afterwards. The waits of a
-// function's rows share one deadline within Qt Test's watchdog, and a
-// function runs three children at most, so that it holds on a loaded
-// machine.
+// started again) and reads its database afterwards. The rows of a function
+// share its guard (TestGuard), which this test's watchdog is sized for
+// (tests/app/CMakeLists.txt): the table of ends runs thirteen children.
 class TestEndSignals : public QObject {
     Q_OBJECT
 private slots:
     void init();
-    void endsALesson_data();
-    void endsALesson();
-    void endsAQuestion_data();
-    void endsAQuestion();
-    void endsATest_data();
-    void endsATest();
-    void endsOverAMenuOrABox_data();
-    void endsOverAMenuOrABox();
-    void endsWithAltHeld_data();
-    void endsWithAltHeld();
-    void endsAtTheSessionManagersEnd_data();
-    void endsAtTheSessionManagersEnd();
+    void endsAsTheQuitButtonEnds_data();
+    void endsAsTheQuitButtonEnds();
     void hangUpIgnoredAtStart();
     void secondSignalEndsAtOnce();
     void signalDuringTheEnd_data();
@@ -158,10 +147,6 @@ private slots:
     void signalWhileStarting();
 
 private:
-    static void addEndColumns();
-    // The row's activity ended by its signal (or a session manager's end)
-    // keeps what the same run ended by the quit button keeps.
-    void endAndCompare();
     // What a run of the activity ended by the quit button keeps, once per
     // activity in this process; a failure of that run fails the row.
     QStringList keptByQuitButton(const QString& activity, const QDeadlineTimer& deadline);
@@ -207,16 +192,28 @@ QStringList TestEndSignals::keptByQuitButton(const QString& activity,
     return m_keptByQuitButton[activity] = ChildActivity::Kept(f);
 }
 
-void TestEndSignals::addEndColumns()
+void TestEndSignals::endsAsTheQuitButtonEnds_data()
 {
     QTest::addColumn<QString>("activity");
     QTest::addColumn<int>("signal");  // 0: the quit event of a session manager's end
     // Open or held when the end comes: a real popup menu, a real message box,
     // the Alt key.
     QTest::addColumn<QString>("meanwhile");
+    QTest::newRow("lesson, SIGTERM") << "lesson" << SIGTERM << "";
+    QTest::newRow("lesson, SIGHUP") << "lesson" << SIGHUP << "";
+    QTest::newRow("question, SIGTERM") << "question" << SIGTERM << "";
+    QTest::newRow("question, SIGINT") << "question" << SIGINT << "";
+    QTest::newRow("test, SIGTERM") << "test" << SIGTERM << "";
+    QTest::newRow("test, popup menu open, SIGHUP") << "test" << SIGHUP << "popup menu";
+    QTest::newRow("question, popup menu open, SIGTERM") << "question" << SIGTERM << "popup menu";
+    QTest::newRow("question, message box open, SIGTERM") << "question" << SIGTERM << "message box";
+    QTest::newRow("question, Alt held, SIGTERM") << "question" << SIGTERM << "alt";
+    QTest::newRow("lesson, the session manager's end") << "lesson" << 0 << "";
 }
 
-void TestEndSignals::endAndCompare()
+// The row's activity ended by its signal (or a session manager's end) keeps
+// what the same run ended by the quit button keeps.
+void TestEndSignals::endsAsTheQuitButtonEnds()
 {
     QFETCH(QString, activity);
     QFETCH(int, signal);
@@ -238,76 +235,6 @@ void TestEndSignals::endAndCompare()
     if (meanwhile == u"popup menu")
         QVERIFY2(child.output().contains("CHOSEN 0"), ChildActivity::Report(child, rc).constData());
     QCOMPARE(ChildActivity::Kept(f), reference);
-}
-
-void TestEndSignals::endsALesson_data()
-{
-    addEndColumns();
-    QTest::newRow("SIGTERM") << "lesson" << SIGTERM << "";
-    QTest::newRow("SIGHUP") << "lesson" << SIGHUP << "";
-}
-
-void TestEndSignals::endsALesson()
-{
-    endAndCompare();
-}
-
-void TestEndSignals::endsAQuestion_data()
-{
-    addEndColumns();
-    QTest::newRow("SIGTERM") << "question" << SIGTERM << "";
-    QTest::newRow("SIGINT") << "question" << SIGINT << "";
-}
-
-void TestEndSignals::endsAQuestion()
-{
-    endAndCompare();
-}
-
-void TestEndSignals::endsATest_data()
-{
-    addEndColumns();
-    QTest::newRow("SIGTERM") << "test" << SIGTERM << "";
-    QTest::newRow("popup menu open, SIGHUP") << "test" << SIGHUP << "popup menu";
-}
-
-void TestEndSignals::endsATest()
-{
-    endAndCompare();
-}
-
-void TestEndSignals::endsOverAMenuOrABox_data()
-{
-    addEndColumns();
-    QTest::newRow("question, popup menu open, SIGTERM") << "question" << SIGTERM << "popup menu";
-    QTest::newRow("question, message box open, SIGTERM") << "question" << SIGTERM << "message box";
-}
-
-void TestEndSignals::endsOverAMenuOrABox()
-{
-    endAndCompare();
-}
-
-void TestEndSignals::endsWithAltHeld_data()
-{
-    addEndColumns();
-    QTest::newRow("question, SIGTERM") << "question" << SIGTERM << "alt";
-}
-
-void TestEndSignals::endsWithAltHeld()
-{
-    endAndCompare();
-}
-
-void TestEndSignals::endsAtTheSessionManagersEnd_data()
-{
-    addEndColumns();
-    QTest::newRow("lesson") << "lesson" << 0 << "";
-}
-
-void TestEndSignals::endsAtTheSessionManagersEnd()
-{
-    endAndCompare();
 }
 
 // Started with SIGHUP ignored (as under nohup), the program keeps it ignored:
