@@ -15,6 +15,7 @@
 #include "ProgramRunner.h"
 #include "TestGuard.h"
 #include "TestMain.h"
+#include "TimerTicks.h"
 #include "app/CExamDlg.h"
 #include "app/CExerDlg.h"
 #include "app/CExerPlayDlg.h"
@@ -401,18 +402,16 @@ void TestApp::splashHidesOnFirstPressOrTick()
     QVERIFY(!CSplashWnd::Current());
     QCOMPARE(presses, 1);
 
-    // Left alone, it goes at its first tick.
-    QElapsedTimer clock;
-    clock.start();
+    // Left alone, it goes at the first tick it scheduled.
     CSplashWnd::ShowSplash(nullptr);
-    // Its tick is the one it scheduled, not what a loaded machine took.
     QList<int> periods;
     for (const auto& timer :
          QAbstractEventDispatcher::instance()->registeredTimers(CSplashWnd::Current()))
         periods << timer.interval;
     QVERIFY(periods.contains(750));
+    TimerTicks ticks(CSplashWnd::Current(), 750);
     QVERIFY(TestGuard::Until([] { return !CSplashWnd::Current(); }));
-    QVERIFY(clock.elapsed() >= 700);
+    QCOMPARE(ticks.ticks, 1);
 
     // Disabled: none shows.
     CSplashWnd::EnableSplashScreen(false);
@@ -527,7 +526,7 @@ void TestApp::runtimeFolder()
     env.insert(kRuntimeProbe, "1");
     probe.setProcessEnvironment(env);
     probe.start(QCoreApplication::applicationFilePath(), {});
-    QVERIFY(probe.waitForFinished(60000));
+    QVERIFY(probe.waitForFinished(TestGuard::Left()));
     const QStringList lines = QString::fromLocal8Bit(probe.readAllStandardOutput()).split(u'\n');
     const QString errors = QString::fromLocal8Bit(probe.readAllStandardError());
 

@@ -1,6 +1,5 @@
 #include <unistd.h>
 #include <QAbstractEventDispatcher>
-#include <QElapsedTimer>
 #include <QtTest>
 #include <cerrno>
 #include <limits>
@@ -16,6 +15,7 @@
 #include "TestGuard.h"
 #include "TestMain.h"
 #include "TestQuestion.h"
+#include "TimerTicks.h"
 #include "app/CErrorDlg.h"
 #include "app/CExerDlg.h"
 #include "app/CExerPlayDlg.h"
@@ -583,13 +583,13 @@ void TestExerPlayer::demonstration()
     play(list, 1);
     stepTo(2);
 
-    // Every frame and hint window that shows, and when, until the closing
-    // message.
+    // Every frame and hint window that shows, and after how many ticks of
+    // the demonstration's timer, until the closing message.
     struct Recorder : QObject {
         QStringList seen;
-        QList<qint64> at;
+        QList<int> at;
         QList<QList<int>> periods;  // of the player's timers, at each frame
-        QElapsedTimer clock;
+        const TimerTicks* ticks = nullptr;
         QObject* player = nullptr;
         bool eventFilter(QObject* o, QEvent* e) override
         {
@@ -597,7 +597,7 @@ void TestExerPlayer::demonstration()
             if (auto* frame = qobject_cast<CFrame*>(o)) {
                 seen << u"%1.%2"_s.arg(frame->m_pFrameMgr->m_nNumber)
                             .arg(frame->m_pFrameInfo->m_nIndex);
-                at << clock.elapsed();
+                at << ticks->ticks;
                 QList<int> running;
                 for (const auto& timer :
                      QAbstractEventDispatcher::instance()->registeredTimers(player))
@@ -609,11 +609,12 @@ void TestExerPlayer::demonstration()
             return false;
         }
     } recorder;
+    const int period = qMax(interval * 1000, 10);
+    const TimerTicks ticks(player(), period);
     recorder.player = player();
-    recorder.clock.start();
+    recorder.ticks = &ticks;
     qApp->installEventFilter(&recorder);
     QVERIFY(clickPlayer(u"ButtonSlide"_s));
-    const int period = qMax(interval * 1000, 10);
     if (autoNext) {
         // The demonstration ends with the question it was started on; the
         // next one stays as loaded while the ticks of two more steps go by.
@@ -622,10 +623,10 @@ void TestExerPlayer::demonstration()
     } else {
         QVERIFY(TestGuard::Until([] { return !MsgBox::recorded().isEmpty(); }));
     }
-    const qint64 ended = recorder.clock.elapsed();
+    const int ended = ticks.ticks;
     Spin::until([] { return false; }, 100);
     qApp->removeEventFilter(&recorder);
-    const QList<qint64>& at = recorder.at;
+    const QList<int>& at = recorder.at;
     QCOMPARE(recorder.seen, shown);
     QCOMPARE(messages(), autoNext ? QString() : kDemoOver);
     QVERIFY(!player()->IsTimerRunning(IDT_SLIDE_DEMO));
@@ -647,11 +648,12 @@ void TestExerPlayer::demonstration()
         for (int ms : recorder.periods[k]) running << QString::number(ms);
         QVERIFY2(recorder.periods[k].contains(period), qPrintable(running.join(u',')));
     }
-    // Each later step waited for its tick (timers may fire a little early);
-    // the message came a tick after the last frame.
-    for (int k = 1; k < 3; ++k)
-        QVERIFY2(at[k] >= k * interval * 900, qPrintable(QString::number(at[k])));
-    QVERIFY(ended >= 3 * interval * 900);
+    // Each later step came with its own tick; the message with the tick
+    // after the last frame, or the next question as the last frame finished
+    // the one demonstrated, its tick the last.
+    const int last = autoNext ? 2 : 3;
+    QCOMPARE(at, (QList<int>{0, 1, 2, last}));
+    QCOMPARE(ended, last);
     // Practice goes on without hint windows from frame 1.
     QVERIFY(!Globals::m_pCurrentFrame->m_pHintDlg ||
             !Globals::m_pCurrentFrame->m_pHintDlg->isVisible());
@@ -795,11 +797,12 @@ void TestExerPlayer::hintButton_data()
     QTest::addColumn<int>("shownFlag");
     QTest::addColumn<bool>("window");
     QTest::addColumn<bool>("blinking");
+    QTest::addColumn<bool>("toggles");  // each press turns the hint on or off
 
-    QTest::newRow("hint lines, once") << 1001 << 1 << 1 << 1 << true << true;
-    QTest::newRow("hint lines, twice") << 1001 << 2 << 2 << 0 << false << false;
-    QTest::newRow("no hint lines") << 1002 << 2 << 1 << 1 << false << false;
-    QTest::newRow("last frame") << 1001 << 3 << 1 << 0 << false << false;
+    QTest::newRow("hint lines, once") << 1001 << 1 << 1 << 1 << true << true << true;
+    QTest::newRow("hint lines, twice") << 1001 << 2 << 2 << 0 << false << false << true;
+    QTest::newRow("no hint lines") << 1002 << 2 << 1 << 1 << false << false << true;
+    QTest::newRow("last frame") << 1001 << 3 << 1 << 0 << false << false << false;
 }
 
 void TestExerPlayer::hintButton()
@@ -810,6 +813,7 @@ void TestExerPlayer::hintButton()
     QFETCH(int, shownFlag);
     QFETCH(bool, window);
     QFETCH(bool, blinking);
+    QFETCH(bool, toggles);
 
     play({number}, 1);
     stepTo(frame);
@@ -817,7 +821,10 @@ void TestExerPlayer::hintButton()
     for (int i = 0; i < presses; ++i) {
         const int before = f->m_bHintShown;
         QVERIFY(clickPlayer(u"ButtonHelp"_s));
-        TestGuard::Until([&] { return f->m_bHintShown != before; });
+        if (toggles)
+            GUARDED_VERIFY(f->m_bHintShown != before);
+        else
+            Spin::until([] { return false; }, 1000);  // a press that changes nothing
     }
     QCOMPARE(f->m_bHintShown, shownFlag);
     QCOMPARE(f->m_pHintDlg && f->m_pHintDlg->isVisible(), window);

@@ -323,14 +323,16 @@ void TestMainWindow::leftPaneItems()
     CHtmlDlg* left = m_main->m_pLeftHtmlDlg;
     CHtmlDlg* right = m_main->m_pRightHtmlDlg;
     // A page that has just come in may not take input yet on a loaded machine; a link clicked
-    // again does what the first click would have, so a click that went nowhere is given once more.
+    // again does what the first click would have, so a click that has done nothing after a
+    // while is given again, as a learner gives it, until the guard ends the wait.
     const auto clickUntil = [&](CHtmlDlg* page, const char* id, const std::function<bool()>& done) {
         if (!HtmlViewTester::waitForLoaded(page->View())) return false;
-        for (int i = 0; i < 2; ++i) {
+        TestGuard::Waiting waiting("a link's page");
+        while (TestGuard::Left() > 0) {
             if (!HtmlViewTester::click(*page->View(), QString::fromLatin1(id))) return false;
-            if (TestGuard::Until(done)) return true;
+            if (Spin::until(done, qMin(10000, TestGuard::Left()))) return true;
         }
-        return false;
+        return done();
     };
     const auto showsOnRight = [&](const QString& name) {
         return [&, name] {
@@ -679,10 +681,11 @@ void TestMainWindow::upgradeOpensTheBrowser()
     // Variables the program sets for itself, found otherwise.
     QProcessEnvironment env = browser.programEnvironment();
     env.insert(kUpgradeProbe, address);
+    TestGuard::HandDown(env);
     QProcess program;
     program.setProcessEnvironment(env);
     program.start(QCoreApplication::applicationFilePath(), {});
-    QVERIFY(program.waitForFinished(120000));
+    QVERIFY(program.waitForFinished(TestGuard::Left()));
     QCOMPARE(program.exitCode(), 0);
     const QStringList shown =
         QString::fromUtf8(program.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
@@ -1050,7 +1053,7 @@ QString TestMainWindow::probe(const QSize& screen, const QProcessEnvironment& ex
     env.insert(extra);
     probe.setProcessEnvironment(env);
     probe.start(QCoreApplication::applicationFilePath(), {});
-    if (!probe.waitForFinished(120000)) return {};
+    if (!probe.waitForFinished(TestGuard::Left())) return {};
     m_probeErrors = QString::fromUtf8(probe.readAllStandardError());
     return QString::fromUtf8(probe.readAllStandardOutput());
 }

@@ -1,5 +1,4 @@
 #include <QDir>
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QProgressBar>
 #include <QRegularExpression>
@@ -12,6 +11,7 @@
 #include "TestGuard.h"
 #include "TestMain.h"
 #include "TestPaper.h"
+#include "TimerTicks.h"
 #include "app/CExamDlg.h"
 #include "app/CExerPlayDlg.h"
 #include "app/CHtmlDlg.h"
@@ -337,16 +337,16 @@ void TestTestRoad::loginRoad()
         QVERIFY(TestGuard::Until([] { return MsgBox::recorded().size() == 2; }));
         QCOMPARE(TestPaper::Messages(), u"提示:座位号为两位数字;提示:身份证应为18位或15位数字"_s);
 
-        // A valid login: the countdown page, and the test two ticks later.
+        // A valid login: the countdown page, and the test at the second tick
+        // of its second-long countdown.
+        TimerTicks countdown(login, 1000);
         QVERIFY(HtmlViewTester::type(*view, u"sfzid"_s, u"123456789012345"_s));
         QVERIFY(HtmlViewTester::click(*view, u"Login"_s));
         QVERIFY(TestGuard::Until([&] { return login->IsTimerRunning(IDT_LOGIN_COUNTDOWN); }));
-        QElapsedTimer clock;
-        clock.start();
         QVERIFY(HtmlViewTester::waitForLoaded(view));
         QCOMPARE(QFileInfo(view->url().toLocalFile()).fileName(), u"TestProgress.htm"_s);
         QVERIFY(TestGuard::Until([] { return TestPaper::Toolbar(); }));
-        QVERIFY2(clock.elapsed() >= 1500, qPrintable(QString::number(clock.elapsed())));
+        QCOMPARE(countdown.ticks, 2);
         // The countdown stopped; the pane goes.
         QVERIFY(!login || !login->IsTimerRunning(IDT_LOGIN_COUNTDOWN));
         QVERIFY(TestGuard::Until([&] { return !login; }));

@@ -1,5 +1,4 @@
 #include <unistd.h>
-#include <QElapsedTimer>
 #include <QNetworkAccessManager>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -15,6 +14,7 @@
 #include "data/Globals.h"
 #include "platform/base/Gbk.h"
 #include "platform/base/MsgBox.h"
+#include "platform/net/HttpSession.h"
 #include "platform/web/HtmlView.h"
 
 namespace {
@@ -389,23 +389,30 @@ void TestVersionCheck::silentOrMissingServer()
         closed.close();
     }
     if (silent) m_server.sends = UpdateServer::Nothing;
+    // A silent server is given up at the check's deadline, not before: a
+    // timer due well before it (a timer due earlier fires first, however
+    // loaded the machine) has fired by then, set before the check starts.
+    bool beforeTheDeadline = false;
+    QTimer reference;
+    reference.setSingleShot(true);
+    reference.setTimerType(Qt::PreciseTimer);
+    connect(&reference, &QTimer::timeout, this, [&] { beforeTheDeadline = true; });
+    reference.start(HttpSession::kDeadlineMs * 9 / 10);
     open("[Home]\r\nUpdateServer=" + setting + "\r\n");
     m_fixture->put("update/version.txt", "20120831");
 
     // The window goes on while the check waits: its timers tick and a page
     // switch works.
-    QElapsedTimer waited;
-    waited.start();
-    int ticks = 0;
+    int ticksWhileBusy = 0;
     QTimer ticker;
-    connect(&ticker, &QTimer::timeout, this, [&] { ++ticks; });
+    connect(&ticker, &QTimer::timeout, this, [&] { ticksWhileBusy += m_main->m_bUpdateBusy; });
     ticker.start(100);
     QCOMPARE(m_main->OnButtonExer(), 0);
     GUARDED_VERIFY(!m_main->m_bUpdateBusy);
     if (silent) {
         QCOMPARE(m_server.requests.size(), 1);
-        QVERIFY2(waited.elapsed() >= 8000, qPrintable(QString::number(waited.elapsed())));
-        QVERIFY(ticks >= 20);
+        QVERIFY(beforeTheDeadline);
+        QVERIFY(ticksWhileBusy > 0);
     }
     // Silent: no upgrade, no message, the session closed for the run, and
     // the copy of an earlier check left as it was.

@@ -1,6 +1,5 @@
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QTextBlock>
 #include <QTextBrowser>
 #include <QTextLayout>
@@ -12,6 +11,7 @@
 #include "TestGuard.h"
 #include "TestMain.h"
 #include "TestQuestion.h"
+#include "TimerTicks.h"
 #include "data/Globals.h"
 #include "engine/CButtonST.h"
 #include "engine/CFigure.h"
@@ -176,8 +176,9 @@ void TestFrame::clicks()
 
     const QPoint at(100, 120);
     const Qt::MouseButton button = input.startsWith(u"right") ? Qt::RightButton : Qt::LeftButton;
-    QElapsedTimer clock;
-    clock.start();
+    // The press held back comes at the first tick of its timer, set for the
+    // double click's time and a little more.
+    const TimerTicks held(frame, kDoubleClick + 20);
     QTest::mousePress(frame, button, {}, at);
     QTest::mouseRelease(frame, button, {}, at);
     if (input.endsWith(u"double")) {
@@ -188,9 +189,7 @@ void TestFrame::clicks()
     QCOMPARE(frame->IsTimerRunning(IDT_DEFERRED_CLICK), !later.isEmpty());
     if (!later.isEmpty()) {
         GUARDED_COMPARE(g_frameCalls, atOnce + later);
-        // Coarse timers may fire up to 5% early.
-        QVERIFY2(clock.elapsed() >= (kDoubleClick + 20) * 95 / 100,
-                 qPrintable(QString::number(clock.elapsed())));
+        QCOMPARE(held.ticks, 1);
         QVERIFY(!frame->IsTimerRunning(IDT_DEFERRED_CLICK));
     } else {
         QTest::qWait(kDoubleClick + 60);

@@ -81,7 +81,7 @@ public:
         set.start(QStringLiteral("setxkbmap"),
                   {QStringLiteral("-display"), QString::fromLatin1(m_display),
                    QStringLiteral("-layout"), layouts});
-        return set.waitForFinished(20000) && set.exitStatus() == QProcess::NormalExit &&
+        return set.waitForFinished(TestGuard::Left()) && set.exitStatus() == QProcess::NormalExit &&
                set.exitCode() == 0;
     }
 

@@ -17,6 +17,7 @@
 #include <cstring>
 
 #include "FaultFs.h"
+#include "TestGuard.h"
 
 namespace {
 
@@ -27,7 +28,8 @@ bool run(const QString& program, const QStringList& args, QString* pOut, QString
 {
     QProcess p;
     p.start(program, args);
-    if (!p.waitForFinished(30000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+    if (!p.waitForFinished(TestGuard::Left()) || p.exitStatus() != QProcess::NormalExit ||
+        p.exitCode() != 0) {
         *pWhy = QStringLiteral("%1 %2: %3%4")
                     .arg(program, args.join(u' '), QString::fromLocal8Bit(p.readAllStandardError()),
                          p.errorString());

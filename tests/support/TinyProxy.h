@@ -3,11 +3,12 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
+
+#include "TestGuard.h"
 
 // Debian's tinyproxy in its default configuration, on a free port of
 // 127.0.0.1, started by a test and ended with it. Only what lets it run here
@@ -63,13 +64,13 @@ public:
             m_process.setProcessChannelMode(QProcess::MergedChannels);
             m_process.start(QStringLiteral("tinyproxy"),
                             {QStringLiteral("-d"), QStringLiteral("-c"), file.fileName()});
-            if (!m_process.waitForStarted(20000)) {
+            if (!m_process.waitForStarted(TestGuard::Left())) {
                 *errors = QStringLiteral("tinyproxy does not start: ") + m_process.errorString();
                 return false;
             }
-            QElapsedTimer clock;
-            clock.start();
-            while (clock.elapsed() < 20000 && m_process.state() == QProcess::Running) {
+            const QDeadlineTimer deadline = TestGuard::Deadline();
+            TestGuard::Waiting waiting("tinyproxy accepting connections");
+            while (!deadline.hasExpired() && m_process.state() == QProcess::Running) {
                 if (Log().contains("Accepting connections")) return true;
                 QThread::msleep(20);
             }

@@ -11,6 +11,7 @@
 
 #include "BrowserStandIn.h"
 #include "TempFolder.h"
+#include "TestGuard.h"
 #include "TestMain.h"
 #include "platform/desktop/UrlOpener.h"
 #include "platform/ui/WindowLayer.h"
@@ -213,7 +214,7 @@ void TestUrlOpener::browserStart()
     QProcess probe;
     probe.setProcessEnvironment(env);
     probe.start(QCoreApplication::applicationFilePath(), {});
-    QVERIFY(probe.waitForFinished(180000));
+    QVERIFY(probe.waitForFinished(TestGuard::Left()));
     QCOMPARE(probe.exitCode(), 0);
     const QStringList lines =
         QString::fromUtf8(probe.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);

@@ -1,4 +1,3 @@
-#include <QElapsedTimer>
 #include <QThread>
 #include <QtTest>
 
@@ -100,9 +99,9 @@ void TestWindow::timersByID()
     QVERIFY(!w.IsTimerRunning(IDT_BLINK));
     QVERIFY(w.IsTimerRunning(IDT_EXAM_CLOCK));
     w.ticks.clear();
-    QTest::qWait(60);
+    // Three ticks of the one left, as many of the killed one as it had.
+    GUARDED_VERIFY(w.ticks.count(IDT_EXAM_CLOCK) >= 3);
     QVERIFY(!w.ticks.contains(IDT_BLINK));
-    QVERIFY(w.ticks.contains(IDT_EXAM_CLOCK));
 }
 
 void TestWindow::settingATimerAgainRestartsIt()
@@ -112,14 +111,19 @@ void TestWindow::settingATimerAgainRestartsIt()
     w.SetTimer(IDT_SLIDE_DEMO, 10);  // replaces the minute-long period
     GUARDED_VERIFY(w.ticks.count(IDT_SLIDE_DEMO) >= 2);
 
-    // A period of 0 runs at the shortest period instead of without pause.
+    // A period of 0 runs at the shortest period (10 ms) instead of without
+    // pause: it ticks no more often than a timer of that period started after
+    // it (a timer due earlier fires first, however loaded the machine).
     Recorder fast;
     fast.SetTimer(IDT_STEP_TICK, 0);
-    QElapsedTimer clock;
-    clock.start();
-    QTest::qWait(50);
-    QVERIFY(fast.ticks.count() <= clock.elapsed() / 10 + 1);
+    Recorder shortest;
+    shortest.SetTimer(IDT_STEP_TICK, 10);
+    GUARDED_VERIFY(shortest.ticks.count() >= 5);
     QVERIFY(!fast.ticks.isEmpty());
+    QVERIFY2(fast.ticks.count() <= shortest.ticks.count() + 1,
+             qPrintable(QStringLiteral("%1 ticks beside %2")
+                            .arg(fast.ticks.count())
+                            .arg(shortest.ticks.count())));
 }
 
 void TestWindow::killingAnUnknownTimerDoesNothing()

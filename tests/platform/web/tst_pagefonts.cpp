@@ -6,6 +6,7 @@
 #include "HtmlViewTester.h"
 #include "PageFontProbe.h"
 #include "TempFolder.h"
+#include "TestGuard.h"
 #include "TestMain.h"
 #include "platform/ui/FontMapper.h"
 #include "platform/web/HtmlPage.h"
@@ -79,7 +80,7 @@ QStringList TestPageFonts::probe(const char* kind, QProcessEnvironment env)
     env.insert(kProbe, QString::fromLatin1(kind));
     probe.setProcessEnvironment(env);
     probe.start(QCoreApplication::applicationFilePath(), {});
-    if (!probe.waitForFinished(120000) || probe.exitCode() != 0) return {};
+    if (!probe.waitForFinished(TestGuard::Left()) || probe.exitCode() != 0) return {};
     return QString::fromUtf8(probe.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
 }
 
@@ -95,7 +96,7 @@ QString TestPageFonts::localeFolder(const QString& locale)
     const QStringList parts = locale.split(u'.');
     QProcess localedef;
     localedef.start(u"localedef"_s, {u"-i"_s, parts[0], u"-f"_s, parts[1], made});
-    if (!localedef.waitForFinished(120000) || localedef.exitCode() != 0) return {};
+    if (!localedef.waitForFinished(TestGuard::Left()) || localedef.exitCode() != 0) return {};
     return m_locales.path();
 }
 
