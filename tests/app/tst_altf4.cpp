@@ -131,12 +131,12 @@ bool rowStep(bool ok, const char* what)
 }
 
 // The child: the program brought to where the argument says (home, exercise,
-// test, test toolbar), the window there focused; "READY <x> <y>" with the
-// quit button's centre on the screen. Then "RESULT closed" once the main
-// window has closed, or "RESULT open" at the end mark, with "f4=<n>" the
-// Alt+F4 the question got and "frame=<n>" its frame (2 once 1004 took its
-// one step; -1 with none running); each said after the events posted before
-// it. "SYNC" from the parent is answered as the events before it are handled.
+// test, test toolbar), the window there focused; "READY <x> <y> <window>"
+// with the quit button's centre on the screen and the main window's X id. Then "RESULT closed" once
+// the main window has closed, or "RESULT open" at the end mark, with "f4=<n>" the Alt+F4 the
+// question got and "frame=<n>" its frame (2 once 1004 took its one step; -1 with none running);
+// each said after the events posted before it. "SYNC" from the parent is answered as the events
+// before it are handled.
 int playRow()
 {
     const QString where = ChildProgram::Argument();
@@ -204,7 +204,7 @@ int playRow()
         main.repaint();
         const QPoint quit = main.m_rcQuit.center();
         ChildProgram::Say("READY " + QByteArray::number(quit.x()) + ' ' +
-                          QByteArray::number(quit.y()));
+                          QByteArray::number(quit.y()) + ' ' + QByteArray::number(main.winId()));
         TestGuard::Until([&] { return said; });
         qApp->removeEventFilter(&mark);
         main.removeEventFilter(&hidden);
@@ -391,7 +391,7 @@ void TestAltF4::play(const QString& where, const QString& road, const QByteArray
         QVERIFY2(!child.waitForLineStarting("SYNCED").isNull(),
                  qPrintable(QString::fromUtf8(child.output()) + child.errors()));
         QTest::qSleep(int(AltF4Watch::kClaim.count()) + 100);
-        QVERIFY(pager.CloseFocused());
+        QVERIFY(pager.Close(ready.split(' ').value(3).toULong()));
     } else if (road.startsWith(u"close"_s)) {
         QVERIFY(wm.Close(road == u"close"_s));
     } else if (road == u"key, then a close"_s) {

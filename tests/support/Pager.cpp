@@ -41,16 +41,12 @@ bool Pager::WaitForWindowManager()
     return true;
 }
 
-bool Pager::CloseFocused()
+bool Pager::Close(unsigned long window)
 {
-    if (!m_display) return false;
-    Window focus = 0;
-    int revert = 0;
-    XGetInputFocus(m_display, &focus, &revert);
-    if (focus == None || focus == PointerRoot) return false;
+    if (!m_display || window == None) return false;
     XEvent e{};
     e.xclient.type = ClientMessage;
-    e.xclient.window = focus;
+    e.xclient.window = window;
     e.xclient.message_type = XInternAtom(m_display, "_NET_CLOSE_WINDOW", False);
     e.xclient.format = 32;
     e.xclient.data.l[0] = CurrentTime;

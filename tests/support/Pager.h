@@ -17,9 +17,9 @@ public:
     // Waits until a window manager has taken the screen (it owns WM_S0);
     // false when the test's guard ends the wait.
     bool WaitForWindowManager();
-    // Asks the window manager to close the window that has the keyboard's
-    // focus; false when none has it or the request could not be sent.
-    bool CloseFocused();
+    // Asks the window manager to close the window; false when the request
+    // could not be sent.
+    bool Close(unsigned long window);
 
 private:
     struct _XDisplay* m_display = nullptr;
