@@ -73,8 +73,10 @@ bool finishFirstQuestion(CQuillonDlg& main)
         if (!step(currentFrame() == frame, "step")) return false;
     }
     // The finish is handled once the press has returned.
-    Spin::until([] { return false; }, 200);
-    return step(main.m_pExerPlayDlg->m_pCurrentTM->m_nStatus == 1, "finish");
+    CExerPlayDlg* player = main.m_pExerPlayDlg;
+    return step(TestGuard::Until(
+                    [&] { return player->m_pCurrentTM && player->m_pCurrentTM->m_nStatus == 1; }),
+                "finish");
 }
 
 // A click on the player's automatic-advance box.
@@ -137,7 +139,8 @@ int runChild()
                       "stop"))
                 return;
             ChildProgram::Say("READY");
-            Spin::until([] { return false; }, 600000);
+            // Until the parent ends it.
+            TestGuard::Until([] { return false; });
             return;
         }
         CExerPlayDlg* player = main.m_pExerPlayDlg;
@@ -157,8 +160,9 @@ int runChild()
         if (!switchAutoNextOn(main)) return;
         QTest::mouseClick(Globals::m_pCurrentFrame, Qt::LeftButton, {},
                           TestClickScript::kMethod1.center());
-        Spin::until([] { return false; }, 200);
-        step(player->m_pCurrentTM->m_nStatus >= 1, "second finish");
+        step(TestGuard::Until(
+                 [&] { return player->m_pCurrentTM && player->m_pCurrentTM->m_nStatus >= 1; }),
+             "second finish");
     });
     ChildProgram::SayMessages();
     return rc;

@@ -190,8 +190,7 @@ void TestTestEnding::clockEndsWhileAsked()
 
     // Yes to the box that was open when the time ran out.
     QVERIFY(TestPaper::ClickToolbar(CTest4Dlg::IDC_END));
-    Spin::until([] { return false; }, 200);
-    QVERIFY(!toolbar && !grid);
+    GUARDED_VERIFY(!toolbar && !grid);
     QVERIFY(!Globals::m_pTestToolbar);
     QCOMPARE(TestPaper::ResultPages(), 1);
     QCOMPARE(rowsOf(u"select * from tb_op_test"_s), 1);
@@ -233,12 +232,18 @@ void TestTestEnding::doubleClickOnStart()
     m_main->OnButtonTest();
     QVERIFY(HtmlViewTester::waitForLoaded(exam->View()));
     QVERIFY(doubleClick(exam->View(), u"btnStart"_s));
+    const auto panes = [this] {
+        int n = 0;
+        for (CHtmlDlg* pane : m_main->Client()->findChildren<CHtmlDlg*>()) n += pane->m_bLoginPane;
+        return n;
+    };
+    // The first click's start is waited for; the second's, had it started
+    // anything, would have by the end of the double click's wait.
+    GUARDED_VERIFY(toolbars() + panes() > 0);
     // A start that arrives once more finds the test under way.
     QCOMPARE(exam->StartExam(), 1);
-    int panes = 0;
-    for (CHtmlDlg* pane : m_main->Client()->findChildren<CHtmlDlg*>()) panes += pane->m_bLoginPane;
     QCOMPARE(toolbars(), quick ? 1 : 0);
-    QCOMPARE(panes, quick ? 0 : 1);
+    QCOMPARE(panes(), quick ? 0 : 1);
     QVERIFY(MsgBox::recorded().isEmpty());
 }
 
