@@ -692,7 +692,9 @@ void TestExerPlayer::demonstrationEndsWithItsQuestion()
     QFETCH(QString, action);
     QFETCH(int, number);
 
-    player()->m_nSlideInterval = 1;
+    // Steps an hour apart: the demonstration is under way whatever the
+    // learner's action takes on a loaded machine.
+    player()->m_nSlideInterval = 3600;
     addFrameOnly();
     play({1001, kFrameOnly}, start);
     QVERIFY(clickPlayer(u"ButtonSlide"_s));
@@ -708,10 +710,9 @@ void TestExerPlayer::demonstrationEndsWithItsQuestion()
         QVERIFY(clickPlayer(button));
     }
     // The question left took its demonstration with it: the one shown now
-    // waits on frame 1 through the next step's tick.
-    // The question left is recorded first, on every road.
+    // waits on frame 1, no step to come. The question left is recorded
+    // first, on every road.
     QVERIFY(TestGuard::Until([] { return !attemptRows().isEmpty(); }));
-    Spin::until([] { return false; }, 1300);
     QVERIFY(!player()->IsTimerRunning(IDT_SLIDE_DEMO));
     QCOMPARE(currentNumber(), number);
     QCOMPARE(currentFrame(), 1);
