@@ -1,6 +1,7 @@
 #include <X11/keysym.h>
 #include <xcb/xcb.h>
 
+#include <QAbstractNativeEventFilter>
 #include <QtTest>
 
 #include "AppFixture.h"
@@ -124,6 +125,73 @@ public:
     }
 };
 
+// SYNCED once every event the X server sent before the word has come through
+// the program's event filters: the server's note of a change the child makes
+// to a property of a window of its own (unmapped, which no window manager
+// looks at) comes after them on the same connection, and is handled after
+// them.
+class SyncMark : public QAbstractNativeEventFilter {
+public:
+    void Mark()
+    {
+        auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+        xcb_connection_t* c = x11 ? x11->connection() : nullptr;
+        if (!c) return;
+        if (!m_window) {
+            const QByteArray name = "QUILLON_TEST_SYNC";
+            xcb_intern_atom_reply_t* r = xcb_intern_atom_reply(
+                c, xcb_intern_atom(c, 0, uint16_t(name.size()), name.constData()), nullptr);
+            if (r) m_atom = r->atom;
+            std::free(r);
+            m_window = xcb_generate_id(c);
+            const uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
+            xcb_create_window(c, XCB_COPY_FROM_PARENT, m_window,
+                              xcb_setup_roots_iterator(xcb_get_setup(c)).data->root, 0, 0, 1, 1, 0,
+                              XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK,
+                              &mask);
+        }
+        const uint32_t mark = ++m_marks;
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, m_window, m_atom, XCB_ATOM_CARDINAL, 32, 1,
+                            &mark);
+        xcb_flush(c);
+    }
+
+    bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override
+    {
+        if (type != "xcb_generic_event_t") return false;
+        const auto* e = static_cast<const xcb_generic_event_t*>(message);
+        // Each close request, for the report of a row that fails.
+        if ((e->response_type & 0x7f) == XCB_CLIENT_MESSAGE) {
+            const auto* m = reinterpret_cast<const xcb_client_message_event_t*>(e);
+            if (m->format == 32 && m->data.data32[0] == deleteAtom())
+                ChildProgram::Say("CLOSE REQUEST at " + QByteArray::number(m->data.data32[1]));
+        }
+        if (!m_window || (e->response_type & 0x7f) != XCB_PROPERTY_NOTIFY) return false;
+        const auto* p = reinterpret_cast<const xcb_property_notify_event_t*>(e);
+        if (p->window != m_window || p->atom != m_atom) return false;
+        ChildProgram::Say("SYNCED");
+        return true;
+    }
+
+private:
+    static xcb_atom_t deleteAtom()
+    {
+        static xcb_atom_t atom = 0;
+        auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+        if (xcb_connection_t* c = x11 ? x11->connection() : nullptr; c && !atom) {
+            xcb_intern_atom_reply_t* r =
+                xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, 16, "WM_DELETE_WINDOW"), nullptr);
+            if (r) atom = r->atom;
+            std::free(r);
+        }
+        return atom;
+    }
+
+    xcb_window_t m_window = 0;
+    xcb_atom_t m_atom = 0;
+    uint32_t m_marks = 0;
+};
+
 bool rowStep(bool ok, const char* what)
 {
     if (!ok) ChildProgram::Say(QByteArray("FAILED: ") + what);
@@ -136,25 +204,20 @@ bool rowStep(bool ok, const char* what)
 // the main window has closed, or "RESULT open" at the end mark, with "f4=<n>" the Alt+F4 the
 // question got and "frame=<n>" its frame (2 once 1004 took its one step; -1 with none running);
 // each said after the events posted before it. "SYNC" from the parent is answered as the events
-// before it are handled.
+// before it are handled; each close request of the window manager is told as it comes.
 int playRow()
 {
     const QString where = ChildProgram::Argument();
     if (const int claim = qEnvironmentVariableIntValue(kClaimVariable); claim > 0)
         AltF4Watch::SetClaim(std::chrono::milliseconds(claim));
-    // SYNCED once every event the X server sent before the word has been
-    // handled.
+    SyncMark sync;
     QObject lines;
-    ChildProgram::OnLine(&lines, [](const QByteArray& line) {
-        if (line != "SYNC") return;
-        auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-        xcb_connection_t* c = x11 ? x11->connection() : nullptr;
-        if (c) std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
-        QCoreApplication::processEvents();
-        ChildProgram::Say("SYNCED");
+    ChildProgram::OnLine(&lines, [&](const QByteArray& line) {
+        if (line == "SYNC") sync.Mark();
     });
     bool said = false;
     return ProgramRunner::Run(ChildProgram::Folder(), [&](CQuillonDlg& main) {
+        qApp->installNativeEventFilter(&sync);
         QWidget* target = &main;
         if (where == u"exercise"_s) {
             CExerDlg* list = main.m_pExerDlg;
@@ -392,6 +455,10 @@ void TestAltF4::play(const QString& where, const QString& road, const QByteArray
                  qPrintable(QString::fromUtf8(child.output()) + child.errors()));
         QTest::qSleep(int(AltF4Watch::kClaim.count()) + 100);
         QVERIFY(pager.Close(ready.split(' ').value(3).toULong()));
+        // The window manager's request, which comes through it, has reached
+        // the program before the end mark does.
+        QVERIFY2(!child.waitForLineStarting("CLOSE REQUEST").isNull(),
+                 qPrintable(QString::fromUtf8(child.output()) + child.errors()));
     } else if (road.startsWith(u"close"_s)) {
         QVERIFY(wm.Close(road == u"close"_s));
     } else if (road == u"key, then a close"_s) {
@@ -410,7 +477,8 @@ void TestAltF4::play(const QString& where, const QString& road, const QByteArray
     const QByteArray said = child.waitForLineStarting("RESULT ");
     const QString report = QString::fromUtf8(child.output()) + child.errors();
     QVERIFY2(!said.isNull(), qPrintable(report));
-    QCOMPARE(said, result);
+    QVERIFY2(said == result,
+             qPrintable(QString::fromUtf8(said + " where " + result + " was expected\n") + report));
     QVERIFY2(child.finish() == 0, qPrintable(report));
 }
 
