@@ -8,11 +8,9 @@
 #include <QThread>
 #include <QtEndian>
 #include <csignal>
+#include "TestGuard.h"
 
 namespace {
-
-// Guards only: a server that has not answered in this long is broken.
-constexpr int kStartMs = 60000;
 
 QString recordingPath(const QTemporaryDir& dir)
 {
@@ -60,14 +58,15 @@ bool PrivateSound::Start(QString* errors)
          QStringLiteral("-L"),
          QStringLiteral("module-native-protocol-unix socket=%1 auth-anonymous=1").arg(socket),
          QStringLiteral("-L"), QStringLiteral("module-null-sink sink_name=lesson")});
-    if (!m_server.waitForStarted(kStartMs)) {
+    if (!m_server.waitForStarted(TestGuard::Left())) {
         *errors = QStringLiteral("pulseaudio does not start (package pulseaudio): ") +
                   m_server.errorString();
         return false;
     }
     const QString server = QStringLiteral("unix:") + socket;
-    // The recording: the sink's monitor from now on, kept in a file.
-    QDeadlineTimer deadline(kStartMs);
+    // The recording: the sink's monitor from now on, kept in a file. A server
+    // that has not answered within the test's guard is broken.
+    const QDeadlineTimer deadline = TestGuard::Deadline();
     while (!deadline.hasExpired() && m_server.state() == QProcess::Running &&
            !QFileInfo::exists(socket))
         QThread::msleep(20);
@@ -83,7 +82,7 @@ bool PrivateSound::Start(QString* errors)
                               QStringLiteral("lesson.monitor"), QStringLiteral("--format=s16le"),
                               QStringLiteral("--rate=%1").arg(kRate),
                               QStringLiteral("--channels=1"), QStringLiteral("--latency-msec=20")});
-            if (!m_recorder.waitForStarted(kStartMs)) {
+            if (!m_recorder.waitForStarted(TestGuard::Left())) {
                 *errors = QStringLiteral("parec does not start (package pulseaudio-utils): ") +
                           m_recorder.errorString();
                 Stop();

@@ -43,13 +43,14 @@ public:
             during(*main);
         });
         poll.start();
-        // A program that never shows its window must not hang the test.
+        // A program that never shows its window must not hang the test: it
+        // is closed when the test's guard runs out.
         QTimer guard;
         guard.setSingleShot(true);
         QObject::connect(&guard, &QTimer::timeout, [] {
             if (CQuillonDlg* m = CQuillonDlg::Main()) m->close();
         });
-        guard.start(180000);
+        guard.start(TestGuard::Left());
         const int rc = CQuillonApp::Current()->Run();
         AppPaths::setExecutableDirForTest({});
         if (!ran) qWarning("the main window never showed");

@@ -5,6 +5,7 @@
 #include <QTemporaryDir>
 #include <QtEndian>
 #include <cmath>
+#include "TestGuard.h"
 
 namespace {
 
@@ -97,7 +98,7 @@ QByteArray ToneLesson::Muxed(int seconds, const QString& muxer)
                       .arg(out, wav)
                       .arg(seconds * 15)
                       .arg(muxer)));
-    if (!gst.waitForFinished(120000) || gst.exitStatus() != QProcess::NormalExit ||
+    if (!gst.waitForFinished(TestGuard::Left()) || gst.exitStatus() != QProcess::NormalExit ||
         gst.exitCode() != 0)
         return {};
     QFile file(out);

@@ -89,8 +89,10 @@ int openProbe(int& argc, char** argv, const QByteArray& address)
     });
     QTimer tick;  // wakes the waits below to look again
     tick.start(50);
+    // Within the deadline the test handed down: the probe gives up (and says
+    // so in what it prints) before the test does.
     const auto spin = [](const std::function<bool()>& done) {
-        const QDeadlineTimer deadline(60000);
+        const QDeadlineTimer deadline = TestGuard::Deadline();
         while (!done() && !deadline.hasExpired())
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     };
@@ -211,6 +213,7 @@ void TestUrlOpener::browserStart()
     env.insert(QString::fromLatin1(kOpenerPid), browser.pidFile());
     if (stays) env.insert(QString::fromLatin1(kOpenerStays), u"1"_s);
     if (named) env.insert(u"FONTCONFIG_FILE"_s, folder.file(u"base.conf"_s));
+    TestGuard::HandDown(env);
     QProcess probe;
     probe.setProcessEnvironment(env);
     probe.start(QCoreApplication::applicationFilePath(), {});

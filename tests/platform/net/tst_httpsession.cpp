@@ -225,13 +225,14 @@ private:
         m_plain.replies = plain;
         m_secure.replies = secure;
     }
-    // The session's answer for the address; none when it never came, which
-    // only a session that hangs can make of a wait this long.
+    // The session's answer for the address; none when it never came within
+    // the test's guard, which only a session that hangs can make.
     static std::optional<HttpSession::Answer> ask(HttpSession& session, const QByteArray& url)
     {
         std::optional<HttpSession::Answer> got;
         QEventLoop loop;
-        QTimer::singleShot(kHangMs, &loop, &QEventLoop::quit);
+        TestGuard::Waiting waiting("the session's answer");
+        QTimer::singleShot(TestGuard::Left(), &loop, &QEventLoop::quit);
         session.Get(QUrl::fromEncoded(url), {}, [&](const HttpSession::Answer& a) {
             got = a;
             loop.quit();
@@ -241,9 +242,9 @@ private:
     }
     // Where a cap or the framing is to end an answer, the deadline is put
     // past any wait: an answer ended so is then one the deadline did not end,
-    // however long a loaded machine takes to get there.
-    static constexpr int kHangMs = 120000;
-    static constexpr int kNoDeadlineMs = 10 * kHangMs;
+    // however long a loaded machine takes to get there: it is past the
+    // test's guard.
+    static constexpr int kNoDeadlineMs = 1200000;
 
     ReplyServer m_plain{false};
     ReplyServer m_secure{true};

@@ -84,7 +84,7 @@ void TestWindow::postFromAnotherThread()
     Recorder w;
     QThread* worker = QThread::create([&w] { Window::PostMessage(&w, WM_UPDATE_CHECKED, 1, 0); });
     worker->start();
-    QVERIFY(worker->wait(5000));
+    QVERIFY(worker->wait(QDeadlineTimer(TestGuard::Left())));
     delete worker;
     GUARDED_COMPARE(w.messages, (QList<Received>{{WM_UPDATE_CHECKED, 1, 0}}));
 }

@@ -370,7 +370,7 @@ void TestPageFiles::replyReadAsTheEngineDoes()
     auto owned = std::make_unique<PageFileReply>(path);
     PageFileReply& reply = *owned;
     QSignalSpy opened(&reply, &PageFileReply::opened);
-    QVERIFY(opened.wait(30000));
+    QVERIFY(opened.wait(TestGuard::Left()));
     QVERIFY(!opened.first().first().toByteArray().isEmpty());  // read, of some type
     QCOMPARE(reply.size(), content.size());
     // Asked on a thread of its own: a reply that waits on itself never
