@@ -2,6 +2,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QProgressBar>
 #include <QtTest>
 
@@ -892,10 +893,12 @@ int typeInTheQuestion()
                     if (focused) {
                         QTest::mouseClick(notes()->Editor(), Qt::LeftButton);
                     } else {
-                        // The new question's box has no focus yet.
-                        CEditEx* old = notes();
+                        // The new question's box has no focus yet. The old
+                        // one goes with its question, and the new one may
+                        // be made at the address it had.
+                        const QPointer<CEditEx> old = notes();
                         TestPaper::ClickToolbar(CTest4Dlg::IDC_REDO);
-                        TestGuard::Until([&] { return notes() && notes() != old; });
+                        TestGuard::Until([&] { return notes() && (!old || notes() != old); });
                     }
                     Spin::until([] { return false; }, 100);
                     const bool hadFocus = notes()->Editor()->hasFocus();
