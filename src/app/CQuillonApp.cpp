@@ -6,7 +6,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLoggingCategory>
-#include <QSessionManager>
 #include <QtEndian>
 
 #include "app/CQuillonDlg.h"
@@ -23,7 +22,7 @@
 #include "platform/base/EndSignals.h"
 #include "platform/base/MsgBox.h"
 #include "platform/desktop/IBusEngines.h"
-#include "platform/desktop/SessionManagerProbe.h"
+#include "platform/desktop/SessionManagerClient.h"
 #include "platform/desktop/UrlOpener.h"
 #include "platform/ui/WidgetMsgBox.h"
 #include "platform/ui/WindowHandle.h"
@@ -47,11 +46,15 @@ QStringList& preparationNotes()
 
 void CQuillonApp::PrepareProcess()
 {
+    // First: before anything can wait, a signal ends the program in order
+    // (once its main window runs); and before the first thread, as the
+    // handlers are the process's.
+    EndSignals::Install();
     // Before any variable below is set: the learner's browser gets the
     // environment as the program found it.
     UrlOpener::KeepEnvironment();
-    // Forks to ask: before any thread.
-    preparationNotes() << SessionManagerProbe::PrepareProcess();
+    // Forks the session manager's connection: before any thread.
+    SessionManagerClient::PrepareProcess();
     // A question's pictures are megabytes each. By default the allocator gives
     // such blocks back to the system when they are freed and maps fresh pages
     // for the next question, which then fault in one by one (a question with
@@ -65,8 +68,6 @@ void CQuillonApp::PrepareProcess()
     mallopt(M_ARENA_MAX, 2);
     WindowLayer::PrepareProcess();
     SqliteFolder::PrepareProcess();
-    // Before the first thread: signal handlers are the process's.
-    EndSignals::Install();
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     // The web engine's sandbox cannot run as root and the engine then refuses
     // to start; the pages it shows are our own local files.
@@ -119,11 +120,17 @@ CQuillonApp::CQuillonApp(int& argc, char** argv) : QApplication(argc, argv)
     CScriptRegistry::RegisterAll();
     // The session manager asks for the data to be kept at every checkpoint
     // (a saved session, a logout that may yet be cancelled): what the end
-    // would keep is written and the program goes on. Its end comes as a quit
-    // event (the session manager's Die) and needs no restart.
-    connect(this, &QGuiApplication::commitDataRequest, this, [this](QSessionManager& manager) {
-        manager.setRestartHint(QSessionManager::RestartNever);
+    // would keep is written, the manager answered, and the program goes on.
+    // Its Die ends the program as the quit button does.
+    auto* session = new SessionManagerClient(this);
+    connect(session, &SessionManagerClient::note, this,
+            [](const QString& line) { Globals::WriteLog(line); });
+    connect(session, &SessionManagerClient::saveYourself, this, [this, session] {
         if (m_pMainWnd) Checkpoint();
+        session->saveDone(true);
+    });
+    connect(session, &SessionManagerClient::die, this, [this] {
+        if (m_bRunning) EndInOrder();
     });
     m_endTimer.setInterval(100);
     connect(&m_endTimer, &QTimer::timeout, this, &CQuillonApp::EndStep);
@@ -139,6 +146,7 @@ CQuillonApp* CQuillonApp::Current()
 int CQuillonApp::Run()
 {
     m_bMainClosed = false;
+    m_bRunning = true;
     EndSignals::Watch(this, [this](int) { EndInOrder(); });
     InitInstance();
     // From here to the process's exit the end runs whatever started it; a
@@ -146,6 +154,7 @@ int CQuillonApp::Run()
     EndSignals::EndUnderWay();
     const int rc = ExitInstance();
     m_endTimer.stop();
+    m_bRunning = false;
     return rc;
 }
 

@@ -26,8 +26,9 @@ public:
     static CQuillonApp* Current();
 
     // Runs the program: InitInstance, then ExitInstance; returns the exit code.
-    // SIGTERM, SIGHUP and SIGINT, and a session manager's end (its Die), close
-    // the main window as its quit button does while it runs (EndInOrder).
+    // SIGTERM, SIGHUP and SIGINT (also one that came while the program
+    // started), and a session manager's end (its Die), close the main window
+    // as its quit button does while it runs (EndInOrder).
     int Run();
     // Ends the program as the main window's quit button does, whatever box or
     // popup is open: each popup menu is closed and each modal window cancelled
@@ -57,7 +58,7 @@ public:
 
 protected:
     bool notify(QObject* receiver, QEvent* e) override;
-    // The session manager's end (and any quit) comes as a quit event.
+    // A quit event (QCoreApplication::quit) ends the program in order too.
     bool event(QEvent* e) override;
 
 private:
@@ -70,4 +71,5 @@ private:
 
     QTimer m_endTimer;  // the end's steps while it runs
     bool m_bMainClosed = false;
+    bool m_bRunning = false;  // within Run
 };

@@ -4,8 +4,11 @@
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <QMetaEnum>
 #include <QRandomGenerator>
 #include <QtTest>
+#include <atomic>
+#include <mutex>
 #include <optional>
 #include <thread>
 #include <vector>
@@ -29,7 +32,7 @@
 #include "platform/base/IniFile.h"
 #include "platform/base/MsgBox.h"
 #include "platform/base/Spin.h"
-#include "platform/desktop/SessionManagerProbe.h"
+#include "platform/desktop/SessionManagerClient.h"
 
 using namespace Qt::StringLiterals;
 
@@ -62,15 +65,23 @@ QStringList storedProgress(const AppFixture& f)
     return out;
 }
 
+// The program's client of the session manager, in a child.
+SessionManagerClient* sessionClient()
+{
+    return qApp->findChild<SessionManagerClient*>();
+}
+
 // The child: the activity of the scenario, a setting changed that only the
-// end writes back, READY; then it runs until the session manager ends it.
-// It answers the parent's "state N" with "STATE N shown" or "STATE N gone"
-// (the main window), and says at each checkpoint, once the program has
-// saved, the progress it holds ("HELD" and heldProgress joined by commas).
-// The argument: "quit" ends it as the learner ends it after READY; "cannot
-// save" makes every write of the process fail before READY (a file-size
-// limit of 0), and the first message shown then says "TOLD" and its text and
-// waits for the parent's "ok", as a box waits for the learner.
+// end writes back, READY; then it runs until the session manager or a signal
+// ends it. It answers the parent's "state N" with "STATE N shown" or "STATE N
+// gone" (the main window), says at each save the session manager asks of
+// the program's data, once the program has saved, the progress it holds
+// ("HELD" and heldProgress joined by commas), and says "SM" and the client's
+// state each time it changes (SM Registered, SM NotUsed, SM Lost). The
+// argument: "quit" ends it as the learner ends it after READY; "cannot save"
+// makes every write of the process fail before READY (a file-size limit of
+// 0), and the first message shown then says "TOLD" and its text and waits
+// for the parent's "ok", as a box waits for the learner.
 int runManagedChild()
 {
     const QString scenario = ChildProgram::Scenario();
@@ -84,9 +95,18 @@ int runManagedChild()
                               (main && main->isVisible() ? " shown" : " gone"));
         }
     });
-    // After the program's own handler, which was connected first.
-    QObject::connect(qApp, &QGuiApplication::commitDataRequest, &lines,
-                     [] { ChildProgram::Say("HELD " + heldProgress().join(u',').toUtf8()); });
+    if (SessionManagerClient* client = sessionClient()) {
+        // After the program's own handler, which was connected first.
+        QObject::connect(client, &SessionManagerClient::saveYourself, &lines,
+                         [] { ChildProgram::Say("HELD " + heldProgress().join(u',').toUtf8()); });
+        QObject::connect(
+            client, &SessionManagerClient::stateChanged, &lines,
+            [](SessionManagerClient::State state) {
+                ChildProgram::Say(
+                    QByteArray("SM ") +
+                    QMetaEnum::fromType<SessionManagerClient::State>().valueToKey(state));
+            });
+    }
     const int rc = ProgramRunner::Run(ChildProgram::Folder(), [&](CQuillonDlg& main) {
         if (!ChildActivity::Run(scenario, main)) return;
         main.m_pExamDlg->m_bQuickTest = 1;
@@ -110,15 +130,52 @@ int runManagedChild()
     return rc;
 }
 
+// The child "manager": a session manager of the test's own that behaves as
+// its argument says ("never registers" or "first connection only", then
+// perhaps a comma and the well-known port to listen at), for another
+// account; says "ADDRESS" and its address and works until it is ended.
+int runManagerStandIn()
+{
+    const QStringList words = ChildProgram::Argument().split(u',');
+    const XSessionManager::Behaviour behaviour =
+        words.value(0) == u"never registers"         ? XSessionManager::NeverRegisters
+        : words.value(0) == u"first connection only" ? XSessionManager::FirstConnectionOnly
+                                                     : XSessionManager::Answers;
+    XSessionManager manager(behaviour, words.value(1).toLatin1());
+    if (!manager.Listening()) {
+        ChildProgram::Say("FAILED " + manager.Log().join(u"; "_s).toUtf8());
+        return 1;
+    }
+    ChildProgram::Say("ADDRESS " + manager.Address());
+    for (;;) manager.Serve(60000);
+}
+
+// What SESSION_MANAGER names for the program in a child, and how long its
+// client is given to register: the program's own deadline (0), or, for a
+// row where the manager is to be used, the row's: a test's manager answers
+// only when the test's process gets its turn, which a loaded machine may
+// give it late.
+ChildProgram::Start managed(const QByteArray& sessionManager, int deadlineMs = 0)
+{
+    ChildProgram::Start start;
+    start.environment.insert(u"SESSION_MANAGER"_s, QString::fromLatin1(sessionManager));
+    if (deadlineMs > 0)
+        start.environment.insert(u"QUILLON_TEST_SM_DEADLINE"_s, QString::number(deadlineMs));
+    return start;
+}
+
 // An address in SESSION_MANAGER where nothing answers as a session manager
 // would, each as a hung or hostile one was met.
 class DeafManager {
 public:
     enum Kind {
-        Silent,        // a local socket that takes connections and never writes
-        Noise,         // one that writes 4 KiB of random bytes and then nothing
-        GoneAbstract,  // a gone manager's abstract socket name, held by another account
-        FullQueue      // a TCP port whose queue of connections is full
+        Silent,               // a local socket that takes connections and never writes
+        Noise,                // one that writes 4 KiB of random bytes and then nothing
+        GoneAbstract,         // a gone manager's abstract socket name, held by another account
+        FullQueue,            // a TCP port whose queue of connections is full
+        MissingSocket,        // a socket's name where there is none
+        NeverRegisters,       // a session manager that never answers RegisterClient
+        OthersNeverRegisters  // the same run by another account at a gone manager's name
     };
 
     explicit DeafManager(Kind kind)
@@ -127,6 +184,18 @@ public:
             holdGoneName();
         } else if (kind == FullQueue) {
             fillTcpQueue();
+        } else if (kind == MissingSocket) {
+            m_address = "local/" + QSysInfo::machineHostName().toLatin1() + ':' +
+                        QFile::encodeName(m_dir.filePath(u"gone"_s));
+        } else if (kind == NeverRegisters) {
+            m_manager.emplace(XSessionManager::NeverRegisters);
+            m_address = m_manager->Address();
+            // Served while the test waits, on a thread of its own.
+            m_serving = std::thread([this] {
+                while (!m_stop) m_manager->Serve(200);
+            });
+        } else if (kind == OthersNeverRegisters) {
+            runByAnother();
         } else {
             sockaddr_un address{};
             address.sun_family = AF_UNIX;
@@ -142,6 +211,8 @@ public:
     }
     ~DeafManager()
     {
+        m_stop = true;
+        if (m_serving.joinable()) m_serving.join();
         if (m_fd >= 0) shutdown(m_fd, SHUT_RDWR);
         if (m_acceptor.joinable()) m_acceptor.join();
         for (int fd : m_clients) close(fd);
@@ -154,8 +225,35 @@ public:
     DeafManager(const DeafManager&) = delete;
     DeafManager& operator=(const DeafManager&) = delete;
 
-    // SESSION_MANAGER's value; empty when the socket could not be made.
+    // SESSION_MANAGER's value; empty when the manager could not be made, and
+    // then why (Why).
     QByteArray Address() const { return m_address; }
+    QString Why() const { return m_why; }
+    // No account other than this one's to run it as.
+    bool NoOtherAccount() const { return m_noOtherAccount; }
+    // A silent one: until a connection has come, and until every one that
+    // came has been closed by the other side.
+    bool WaitForConnection(int msecs)
+    {
+        return Spin::until([this] { return m_connected.load() > 0; }, msecs);
+    }
+    bool WaitForClosed(int msecs)
+    {
+        return Spin::until(
+            [this] {
+                const std::lock_guard lock(m_mutex);
+                for (const int fd : m_clients) {
+                    // What the client sent is read (and dropped) first.
+                    char data[512];
+                    ssize_t n;
+                    while ((n = recv(fd, data, sizeof data, MSG_DONTWAIT)) > 0) {
+                    }
+                    if (n != 0) return false;
+                }
+                return !m_clients.empty();
+            },
+            msecs);
+    }
 
 private:
     void accept(bool noise)
@@ -163,7 +261,11 @@ private:
         for (;;) {
             const int client = ::accept4(m_fd, nullptr, nullptr, SOCK_CLOEXEC);
             if (client < 0) return;
-            m_clients.push_back(client);
+            {
+                const std::lock_guard lock(m_mutex);
+                m_clients.push_back(client);
+            }
+            ++m_connected;
             if (!noise) continue;
             QByteArray bytes(4096, Qt::Uninitialized);
             QRandomGenerator random(4096);
@@ -228,73 +330,188 @@ private:
         m_address = "tcp/127.0.0.1:" + QByteArray::number(ntohs(address.sin_port));
     }
 
+    // A session manager that never answers RegisterClient, run by another
+    // account at the abstract name of one of the tests that went.
+    void runByAnother()
+    {
+        QByteArray port;
+        {
+            XSessionManager gone;
+            port = XSessionManager::PortOf(gone.Address());
+        }
+        if (port.isEmpty()) {
+            m_why = u"no local address"_s;
+            return;
+        }
+        m_standIn.emplace(u"manager"_s, QString(),
+                          u"never registers,"_s + QString::fromLatin1(port),
+                          ChildProgram::Unprivileged);
+        const QByteArray said = m_standIn->waitForLineStarting("ADDRESS ", 120000);
+        for (const QByteArray& id : said.mid(8).split(','))
+            if (id.startsWith("local/") && id.contains(":@")) m_address = id;
+        if (!m_address.isEmpty()) return;
+        m_noOtherAccount = said.isNull() && m_standIn->finish(30000) == 77;
+        m_why = u"the other account's manager: "_s + QString::fromUtf8(m_standIn->output()) +
+                m_standIn->errors();
+    }
+
     QTemporaryDir m_dir;
     QByteArray m_address;
+    QString m_why;
+    bool m_noOtherAccount = false;
     int m_fd = -1;
+    std::mutex m_mutex;
     std::vector<int> m_clients;
+    std::atomic<int> m_connected{0};
     std::thread m_acceptor;
     pid_t m_holder = 0;
+    std::optional<XSessionManager> m_manager;
+    std::thread m_serving;
+    std::atomic<bool> m_stop{false};
+    std::optional<ChildProgram> m_standIn;
 };
 
-// A child of the whole program on the desktop's X server, registered with
-// the session manager through SESSION_MANAGER.
-ChildProgram::Start onDesktop(const PrivateDesktop& desktop, const QByteArray& sessionManager)
-{
-    ChildProgram::Start start;
-    start.environment.insert(u"QT_QPA_PLATFORM"_s, u"xcb"_s);
-    start.environment.insert(u"DISPLAY"_s, QString::fromLatin1(desktop.Display()));
-    start.environment.insert(u"SESSION_MANAGER"_s, QString::fromLatin1(sessionManager));
-    return start;
-}
-
-// The whole program in a child on an X server of the test's own, registered
-// with a session manager of the test's own as it starts (it waits for the
-// answer), its activity done and READY said.
+// The whole program in a child, registered with a session manager of the
+// test's own as it starts, its activity done and READY said.
 class ManagedChild {
 public:
+    explicit ManagedChild(XSessionManager::Behaviour behaviour = XSessionManager::Answers)
+        : manager(behaviour)
+    {
+    }
+
     // A failure fails the running test function.
     void Start(const QString& activity, const QString& argument, const QDeadlineTimer& deadline)
     {
-        QVERIFY(desktop.StartX(u"us"_s));
         QVERIFY2(manager.Listening(), qPrintable(manager.Log().join(u'\n')));
         ChildActivity::Prepare(f);
         child.emplace(activity, f.path(), argument, ChildProgram::SameUser,
-                      onDesktop(desktop, manager.Address()));
+                      managed(manager.Address(), ChildProgram::Left(deadline)));
         QVERIFY2(manager.WaitForClient(ChildProgram::Left(deadline)),
                  qPrintable(manager.Log().join(u'\n') + child->errors()));
         QVERIFY2(child->waitForLine("READY", ChildProgram::Left(deadline)),
                  ChildActivity::Report(*child, -1).constData());
     }
 
-    PrivateDesktop desktop;
     XSessionManager manager;
     AppFixture f;
     std::optional<ChildProgram> child;
 };
 
+// xsm, the X session manager, on the desktop's X server, with a home of its
+// own: the session it starts runs one command, which hands the address xsm
+// gives its clients to the test. Its log (-verbose) is read line by line.
+class Xsm {
+public:
+    bool Start(const QByteArray& display)
+    {
+        const QString told = m_home.filePath(u"address"_s);
+        const QString script = m_home.filePath(u"tell"_s);
+        QFile tell(script);
+        if (!tell.open(QIODevice::WriteOnly) ||
+            tell.write("#!/bin/sh\nprintf '%s' \"$SESSION_MANAGER\" > '" + QFile::encodeName(told) +
+                       ".new' && mv '" + QFile::encodeName(told) + ".new' '" +
+                       QFile::encodeName(told) + "'\n") < 0)
+            return false;
+        tell.close();
+        tell.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QFile startup(m_home.filePath(u".xsmstartup"_s));
+        if (!startup.open(QIODevice::WriteOnly) ||
+            startup.write(QFile::encodeName(script) + '\n') < 0)
+            return false;
+        startup.close();
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(u"DISPLAY"_s, QString::fromLatin1(display));
+        env.insert(u"HOME"_s, m_home.path());
+        env.insert(u"SM_SAVE_DIR"_s, m_home.path());
+        env.insert(u"ICEAUTHORITY"_s, IceAuthority());
+        m_process.setProcessEnvironment(env);
+        m_process.setProcessChannelMode(QProcess::MergedChannels);
+        // Its log a line at a time, as it goes.
+        m_process.start(u"stdbuf"_s, {u"-oL"_s, u"xsm"_s, u"-verbose"_s});
+        return m_process.waitForStarted(60000);
+    }
+    ~Xsm()
+    {
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.kill();
+            m_process.waitForFinished(30000);
+        }
+    }
+    // The address its session's command was given; empty when none came in time.
+    QByteArray WaitForAddress(int msecs)
+    {
+        QFile told(m_home.filePath(u"address"_s));
+        Spin::until([&] { return told.exists() || m_process.state() == QProcess::NotRunning; },
+                    msecs);
+        return told.open(QIODevice::ReadOnly) ? told.readAll().trimmed() : QByteArray();
+    }
+    QString IceAuthority() const { return m_home.filePath(u".ICEauthority"_s); }
+    // Until its log holds the line count times.
+    bool WaitForLog(const QByteArray& line, int count, int msecs)
+    {
+        return Spin::until(
+            [&] {
+                m_log += m_process.readAll();
+                return m_log.count(line) >= count;
+            },
+            msecs);
+    }
+    const QByteArray& Log() const { return m_log; }
+    void Signal(int number) { ::kill(pid_t(m_process.processId()), number); }
+    bool WaitForEnd(int msecs)
+    {
+        return m_process.state() == QProcess::NotRunning || m_process.waitForFinished(msecs);
+    }
+
+private:
+    QTemporaryDir m_home;
+    QProcess m_process;
+    QByteArray m_log;
+};
+
+// The trace lines of the folder's runs.
+QStringList traceOf(const AppFixture& f)
+{
+    QStringList trace;
+    for (const QFileInfo& log :
+         QDir(f.file(u"pf_blue"_s)).entryInfoList({u"qvm*.txt"_s}, QDir::Files))
+        trace += f.traceLines(log.completeBaseName());
+    return trace;
+}
+
 }  // namespace
 
-// The program on an X display, registered with a session manager of the
-// test's own (speaking the X session-management protocol as a desktop's
-// does). A checkpoint (a saved session, or a logout that may yet be
-// cancelled) writes what the end would and the program goes on; a logout's
-// save and then the session manager's Die end it as its quit button does.
+// The program registered with a session manager of the test's own (speaking
+// the X session-management protocol as a desktop's does) or with xsm. A
+// checkpoint (a saved session, or a logout that may yet be cancelled) writes
+// what the end would and the program goes on; a logout's save and then the
+// session manager's Die end it as its quit button does. A session manager
+// that does not answer, however it behaves, holds nothing: the program starts
+// without it.
 class TestSessionManager : public QObject {
     Q_OBJECT
 private slots:
     void init();
     void sessionManager();
+    void checkpointAndLogoutWithXsm();
     void checkpointKeepsProgress_data();
     void checkpointKeepsProgress();
     void saveFailureToldAfterTheSave_data();
     void saveFailureToldAfterTheSave();
+    void managerThatAnswersOneConnection();
     void managerThatNeverAnswers_data();
     void managerThatNeverAnswers();
+    void managerThatNeverRegisters_data();
+    void managerThatNeverRegisters();
     void managerGoneOrOutOfReach_data();
     void managerGoneOrOutOfReach();
+    void connectionEndsWithTheProgram_data();
+    void connectionEndsWithTheProgram();
 
 private:
-    // The row's deaf session manager costs the start a few seconds at most.
+    // The row's deaf session manager is not used, and the program starts and
+    // ends as without one.
     static void startsWithout();
 };
 
@@ -346,7 +563,53 @@ void TestSessionManager::sessionManager()
              ChildActivity::Report(child, rc).constData());
     QCOMPARE(ChildActivity::Kept(f), reference);
     QCOMPARE(f.rows(u"pragma integrity_check"_s), QStringList{u"ok"_s});
-    QVERIFY2(manager.WaitForClose(10000), qPrintable(manager.Log().join(u'\n')));
+    QVERIFY2(manager.WaitForClose(ChildProgram::Left(deadline)),
+             qPrintable(manager.Log().join(u'\n')));
+}
+
+// xsm's checkpoint (SIGUSR1: a save of the session's state) is answered and
+// the program goes on; its logout (SIGTERM: a save with shutdown, then Die)
+// ends the program as its quit button does, and xsm with it.
+void TestSessionManager::checkpointAndLogoutWithXsm()
+{
+    const QDeadlineTimer deadline = ChildProgram::FunctionDeadline();
+    PrivateDesktop desktop;
+    QVERIFY(desktop.StartX(u"us"_s));
+    Xsm xsm;
+    QVERIFY(xsm.Start(desktop.Display()));
+    const QByteArray address = xsm.WaitForAddress(ChildProgram::Left(deadline));
+    QVERIFY2(!address.isEmpty(), xsm.Log().constData());
+
+    AppFixture f;
+    ChildActivity::Prepare(f);
+    ChildProgram::Start start = managed(address, ChildProgram::Left(deadline));
+    start.environment.insert(u"ICEAUTHORITY"_s, xsm.IceAuthority());
+    ChildProgram child(u"question"_s, f.path(), {}, ChildProgram::SameUser, start);
+    QVERIFY2(child.waitForLine("SM Registered", ChildProgram::Left(deadline)),
+             ChildActivity::Report(child, -1).constData());
+    QVERIFY2(child.waitForLine("READY", ChildProgram::Left(deadline)),
+             ChildActivity::Report(child, -1).constData());
+
+    xsm.Signal(SIGUSR1);
+    QVERIFY2(
+        xsm.WaitForLog("All clients issued SAVE YOURSELF DONE", 1, ChildProgram::Left(deadline)),
+        xsm.Log().constData());
+    QVERIFY2(xsm.Log().contains("received SAVE YOURSELF DONE [Success = True]"),
+             xsm.Log().constData());
+    child.tell("state 1");
+    QCOMPARE(child.waitForLineStarting("STATE 1 ", ChildProgram::Left(deadline)),
+             QByteArray("STATE 1 shown"));
+
+    xsm.Signal(SIGTERM);
+    const int rc = child.finish(ChildProgram::Left(deadline));
+    QVERIFY2(rc == 0 && !child.output().contains("FAILED"),
+             ChildActivity::Report(child, rc).constData());
+    QVERIFY2(xsm.WaitForLog("sent DIE", 1, ChildProgram::Left(deadline)), xsm.Log().constData());
+    QVERIFY2(xsm.WaitForEnd(ChildProgram::Left(deadline)), xsm.Log().constData());
+    // What the end keeps: the step's question, the session's row.
+    QVERIFY2(storedProgress(f).contains(u"tm 1001|-1"_s), qPrintable(storedProgress(f).join(u',')));
+    QCOMPARE(f.rows(u"select count(*) from tb_op_login"_s), QStringList{u"1"_s});
+    QCOMPARE(f.rows(u"pragma integrity_check"_s), QStringList{u"ok"_s});
 }
 
 void TestSessionManager::checkpointKeepsProgress_data()
@@ -422,6 +685,27 @@ void TestSessionManager::saveFailureToldAfterTheSave()
     QVERIFY2(rc == 0, ChildActivity::Report(child, rc).constData());
 }
 
+// A session manager that answers the first connection and leaves later ones
+// in its listen queue: the program's one connection is the one it answered,
+// and a checkpoint and its Die work over it.
+void TestSessionManager::managerThatAnswersOneConnection()
+{
+    const QDeadlineTimer deadline = ChildProgram::FunctionDeadline();
+    ManagedChild run(XSessionManager::FirstConnectionOnly);
+    run.Start(u"question"_s, {}, deadline);
+    if (QTest::currentTestFailed()) return;
+    XSessionManager& manager = run.manager;
+    ChildProgram& child = *run.child;
+    QCOMPARE(manager.SaveYourself(false, ChildProgram::Left(deadline)), std::optional<bool>(true));
+    const QByteArray line = child.waitForLineStarting("HELD ", ChildProgram::Left(deadline));
+    QVERIFY2(line.contains("tm 1001|-1"), ChildActivity::Report(child, -1).constData());
+    manager.Die();
+    const int rc = child.finish(ChildProgram::Left(deadline));
+    QVERIFY2(rc == 0, ChildActivity::Report(child, rc).constData());
+    QVERIFY2(!traceOf(run.f).join(u'\n').contains(u"不用会话管理"_s),
+             qPrintable(traceOf(run.f).join(u'\n')));
+}
+
 void TestSessionManager::managerThatNeverAnswers_data()
 {
     QTest::addColumn<int>("kind");
@@ -434,12 +718,28 @@ void TestSessionManager::managerThatNeverAnswers()
     startsWithout();
 }
 
+void TestSessionManager::managerThatNeverRegisters_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::newRow("a manager of the tests'") << int(DeafManager::NeverRegisters);
+    QTest::newRow("another account's, at a gone manager's name")
+        << int(DeafManager::OthersNeverRegisters);
+}
+
+// One that sets up the connection and the protocol and never answers the
+// registration.
+void TestSessionManager::managerThatNeverRegisters()
+{
+    startsWithout();
+}
+
 void TestSessionManager::managerGoneOrOutOfReach_data()
 {
     QTest::addColumn<int>("kind");
     QTest::newRow("a gone manager's name, held by another account")
         << int(DeafManager::GoneAbstract);
     QTest::newRow("a TCP port whose queue is full") << int(DeafManager::FullQueue);
+    QTest::newRow("no socket at its name") << int(DeafManager::MissingSocket);
 }
 
 void TestSessionManager::managerGoneOrOutOfReach()
@@ -447,54 +747,80 @@ void TestSessionManager::managerGoneOrOutOfReach()
     startsWithout();
 }
 
-// A session manager that never answers costs the start a few seconds: the
-// home page shows about as soon as without one, the program runs without
-// session management and says so in its trace, and it ends as it should.
+// A session manager that does not answer, however it behaves, is not used
+// (the trace says so once), the home page shows, and the program ends as it
+// should. Nothing of the start waits for it: its own process registers, and
+// is given up at the program's deadline.
 void TestSessionManager::startsWithout()
 {
     QFETCH(int, kind);
     const QDeadlineTimer deadline = ChildProgram::FunctionDeadline();
-    PrivateDesktop desktop;
-    QVERIFY(desktop.StartX(u"us"_s));
-    // How long a start takes here, with no session manager; once.
-    static qint64 control = -1;
-    QElapsedTimer clock;
-    if (control < 0) {
-        AppFixture f;
-        ChildActivity::Prepare(f);
-        clock.start();
-        ChildProgram child(u"home"_s, f.path(), {}, ChildProgram::SameUser, onDesktop(desktop, {}));
-        QVERIFY2(child.waitForLine("READY", ChildProgram::Left(deadline)),
-                 ChildActivity::Report(child, -1).constData());
-        control = clock.elapsed();
-    }
-
     DeafManager deaf{DeafManager::Kind(kind)};
-    QVERIFY(!deaf.Address().isEmpty());
+    if (deaf.NoOtherAccount()) QSKIP("no other account to run the manager as");
+    QVERIFY2(!deaf.Address().isEmpty(), qPrintable(deaf.Why()));
     AppFixture f;
     ChildActivity::Prepare(f);
-    clock.start();
-    ChildProgram child(u"home"_s, f.path(), {}, ChildProgram::SameUser,
-                       onDesktop(desktop, deaf.Address()));
+    ChildProgram child(u"home"_s, f.path(), {}, ChildProgram::SameUser, managed(deaf.Address()));
     QVERIFY2(child.waitForLine("READY", ChildProgram::Left(deadline)),
              ChildActivity::Report(child, -1).constData());
-    const qint64 started = clock.elapsed();
-    // Twice the control and then some: a loaded machine may take longer for
-    // one start than for another, not a hang's minutes.
-    QVERIFY2(started <= 2 * control + SessionManagerProbe::kDeadlineMs + 15000,
-             qPrintable(u"%1 ms, without a session manager %2 ms"_s.arg(started).arg(control)));
+    QVERIFY2(child.waitForLine("SM NotUsed", ChildProgram::Left(deadline)),
+             ChildActivity::Report(child, -1).constData());
     child.sendSignal(SIGTERM);
     const int rc = child.finish(ChildProgram::Left(deadline));
     QVERIFY2(rc == 0, ChildActivity::Report(child, rc).constData());
-    QStringList trace;
-    for (const QFileInfo& log :
-         QDir(f.file(u"pf_blue"_s)).entryInfoList({u"qvm*.txt"_s}, QDir::Files))
-        trace += f.traceLines(log.completeBaseName());
-    QCOMPARE(trace.filter(u"本次运行不用会话管理"_s).size(), 1);
+    QCOMPARE(traceOf(f).filter(u"本次运行不用会话管理"_s).size(), 1);
+}
+
+void TestSessionManager::connectionEndsWithTheProgram_data()
+{
+    QTest::addColumn<int>("signal");      // 0: none, the program's deadline passes
+    QTest::addColumn<int>("deadlineMs");  // the client's, 0: the program's own
+    QTest::newRow("SIGKILL while it registers") << int(SIGKILL) << 600000;
+    QTest::newRow("SIGTERM while it registers") << int(SIGTERM) << 600000;
+    QTest::newRow("the deadline passes") << 0 << 0;
+}
+
+// The connection to a manager that never answers goes with the program, and
+// once the program's deadline has passed: nothing of the program stays behind
+// holding it (nor the program's output). A signal that comes while the
+// program starts ends it in order, as soon as its main window runs.
+void TestSessionManager::connectionEndsWithTheProgram()
+{
+    QFETCH(int, signal);
+    QFETCH(int, deadlineMs);
+    const QDeadlineTimer deadline = ChildProgram::FunctionDeadline();
+    DeafManager deaf{DeafManager::Silent};
+    QVERIFY(!deaf.Address().isEmpty());
+    AppFixture f;
+    ChildActivity::Prepare(f);
+    ChildProgram child(u"home"_s, f.path(), {}, ChildProgram::SameUser,
+                       managed(deaf.Address(), deadlineMs));
+    QVERIFY2(deaf.WaitForConnection(ChildProgram::Left(deadline)),
+             ChildActivity::Report(child, -1).constData());
+    if (signal != 0) child.sendSignal(signal);
+    QVERIFY2(deaf.WaitForClosed(ChildProgram::Left(deadline)),
+             ChildActivity::Report(child, -1).constData());
+    if (signal == SIGKILL) return;
+    if (signal == 0) {
+        // The program runs on without it.
+        QVERIFY2(child.waitForLine("READY", ChildProgram::Left(deadline)),
+                 ChildActivity::Report(child, -1).constData());
+        child.tell("state 1");
+        QCOMPARE(child.waitForLineStarting("STATE 1 ", ChildProgram::Left(deadline)),
+                 QByteArray("STATE 1 shown"));
+        child.sendSignal(SIGTERM);
+    }
+    const int rc = child.finish(ChildProgram::Left(deadline));
+    QVERIFY2(rc == 0, ChildActivity::Report(child, rc).constData());
+    QCOMPARE(f.rows(u"select count(*) from tb_op_login"_s), QStringList{u"1"_s});
 }
 
 QUILLON_TEST_ENTRY(TestSessionManager, argc, argv)
 {
+    if (ChildProgram::Scenario() == u"manager") return runManagerStandIn();
+    // The row's time for the program's client to register.
+    if (const int ms = qEnvironmentVariableIntValue("QUILLON_TEST_SM_DEADLINE"); ms > 0)
+        SessionManagerClient::SetDeadline(ms);
     FaultFs::Prepare();
     AppFixture::UseScreen(1280, 1024);
     CQuillonApp::PrepareProcess();

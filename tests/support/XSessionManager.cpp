@@ -49,6 +49,10 @@ struct XSessionManagerCallbacks {
     {
         XSessionManager* sm = self(data);
         free(previousId);
+        if (sm->m_behaviour == XSessionManager::NeverRegisters) {
+            sm->m_log << QStringLiteral("register unanswered");
+            return 1;
+        }
         char* id = SmsGenerateClientID(conn);
         const Status ok = SmsRegisterClientReply(conn, id ? id : const_cast<char*>("1quillon"));
         free(id);
@@ -116,7 +120,8 @@ struct XSessionManagerCallbacks {
     static void smsError(SmsConn, Bool, int, unsigned long, int, int, SmPointer) {}
 };
 
-XSessionManager::XSessionManager()
+XSessionManager::XSessionManager(Behaviour behaviour, const QByteArray& port)
+    : m_behaviour(behaviour)
 {
     using C = XSessionManagerCallbacks;
     IceSetIOErrorHandler(C::ioError);
@@ -128,7 +133,11 @@ XSessionManager::XSessionManager()
         m_log << QStringLiteral("SmsInitialize: ") + QString::fromLocal8Bit(error);
         return;
     }
-    if (!IceListenForConnections(&m_listenerCount, &m_listeners, sizeof error, error)) {
+    QByteArray wellKnown = port;
+    if (!(port.isEmpty()
+              ? IceListenForConnections(&m_listenerCount, &m_listeners, sizeof error, error)
+              : IceListenForWellKnownConnections(wellKnown.data(), &m_listenerCount, &m_listeners,
+                                                 sizeof error, error))) {
         m_log << QStringLiteral("IceListenForConnections: ") + QString::fromLocal8Bit(error);
         return;
     }
@@ -155,7 +164,10 @@ void XSessionManager::Pump(int msecs)
 {
     std::vector<pollfd> fds;
     std::vector<IceListenObj> listeners;
-    for (int i = 0; i < m_listenerCount; ++i) {
+    // Later connections wait in the queue.
+    const int listening =
+        m_behaviour == FirstConnectionOnly && m_accepted > 0 ? 0 : m_listenerCount;
+    for (int i = 0; i < listening; ++i) {
         char* id = IceGetListenConnectionString(m_listeners[i]);
         const bool local = id && QByteArray(id).startsWith("local/");
         free(id);
@@ -170,10 +182,12 @@ void XSessionManager::Pump(int msecs)
         if (!(fds[i].revents & POLLIN)) continue;
         IceAcceptStatus status;
         IceConn ice = IceAcceptConnection(listeners[i], &status);
-        if (ice && status == IceAcceptSuccess)
+        if (ice && status == IceAcceptSuccess) {
             m_connections << ice;
-        else
+            ++m_accepted;
+        } else {
             m_log << QStringLiteral("accept failed");
+        }
     }
     for (int i = 0; i < connections.size(); ++i) {
         if (!fds[listeners.size() + i].revents) continue;
@@ -238,4 +252,20 @@ void XSessionManager::Die()
 bool XSessionManager::WaitForClose(int msecs)
 {
     return PumpUntil(msecs, &XSessionManager::Closed);
+}
+
+void XSessionManager::Serve(int msecs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    for (qint64 left; (left = msecs - clock.elapsed()) > 0;) Pump(int(qMin<qint64>(left, 200)));
+}
+
+QByteArray XSessionManager::PortOf(const QByteArray& address)
+{
+    for (const QByteArray& id : address.split(',')) {
+        const qsizetype at = id.indexOf(":@");
+        if (id.startsWith("local/") && at >= 0) return id.mid(id.lastIndexOf('/') + 1);
+    }
+    return {};
 }

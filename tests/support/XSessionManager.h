@@ -18,7 +18,15 @@ struct _SmsConn;
 // that registers at its start waits for WaitForClient.
 class XSessionManager {
 public:
-    XSessionManager();
+    enum Behaviour {
+        Answers,              // as a desktop's does
+        NeverRegisters,       // sets up ICE and the protocol, never answers RegisterClient
+        FirstConnectionOnly,  // takes one connection; later ones stay in its listen queue
+    };
+
+    // Listening where the library picks, or at the well-known port given
+    // (a local socket's name, as a gone manager's was).
+    explicit XSessionManager(Behaviour behaviour = Answers, const QByteArray& port = {});
     ~XSessionManager();
     XSessionManager(const XSessionManager&) = delete;
     XSessionManager& operator=(const XSessionManager&) = delete;
@@ -38,6 +46,12 @@ public:
     void Die();
     // Until the client has closed its connection.
     bool WaitForClose(int msecs);
+    // Works for msecs, whatever comes.
+    void Serve(int msecs);
+
+    // The well-known port of the address the library picked (the last part
+    // of its local socket's name); empty when there is none.
+    static QByteArray PortOf(const QByteArray& address);
 
     // What the client did, in order ("register", "save done 1", "close", ...)
     // and what went wrong.
@@ -53,6 +67,8 @@ private:
 
     friend struct XSessionManagerCallbacks;
 
+    Behaviour m_behaviour = Answers;
+    int m_accepted = 0;
     int m_listenerCount = 0;
     _IceListenObj** m_listeners = nullptr;
     QByteArray m_address;

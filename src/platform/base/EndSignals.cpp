@@ -15,6 +15,7 @@ constexpr int kSignals[] = {SIGTERM, SIGHUP, SIGINT};
 // Written by the handlers, read by the interface thread.
 int g_pair[2] = {-1, -1};
 volatile sig_atomic_t g_watching = 0;
+volatile sig_atomic_t g_watched = 0;  // a loop has watched (and may have stopped)
 volatile sig_atomic_t g_ending = 0;
 volatile sig_atomic_t g_caught = 0;
 
@@ -23,7 +24,7 @@ std::function<void(int)> g_onSignal;
 
 void onSignal(int signal)
 {
-    if (g_caught || (!g_watching && !g_ending)) {
+    if (g_caught || (g_watched && !g_watching && !g_ending)) {
         // Blocked while this handler runs, the signal ends the program as soon
         // as it returns.
         ::signal(signal, SIG_DFL);
@@ -32,7 +33,9 @@ void onSignal(int signal)
     }
     g_caught = 1;
     // The end already runs and exits as it would have.
-    if (!g_watching) return;
+    if (g_ending) return;
+    // Read by the loop that watches, now or once one does: a signal while
+    // the program starts ends it as soon as its main window runs.
     const int saved = errno;
     const char number = char(signal);
     [[maybe_unused]] const ssize_t n = write(g_pair[1], &number, 1);
@@ -75,14 +78,18 @@ void EndSignals::Watch(QObject* context, std::function<void(int)> onSignal)
         if (g_onSignal) g_onSignal(number);
     });
     QObject::connect(g_notifier, &QObject::destroyed, [] { g_watching = 0; });
-    g_caught = 0;
+    // A signal caught before (while the program started) waits in the pair
+    // for this loop, and still counts as the first; without one, the next is
+    // the first.
+    char number = 0;
+    if (recv(g_pair[0], &number, 1, MSG_PEEK | MSG_DONTWAIT) != 1) g_caught = 0;
     g_watching = 1;
+    g_watched = 1;
     g_ending = 0;
 }
 
 void EndSignals::EndUnderWay()
 {
-    // Never both unset on the way: a signal in between would end the program.
     g_ending = 1;
     g_watching = 0;
     delete g_notifier;

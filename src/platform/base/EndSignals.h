@@ -8,14 +8,17 @@ class QObject;
 // Ctrl+C) end the program in order rather than cutting it off. The handlers
 // only write the signal's number to a socket pair; the event loop reads it
 // and calls the function being watched with, so the end runs as any other
-// event does. Once the end is under way with no loop left to read them, a
-// first signal changes nothing: the end goes on and the program exits as it
-// would have. A signal before anything watches, or a second one while the
-// first one's end runs, does what the signal does by default: the program
-// ends at once, and only what that end had not yet written is lost.
+// event does. A signal that comes before anything watches (while the program
+// starts) waits for the first watch. Once the end is under way with no loop
+// left to read them, a first signal changes nothing: the end goes on and the
+// program exits as it would have. A second one while the first one's end
+// runs, or one after the watch has gone without an end, does what the signal
+// does by default: the program ends at once, and only what that end had not
+// yet written is lost.
 class EndSignals {
 public:
-    // Sets the handlers, once, before any thread runs: they are the process's.
+    // Sets the handlers, once, first of all (before any thread runs or
+    // anything can wait): they are the process's.
     static void Install();
     // The function the next signal calls, from the event loop of this (the
     // interface) thread; `context` going unwatches.
