@@ -86,7 +86,8 @@ public:
     // a signal or of the session).
     void EndSession();
 
-    // Home-page buttons; 0, or 1 when the left menu cannot be written.
+    // Home-page buttons; 0 (a left menu that cannot be written is shown from
+    // memory and told).
     int OnButtonVideo();
     int OnButtonExer();
     int OnButtonTest();
@@ -121,7 +122,8 @@ public:
     static QUrl UpdateUrl();
     // A setting of cfg.ini "Home" that names what the program asks for or
     // opens (UpdateServer, DownloadUrl), trimmed: only from a file of the user
-    // running the program or of root; the default (none) otherwise, traced.
+    // running the program or of root that neither its group nor others may
+    // write; the default (none) otherwise, traced.
     static QString AddressSetting(const QString& key);
     // The local copy of the version file, update/version.txt of the app folder.
     static QString VersionFilePath();

@@ -1,6 +1,7 @@
 // The main window's version check: one request to the update server per
 // start, answered asynchronously on the user-interface thread.
 
+#include <sys/stat.h>
 #include <QFile>
 #include <QFileInfo>
 
@@ -42,15 +43,28 @@ QString CQuillonDlg::AddressSetting(const QString& key)
 {
     const IniFile cfg = IniFile::load(CfgPath());
     const QString value = cfg.value(QStringLiteral("Home"), key).trimmed();
-    // In a shared app folder any learner can put a cfg.ini in place: its
+    // In a shared app folder any learner can put a cfg.ini in place, or
+    // rewrite one that the group or everyone may write (as an administrator
+    // may leave it, for the learners' runs to keep their settings): its
     // addresses would send the administrator's run to the learner's server,
     // or open the learner's page in a browser running as the administrator.
-    if (value.isEmpty() || WriteTarget::trusted(uint(cfg.owner()))) return value;
-    Globals::WriteLog(QStringLiteral("%1 属于用户 %2（不是当前用户或 root），未采用其中的 %3")
-                          .arg(CfgPath())
-                          .arg(cfg.owner())
-                          .arg(key));
-    return {};
+    // Such a file counts as theirs.
+    if (value.isEmpty()) return value;
+    if (!WriteTarget::trusted(uint(cfg.owner()))) {
+        Globals::WriteLog(QStringLiteral("%1 属于用户 %2（不是当前用户或 root），未采用其中的 %3")
+                              .arg(CfgPath())
+                              .arg(cfg.owner())
+                              .arg(key));
+        return {};
+    }
+    if (cfg.mode() & (S_IWGRP | S_IWOTH)) {
+        Globals::WriteLog(QStringLiteral("%1 组或其他用户可以写入（权限 %2），未采用其中的 %3")
+                              .arg(CfgPath())
+                              .arg(cfg.mode(), 4, 8, QLatin1Char('0'))
+                              .arg(key));
+        return {};
+    }
+    return value;
 }
 
 QUrl CQuillonDlg::UpdateUrl()

@@ -1,3 +1,4 @@
+#include <sys/stat.h>
 #include <unistd.h>
 #include <QAbstractButton>
 #include <QProcess>
@@ -580,18 +581,22 @@ void TestMainWindow::upgradeNotices_data()
     QTest::addColumn<bool>("web");           // a web address, the site of the notices
     QTest::addColumn<bool>("desktopOpens");  // what the desktop answers
     QTest::addColumn<bool>("others");        // cfg.ini is another user's (nobody's)
-    QTest::newRow("no address") << "" << false << true << false;
+    QTest::addColumn<int>("mode");           // cfg.ini's mode, 0: as written
+    QTest::newRow("no address") << "" << false << true << false << 0;
     QTest::newRow("an address that opens")
-        << "http://downloads.example.org/quillon/" << true << true << false;
+        << "http://downloads.example.org/quillon/" << true << true << false << 0;
     QTest::newRow("an address the desktop cannot open")
-        << "https://downloads.example.org/quillon/" << true << false << false;
-    QTest::newRow("file") << "file:///etc/passwd" << false << true << false;
-    QTest::newRow("script") << "javascript:alert(1)" << false << true << false;
-    QTest::newRow("ftp") << "ftp://downloads.example.org/" << false << true << false;
-    QTest::newRow("no host") << "https:///setup" << false << true << false;
+        << "https://downloads.example.org/quillon/" << true << false << false << 0;
+    QTest::newRow("file") << "file:///etc/passwd" << false << true << false << 0;
+    QTest::newRow("script") << "javascript:alert(1)" << false << true << false << 0;
+    QTest::newRow("ftp") << "ftp://downloads.example.org/" << false << true << false << 0;
+    QTest::newRow("no host") << "https:///setup" << false << true << false << 0;
     // A learner's cfg.ini renamed over the program's in a shared folder.
     QTest::newRow("an address in another user's file")
-        << "http://127.0.0.1:9353/learner-page" << false << true << true;
+        << "http://127.0.0.1:9353/learner-page" << false << true << true << 0;
+    // The program's own left open to all, rewritten in place by a learner.
+    QTest::newRow("an address in a file everyone may write")
+        << "http://127.0.0.1:9353/learner-page" << false << true << false << 0666;
 }
 
 // The upgrade button: without a download address, or with one that is no web
@@ -605,6 +610,7 @@ void TestMainWindow::upgradeNotices()
     QFETCH(bool, web);
     QFETCH(bool, desktopOpens);
     QFETCH(bool, others);
+    QFETCH(int, mode);
     if (others && geteuid() != 0) QSKIP("only root can give a file to another user");
     const auto reset = qScopeGuard([this] {
         UrlOpener::setOpener({});
@@ -617,6 +623,7 @@ void TestMainWindow::upgradeNotices()
     if (others)
         QCOMPARE(::chown(QFile::encodeName(m_fixture->file("cfg.ini")).constData(), 65534, 65534),
                  0);
+    if (mode) QCOMPARE(::chmod(QFile::encodeName(m_fixture->file("cfg.ini")).constData(), mode), 0);
     QList<QUrl> urls;
     UrlOpener::setOpener([&](const QUrl& url) {
         urls << url;
@@ -641,6 +648,13 @@ void TestMainWindow::upgradeNotices()
             QVERIFY(log.open(QIODevice::ReadOnly) && log.seek(traced));
             const QString trace = Gbk::decode(log.readAll());
             QVERIFY2(trace.contains(m_fixture->file("cfg.ini") + " 属于用户 65534") &&
+                         trace.contains("DownloadUrl"),
+                     qPrintable(trace));
+        }
+        if (mode) {
+            QVERIFY(log.open(QIODevice::ReadOnly) && log.seek(traced));
+            const QString trace = Gbk::decode(log.readAll());
+            QVERIFY2(trace.contains(m_fixture->file("cfg.ini") + " 组或其他用户可以写入") &&
                          trace.contains("DownloadUrl"),
                      qPrintable(trace));
         }

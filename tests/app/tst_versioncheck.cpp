@@ -1,3 +1,4 @@
+#include <sys/stat.h>
 #include <unistd.h>
 #include <QNetworkAccessManager>
 #include <QTcpServer>
@@ -427,31 +428,42 @@ void TestVersionCheck::noCheckWithoutServerOrForOtherCustomers_data()
 {
     QTest::addColumn<QByteArray>("cfg");
     QTest::addColumn<bool>("others");  // cfg.ini is another user's (nobody's)
+    QTest::addColumn<int>("mode");     // cfg.ini's mode, 0: as written
     const QByteArray server = "UpdateServer=" + serverSetting() + "\r\n";
-    QTest::newRow("no setting") << QByteArray("[Home]\r\nCustomerID=0\r\n") << false;
-    QTest::newRow("empty setting") << QByteArray("[Home]\r\nUpdateServer=\r\n") << false;
-    QTest::newRow("a path in the setting") << "[Home]\r\n" + server.trimmed() + "/x\r\n" << false;
+    QTest::newRow("no setting") << QByteArray("[Home]\r\nCustomerID=0\r\n") << false << 0;
+    QTest::newRow("empty setting") << QByteArray("[Home]\r\nUpdateServer=\r\n") << false << 0;
+    QTest::newRow("a path in the setting") << "[Home]\r\n" + server.trimmed() + "/x\r\n"
+                                           << false << 0;
     QTest::newRow("a user in the setting")
         << QByteArray("[Home]\r\nUpdateServer=me@") + serverSetting() + "\r\n"
-        << false;
-    QTest::newRow("customer 2") << "[Home]\r\nCustomerID=2\r\n" + server << false;
+        << false << 0;
+    QTest::newRow("customer 2") << "[Home]\r\nCustomerID=2\r\n" + server << false << 0;
     // A learner's cfg.ini renamed over the program's in a shared folder.
-    QTest::newRow("a server in another user's file") << "[Home]\r\n" + server << true;
+    QTest::newRow("a server in another user's file") << "[Home]\r\n" + server << true << 0;
+    // The program's own, left open so that learners' runs keep their
+    // settings: any learner may have rewritten it in place.
+    QTest::newRow("a server in a file everyone may write")
+        << "[Home]\r\n" + server << false << 0666;
+    QTest::newRow("a server in a file its group may write")
+        << "[Home]\r\n" + server << false << 0664;
 }
 
 void TestVersionCheck::noCheckWithoutServerOrForOtherCustomers()
 {
     QFETCH(QByteArray, cfg);
     QFETCH(bool, others);
+    QFETCH(int, mode);
     if (others && geteuid() != 0) QSKIP("only root can give a file to another user");
     QDir(m_fixture->file("update")).removeRecursively();
     delete std::exchange(m_main, nullptr);
     m_fixture->put("cfg.ini", cfg);
-    // A file written again keeps its owner: the next test gets one of its own.
+    // A file written again keeps its owner and mode: the next test gets one
+    // of its own.
     const auto mine = qScopeGuard([this] { QFile::remove(m_fixture->file("cfg.ini")); });
     if (others)
         QCOMPARE(::chown(QFile::encodeName(m_fixture->file("cfg.ini")).constData(), 65534, 65534),
                  0);
+    if (mode) QCOMPARE(::chmod(QFile::encodeName(m_fixture->file("cfg.ini")).constData(), mode), 0);
     QFile log(Globals::LogPath());
     const qint64 traced = log.size();
     open(std::nullopt);
@@ -464,6 +476,13 @@ void TestVersionCheck::noCheckWithoutServerOrForOtherCustomers()
         QVERIFY(log.open(QIODevice::ReadOnly) && log.seek(traced));
         const QString trace = Gbk::decode(log.readAll());
         QVERIFY2(trace.contains(m_fixture->file("cfg.ini") + " 属于用户 65534") &&
+                     trace.contains("UpdateServer"),
+                 qPrintable(trace));
+    }
+    if (mode) {
+        QVERIFY(log.open(QIODevice::ReadOnly) && log.seek(traced));
+        const QString trace = Gbk::decode(log.readAll());
+        QVERIFY2(trace.contains(m_fixture->file("cfg.ini") + " 组或其他用户可以写入") &&
                      trace.contains("UpdateServer"),
                  qPrintable(trace));
     }

@@ -32,7 +32,7 @@ void FileSnapshot::refresh(const QString& path)
     QByteArray bytes;
     errno = 0;
     const RegularFile::Status status =
-        RegularFile::read(path, bytes, m_maxBytes, RegularFile::AnyLinks, &m_owner);
+        RegularFile::read(path, bytes, m_maxBytes, RegularFile::AnyLinks, &m_owner, &m_mode);
     m_error = status == RegularFile::Failed || status == RegularFile::NotRegular ? errno : 0;
     if (!read || path != m_path || status != m_status || bytes != m_bytes) {
         m_path = path;

@@ -28,8 +28,10 @@ public:
     const QByteArray& bytes() const { return m_bytes; }
     // The errno value of a read that failed or was refused (RegularFile::reasonText).
     int error() const { return m_error; }
-    // The user id owning the file the bytes were read from, -1 for none.
+    // The user id owning the file the bytes were read from, -1 for none, and
+    // its mode bits (0 for none).
     qint64 owner() const { return m_owner; }
+    unsigned mode() const { return m_mode; }
 
 private:
     struct Stamp {
@@ -52,5 +54,6 @@ private:
     QByteArray m_bytes;
     int m_error = 0;
     qint64 m_owner = -1;
+    unsigned m_mode = 0;
     quint64 m_generation = 0;
 };

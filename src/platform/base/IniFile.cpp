@@ -107,6 +107,7 @@ IniFile IniFile::load(const QString& path)
     const QMutexLocker lock(&cache.mutex);
     IniFile out = cache.load(path);
     out.m_owner = cache.file.owner();
+    out.m_mode = cache.file.mode();
     return out;
 }
 

@@ -19,9 +19,11 @@ public:
     static IniFile load(const QString& path);
 
     // The user id owning the file load() read, -1 for none (nothing read, or
-    // content given): settings that steer what the program opens are taken
-    // only from a file of a user it trusts (WriteTarget::trusted).
+    // content given), and its mode bits (0 for none): settings that steer
+    // what the program opens are taken only from a file of a user it trusts
+    // (WriteTarget::trusted) that no one else may write.
     qint64 owner() const { return m_owner; }
+    unsigned mode() const { return m_mode; }
 
     bool contains(const QString& section, const QString& key) const;
     QString value(const QString& section, const QString& key, const QString& def = {}) const;
@@ -69,4 +71,5 @@ private:
     };
     QList<Entry> m_entries;
     qint64 m_owner = -1;
+    unsigned m_mode = 0;
 };

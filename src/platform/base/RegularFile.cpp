@@ -103,15 +103,19 @@ RegularFile::Status RegularFile::open(QFile& file, const QString& path, QIODevic
 }
 
 RegularFile::Status RegularFile::read(const QString& path, QByteArray& bytes, qint64 maxBytes,
-                                      Links links, qint64* owner)
+                                      Links links, qint64* owner, unsigned* mode)
 {
     bytes.clear();
     if (owner) *owner = -1;
+    if (mode) *mode = 0;
     QFile file;
     if (const Status status = open(file, path, QIODevice::ReadOnly, links); status != Ok)
         return status;
     struct stat st;
-    if (owner && ::fstat(file.handle(), &st) == 0) *owner = st.st_uid;
+    if ((owner || mode) && ::fstat(file.handle(), &st) == 0) {
+        if (owner) *owner = st.st_uid;
+        if (mode) *mode = st.st_mode & 07777;
+    }
     const qint64 size = file.size();
     if (size > maxBytes) {
         trace(QStringLiteral("%1 有 %2 字节，超过上限 %3 字节，未读取")

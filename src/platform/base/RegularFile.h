@@ -39,9 +39,10 @@ public:
                        QIODevice::OpenMode mode = QIODevice::ReadOnly, Links links = AnyLinks);
     // The whole file, when it is a regular file of at most maxBytes. owner,
     // when given, gets the user id owning the file opened (that descriptor's,
-    // not a second look by name), -1 when none was.
+    // not a second look by name), -1 when none was; mode its mode bits (0
+    // when none was).
     static Status read(const QString& path, QByteArray& bytes, qint64 maxBytes = kMaxBytes,
-                       Links links = AnyLinks, qint64* owner = nullptr);
+                       Links links = AnyLinks, qint64* owner = nullptr, unsigned* mode = nullptr);
     // What stands at path, without opening it: Ok, Missing, NotRegular (traced)
     // or Failed; for a path handed to someone else to open (the web engine,
     // the media player, SQLite).
