@@ -482,32 +482,36 @@ void CProgressDb::LoseKept()
 bool CProgressDb::Read(const QString& sql, const QVariantList& values,
                        const std::function<void(const CDbRow&)>& row)
 {
-    QString error;
-    if (!IsOpen()) {
-        error = NotOpenText();
+    if (!IsOpen()) return ReadFailed(sql, values, NotOpenText());
+    // What the learner did, as far as it can be written, is read too.
+    WriteKept();
+    QString error, reason;
+    QSqlQuery query(m_db);
+    query.setForwardOnly(true);
+    if (!prepare(query, sql, values) || !query.exec()) {
+        error = errorText(query.lastError());
+        reason = reasonText(query.lastError());
     } else {
-        // What the learner did, as far as it can be written, is read too.
-        WriteKept();
-        QSqlQuery query(m_db);
-        query.setForwardOnly(true);
-        if (!prepare(query, sql, values) || !query.exec()) {
-            error = errorText(query.lastError());
-        } else {
-            while (query.next()) {
-                const CDbRow current(query.record());
-                row(current);
-                if (!current.MissingColumn().isEmpty()) {
-                    error = u"no such column: "_s + current.MissingColumn();
-                    break;
-                }
+        while (query.next()) {
+            const CDbRow current(query.record());
+            row(current);
+            if (!current.MissingColumn().isEmpty()) {
+                error = reason = u"no such column: "_s + current.MissingColumn();
+                break;
             }
-            if (error.isEmpty() && query.lastError().isValid())
-                error = errorText(query.lastError());
+        }
+        if (error.isEmpty() && query.lastError().isValid()) {
+            error = errorText(query.lastError());
+            reason = reasonText(query.lastError());
         }
     }
     if (error.isEmpty()) return true;
-    m_strError = m_strReason = error;
-    return ReadFailed(sql, values, error);
+    m_strError = error;
+    m_strReason = reason;
+    // Told once a run, in the learner's words; every failed read is traced.
+    Globals::WriteLog(u"SQL read failed: "_s + Render(sql, values) + u" -- "_s + error);
+    CSaveFailure::ReportUnread(u"学习记录"_s, m_strPath, reason);
+    return false;
 }
 
 bool CProgressDb::ReadFailed(const QString& sql, const QVariantList& values, const QString& error)
@@ -520,6 +524,14 @@ bool CProgressDb::ReadFailed(const QString& sql, const QVariantList& values, con
 QString CProgressDb::NotOpenText()
 {
     return u"数据库未打开"_s;
+}
+
+void CProgressDb::SetUnread(const QString& kind, bool unread)
+{
+    if (unread)
+        m_unread.insert(kind);
+    else
+        m_unread.remove(kind);
 }
 
 bool CProgressDb::Begin()

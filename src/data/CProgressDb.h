@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QSet>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QString>
@@ -28,8 +29,8 @@ class QTimer;
 //             [&](const CDbRow& row) { total += row.Int(u"f_jifen"_s); });
 //
 // A failed statement is written to the trace log with its values and reported
-// to the caller; the learner sees nothing. A failed read shows the database's
-// error text in a message box and ends that read.
+// to the caller; the learner sees nothing. A failed read ends that read, and
+// the learner is told once a run why the database could not be read.
 //
 // No statement waits for a lock another program holds (the connection lives
 // on the interface thread): it fails at once as busy. A record of what the
@@ -91,16 +92,23 @@ public:
     static constexpr qsizetype kMaxKept = 10000;
 
     // Runs a query and hands its rows, first to last, to row. Any error
-    // (preparing, stepping, a column the row lacks) shows its text through
-    // MsgBox and ends the read; rows handed on before it stay handled. True
-    // when every row was read.
+    // (preparing, stepping, a column the row lacks: another program holding
+    // the database, too) ends the read, is traced and told once a run, with
+    // the file and the reason (CSaveFailure::ReportUnread); rows handed on
+    // before it stay handled. True when every row was read.
     bool Read(const QString& sql, const QVariantList& values,
               const std::function<void(const CDbRow&)>& row);
 
-    // What a failed read does: the trace entry and the message. Returns false.
+    // What a read without a database does: the trace entry and the message.
+    // Returns false.
     static bool ReadFailed(const QString& sql, const QVariantList& values, const QString& error);
     // The error text of a read without a database.
     static QString NotOpenText();
+
+    // The kinds of progress (named by their text files) whose rows this
+    // connection could not read when they were loaded (CProgressStore).
+    const QSet<QString>& Unread() const { return m_unread; }
+    void SetUnread(const QString& kind, bool unread);
 
     // Statements between Begin and Commit land together or not at all.
     bool Begin();
@@ -159,4 +167,5 @@ private:
     QList<Statement> m_kept;  // records for a database another program holds
     qsizetype m_nLost = 0;    // records past kMaxKept
     std::unique_ptr<QTimer> m_pRetry;
+    QSet<QString> m_unread;
 };

@@ -32,6 +32,21 @@ const QString kMethodFile = u".method.st"_s;
 const QString kPendingFile = u".pending.st"_s;
 const QString kProgress = u"学习进度"_s;
 
+// A text file written by a run that could not read that kind's rows from the
+// database holds the whole state all the same (for a run without a
+// database), and marks the records changed by such runs: only those are
+// taken over the database's rows, whose other states may be newer.
+constexpr char kChangedOnly[] = "<changedonly:1>\r\n";
+constexpr char kChanged[] = "<changed:1>";
+
+// Whether the open database refused the rows of a kind (by its text file) at
+// the load: its saves then go to the text file alone, marked.
+bool isUnread(const QString& name)
+{
+    const CProgressDb* db = Globals::m_pConnection;
+    return db && db->Unread().contains(name);
+}
+
 // One row to store: the statements, and the marks to move once they landed.
 struct Step {
     std::function<bool(CProgressDb&)> write;
@@ -147,6 +162,39 @@ bool setPending(const QString& name, bool pending, QString* pReason = nullptr)
     return TextFile::writeAtomic(path, text, pReason);
 }
 
+// How a text file is taken at a load: as the progress itself (no database),
+// over the rows the database gave (a file newer than it: a value that
+// differs marks its record changed, so that the next save stores it), or in
+// place of rows the database refused, keeping the records a file newer than
+// the database changed marked as changed, to be written to it later.
+enum class TextLoad { AsStore, OverDatabase, InPlaceOfDatabase };
+
+// Hands each line of a progress file that counts to apply, with whether its
+// record is to be marked changed.
+void readText(const QString& name, TextLoad load,
+              const std::function<void(QByteArrayView, bool changed)>& apply)
+{
+    const bool newer = load != TextLoad::AsStore && isPending(name);
+    bool changedOnly = false;
+    readDataFile(name, [&](QByteArrayView line) {
+        if (CFieldLine::Find(line, "<changedonly:")) {
+            changedOnly = true;
+            return;
+        }
+        const bool marked = !changedOnly || CFieldLine::Find(line, kChanged);
+        if (load == TextLoad::OverDatabase && !marked) return;
+        apply(line, load == TextLoad::InPlaceOfDatabase && newer && marked);
+    });
+}
+
+// A kind's rows read from the database (true), or refused: then how its text
+// file is taken.
+TextLoad afterRead(const QString& name, bool read)
+{
+    Globals::m_pConnection->SetUnread(name, !read);
+    return read ? TextLoad::OverDatabase : TextLoad::InPlaceOfDatabase;
+}
+
 // Rewrites a progress file whole; the learner is told when it cannot be kept.
 // A crash or a full disk keeps the previous file instead of a cut one.
 bool saveText(const QString& name, const QByteArray& text)
@@ -192,18 +240,30 @@ bool landed(const QString& name)
     return true;
 }
 
+// A file's text: marked (kChangedOnly) for a kind the database did not let
+// this run read.
+QByteArray textStart(const QString& name)
+{
+    return isUnread(name) ? QByteArray(kChangedOnly) : QByteArray();
+}
+QByteArray lineEnd(const QString& name, int changed)
+{
+    return isUnread(name) && changed ? QByteArray(kChanged) + "\r\n" : QByteArray("\r\n");
+}
+
 QByteArray tmText()
 {
-    QByteArray text;
+    QByteArray text = textStart(kTMFile);
     for (const CTM* tm : std::as_const(Globals::m_arrTM))
         text += "<tmid:" + QByteArray::number(tm->m_nID) +
-                "><status:" + QByteArray::number(tm->m_nStatus) + ">\r\n";
+                "><status:" + QByteArray::number(tm->m_nStatus) + ">" +
+                lineEnd(kTMFile, tm->m_bChanged);
     return text;
 }
 
 QByteArray testText()
 {
-    QByteArray text;
+    QByteArray text = textStart(kTestFile);
     for (const CKM* km : std::as_const(Globals::m_arrKM))
         for (const CTest* test : km->m_arrTest) {
             // A random paper is not kept, so its result is not either: the
@@ -212,20 +272,22 @@ QByteArray testText()
             text += "<id:" + QByteArray::number(test->m_nID) +
                     "><lastchange:" + QByteArray::number(test->m_tLastChange) +
                     "><timeused:" + QByteArray::number(test->m_nTimeUsed) +
-                    "><score:" + QByteArray::number(test->m_nStoredScore) + ">\r\n";
+                    "><score:" + QByteArray::number(test->m_nStoredScore) + ">" +
+                    lineEnd(kTestFile, test->m_bChanged);
         }
     return text;
 }
 
 QByteArray videoText()
 {
-    QByteArray text;
+    QByteArray text = textStart(kVideoFile);
     for (const CKM* km : std::as_const(Globals::m_arrKM))
         for (const CVideo* video : km->m_arrVideo)
             text += "<filename:" + Gbk::encode(video->m_strFileName) +
                     "><startpos:" + QByteArray::number(video->m_nStartPos) +
                     "><endpos:" + QByteArray::number(video->m_nPos) +
-                    "><status:" + QByteArray::number(video->m_nStatus) + ">\r\n";
+                    "><status:" + QByteArray::number(video->m_nStatus) + ">" +
+                    lineEnd(kVideoFile, video->m_bChanged);
     return text;
 }
 
@@ -333,8 +395,9 @@ qint64 CProgressStore::LastChangeFromStore(qint64 stored)
 
 void CProgressStore::LoadTMStatus()
 {
+    TextLoad load = TextLoad::AsStore;
     if (CProgressDb* db = Globals::m_pConnection) {
-        db->Read(u"SELECT * FROM tb_st_tm"_s, {}, [&](const CDbRow& row) {
+        const bool read = db->Read(u"SELECT * FROM tb_st_tm"_s, {}, [&](const CDbRow& row) {
             const int kmid = row.Int(u"f_kmid"_s), id = row.Int(u"f_id"_s);
             const int status = row.Int(u"f_status"_s);
             if (!row.Ok()) return;
@@ -346,10 +409,11 @@ void CProgressStore::LoadTMStatus()
                 }
             }
         });
-        if (!isPending(kTMFile)) return;
+        load = afterRead(kTMFile, read);
+        if (read && !isPending(kTMFile)) return;
     }
-    const bool overDatabase = Globals::m_pConnection != nullptr;
-    readDataFile(kTMFile, [overDatabase](QByteArrayView line) {
+    const bool overDatabase = load == TextLoad::OverDatabase;
+    readText(kTMFile, load, [overDatabase](QByteArrayView line, bool changed) {
         QByteArray tmid, status;
         if (!CFieldLine::Find(line, "<tmid:", &tmid) ||
             !CFieldLine::Find(line, "<status:", &status))
@@ -359,6 +423,7 @@ void CProgressStore::LoadTMStatus()
             if (tm->m_nID != id) continue;
             take(tm->m_nStatus, CFieldLine::Int(status), overDatabase, tm->m_bChanged);
             if (!overDatabase) tm->m_bHasRow = 1;
+            if (changed) tm->m_bChanged = 1;
             break;
         }
     });
@@ -367,6 +432,7 @@ void CProgressStore::LoadTMStatus()
 bool CProgressStore::SaveTMStatus()
 {
     if (Globals::m_arrKM.isEmpty()) return true;
+    if (Globals::m_pConnection && isUnread(kTMFile)) return fallBack(kTMFile, tmText());
     if (Globals::m_pConnection) {
         QList<Step> steps;
         for (CTM* tm : std::as_const(Globals::m_arrTM))
@@ -378,7 +444,8 @@ bool CProgressStore::SaveTMStatus()
 
 bool CProgressStore::SaveTMRow(CTM& tm)
 {
-    if (!Globals::m_pConnection) return false;
+    // Without the rows read, an insert could not tell a new one from one there.
+    if (!Globals::m_pConnection || isUnread(kTMFile)) return false;
     const auto step = tmStep(&tm);
     return !step || runSteps({*step});
 }
@@ -429,8 +496,9 @@ QList<std::pair<int, int>> CProgressStore::SaveMethodStatus(
 void CProgressStore::LoadTestStatus()
 {
     if (!Globals::m_pCurrentKM) return;
+    TextLoad load = TextLoad::AsStore;
     if (CProgressDb* db = Globals::m_pConnection) {
-        db->Read(u"SELECT * FROM tb_st_test"_s, {}, [](const CDbRow& row) {
+        const bool read = db->Read(u"SELECT * FROM tb_st_test"_s, {}, [](const CDbRow& row) {
             const int kmid = row.Int(u"f_kmid"_s), id = row.Int(u"f_id"_s);
             const auto timeUsed = valueOrNone(row, u"f_timeused"_s);
             const auto lastChange = valueOrNone(row, u"f_lastchange"_s);
@@ -442,13 +510,15 @@ void CProgressStore::LoadTestStatus()
             if (lastChange) test->m_tLastChange = LastChangeFromStore(*lastChange);
             if (score) test->m_nStoredScore = int(*score);
         });
-        if (!isPending(kTestFile)) return;
+        load = afterRead(kTestFile, read);
+        if (read && !isPending(kTestFile)) return;
     }
-    const bool overDatabase = Globals::m_pConnection != nullptr;
-    readDataFile(kTestFile, [overDatabase](QByteArrayView line) {
+    const bool overDatabase = load == TextLoad::OverDatabase;
+    readText(kTestFile, load, [overDatabase](QByteArrayView line, bool changed) {
         QByteArray value;
         if (!CFieldLine::Find(line, "<id:", &value)) return;
         CTest* test = currentTest(0, CFieldLine::Int(value), false);
+        if (test && changed) test->m_bChanged = 1;
         // Each field counts only when the one before it is there.
         if (!test || !CFieldLine::Find(line, "<lastchange:", &value)) return;
         take(test->m_tLastChange, LastChangeFromStore(CFieldLine::Int64(value)), overDatabase,
@@ -464,6 +534,7 @@ bool CProgressStore::SaveTestStatus()
 {
     if (Globals::m_arrKM.isEmpty()) return true;
     if (!Globals::m_pConnection) return saveText(kTestFile, testText());
+    if (isUnread(kTestFile)) return fallBack(kTestFile, testText());
     const QString user = UserID();
     QList<Step> steps;
     for (CKM* km : std::as_const(Globals::m_arrKM)) {
@@ -498,8 +569,9 @@ bool CProgressStore::SaveTestStatus()
 void CProgressStore::LoadVideoStatus()
 {
     if (!Globals::m_pCurrentKM) return;
+    TextLoad load = TextLoad::AsStore;
     if (CProgressDb* db = Globals::m_pConnection) {
-        db->Read(u"SELECT * FROM tb_st_video"_s, {}, [](const CDbRow& row) {
+        const bool read = db->Read(u"SELECT * FROM tb_st_video"_s, {}, [](const CDbRow& row) {
             const int kmid = row.Int(u"f_kmid"_s);
             const QByteArray name = trimmedName(row.Text(u"f_filename"_s));
             const auto lastChange = valueOrNone(row, u"f_lastchange"_s);
@@ -516,13 +588,15 @@ void CProgressStore::LoadVideoStatus()
             if (endPos) video->m_nPos = int(*endPos);
             if (status) video->m_nStatus = int(*status);
         });
-        if (!isPending(kVideoFile)) return;
+        load = afterRead(kVideoFile, read);
+        if (read && !isPending(kVideoFile)) return;
     }
-    const bool overDatabase = Globals::m_pConnection != nullptr;
-    readDataFile(kVideoFile, [overDatabase](QByteArrayView line) {
+    const bool overDatabase = load == TextLoad::OverDatabase;
+    readText(kVideoFile, load, [overDatabase](QByteArrayView line, bool changed) {
         QByteArray value;
         CFieldLine::Find(line, "<filename:", &value);  // missing: the empty name
         CVideo* video = currentVideo(0, value.trimmed(), false);
+        if (video && changed) video->m_bChanged = 1;
         // Each field counts only when the one before it is there.
         if (!video || !CFieldLine::Find(line, "<startpos:", &value)) return;
         take(video->m_nStartPos, CFieldLine::Int(value), overDatabase, video->m_bChanged);
@@ -537,6 +611,7 @@ bool CProgressStore::SaveVideoStatus()
 {
     if (Globals::m_arrKM.isEmpty()) return true;
     if (!Globals::m_pConnection) return saveText(kVideoFile, videoText());
+    if (isUnread(kVideoFile)) return fallBack(kVideoFile, videoText());
     const QString user = UserID();
     QList<Step> steps;
     for (CKM* km : std::as_const(Globals::m_arrKM)) {

@@ -36,6 +36,16 @@ void CSaveFailure::Report(const QString& what, const QString& path, const QStrin
         tell({failure});
 }
 
+void CSaveFailure::ReportUnread(const QString& what, const QString& path, const QString& reason)
+{
+    const QString key = u"read "_s + path;
+    if (g_told.contains(key)) return;
+    g_told.insert(key);
+    MsgBox::show(TextFile::failureMessage(u"%1无法读取，显示的进度可能不是最新的！"_s.arg(what),
+                                          path, reason),
+                 Globals::m_strProductName, MsgBox::Ok, MsgBox::Warning);
+}
+
 void CSaveFailure::Begin()
 {
     ++g_depth;

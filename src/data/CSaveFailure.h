@@ -2,8 +2,9 @@
 
 #include <QString>
 
-// Tells the learner when progress or settings cannot be kept: once per file in
-// a run, in Chinese, naming the file and the reason. The trace log gets the
+// Tells the learner when progress or settings cannot be kept, or the stored
+// progress cannot be read: once per file in a run, in Chinese, naming the
+// file and the reason. The trace log gets the
 // same every time. What fails between Begin and End (the exit save) is told in
 // one message at the end.
 class CSaveFailure {
@@ -12,6 +13,10 @@ public:
 
     // what: what was lost, "学习进度" or "设置".
     static void Report(const QString& what, const QString& path, const QString& reason);
+    // A file that could not be read, so that what shows may not be the
+    // newest ("学习记录": the database): told once per file in a run, as
+    // soon as it is reported, and traced by the caller.
+    static void ReportUnread(const QString& what, const QString& path, const QString& reason);
 
     // Batches nest; the outermost End tells what was reported since Begin.
     static void Begin();

@@ -748,7 +748,7 @@ void TestProgressDb::readShowsErrorsAndEndsTheRead_data()
     QTest::addColumn<QString>("column");
     QTest::addColumn<bool>("open");
     QTest::addColumn<int>("rowsHandled");
-    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("message");  // the reason, told with the file; or all of it
     QTest::newRow("no such table") << u"SELECT * FROM tb_nothing"_s << u"f_id"_s << true << 0
                                    << u"no such table: tb_nothing"_s;
     QTest::newRow("missing column ends after its row")
@@ -766,6 +766,7 @@ void TestProgressDb::readShowsErrorsAndEndsTheRead()
     QFETCH(int, rowsHandled);
     QFETCH(QString, message);
     TempAppFolder app;
+    CSaveFailure::Reset();
     OpenDb db;
     for (int id : {1001, 1002, 1003})
         QVERIFY(Globals::ExecuteSQL(u"insert into tb_st_tm(f_userid,f_id) values('default',?)"_s,
@@ -778,7 +779,17 @@ void TestProgressDb::readShowsErrorsAndEndsTheRead()
     }));
     QCOMPARE(handled, rowsHandled);
     QCOMPARE(MsgBox::recorded().size(), 1);
-    QCOMPARE(MsgBox::recorded().first().text, message);
+    if (!open) {
+        QCOMPARE(MsgBox::recorded().first().text, message);
+        return;
+    }
+    // In Chinese, with the file; once a run, however many reads fail.
+    QCOMPARE(MsgBox::recorded().first().text,
+             TextFile::failureMessage(u"学习记录无法读取，显示的进度可能不是最新的！"_s,
+                                      app.file(u"oprecord.db"_s), message));
+    QVERIFY(!Globals::ReadSQL(sql, {}, [&](const CDbRow& row) { row.Value(column); }));
+    QCOMPARE(MsgBox::recorded().size(), 1);
+    QCOMPARE(log(app).count(u"SQL read failed"_s), 2);
 }
 
 void TestProgressDb::renderWritesValuesIn_data()

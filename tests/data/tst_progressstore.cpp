@@ -4,8 +4,10 @@
 #include <QtTest>
 #include <csignal>
 #include <memory>
+#include <vector>
 
 #include "FaultFs.h"
+#include "LockHolder.h"
 #include "TempAppFolder.h"
 #include "TestMain.h"
 #include "data/CDbRow.h"
@@ -514,6 +516,7 @@ private slots:
     void interruptedTextSaveKeepsThePreviousFile_data();
     void interruptedTextSaveKeepsThePreviousFile();
     void failedReadShowsItsErrorAndEndsTheLoader();
+    void refusedReadShowsTheTextFilesAndFoldsOnlyItsChanges();
     void hintMethods_data();
     void hintMethods();
 };
@@ -1115,9 +1118,77 @@ void TestProgressStore::failedReadShowsItsErrorAndEndsTheLoader()
     Course course;
     Course::loadAll();
     QCOMPARE(MsgBox::recorded().size(), 1);
-    QCOMPARE(MsgBox::recorded().first().text, u"no such column: f_status"_s);
+    QCOMPARE(MsgBox::recorded().first().text,
+             TextFile::failureMessage(u"学习记录无法读取，显示的进度可能不是最新的！"_s,
+                                      app.file(u"oprecord.db"_s), u"no such column: f_status"_s));
     for (CTM* tm : Globals::m_arrTM) QCOMPARE(tm->m_bHasRow, 0);
     QCOMPARE(Course::test(1, 1)->m_nStoredScore, 7);  // the next loader still runs
+}
+
+// Another program holds every read mark of the database's shared memory, so
+// that no read is let in: the run shows the states the text files hold, and
+// says once, in the learner's words, that the database could not be read.
+// What it changes goes to the text files, marked; the next run that can read
+// the database takes only those changes over its rows, which an older text
+// file would otherwise carry back.
+void TestProgressStore::refusedReadShowsTheTextFilesAndFoldsOnlyItsChanges()
+{
+    TempAppFolder app;
+    {
+        // The database's own states, newer than the text file an earlier run
+        // without it left (question 1001 unfinished then, 1003 finished).
+        StoreForm store(true);
+        Course course;
+        Course::tm(1001)->m_nStatus = 2;
+        Course::tm(1002)->m_nStatus = 1;
+        exitSave();
+    }
+    QVERIFY(TextFile::writeAtomic(Globals::DataPath(u".tm.st"_s),
+                                  "<tmid:1001><status:1>\r\n<tmid:1003><status:2>\r\n"));
+    const QString path = app.file(u"oprecord.db"_s);
+    {
+        StoreForm store(true);
+        QVERIFY(Globals::m_pConnection);
+        // Bytes 123-127 of the shared memory: the read marks.
+        std::vector<std::unique_ptr<LockHolder>> marks;
+        for (off_t byte = 123; byte <= 127; ++byte) {
+            marks.push_back(std::make_unique<LockHolder>(path + u"-shm"_s, byte, LockHolder::Write,
+                                                         LockHolder::ThisUser));
+            QCOMPARE(marks.back()->error(), 0);
+        }
+        Course course;
+        Course::loadAll();
+        QCOMPARE(MsgBox::recorded().size(), 1);
+        QCOMPARE(MsgBox::recorded().first().text,
+                 TextFile::failureMessage(u"学习记录无法读取，显示的进度可能不是最新的！"_s, path,
+                                          u"数据库正被另一个程序使用"_s));
+        QCOMPARE(Course::tm(1001)->m_nStatus, 1);
+        QCOMPARE(Course::tm(1003)->m_nStatus, 2);
+        // A question's methods are read as it starts: traced, not told again.
+        CProgressStore::LoadMethodStatus(1002, [](int, int) {});
+        Course::tm(1002)->m_nStatus = 2;
+        Course::tm(1002)->m_bChanged = 1;
+        QVERIFY(CProgressStore::SaveTMState(*Course::tm(1002)));
+        exitSave();
+        QCOMPARE(MsgBox::recorded().size(), 1);
+        QVERIFY2(traceLog(app).count(u"SQL read failed"_s) >= 4, qPrintable(traceLog(app)));
+    }
+    QVERIFY(app.read(u"pf_blue/.pending.st"_s).contains("<file:.tm.st>"));
+    QVERIFY(app.read(u"pf_blue/.tm.st"_s).contains("<tmid:1002><status:2><changed:1>"));
+
+    // The next run reads the database: the change lands over its rows, and
+    // the older states of the text file do not.
+    MsgBox::clear();
+    StoreForm store(true);
+    Course course;
+    Course::loadAll();
+    QCOMPARE(Course::tm(1001)->m_nStatus, 2);
+    QCOMPARE(Course::tm(1002)->m_nStatus, 2);
+    QCOMPARE(Course::tm(1003)->m_nStatus, 0);
+    exitSave();
+    QCOMPARE(store.tmRows(), QStringList({"1001:2", "1002:2", "1003:0"}));
+    QVERIFY(!QFile::exists(app.file(u"pf_blue/.pending.st"_s)));
+    QCOMPARE(MsgBox::recorded().size(), 0);
 }
 
 void TestProgressStore::hintMethods_data()
