@@ -333,13 +333,17 @@ void CQuillonApp::WriteInstanceRecord()
     if (handle == 0) return;
     QByteArray data(4, '\0');
     qToLittleEndian(handle, data.data());
-    if (!Globals::ExecuteSQL(QStringLiteral("insert into tb_rawdata (f_id,f_data) values(0,?)"),
-                             {data}))
+    // The program's own record, not the learner's: not counted among the
+    // learner's records lost while another program holds the database.
+    if (!Globals::m_pConnection->Record(
+            QStringLiteral("insert into tb_rawdata (f_id,f_data) values(0,?)"), {data},
+            CProgressDb::Bookkeeping))
         MsgBox::show(Globals::m_pConnection->LastError());
 }
 
 void CQuillonApp::DeleteInstanceRecord()
 {
     if (Globals::m_pConnection && !Globals::m_pConnection->IsReadOnly())
-        Globals::ExecuteSQL(QStringLiteral("delete from tb_rawdata where f_id = 0"));
+        Globals::m_pConnection->Record(QStringLiteral("delete from tb_rawdata where f_id = 0"), {},
+                                       CProgressDb::Bookkeeping);
 }

@@ -411,7 +411,7 @@ bool CProgressDb::Execute(const QString& sql, const QVariantList& values)
     return false;
 }
 
-bool CProgressDb::Record(const QString& sql, const QVariantList& values)
+bool CProgressDb::Record(const QString& sql, const QVariantList& values, RecordKind kind)
 {
     WriteKept();
     // After those kept, so that they land in the order they were made.
@@ -420,21 +420,21 @@ bool CProgressDb::Record(const QString& sql, const QVariantList& values)
         Globals::WriteLog(u"SQL failed: "_s + Render(sql, values) + u" -- "_s + m_strError);
         return false;
     }
-    Keep(sql, values);
+    Keep(sql, values, kind);
     return true;
 }
 
-void CProgressDb::Keep(const QString& sql, const QVariantList& values)
+void CProgressDb::Keep(const QString& sql, const QVariantList& values, RecordKind kind)
 {
     if (m_kept.size() >= kMaxKept) {
-        ++m_nLost;
+        if (kind == Activity) ++m_nLost;
         Globals::WriteLog(u"SQL failed: "_s + Render(sql, values) + u" -- "_s + m_strError);
         return;
     }
     if (m_kept.isEmpty())
         Globals::WriteLog(m_strPath + u": "_s + m_strError +
                           u"：学习记录暂存，待另一个程序放开数据库后写入"_s);
-    m_kept.append({sql, values});
+    m_kept.append({sql, values, kind});
     if (!m_pRetry) {
         m_pRetry = std::make_unique<QTimer>();
         m_pRetry->setSingleShot(true);
@@ -467,10 +467,12 @@ void CProgressDb::WriteKept()
 
 void CProgressDb::LoseKept()
 {
-    const qsizetype lost = m_kept.size() + m_nLost;
-    for (const Statement& statement : std::as_const(m_kept))
+    qsizetype lost = m_nLost;
+    for (const Statement& statement : std::as_const(m_kept)) {
         Globals::WriteLog(u"SQL failed: "_s + Render(statement.sql, statement.values) + u" -- "_s +
                           m_strError);
+        if (statement.kind == Activity) ++lost;
+    }
     m_kept.clear();
     m_nLost = 0;
     if (lost == 0) return;

@@ -82,12 +82,16 @@ public:
     // Runs one statement that returns no rows. True when it succeeded.
     bool Execute(const QString& sql, const QVariantList& values = {});
 
-    // Runs one statement that records what the learner did (nothing reads
-    // its result back at once), as Execute does; but while another program
-    // holds the database for writing, it is kept, after those kept before
-    // it, and run once the database takes it: before the next record or
-    // read, every second, at the close. True when it ran or is kept.
-    bool Record(const QString& sql, const QVariantList& values = {});
+    // What a record is: what the learner did (counted when it is lost), or
+    // the program's own (the instance record, a random paper's questions).
+    enum RecordKind { Activity, Bookkeeping };
+    // Runs one statement that records what the learner did, or the program's
+    // own bookkeeping (nothing reads its result back at once), as Execute
+    // does; but while another program holds the database for writing, it is
+    // kept, after those kept before it, and run once the database takes it:
+    // before the next record or read, every second, at the close. True when
+    // it ran or is kept.
+    bool Record(const QString& sql, const QVariantList& values = {}, RecordKind kind = Activity);
     // Records kept at most; one more is lost as a failed statement is.
     static constexpr qsizetype kMaxKept = 10000;
 
@@ -144,11 +148,11 @@ private:
     bool Run(const QString& sql, const QVariantList& values);
     // Whether the last failure was a lock another program holds.
     bool HeldByAnother() const;
-    void Keep(const QString& sql, const QVariantList& values);
+    void Keep(const QString& sql, const QVariantList& values, RecordKind kind);
     // Writes the kept records in order, up to one the database still refuses
     // as busy; never inside a transaction, whose end would decide for them.
     void WriteKept();
-    // What is still kept at the close: traced and told.
+    // What is still kept at the close: traced, and the learner's told.
     void LoseKept();
 
     QString m_strPath;
@@ -163,9 +167,10 @@ private:
     struct Statement {
         QString sql;
         QVariantList values;
+        RecordKind kind;
     };
     QList<Statement> m_kept;  // records for a database another program holds
-    qsizetype m_nLost = 0;    // records past kMaxKept
+    qsizetype m_nLost = 0;    // activity records past kMaxKept
     std::unique_ptr<QTimer> m_pRetry;
     QSet<QString> m_unread;
 };

@@ -100,7 +100,8 @@ CTest* CRandomPaper::Make(CKM* km, const QList<CTM*>& questions, Refusal* pWhy)
             db->Record(
                 u"insert into tb_randomtest(f_kmid,f_testid,f_tmindex,f_tmid,f_jifen) "
                 "values (?,?,?,?,1)"_s,
-                {slot->m_nKmid, slot->m_nTestID, slot->m_nIndex, slot->m_nTmid});
+                {slot->m_nKmid, slot->m_nTestID, slot->m_nIndex, slot->m_nTmid},
+                CProgressDb::Bookkeeping);
         if (together && !db->Commit()) db->Rollback();
     }
     return test;

@@ -8,10 +8,12 @@
 #include <QTimer>
 #include <QtEndian>
 #include <QtTest>
+#include <memory>
 
 #include "AppFixture.h"
 #include "FaultFs.h"
 #include "HtmlViewTester.h"
+#include "LockHolder.h"
 #include "ProgramRunner.h"
 #include "TestGuard.h"
 #include "TestMain.h"
@@ -68,6 +70,7 @@ private slots:
 
     void startUpAndExit();
     void startUpWithoutDatabase();
+    void heldDatabaseCountsTheLearnersRecordsAlone();
     void mainWindowShowsWithItsHomePage_data();
     void mainWindowShowsWithItsHomePage();
     void secondStartRaisesTheFirst();
@@ -282,6 +285,32 @@ void TestApp::startUpWithoutDatabase()
                 .contains("<filename:v.1-2.avi><startpos:0><endpos:30><status:-1>"));
     QVERIFY(QFileInfo::exists(f.file("pf_blue/.tm.st")));
     QVERIFY(QFileInfo::exists(f.file("pf_blue/.test.st")));
+}
+
+// Another program holds the database for writing from the home page to the
+// close: the session's row is kept and lost at the close, and the learner is
+// told of it; the program's own record (its window, removed at the close) is
+// kept and lost as well, but is none of the learner's.
+void TestApp::heldDatabaseCountsTheLearnersRecordsAlone()
+{
+    AppFixture f;
+    std::unique_ptr<LockHolder> writer;
+    const int rc = ProgramRunner::Run(f, [&](CQuillonDlg&) {
+        QVERIFY(Globals::m_pConnection);
+        // The lock every writer of the log takes.
+        writer = std::make_unique<LockHolder>(f.file("oprecord.db-shm"), 120, LockHolder::Write,
+                                              LockHolder::ThisUser);
+        QCOMPARE(writer->error(), 0);
+    });
+    QCOMPARE(rc, 0);
+    writer.reset();
+    QCOMPARE(MsgBox::recorded().size(), 1);
+    const QString told = MsgBox::recorded().first().text;
+    QVERIFY2(told.startsWith("学习记录无法保存") && told.contains("，1 条记录未能写入"),
+             qPrintable(told));
+    // Neither written: the session's row, nor the record's removal.
+    QVERIFY(f.rows("select * from tb_op_login").isEmpty());
+    QCOMPARE(f.rows("select count(*) from tb_rawdata").value(0), "1");
 }
 
 void TestApp::secondStartRaisesTheFirst()

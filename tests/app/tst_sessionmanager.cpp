@@ -150,14 +150,18 @@ int runManagerStandIn()
     for (;;) manager.Serve(60000);
 }
 
-// What SESSION_MANAGER names for the program in a child, and how long its
-// client is given to register: the program's own deadline (0), or, for a
-// row where the manager is to be used, the row's: a test's manager answers
-// only when the test's process gets its turn, which a loaded machine may
-// give it late.
-ChildProgram::Start managed(const QByteArray& sessionManager, int deadlineMs = 0)
+// The program in a child on the desktop's X server (where Qt would have a
+// session manager of its own), with SESSION_MANAGER naming the one given,
+// and how long its client is given to register: the program's own deadline
+// (0), or, for a row where the manager is to be used, the row's: a test's
+// manager answers only when the test's process gets its turn, which a loaded
+// machine may give it late.
+ChildProgram::Start managed(const PrivateDesktop& desktop, const QByteArray& sessionManager,
+                            int deadlineMs = 0)
 {
     ChildProgram::Start start;
+    start.environment.insert(u"QT_QPA_PLATFORM"_s, u"xcb"_s);
+    start.environment.insert(u"DISPLAY"_s, QString::fromLatin1(desktop.Display()));
     start.environment.insert(u"SESSION_MANAGER"_s, QString::fromLatin1(sessionManager));
     if (deadlineMs > 0)
         start.environment.insert(u"QUILLON_TEST_SM_DEADLINE"_s, QString::number(deadlineMs));
@@ -383,16 +387,18 @@ public:
     // A failure fails the running test function.
     void Start(const QString& activity, const QString& argument, const QDeadlineTimer& deadline)
     {
+        QVERIFY(desktop.StartX(u"us"_s));
         QVERIFY2(manager.Listening(), qPrintable(manager.Log().join(u'\n')));
         ChildActivity::Prepare(f);
         child.emplace(activity, f.path(), argument, ChildProgram::SameUser,
-                      managed(manager.Address(), ChildProgram::Left(deadline)));
+                      managed(desktop, manager.Address(), ChildProgram::Left(deadline)));
         QVERIFY2(manager.WaitForClient(ChildProgram::Left(deadline)),
                  qPrintable(manager.Log().join(u'\n') + child->errors()));
         QVERIFY2(child->waitForLine("READY", ChildProgram::Left(deadline)),
                  ChildActivity::Report(*child, -1).constData());
     }
 
+    PrivateDesktop desktop;
     XSessionManager manager;
     AppFixture f;
     std::optional<ChildProgram> child;
@@ -582,7 +588,7 @@ void TestSessionManager::checkpointAndLogoutWithXsm()
 
     AppFixture f;
     ChildActivity::Prepare(f);
-    ChildProgram::Start start = managed(address, ChildProgram::Left(deadline));
+    ChildProgram::Start start = managed(desktop, address, ChildProgram::Left(deadline));
     start.environment.insert(u"ICEAUTHORITY"_s, xsm.IceAuthority());
     ChildProgram child(u"question"_s, f.path(), {}, ChildProgram::SameUser, start);
     QVERIFY2(child.waitForLine("SM Registered", ChildProgram::Left(deadline)),
@@ -758,9 +764,12 @@ void TestSessionManager::startsWithout()
     DeafManager deaf{DeafManager::Kind(kind)};
     if (deaf.NoOtherAccount()) QSKIP("no other account to run the manager as");
     QVERIFY2(!deaf.Address().isEmpty(), qPrintable(deaf.Why()));
+    PrivateDesktop desktop;
+    QVERIFY(desktop.StartX(u"us"_s));
     AppFixture f;
     ChildActivity::Prepare(f);
-    ChildProgram child(u"home"_s, f.path(), {}, ChildProgram::SameUser, managed(deaf.Address()));
+    ChildProgram child(u"home"_s, f.path(), {}, ChildProgram::SameUser,
+                       managed(desktop, deaf.Address()));
     QVERIFY2(child.waitForLine("READY", ChildProgram::Left(deadline)),
              ChildActivity::Report(child, -1).constData());
     QVERIFY2(child.waitForLine("SM NotUsed", ChildProgram::Left(deadline)),
@@ -791,10 +800,12 @@ void TestSessionManager::connectionEndsWithTheProgram()
     const QDeadlineTimer deadline = ChildProgram::FunctionDeadline();
     DeafManager deaf{DeafManager::Silent};
     QVERIFY(!deaf.Address().isEmpty());
+    PrivateDesktop desktop;
+    QVERIFY(desktop.StartX(u"us"_s));
     AppFixture f;
     ChildActivity::Prepare(f);
     ChildProgram child(u"home"_s, f.path(), {}, ChildProgram::SameUser,
-                       managed(deaf.Address(), deadlineMs));
+                       managed(desktop, deaf.Address(), deadlineMs));
     QVERIFY2(deaf.WaitForConnection(ChildProgram::Left(deadline)),
              ChildActivity::Report(child, -1).constData());
     if (signal != 0) child.sendSignal(signal);
