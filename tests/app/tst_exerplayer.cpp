@@ -987,7 +987,8 @@ void TestExerPlayer::pageNotAFile_data()
     QTest::addColumn<int>("kind");  // a PlantedFile::Kind, or a PlantedPage
     QTest::addColumn<QString>("reason");
     const QString special = u"不是普通文件（而是管道、设备或套接字）"_s;
-    const QString refused = RegularFile::reasonText(RegularFile::Failed, EACCES);
+    // Refused as it was read, not written.
+    const QString refused = u"没有读取权限"_s;
     QTest::newRow("FIFO") << int(PlantedFile::Fifo) << special;
     QTest::newRow("link to /dev/zero") << int(PlantedFile::EndlessDevice) << special;
     QTest::newRow("socket") << int(PlantedFile::Socket) << special;

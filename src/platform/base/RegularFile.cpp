@@ -158,6 +158,8 @@ QString RegularFile::reasonText(Status status, int errnum)
     case Failed:
         break;
     }
+    // A read's: the words for a write would say the file was being written.
+    if (errnum == EACCES || errnum == EPERM) return QStringLiteral("没有读取权限");
     return TextFile::reasonText(errnum != 0 ? errnum : EIO);
 }
 

@@ -48,7 +48,8 @@ public:
     // the media player, SQLite).
     static Status look(const QString& path);
 
-    // The learner's words for why a file could not be read or kept; errnum is
+    // The learner's words for why a file could not be read (a refused open,
+    // a link or a second hard link refused, says so as a read's); errnum is
     // the errno value the failed call left (EISDIR tells a folder).
     static QString reasonText(Status status, int errnum = 0);
 

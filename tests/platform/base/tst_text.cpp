@@ -354,9 +354,11 @@ void TestText::linksOfOtherUsers()
         // nowhere there is nothing to read.
         const bool nothingToRead =
             (writer == "settings" || writer == "copy") && link.endsWith("nowhere");
+        // A copy's source is refused as it is read.
+        const QString refused =
+            writer == "copy" ? QStringLiteral("没有读取权限") : TextFile::reasonText(EACCES);
         if (writer != "append")
-            QVERIFY2(error == TextFile::reasonText(EACCES) ||
-                         (nothingToRead && error == TextFile::reasonText(ENOENT)),
+            QVERIFY2(error == refused || (nothingToRead && error == TextFile::reasonText(ENOENT)),
                      qPrintable(error));
         // Nothing made outside, nor left beside the links.
         QCOMPARE(QDir(outside).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
@@ -417,7 +419,7 @@ void TestText::hardLinks()
     QCOMPARE(read(other), before);
     QString error;
     QVERIFY(!TextFile::copyNew(path, dir.filePath("copy"), &error));
-    QCOMPARE(error, TextFile::reasonText(EACCES));
+    QCOMPARE(error, QStringLiteral("没有读取权限"));
     QVERIFY(!QFileInfo::exists(dir.filePath("copy")));
     QVERIFY(TextFile::writeAtomic(path, "new\r\n"));
     QCOMPARE(read(other), before);
