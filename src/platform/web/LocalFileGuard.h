@@ -14,8 +14,9 @@
 // and ends at once as failed. Installed once on the profile every page uses.
 //
 // WebRTC's connections pass by every request: pages lose it (HtmlViewPage),
-// and as a frame left empty keeps it, the engine sends WebRTC over no UDP
-// and everything else it would open through a proxy that leads nowhere.
+// and should a window the page reaches by a road of its own keep it, the
+// engine sends WebRTC over no UDP and everything else it would open through
+// a proxy that leads nowhere.
 class LocalFileGuard : public QWebEngineUrlRequestInterceptor {
 public:
     // Before any thread runs and before the engine starts: the engine's

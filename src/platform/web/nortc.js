@@ -2,11 +2,13 @@
 // the page's scripts: no window a page can reach has WebRTC, whose
 // connections pass by the engine's request checks.
 //
-// A frame made empty (no address, or about:blank) gets this script only a
-// moment after its window exists, and the page that made it can use that
-// window at once. Such a frame loads while it is added to its document, and
-// its load, seen here before any listener of the page's, takes WebRTC out of
-// it first; so do the ways to a frame's window. Only what this script kept at
+// A frame's first window (empty, before the document of its address, if any,
+// comes) gets no script of its own, and the page that made it can use that
+// window at once. An empty frame loads while it is added to its document,
+// and its load, seen here before any listener of the page's, takes WebRTC
+// out of it first; so do the ways to a frame's window (its element's, the
+// ways a page adds an element to a document, after which the frames of the
+// window are looked at, and a window opened). Only what this script kept at
 // its start is used later: the page may have replaced the rest by then.
 (function () {
     'use strict';
@@ -86,6 +88,8 @@
             apply(listen, document, ['load', onLoad, true]);
             wrapFrames(win);
             wrapOpen(win);
+            wrapInsertions(win);
+            wrapWindowOpen(win);
         }
         var count = apply(lengthOf, win, []);
         for (var j = 0; j < count; ++j) guard(win[j]);
@@ -132,6 +136,95 @@
                     guard(view);
                 }
                 return result;
+            }
+        });
+    }
+
+    // The ways a page adds an element (a frame among them) to a document:
+    // once done, the window's frames, the new one's first window too, are
+    // guarded before the page goes on.
+    var adders = {
+        Node: ['appendChild', 'insertBefore', 'replaceChild'],
+        Element: ['append', 'prepend', 'before', 'after', 'replaceWith', 'replaceChildren',
+                  'insertAdjacentElement', 'insertAdjacentHTML'],
+        CharacterData: ['before', 'after', 'replaceWith'],
+        DocumentType: ['before', 'after', 'replaceWith'],
+        Document: ['append', 'prepend', 'replaceChildren', 'write', 'writeln', 'execCommand'],
+        DocumentFragment: ['append', 'prepend', 'replaceChildren'],
+        Range: ['insertNode', 'surroundContents']
+    };
+    var setters = {Element: ['innerHTML', 'outerHTML'], ShadowRoot: ['innerHTML']};
+
+    function wrapInsertions(win) {
+        for (var kind in adders) {
+            var proto = win[kind] && win[kind].prototype;
+            for (var i = 0; proto && i < adders[kind].length; ++i)
+                wrapAdder(win, proto, adders[kind][i]);
+        }
+        for (var owner in setters) {
+            var target = win[owner] && win[owner].prototype;
+            for (var j = 0; target && j < setters[owner].length; ++j)
+                wrapSetter(win, target, setters[owner][j]);
+        }
+    }
+
+    function wrapAdder(win, proto, name) {
+        var property = describe(proto, name);
+        if (!property || !property.configurable || typeof property.value !== 'function') return;
+        var original = property.value;
+        define(proto, name, {
+            configurable: false,
+            enumerable: property.enumerable,
+            writable: false,
+            value: function () {
+                try {
+                    return apply(original, this, arguments);
+                } finally {
+                    guard(win);
+                }
+            }
+        });
+    }
+
+    function wrapSetter(win, proto, name) {
+        var property = describe(proto, name);
+        if (!property || !property.set || !property.configurable) return;
+        var original = property.set;
+        define(proto, name, {
+            configurable: false,
+            enumerable: property.enumerable,
+            get: property.get,
+            set: function (value) {
+                try {
+                    apply(original, this, [value]);
+                } finally {
+                    guard(win);
+                }
+            }
+        });
+    }
+
+    // A window the page opens is guarded before the page has it; one that
+    // cannot be (no document yet to reach) is not handed over.
+    function wrapWindowOpen(win) {
+        var property = describe(win, 'open');
+        if (!property || !property.configurable || typeof property.value !== 'function') return;
+        var open = property.value;
+        define(win, 'open', {
+            configurable: false,
+            enumerable: property.enumerable,
+            writable: false,
+            value: function () {
+                var opened = apply(open, this, arguments);
+                if (!opened) return opened;
+                guard(opened);
+                var document;
+                try {
+                    document = opened.document;
+                } catch (e) {
+                    return null;
+                }
+                return apply(isGuarded, guarded, [document]) ? opened : null;
             }
         });
     }

@@ -290,6 +290,41 @@ void TestPageReach::nothingLeavesThePage_data()
         frame.arg(u"f.src = 'page.htm';"_s) +
             u" await loaded; const PC = f.contentWindow.RTCPeerConnection;"_s + rtc,
         none);
+    // A frame's first window, before any document of its own: through its
+    // element, by its index, opened.
+    row("WebRTC, a frame of its own at once",
+        frame.arg(u"f.srcdoc = '<p>x</p>';"_s) +
+            u" const PC = f.contentWindow.RTCPeerConnection;"_s + rtc,
+        none);
+    row("WebRTC, a frame with an address at once",
+        frame.arg(u"f.src = 'page.htm';"_s) + u" const PC = f.contentWindow.RTCPeerConnection;"_s +
+            rtc,
+        none);
+    row("WebRTC, a frame with an address by its index at once",
+        frame.arg(u"f.src = 'page.htm';"_s) + u" const PC = window[0].RTCPeerConnection;"_s + rtc,
+        none);
+    row("WebRTC, a refused frame by its index at once",
+        frame.arg(u"f.src = 'http://127.0.0.1:{tcp}/frame';"_s) +
+            u" const PC = window[0].RTCPeerConnection;"_s + rtc,
+        none);
+    row("WebRTC, a frame of a javascript: address by its index at once",
+        frame.arg(u"f.src = 'javascript:\\'<p>x</p>\\'';"_s) +
+            u" const PC = window[0].RTCPeerConnection;"_s + rtc,
+        none);
+    row("WebRTC, a window opened",
+        u"const w = window.open(''); const PC = w && w.RTCPeerConnection;"_s + rtc, none);
+    // Made by the parser of a frame's document, which its own script reads at
+    // once: only the way through the element is there.
+    const QString inner =
+        u"f.srcdoc = '<iframe %1></iframe><script>parent.__PC = document.querySelector(\"iframe\")"
+        ".contentWindow.RTCPeerConnection;</' + 'script>';"_s;
+    row("WebRTC, a frame with an address in a frame's own document",
+        frame.arg(inner.arg(u"src=\"page.htm\""_s)) + u" await loaded; const PC = window.__PC;"_s +
+            rtc,
+        none);
+    row("WebRTC, a frame of its own in a frame's own document",
+        frame.arg(inner.arg(u"srcdoc=\"y\""_s)) + u" await loaded; const PC = window.__PC;"_s + rtc,
+        none);
 }
 
 // Every road out of a page to a server on this machine: nothing arrives.
