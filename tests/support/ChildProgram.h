@@ -172,7 +172,9 @@ public:
     int finish(int msecs = -1, std::source_location where = std::source_location::current())
     {
         TestGuard::Waiting waiting("the child's end", where);
-        const bool ended = m_process.waitForFinished(msecs < 0 ? TestGuard::Left() : msecs);
+        // One that ended while the event loop turned is no longer waited for.
+        const bool ended = m_process.state() == QProcess::NotRunning ||
+                           m_process.waitForFinished(msecs < 0 ? TestGuard::Left() : msecs);
         m_output += m_process.readAllStandardOutput();
         if (!ended || m_process.exitStatus() != QProcess::NormalExit) return -1;
         return m_process.exitCode();
