@@ -182,7 +182,8 @@ public:
         OthersNeverRegisters  // the same run by another account at a gone manager's name
     };
 
-    explicit DeafManager(Kind kind)
+    // Made within what is left of the deadline.
+    DeafManager(Kind kind, const QDeadlineTimer& deadline)
     {
         if (kind == GoneAbstract) {
             holdGoneName();
@@ -199,7 +200,7 @@ public:
                 while (!m_stop) m_manager->Serve(200);
             });
         } else if (kind == OthersNeverRegisters) {
-            runByAnother();
+            runByAnother(deadline);
         } else {
             sockaddr_un address{};
             address.sun_family = AF_UNIX;
@@ -336,7 +337,7 @@ private:
 
     // A session manager that never answers RegisterClient, run by another
     // account at the abstract name of one of the tests that went.
-    void runByAnother()
+    void runByAnother(const QDeadlineTimer& deadline)
     {
         QByteArray port;
         {
@@ -350,7 +351,8 @@ private:
         m_standIn.emplace(u"manager"_s, QString(),
                           u"never registers,"_s + QString::fromLatin1(port),
                           ChildProgram::Unprivileged);
-        const QByteArray said = m_standIn->waitForLineStarting("ADDRESS ", 120000);
+        const QByteArray said =
+            m_standIn->waitForLineStarting("ADDRESS ", ChildProgram::Left(deadline));
         for (const QByteArray& id : said.mid(8).split(','))
             if (id.startsWith("local/") && id.contains(":@")) m_address = id;
         if (!m_address.isEmpty()) return;
@@ -761,7 +763,7 @@ void TestSessionManager::startsWithout()
 {
     QFETCH(int, kind);
     const QDeadlineTimer deadline = ChildProgram::FunctionDeadline();
-    DeafManager deaf{DeafManager::Kind(kind)};
+    DeafManager deaf(DeafManager::Kind(kind), deadline);
     if (deaf.NoOtherAccount()) QSKIP("no other account to run the manager as");
     QVERIFY2(!deaf.Address().isEmpty(), qPrintable(deaf.Why()));
     PrivateDesktop desktop;
@@ -798,7 +800,7 @@ void TestSessionManager::connectionEndsWithTheProgram()
     QFETCH(int, signal);
     QFETCH(int, deadlineMs);
     const QDeadlineTimer deadline = ChildProgram::FunctionDeadline();
-    DeafManager deaf{DeafManager::Silent};
+    DeafManager deaf(DeafManager::Silent, deadline);
     QVERIFY(!deaf.Address().isEmpty());
     PrivateDesktop desktop;
     QVERIFY(desktop.StartX(u"us"_s));

@@ -11,6 +11,7 @@
 #include "app/CStudyReport.h"
 #include "data/CKM.h"
 #include "data/CProgressDb.h"
+#include "data/CSaveFailure.h"
 #include "data/CTM.h"
 #include "data/CTest.h"
 #include "data/CVideo.h"
@@ -371,15 +372,19 @@ void TestStudyReports::questionStates()
 
 void TestStudyReports::databaseError()
 {
+    CSaveFailure::Reset();
     QVERIFY(Globals::m_pConnection->Execute(u"drop table tb_op_video"_s));
     const bool opened = openReport(u"2"_s, u"学习活动记录"_s);
     for (const QString& create : CProgressDb::Schema()) Globals::m_pConnection->Execute(create);
     QVERIFY(opened);
-    // Each session's video read fails with the database's text; the rest of
-    // the page is there.
-    QCOMPARE(MsgBox::recorded().size(), 3);
-    for (const MsgBox::Message& m : MsgBox::recorded())
-        QVERIFY2(m.text.contains(u"no such table: tb_op_video"_s), qPrintable(m.text));
+    // Each session's video read fails; the learner is told once, with the
+    // file and the database's text, and the rest of the page is there.
+    QCOMPARE(MsgBox::recorded().size(), 1);
+    const QString told = MsgBox::recorded().first().text;
+    QVERIFY2(told.startsWith(u"学习记录无法读取"_s) &&
+                 told.contains(Globals::m_pConnection->Path()) &&
+                 told.contains(u"no such table: tb_op_video"_s),
+             qPrintable(told));
     QCOMPARE(tableRows(report(), u"#action3 tr"_s).count(u';'), 3);
     QCOMPARE(tableRows(report(), u"table.chapter tr"_s).count(u';'), 2);
 }
