@@ -56,45 +56,6 @@ namespace {
 constexpr int kWait = 60000;
 constexpr qint64 kSecond = 10000000;
 
-// Twelve seconds of a 400 Hz tone, 8 kHz mono: a section with sound, which
-// must play although the machine has no sound device, long enough to seek in
-// before it ends on a loaded machine.
-QByteArray toneWav(int seconds = 12)
-{
-    const int rate = 8000;
-    QByteArray pcm;
-    for (int i = 0; i < rate * seconds; ++i) {
-        const qint16 v = qint16(6000 * std::sin(2 * M_PI * 400 * i / rate));
-        char b[2];
-        qToLittleEndian(v, b);
-        pcm.append(b, 2);
-    }
-    QByteArray out;
-    const auto u32 = [&out](quint32 v) {
-        char b[4];
-        qToLittleEndian(v, b);
-        out.append(b, 4);
-    };
-    const auto u16 = [&out](quint16 v) {
-        char b[2];
-        qToLittleEndian(v, b);
-        out.append(b, 2);
-    };
-    out += "RIFF";
-    u32(36 + pcm.size());
-    out += "WAVEfmt ";
-    u32(16);
-    u16(1);
-    u16(1);
-    u32(rate);
-    u32(rate * 2);
-    u16(2);
-    u16(16);
-    out += "data";
-    u32(pcm.size());
-    return out + pcm;
-}
-
 QString courseText()
 {
     return QStringLiteral(
@@ -107,7 +68,7 @@ QString courseText()
         "<desc:有声的一课>\r\n");
 }
 
-QPoint handleCenter(TrackBar* bar)
+QStyleOptionSlider sliderOption(TrackBar* bar)
 {
     QStyleOptionSlider opt;
     opt.initFrom(bar);
@@ -116,47 +77,23 @@ QPoint handleCenter(TrackBar* bar)
     opt.maximum = bar->maximum();
     opt.sliderPosition = bar->sliderPosition();
     opt.sliderValue = bar->value();
+    return opt;
+}
+
+QPoint handleCenter(TrackBar* bar)
+{
+    QStyleOptionSlider opt = sliderOption(bar);
     opt.subControls = QStyle::SC_All;
     return bar->style()
         ->subControlRect(QStyle::CC_Slider, &opt, QStyle::SC_SliderHandle, bar)
         .center();
 }
 
-void dragThumb(TrackBar* bar, int dx)
+// Presses the thumb, moves it to to in four steps and lets it go; before
+// gives the moment the thumb is there and still held (nothing when empty).
+void dragThumbFromTo(TrackBar* bar, QPoint to, const std::function<void()>& before = {})
 {
     const QPoint from = handleCenter(bar);
-    QTest::mousePress(bar, Qt::LeftButton, {}, from);
-    for (int step = 1; step <= 4; ++step) {
-        const QPointF at(from + QPoint(dx * step / 4, 0));
-        QMouseEvent move(QEvent::MouseMove, at, bar->mapToGlobal(at), Qt::NoButton, Qt::LeftButton,
-                         Qt::NoModifier);
-        QApplication::sendEvent(bar, &move);
-    }
-    QTest::mouseRelease(bar, Qt::LeftButton, {}, from + QPoint(dx, 0));
-}
-
-// Drags the thumb to a percentage of its range; before gives the moment the
-// thumb is there and still held (nothing when empty).
-void dragThumbTo(TrackBar* bar, int percent, const std::function<void()>& before = {})
-{
-    QStyleOptionSlider opt;
-    opt.initFrom(bar);
-    opt.orientation = bar->orientation();
-    opt.minimum = bar->minimum();
-    opt.maximum = bar->maximum();
-    opt.sliderPosition = bar->sliderPosition();
-    opt.sliderValue = bar->value();
-    const QRect groove =
-        bar->style()->subControlRect(QStyle::CC_Slider, &opt, QStyle::SC_SliderGroove, bar);
-    const QRect handle =
-        bar->style()->subControlRect(QStyle::CC_Slider, &opt, QStyle::SC_SliderHandle, bar);
-    const int span = groove.width() - handle.width();
-    const int x = groove.x() + handle.width() / 2 +
-                  QStyle::sliderPositionFromValue(
-                      bar->minimum(), bar->maximum(),
-                      bar->minimum() + (bar->maximum() - bar->minimum()) * percent / 100, span);
-    const QPoint from = handleCenter(bar);
-    const QPoint to(x, from.y());
     QTest::mousePress(bar, Qt::LeftButton, {}, from);
     for (int step = 1; step <= 4; ++step) {
         const QPointF at(from + (to - from) * step / 4);
@@ -166,6 +103,27 @@ void dragThumbTo(TrackBar* bar, int percent, const std::function<void()>& before
     }
     if (before) before();
     QTest::mouseRelease(bar, Qt::LeftButton, {}, to);
+}
+
+void dragThumb(TrackBar* bar, int dx)
+{
+    dragThumbFromTo(bar, handleCenter(bar) + QPoint(dx, 0));
+}
+
+// Drags the thumb to a percentage of its range.
+void dragThumbTo(TrackBar* bar, int percent, const std::function<void()>& before = {})
+{
+    const QStyleOptionSlider opt = sliderOption(bar);
+    const QRect groove =
+        bar->style()->subControlRect(QStyle::CC_Slider, &opt, QStyle::SC_SliderGroove, bar);
+    const QRect handle =
+        bar->style()->subControlRect(QStyle::CC_Slider, &opt, QStyle::SC_SliderHandle, bar);
+    const int span = groove.width() - handle.width();
+    const int x = groove.x() + handle.width() / 2 +
+                  QStyle::sliderPositionFromValue(
+                      bar->minimum(), bar->maximum(),
+                      bar->minimum() + (bar->maximum() - bar->minimum()) * percent / 100, span);
+    dragThumbFromTo(bar, QPoint(x, handleCenter(bar).y()), before);
 }
 
 // The program's own sound server, started before the program opens sound
@@ -600,7 +558,9 @@ void TestVideoPlayer::initTestCase()
     m_fixture->put("dat/tmdb/0000.dat", Gbk::encode(courseText()));
     m_fixture->put("dat/video/v.1-1.avi", CLessonVideo::Make(QStringLiteral("第一课"), 4));
     m_fixture->put("dat/video/v.1-2.avi", CLessonVideo::Make(QStringLiteral("第二课"), 4));
-    m_fixture->put("dat/video/v.2-1's.wav", toneWav());
+    // A section with sound, which must play although the machine has no sound
+    // device, long enough to seek in before it ends on a loaded machine.
+    m_fixture->put("dat/video/v.2-1's.wav", ToneLesson::Wav(12));
     g_toneLesson = ToneLesson::Avi(kToneSeconds);
     Globals::m_strAppDir = m_fixture->path();
     CQuillonApp::Current()->m_strSessionID = QStringLiteral("qvm20260101-080000");
@@ -704,7 +664,7 @@ void TestVideoPlayer::playedToItsEnd_data()
     QTest::addColumn<QByteArray>("content");  // of section 2
     QTest::addColumn<int>("length");          // whole seconds
     QTest::newRow("AVI") << CLessonVideo::Make(QStringLiteral("第二课"), 4) << 4;
-    QTest::newRow("WAV") << toneWav(4) << 4;
+    QTest::newRow("WAV") << ToneLesson::Wav(4) << 4;
     // Their length is learnt after they have loaded (as the player runs them).
     QTest::newRow("MP3, 64 kbit/s, no Xing header") << mp3WithoutLengthHeader(false) << 4;
     QTest::newRow("MP3, variable rate, no Xing header") << mp3WithoutLengthHeader(true) << 4;
