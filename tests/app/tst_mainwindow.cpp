@@ -644,19 +644,14 @@ void TestMainWindow::upgradeNotices()
         QCOMPARE(shown[1].text, closeFirst);
         if (!address.isEmpty())
             for (const MsgBox::Message& m : shown) QVERIFY(!m.text.contains(address));
-        if (others) {
+        // Why the settings file was not trusted, traced with the setting left out.
+        const QString why = others ? " 属于用户 65534" : mode ? " 组或其他用户可以写入" : "";
+        if (!why.isEmpty()) {
             QVERIFY(log.open(QIODevice::ReadOnly) && log.seek(traced));
             const QString trace = Gbk::decode(log.readAll());
-            QVERIFY2(trace.contains(m_fixture->file("cfg.ini") + " 属于用户 65534") &&
-                         trace.contains("DownloadUrl"),
-                     qPrintable(trace));
-        }
-        if (mode) {
-            QVERIFY(log.open(QIODevice::ReadOnly) && log.seek(traced));
-            const QString trace = Gbk::decode(log.readAll());
-            QVERIFY2(trace.contains(m_fixture->file("cfg.ini") + " 组或其他用户可以写入") &&
-                         trace.contains("DownloadUrl"),
-                     qPrintable(trace));
+            QVERIFY2(
+                trace.contains(m_fixture->file("cfg.ini") + why) && trace.contains("DownloadUrl"),
+                qPrintable(trace));
         }
         return;
     }

@@ -472,18 +472,12 @@ void TestVersionCheck::noCheckWithoutServerOrForOtherCustomers()
     QCOMPARE(m_server.connections, 0);
     QVERIFY(!QFileInfo::exists(m_fixture->file("update")));
     QCOMPARE(int(Globals::m_bUpdateReady), 0);
-    if (others) {
+    // Why the settings file was not trusted, traced with the setting left out.
+    const QString why = others ? " 属于用户 65534" : mode ? " 组或其他用户可以写入" : "";
+    if (!why.isEmpty()) {
         QVERIFY(log.open(QIODevice::ReadOnly) && log.seek(traced));
         const QString trace = Gbk::decode(log.readAll());
-        QVERIFY2(trace.contains(m_fixture->file("cfg.ini") + " 属于用户 65534") &&
-                     trace.contains("UpdateServer"),
-                 qPrintable(trace));
-    }
-    if (mode) {
-        QVERIFY(log.open(QIODevice::ReadOnly) && log.seek(traced));
-        const QString trace = Gbk::decode(log.readAll());
-        QVERIFY2(trace.contains(m_fixture->file("cfg.ini") + " 组或其他用户可以写入") &&
-                     trace.contains("UpdateServer"),
+        QVERIFY2(trace.contains(m_fixture->file("cfg.ini") + why) && trace.contains("UpdateServer"),
                  qPrintable(trace));
     }
 }
