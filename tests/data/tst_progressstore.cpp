@@ -2,7 +2,9 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QtTest>
+#include <algorithm>
 #include <csignal>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -491,6 +493,60 @@ void exitSave()
     CSaveFailure::End();
 }
 
+// One record of a kind of progress, named by the kind's text file: the
+// first or the second question (1001, 1003), paper (1, 2) or video of the
+// current subject, and the value a run changes (a question's state, a
+// paper's score, a video's end position).
+struct Record {
+    std::function<void(int)> set;  // marks the record changed too
+    std::function<int()> value;
+};
+
+Record record(const QString& file, int which)
+{
+    if (file == u".tm.st"_s) {
+        const int id = which == 0 ? 1001 : 1003;
+        return {[id](int v) {
+                    Course::tm(id)->m_nStatus = v;
+                    Course::tm(id)->m_bChanged = 1;
+                },
+                [id] { return Course::tm(id)->m_nStatus; }};
+    }
+    if (file == u".test.st"_s) {
+        const int id = which + 1;
+        return {[id](int v) {
+                    Course::test(1, id)->m_nStoredScore = v;
+                    Course::test(1, id)->m_bChanged = 1;
+                },
+                [id] { return Course::test(1, id)->m_nStoredScore; }};
+    }
+    return {[which](int v) {
+                Course::video(1, which)->m_nPos = v;
+                Course::video(1, which)->m_bChanged = 1;
+            },
+            [which] { return Course::video(1, which)->m_nPos; }};
+}
+
+// Another program holding every read mark of a database's shared memory
+// (bytes 123-127), so that no read is let in.
+class ReadMarksHeld {
+public:
+    explicit ReadMarksHeld(const QString& database)
+    {
+        for (off_t byte = 123; byte <= 127; ++byte)
+            m_marks.push_back(std::make_unique<LockHolder>(
+                database + u"-shm"_s, byte, LockHolder::Write, LockHolder::ThisUser));
+    }
+    bool held() const
+    {
+        return std::all_of(m_marks.cbegin(), m_marks.cend(),
+                           [](const auto& mark) { return mark->error() == 0; });
+    }
+
+private:
+    std::vector<std::unique_ptr<LockHolder>> m_marks;
+};
+
 }  // namespace
 
 Q_DECLARE_METATYPE(Scenario)
@@ -517,6 +573,8 @@ private slots:
     void interruptedTextSaveKeepsThePreviousFile();
     void failedReadShowsItsErrorAndEndsTheLoader();
     void refusedReadShowsTheTextFilesAndFoldsOnlyItsChanges();
+    void secondRefusedRunKeepsTheFirstsChanges_data();
+    void secondRefusedRunKeepsTheFirstsChanges();
     void hintMethods_data();
     void hintMethods();
 };
@@ -1188,6 +1246,69 @@ void TestProgressStore::refusedReadShowsTheTextFilesAndFoldsOnlyItsChanges()
     exitSave();
     QCOMPARE(store.tmRows(), QStringList({"1001:2", "1002:2", "1003:0"}));
     QVERIFY(!QFile::exists(app.file(u"pf_blue/.pending.st"_s)));
+    QCOMPARE(MsgBox::recorded().size(), 0);
+}
+
+void TestProgressStore::secondRefusedRunKeepsTheFirstsChanges_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<int>("before");  // the database's value
+    QTest::addColumn<int>("after");   // what the refused runs made of it
+    QTest::newRow("questions") << u".tm.st"_s << 1 << 2;
+    QTest::newRow("papers") << u".test.st"_s << 40 << 90;
+    QTest::newRow("videos") << u".video.st"_s << 10 << 30;
+}
+
+// Two runs in a row cannot read the database: the second shows the first's
+// changes from the text file and, when it saves, keeps them marked as changes
+// beside its own, so that the next run that reads the database takes both
+// over its older rows.
+void TestProgressStore::secondRefusedRunKeepsTheFirstsChanges()
+{
+    QFETCH(QString, file);
+    QFETCH(int, before);
+    QFETCH(int, after);
+    TempAppFolder app;
+    const QString path = app.file(u"oprecord.db"_s);
+    {
+        StoreForm store(true);
+        Course course;
+        record(file, 0).set(before);
+        record(file, 1).set(before);
+        exitSave();
+    }
+    for (int run = 1; run <= 2; ++run) {
+        CSaveFailure::Reset();  // a new run tells again
+        StoreForm store(true);
+        QVERIFY(Globals::m_pConnection);
+        ReadMarksHeld marks(path);
+        QVERIFY(marks.held());
+        Course course;
+        Course::loadAll();
+        QCOMPARE(MsgBox::recorded().size(), 1);  // the refused read
+        // The first run changes the first record, the second the other.
+        if (run == 2) QCOMPARE(record(file, 0).value(), after);
+        record(file, run - 1).set(after);
+        exitSave();
+        QCOMPARE(MsgBox::recorded().size(), 1);
+    }
+    QVERIFY(app.read(u"pf_blue/.pending.st"_s).contains("<file:" + file.toLatin1() + ">"));
+
+    MsgBox::clear();
+    StoreForm store(true);
+    {
+        Course course;
+        Course::loadAll();
+        QCOMPARE(record(file, 0).value(), after);
+        QCOMPARE(record(file, 1).value(), after);
+        exitSave();
+    }
+    QVERIFY(!QFile::exists(app.file(u"pf_blue/.pending.st"_s)));
+    // Stored in the database: read from it alone now.
+    Course course;
+    Course::loadAll();
+    QCOMPARE(record(file, 0).value(), after);
+    QCOMPARE(record(file, 1).value(), after);
     QCOMPARE(MsgBox::recorded().size(), 0);
 }
 
