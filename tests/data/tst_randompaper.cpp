@@ -14,6 +14,7 @@
 #include "data/CTest.h"
 #include "data/CTestTM.h"
 #include "data/Globals.h"
+#include "platform/base/Gbk.h"
 #include "platform/base/MsgBox.h"
 #include "platform/base/TextFile.h"
 
@@ -97,6 +98,8 @@ private slots:
     void paperId();
     void rowsInTheDatabase_data();
     void rowsInTheDatabase();
+    void heldToTheCloseLosesNoneOfTheLearnersRecords_data();
+    void heldToTheCloseLosesNoneOfTheLearnersRecords();
     void generatorFiles_data();
     void generatorFiles();
     void generatorFileThatCannotBeWritten();
@@ -312,6 +315,55 @@ void TestRandomPaper::rowsInTheDatabase()
     Globals::CloseConnection();
     QCOMPARE(rows.size(), 40);
     QCOMPARE(rows, expected);
+}
+
+void TestRandomPaper::heldToTheCloseLosesNoneOfTheLearnersRecords_data()
+{
+    QTest::addColumn<int>("learnersRecords");
+    QTest::newRow("a paper alone") << 0;
+    QTest::newRow("a paper and a question the learner did") << 1;
+}
+
+// Another program writes the database from before the paper is made to past
+// the close: the paper's rows are kept and lost at the close, traced, but are
+// none of the learner's records the close tells of as lost.
+void TestRandomPaper::heldToTheCloseLosesNoneOfTheLearnersRecords()
+{
+    QFETCH(int, learnersRecords);
+    MsgBox::clear();
+    TempAppFolder folder;
+    Globals::OpenConnection();
+    QVERIFY(Globals::m_pConnection);
+    Bank bank(states(45, 0, 0), {4});
+    // The lock of the log's one writer, byte 120 of its shared memory.
+    LockHolder other(folder.file(u"oprecord.db-shm"_s), 120, LockHolder::Write,
+                     LockHolder::ThisUser);
+    QCOMPARE(other.error(), 0);
+    const CTest* test = CRandomPaper::Make(&bank.m_km, Globals::m_arrTM);
+    QVERIFY(test);
+    QCOMPARE(test->m_arrTestTM.size(), 40);
+    for (int i = 0; i < learnersRecords; ++i)
+        QVERIFY(Globals::ExecuteSQL(
+            u"insert into tb_op_tm (f_userid,f_sessionid,f_opid,f_kmid,f_zjid,f_zsdid,f_id,"
+            "f_start,f_end,f_jifen,f_result) values(?,?,?,?,?,?,?,?,?,?,?)"_s,
+            {u"default"_s, u"qvm20261214-101500"_s, u"op1"_s, 1, 1, 1, 1001,
+             u"2026-12-14 10:15:00"_s, u"2026-12-14 10:16:00"_s, 1, 1}));
+    QVERIFY(MsgBox::recorded().isEmpty());
+    Globals::CloseConnection();
+    other.release();
+
+    const QString trace = Gbk::decode(folder.read(u"pf_blue/qvm20261214-101500.txt"_s));
+    QVERIFY2(trace.count(u"SQL failed: insert into tb_randomtest"_s) == 40, qPrintable(trace));
+    QStringList told;
+    for (const MsgBox::Message& message : MsgBox::recorded()) told << message.text;
+    if (learnersRecords == 0) {
+        QVERIFY2(told.isEmpty(), qPrintable(told.join(u'\n')));
+        return;
+    }
+    QCOMPARE(told.size(), 1);
+    QVERIFY2(told.first().startsWith(u"学习记录无法保存"_s) &&
+                 told.first().contains(u"，%1 条记录未能写入"_s.arg(learnersRecords)),
+             qPrintable(told.first()));
 }
 
 void TestRandomPaper::generatorFiles_data()
