@@ -46,12 +46,17 @@ private slots:
     void otherRequestsClose();
     void keyBoundToNothing_data();
     void keyBoundToNothing();
+    void releaseKeepsItsClaim_data();
+    void releaseKeepsItsClaim();
 
 private:
     static void columns();
     // The program brought to `where`, the learner and the window manager
-    // doing what `road` says; the child's result line.
-    static void play(const QString& where, const QString& road, const QByteArray& result);
+    // doing what `road` says; the child's result line. `claim` is the child's
+    // claim of a press let go, but for openbox's rows, which keep the
+    // program's own.
+    static void play(const QString& where, const QString& road, const QByteArray& result,
+                     std::chrono::milliseconds claim = std::chrono::hours(1));
 };
 
 namespace {
@@ -208,7 +213,7 @@ bool rowStep(bool ok, const char* what)
 int playRow()
 {
     const QString where = ChildProgram::Argument();
-    if (const int claim = qEnvironmentVariableIntValue(kClaimVariable); claim > 0)
+    if (const qint64 claim = qEnvironmentVariable(kClaimVariable).toLongLong(); claim > 0)
         AltF4Watch::SetClaim(std::chrono::milliseconds(claim));
     SyncMark sync;
     QObject lines;
@@ -388,7 +393,32 @@ void TestAltF4::keyBoundToNothing()
     play(where, u"bound to nothing, then a pager's close"_s, result);
 }
 
-void TestAltF4::play(const QString& where, const QString& road, const QByteArray& result)
+void TestAltF4::releaseKeepsItsClaim_data()
+{
+    columns();
+    QTest::newRow("exercise question, late, no stamp")
+        << "exercise"
+        << "late, no stamp" << QByteArray("RESULT open f4=1 frame=2");
+}
+
+// A close request with no time pairs with a press let go for as long as the
+// claim after the moment the release was heard. The row's claim is the time
+// the steady clock had run since its epoch (the boot) as the row began: a
+// release whose moment was not kept would count from the epoch and be over by
+// the time the request comes, however long the machine has been up, while
+// one kept holds for longer than any load delays the request.
+void TestAltF4::releaseKeepsItsClaim()
+{
+    QFETCH(QString, where);
+    QFETCH(QString, road);
+    QFETCH(QByteArray, result);
+    const auto sinceEpoch = std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::steady_clock::now().time_since_epoch());
+    play(where, road, result, sinceEpoch);
+}
+
+void TestAltF4::play(const QString& where, const QString& road, const QByteArray& result,
+                     std::chrono::milliseconds claim)
 {
     PrivateDesktop desktop;
     QVERIFY(desktop.StartX(u"us"_s, u"1280x1024x24"_s));
@@ -414,9 +444,11 @@ void TestAltF4::play(const QString& where, const QString& road, const QByteArray
     ChildProgram::Start start;
     start.environment.insert(u"QT_QPA_PLATFORM"_s, u"xcb"_s);
     start.environment.insert(u"DISPLAY"_s, QString::fromLatin1(display));
-    // An hour: the claim of a press on a request that came late is no verdict
-    // on how late.
-    if (!kiosk) start.environment.insert(QString::fromLatin1(kClaimVariable), u"3600000"_s);
+    // An hour unless the row says: the claim of a press on a request that came
+    // late is no verdict on how late.
+    if (!kiosk)
+        start.environment.insert(QString::fromLatin1(kClaimVariable),
+                                 QString::number(claim.count()));
     ChildProgram child(u"row"_s, f.path(), where, ChildProgram::SameUser, start);
     const QByteArray ready = child.waitForLineStarting("READY ");
     QVERIFY2(!ready.isNull(), qPrintable(QString::fromUtf8(child.output()) + child.errors()));
