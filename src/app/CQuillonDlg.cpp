@@ -571,9 +571,13 @@ bool CQuillonDlg::SaveSettings()
     }
     if (settings.isEmpty()) return true;
     // One rewrite for all four, so that a failure cannot leave some written.
+    // The rewritten file is the program's own: the addresses of one it did
+    // not trust would be taken by the next run.
+    QList<IniFile::Key> addresses;
+    for (const QString& key : AddressKeys()) addresses.append({QStringLiteral("Home"), key});
     const QString path = CfgPath();
     QString reason;
-    if (IniFile::write(path, settings, &reason)) return true;
+    if (IniFile::write(path, settings, &reason, addresses)) return true;
     CSaveFailure::Report(QStringLiteral("设置"), path, reason);
     return false;
 }

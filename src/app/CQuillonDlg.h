@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <QRect>
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 #include <atomic>
 #include <functional>
@@ -67,6 +68,8 @@ public:
     void Refresh();
     // Writes the settings the learner can change back to cfg.ini, all in one
     // rewrite; false when they could not be written (the file stays as it was).
+    // The rewrite of a file AddressSetting does not trust leaves its
+    // addresses out.
     bool SaveSettings();
     // The main window's height at normal size is below 688: the players use
     // the full-screen layout and the lists their smaller heights.
@@ -121,10 +124,13 @@ public:
     // or host:port); empty when none is set, which means no check.
     static QUrl UpdateUrl();
     // A setting of cfg.ini "Home" that names what the program asks for or
-    // opens (UpdateServer, DownloadUrl), trimmed: only from a file of the user
+    // opens (one of AddressKeys), trimmed: only from a file of the user
     // running the program or of root that neither its group nor others may
-    // write; the default (none) otherwise, traced.
+    // write, reached through no other user's link; the default (none)
+    // otherwise, traced.
     static QString AddressSetting(const QString& key);
+    // The keys of cfg.ini "Home" read by AddressSetting.
+    static QStringList AddressKeys();
     // The local copy of the version file, update/version.txt of the app folder.
     static QString VersionFilePath();
 

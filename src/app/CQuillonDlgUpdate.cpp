@@ -1,7 +1,6 @@
 // The main window's version check: one request to the update server per
 // start, answered asynchronously on the user-interface thread.
 
-#include <sys/stat.h>
 #include <QFile>
 #include <QFileInfo>
 
@@ -43,28 +42,38 @@ QString CQuillonDlg::AddressSetting(const QString& key)
 {
     const IniFile cfg = IniFile::load(CfgPath());
     const QString value = cfg.value(QStringLiteral("Home"), key).trimmed();
-    // In a shared app folder any learner can put a cfg.ini in place, or
-    // rewrite one that the group or everyone may write (as an administrator
-    // may leave it, for the learners' runs to keep their settings): its
-    // addresses would send the administrator's run to the learner's server,
-    // or open the learner's page in a browser running as the administrator.
-    // Such a file counts as theirs.
+    // In a shared app folder any learner can put a cfg.ini in place, or a
+    // link to a file of root's whose lines they can steer, or rewrite one
+    // that the group or everyone may write (as an administrator may leave
+    // it, for the learners' runs to keep their settings): its addresses
+    // would send the administrator's run to the learner's server, or open
+    // the learner's page in a browser running as the administrator. Such a
+    // file counts as theirs, and the program's own rewrite of it leaves the
+    // addresses out (SaveSettings), so that a later run does not take them
+    // as the program's.
     if (value.isEmpty()) return value;
-    if (!WriteTarget::trusted(uint(cfg.owner()))) {
+    switch (cfg.trust()) {
+    case IniFile::Trusted:
+        return value;
+    case IniFile::OthersFile:
         Globals::WriteLog(QStringLiteral("%1 属于用户 %2（不是当前用户或 root），未采用其中的 %3")
                               .arg(CfgPath())
                               .arg(cfg.owner())
                               .arg(key));
-        return {};
-    }
-    if (cfg.mode() & (S_IWGRP | S_IWOTH)) {
+        break;
+    case IniFile::OpenToOthers:
         Globals::WriteLog(QStringLiteral("%1 组或其他用户可以写入（权限 %2），未采用其中的 %3")
                               .arg(CfgPath())
                               .arg(cfg.mode(), 4, 8, QLatin1Char('0'))
                               .arg(key));
-        return {};
+        break;
     }
-    return value;
+    return {};
+}
+
+QStringList CQuillonDlg::AddressKeys()
+{
+    return {QStringLiteral("UpdateServer"), QStringLiteral("DownloadUrl")};
 }
 
 QUrl CQuillonDlg::UpdateUrl()

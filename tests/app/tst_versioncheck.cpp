@@ -7,14 +7,20 @@
 #include <optional>
 
 #include "AppFixture.h"
+#include "FaultFs.h"
 #include "TestGuard.h"
 #include "TestMain.h"
 #include "TinyProxy.h"
+#include "app/CExamDlg.h"
+#include "app/CExerPlayDlg.h"
 #include "app/CQuillonApp.h"
 #include "app/CQuillonDlg.h"
+#include "data/CSaveFailure.h"
 #include "data/Globals.h"
 #include "platform/base/Gbk.h"
+#include "platform/base/IniFile.h"
 #include "platform/base/MsgBox.h"
+#include "platform/desktop/UrlOpener.h"
 #include "platform/net/HttpSession.h"
 #include "platform/web/HtmlView.h"
 
@@ -166,6 +172,8 @@ private slots:
     void silentOrMissingServer();
     void noCheckWithoutServerOrForOtherCustomers_data();
     void noCheckWithoutServerOrForOtherCustomers();
+    void addressesWrittenBack_data();
+    void addressesWrittenBack();
     void throughTheDesktopsProxy_data();
     void throughTheDesktopsProxy();
 
@@ -480,6 +488,136 @@ void TestVersionCheck::noCheckWithoutServerOrForOtherCustomers()
         QVERIFY2(trace.contains(m_fixture->file("cfg.ini") + why) && trace.contains("UpdateServer"),
                  qPrintable(trace));
     }
+}
+
+namespace {
+
+// What writes cfg.ini back while the program runs.
+enum class WriteBack { QuitButton, Checkpoint, ExerciseOption, TestOption };
+
+}  // namespace
+
+void TestVersionCheck::addressesWrittenBack_data()
+{
+    QTest::addColumn<int>("owner");      // of cfg.ini, or of the link named so
+    QTest::addColumn<bool>("link");      // cfg.ini leads to a file of root's
+    QTest::addColumn<int>("writeBack");  // WriteBack
+    QTest::addColumn<bool>("addressesTaken");
+    const int learner = 1001;
+    QTest::newRow("the program's own file, at the quit button")
+        << 0 << false << int(WriteBack::QuitButton) << true;
+    // A learner's cfg.ini renamed over the program's in a shared folder.
+    QTest::newRow("another user's file, at the quit button")
+        << learner << false << int(WriteBack::QuitButton) << false;
+    QTest::newRow("another user's file, at a checkpoint")
+        << learner << false << int(WriteBack::Checkpoint) << false;
+    QTest::newRow("another user's file, as an exercise option changes")
+        << learner << false << int(WriteBack::ExerciseOption) << false;
+    QTest::newRow("another user's file, as a test option changes")
+        << learner << false << int(WriteBack::TestOption) << false;
+    // A learner's link to a file of root's whose lines they can steer.
+    QTest::newRow("another user's link to a file of root's")
+        << learner << true << int(WriteBack::QuitButton) << false;
+}
+
+// Two runs of the administrator's on a cfg.ini naming an update server and a
+// download site: the program writes the file back during the first, which
+// makes it the program's own file. Addresses it did not take in the first run
+// are not taken in the second either; the learner's other settings stay.
+void TestVersionCheck::addressesWrittenBack()
+{
+    QFETCH(int, owner);
+    QFETCH(bool, link);
+    QFETCH(int, writeBack);
+    QFETCH(bool, addressesTaken);
+    if (owner != 0 && geteuid() != 0) QSKIP("only root can give a file to another user");
+    const QString cfgPath = m_fixture->file("cfg.ini");
+    const QString rootsFile = m_fixture->file("notes.ini");
+    QList<QUrl> opened;
+    UrlOpener::setOpener([&](const QUrl& url) {
+        opened << url;
+        return true;
+    });
+    const auto cleanup = qScopeGuard([&] {
+        UrlOpener::setOpener({});
+        CQuillonApp::Current()->m_pMainWnd = nullptr;
+        QFile::remove(cfgPath);
+        QFile::remove(rootsFile);
+    });
+    QDir(m_fixture->file("update")).removeRecursively();
+    delete std::exchange(m_main, nullptr);
+    QFile::remove(cfgPath);
+    const QByteArray site = "http://127.0.0.1:9353/learner-page";
+    const QByteArray cfg = "[Home]\r\nCustomerID=1\r\nUpdateServer=" + serverSetting() +
+                           "\r\nDownloadUrl=" + site + "\r\n[ExerPlay]\r\nSlideInterval=7\r\n";
+    // Readable by all, written by its owner alone.
+    const QString file = link ? rootsFile : cfgPath;
+    m_fixture->put(QFileInfo(file).fileName(), cfg);
+    QCOMPARE(::chmod(QFile::encodeName(file).constData(), 0644), 0);
+    if (link) {
+        QString why;
+        QVERIFY2(FaultFs::PlantLink(rootsFile, cfgPath, &why, owner), qPrintable(why));
+    } else {
+        QCOMPARE(::chown(QFile::encodeName(cfgPath).constData(), owner, owner), 0);
+    }
+    CSaveFailure::Reset();
+
+    const auto run = [&](bool first) {
+        m_server.requests.clear();
+        m_server.connections = 0;
+        opened.clear();
+        Globals::m_bUpdateReady = 0;
+        open(std::nullopt);
+        if (addressesTaken) {
+            GUARDED_VERIFY(!m_main->m_bUpdateBusy);
+            QCOMPARE(m_server.requests.size(), 1);
+            QCOMPARE(int(Globals::m_bUpdateReady), 1);
+        } else {
+            // No address: no request was started.
+            QCOMPARE(m_main->m_bUpdateBusy, 0);
+            QCOMPARE(m_server.connections, 0);
+        }
+        QCOMPARE(m_main->OnButtonUpdate(), 0);
+        QCOMPARE(opened,
+                 addressesTaken ? QList<QUrl>{QUrl(QString::fromLatin1(site))} : QList<QUrl>{});
+        MsgBox::clear();
+        if (!first) return;
+
+        switch (WriteBack(writeBack)) {
+        case WriteBack::QuitButton:
+            m_main->repaint();
+            QTest::mouseClick(m_main, Qt::LeftButton, {},
+                              m_main->mapFromGlobal(m_main->m_rcQuit.center()));
+            QVERIFY(!m_main->isVisible());
+            break;
+        case WriteBack::Checkpoint:
+            CQuillonApp::Current()->m_pMainWnd = m_main;
+            CQuillonApp::Current()->Checkpoint();
+            CQuillonApp::Current()->m_pMainWnd = nullptr;
+            break;
+        case WriteBack::ExerciseOption:
+            m_main->m_pExerPlayDlg->OnAutoNext();
+            break;
+        case WriteBack::TestOption:
+            m_main->m_pExamDlg->OnOptionChange();
+            break;
+        }
+        // Written back as the program's own file; through another user's
+        // link nothing is written, and the learner is told so.
+        struct stat written;
+        QCOMPARE(::lstat(QFile::encodeName(cfgPath).constData(), &written), 0);
+        QCOMPARE(S_ISLNK(written.st_mode), link);
+        QCOMPARE(int(written.st_uid), link ? owner : 0);
+        const IniFile back(m_fixture->read("cfg.ini"));
+        QCOMPARE(back.contains("ExerPlay", "AutoNext"), !link);
+        QCOMPARE(back.value("ExerPlay", "SlideInterval"), "7");
+        QCOMPARE(back.value("Home", "CustomerID"), "1");
+        QCOMPARE(MsgBox::recorded().size(), link ? 1 : 0);
+        MsgBox::clear();
+    };
+    run(true);
+    if (QTest::currentTestFailed()) return;
+    run(false);
 }
 
 void TestVersionCheck::throughTheDesktopsProxy_data()

@@ -8,14 +8,17 @@ bool FileSnapshot::Stamp::operator==(const Stamp& o) const
 {
     return device == o.device && inode == o.inode && mode == o.mode && size == o.size &&
            modified.tv_sec == o.modified.tv_sec && modified.tv_nsec == o.modified.tv_nsec &&
-           changed.tv_sec == o.changed.tv_sec && changed.tv_nsec == o.changed.tv_nsec;
+           changed.tv_sec == o.changed.tv_sec && changed.tv_nsec == o.changed.tv_nsec &&
+           nameInode == o.nameInode && nameOwner == o.nameOwner;
 }
 
 bool FileSnapshot::stampOf(const QString& path, Stamp& stamp)
 {
-    struct stat st;
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0) return false;
-    stamp = {st.st_dev, st.st_ino, st.st_mode, st.st_size, st.st_mtim, st.st_ctim};
+    const QByteArray name = QFile::encodeName(path);
+    struct stat st, own;
+    if (::stat(name.constData(), &st) != 0 || ::lstat(name.constData(), &own) != 0) return false;
+    stamp = {st.st_dev,  st.st_ino,  st.st_mode, st.st_size,
+             st.st_mtim, st.st_ctim, own.st_ino, own.st_uid};
     return true;
 }
 

@@ -41,6 +41,10 @@ private:
         off_t size = -1;
         timespec modified{};
         timespec changed{};
+        // The name's own: a link put in the file's place, or one given to
+        // another user, changes whose file it counts as (RegularFile::read).
+        ino_t nameInode = 0;
+        uid_t nameOwner = 0;
         bool operator==(const Stamp& o) const;
     };
     static bool stampOf(const QString& path, Stamp& stamp);

@@ -1,5 +1,6 @@
 #include "IniFile.h"
 
+#include <sys/stat.h>
 #include <QFile>
 #include <QMutex>
 #include <QSet>
@@ -9,6 +10,7 @@
 #include "Gbk.h"
 #include "RegularFile.h"
 #include "TextFile.h"
+#include "WriteTarget.h"
 
 namespace {
 
@@ -129,6 +131,13 @@ QString IniFile::value(const QString& section, const QString& key, const QString
     return v ? *v : def;
 }
 
+IniFile::Trust IniFile::trustOf(qint64 owner, unsigned mode)
+{
+    if (owner < 0 || !WriteTarget::trusted(uint(owner))) return OthersFile;
+    if (mode & (S_IWGRP | S_IWOTH)) return OpenToOthers;
+    return Trusted;
+}
+
 int IniFile::intValue(const QString& section, const QString& key, int def) const
 {
     const QString* v = find(section, key);
@@ -152,9 +161,11 @@ int IniFile::atoi(QStringView text)
     return int(qBound<qint64>(qint64(INT_MIN), n, qint64(INT_MAX)));
 }
 
-bool IniFile::write(const QString& path, const QList<Setting>& settings, QString* pError)
+bool IniFile::write(const QString& path, const QList<Setting>& settings, QString* pError,
+                    const QList<Key>& trustedOnly)
 {
     QByteArray content;
+    bool trusted = false;
     {
         // A file unchanged since it was read is not read again.
         LastIniFile& cache = LastIniFile::instance();
@@ -182,11 +193,16 @@ bool IniFile::write(const QString& path, const QList<Setting>& settings, QString
             return false;
         }
         content = cache.file.bytes();
+        // Judged on the read of these bytes, not on a second look.
+        trusted = trustOf(cache.file.owner(), cache.file.mode()) == Trusted;
     }
     const QByteArray changed = withValues(content, settings);
     // Nothing to write is no failure, also where nothing could be written.
+    // A file left alone stays its owner's, trusted as before.
     if (changed == content && QFile::exists(path)) return true;
-    return TextFile::writeAtomic(path, changed, pError);
+    if (trusted || trustedOnly.isEmpty()) return TextFile::writeAtomic(path, changed, pError);
+    return TextFile::writeAtomic(path, withValues(withoutKeys(content, trustedOnly), settings),
+                                 pError);
 }
 
 bool IniFile::write(const QString& path, const QString& section, const QString& key,
@@ -339,6 +355,37 @@ QByteArray IniFile::withValues(const QByteArray& content, const QList<Setting>& 
         if (!out.isEmpty() && !out.endsWith('\n')) out += "\r\n";
         out += newSections;
     }
+    return out;
+}
+
+QByteArray IniFile::withoutKeys(const QByteArray& content, const QList<Key>& keys)
+{
+    QByteArray out;
+    out.reserve(content.size());
+    qsizetype copied = 0;  // where the bytes not yet copied start
+    QString section, name;
+    bool in = false;  // within a section of a key's name
+    for (qsizetype start = 0; start < content.size();) {
+        const TextFile::LineEnd lineEnd = TextFile::lineAt(content, start);
+        const QByteArrayView raw(content.constData() + start, lineEnd.text - start);
+        if (isSectionLine(raw, name)) {
+            section = name;
+            in = std::any_of(keys.begin(), keys.end(),
+                             [&](const Key& k) { return sameName(k.section, section); });
+        } else if (in) {
+            const Line line = parseLine(raw);
+            const bool drop =
+                line.kind == Line::Pair && std::any_of(keys.begin(), keys.end(), [&](const Key& k) {
+                    return sameName(k.section, section) && sameName(k.key, line.name);
+                });
+            if (drop) {
+                out.append(QByteArrayView(content).sliced(copied, start - copied));
+                copied = lineEnd.next;
+            }
+        }
+        start = lineEnd.next;
+    }
+    out.append(QByteArrayView(content).sliced(copied));
     return out;
 }
 

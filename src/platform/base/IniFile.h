@@ -18,12 +18,16 @@ public:
     // kept parsed, and read and parsed again only when it changed.
     static IniFile load(const QString& path);
 
-    // The user id owning the file load() read, -1 for none (nothing read, or
-    // content given), and its mode bits (0 for none): settings that steer
-    // what the program opens are taken only from a file of a user it trusts
-    // (WriteTarget::trusted) that no one else may write.
+    // The user id the file load() read counts as (RegularFile::read: a link
+    // another user made makes it theirs), -1 for none (nothing read, or
+    // content given), and its mode bits (0 for none).
     qint64 owner() const { return m_owner; }
     unsigned mode() const { return m_mode; }
+    // Whether settings that steer what the program opens may be taken from
+    // the file: only from one of a user the program trusts
+    // (WriteTarget::trusted) that neither its group nor others may write.
+    enum Trust { Trusted, OthersFile, OpenToOthers };
+    Trust trust() const { return trustOf(m_owner, m_mode); }
 
     bool contains(const QString& section, const QString& key) const;
     QString value(const QString& section, const QString& key, const QString& def = {}) const;
@@ -34,14 +38,22 @@ public:
         QString key;
         QString value;
     };
+    struct Key {
+        QString section;
+        QString key;
+    };
     // Sets the keys in one rewrite of the file and keeps every other line as
     // it was; creates a missing section or file; a file that already says so
     // is left alone. A file unchanged since load() read it is not read again.
     // False when the file cannot be read or written, or when a key set would
     // lie past the kMaxKeys keys a read keeps (pError: the reason); the file
     // then stays as it was.
+    // The rewritten file is the program's own. trustedOnly names the keys
+    // taken only from a trusted file (trust()): the rewrite of a file that is
+    // not leaves out every line of them, so that what was not taken from it
+    // is not taken from the program's own file either.
     static bool write(const QString& path, const QList<Setting>& settings,
-                      QString* pError = nullptr);
+                      QString* pError = nullptr, const QList<Key>& trustedOnly = {});
     static bool write(const QString& path, const QString& section, const QString& key,
                       const QString& value, QString* pError = nullptr);
     // The file's bytes with the keys set in one pass, every other line kept,
@@ -63,6 +75,11 @@ public:
 
 private:
     const QString* find(const QString& section, const QString& key) const;
+    static Trust trustOf(qint64 owner, unsigned mode);
+    // The bytes without any line of the keys, in every section of their name:
+    // a key left in a second section of that name would be read in place of
+    // the first's.
+    static QByteArray withoutKeys(const QByteArray& content, const QList<Key>& keys);
 
     struct Entry {
         QString section;

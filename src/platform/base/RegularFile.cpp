@@ -33,11 +33,13 @@ RegularFile::Status failed(int errnum)
 
 constexpr int kOpenFlags = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
 
-// The file at path reached through no link another user owns, opened
-// without waiting; -1 with the status otherwise.
-int openOwn(const QString& path, RegularFile::Status& status)
+// The file at path reached by a walk (WriteTarget) through the links allowed,
+// opened without waiting; -1 with the status otherwise. linkOwner, when
+// given, gets the owner of another user's link the walk followed (-1: none).
+int openWalked(const QString& path, WriteTarget::Links links, RegularFile::Status& status,
+               qint64* linkOwner)
 {
-    const WriteTarget target(path);
+    const WriteTarget target(path, WriteTarget::ExistingFolders, links);
     int errnum = target.error();
     struct stat st;
     if (errnum == 0 &&
@@ -51,7 +53,10 @@ int openOwn(const QString& path, RegularFile::Status& status)
         // A link put in its place since the walk is not followed.
         const int fd =
             ::openat(target.folder(), target.name().constData(), kOpenFlags | O_NOFOLLOW);
-        if (fd >= 0) return fd;
+        if (fd >= 0) {
+            if (linkOwner) *linkOwner = target.linkOwner();
+            return fd;
+        }
         errnum = errno != ELOOP ? errno : EACCES;
     }
     status = failed(errnum);
@@ -59,19 +64,21 @@ int openOwn(const QString& path, RegularFile::Status& status)
     return -1;
 }
 
-}  // namespace
-
-RegularFile::Status RegularFile::open(QFile& file, const QString& path, QIODevice::OpenMode mode,
-                                      Links links)
+// As RegularFile::open; with linkOwner given, the file is reached by a walk
+// that tells whose links it went through.
+RegularFile::Status openFile(QFile& file, const QString& path, QIODevice::OpenMode mode,
+                             RegularFile::Links links, qint64* linkOwner)
 {
     if (file.isOpen()) file.close();
-    Status status = Ok;
+    RegularFile::Status status = RegularFile::Ok;
     int fd = -1;
-    if (links == OwnLinks) {
-        if ((fd = openOwn(path, status)) < 0) return status;
+    if (links == RegularFile::OwnLinks || linkOwner) {
+        const WriteTarget::Links walk =
+            links == RegularFile::OwnLinks ? WriteTarget::OwnLinks : WriteTarget::AnyLinks;
+        if ((fd = openWalked(path, walk, status, linkOwner)) < 0) return status;
     } else {
         // Looked at first, so that a device is not even opened.
-        if ((status = look(path)) != Ok) return status;
+        if ((status = RegularFile::look(path)) != RegularFile::Ok) return status;
         // Something swapped in since is opened without waiting, and found here.
         fd = ::open(QFile::encodeName(path).constData(), kOpenFlags);
         if (fd < 0) return failed(errno);
@@ -81,25 +88,33 @@ RegularFile::Status RegularFile::open(QFile& file, const QString& path, QIODevic
         const int errnum = errno;
         ::close(fd);
         errno = errnum;
-        return Failed;
+        return RegularFile::Failed;
     }
     if (!S_ISREG(st.st_mode)) {
         ::close(fd);
         return notRegular(path, st.st_mode);
     }
     // A second hard link says nothing of who made it.
-    if (links == OwnLinks && st.st_nlink != 1) {
+    if (links == RegularFile::OwnLinks && st.st_nlink != 1) {
         ::close(fd);
         errno = EACCES;
-        return Failed;
+        return RegularFile::Failed;
     }
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     file.setFileName(path);
     if (!file.open(fd, mode | QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
         ::close(fd);
-        return Failed;
+        return RegularFile::Failed;
     }
-    return Ok;
+    return RegularFile::Ok;
+}
+
+}  // namespace
+
+RegularFile::Status RegularFile::open(QFile& file, const QString& path, QIODevice::OpenMode mode,
+                                      Links links)
+{
+    return openFile(file, path, mode, links, nullptr);
 }
 
 RegularFile::Status RegularFile::read(const QString& path, QByteArray& bytes, qint64 maxBytes,
@@ -109,11 +124,14 @@ RegularFile::Status RegularFile::read(const QString& path, QByteArray& bytes, qi
     if (owner) *owner = -1;
     if (mode) *mode = 0;
     QFile file;
-    if (const Status status = open(file, path, QIODevice::ReadOnly, links); status != Ok)
+    qint64 linkOwner = -1;
+    if (const Status status =
+            openFile(file, path, QIODevice::ReadOnly, links, owner ? &linkOwner : nullptr);
+        status != Ok)
         return status;
     struct stat st;
     if ((owner || mode) && ::fstat(file.handle(), &st) == 0) {
-        if (owner) *owner = st.st_uid;
+        if (owner) *owner = linkOwner >= 0 ? linkOwner : qint64(st.st_uid);
         if (mode) *mode = st.st_mode & 07777;
     }
     const qint64 size = file.size();

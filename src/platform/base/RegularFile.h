@@ -38,9 +38,11 @@ public:
     static Status open(QFile& file, const QString& path,
                        QIODevice::OpenMode mode = QIODevice::ReadOnly, Links links = AnyLinks);
     // The whole file, when it is a regular file of at most maxBytes. owner,
-    // when given, gets the user id owning the file opened (that descriptor's,
-    // not a second look by name), -1 when none was; mode its mode bits (0
-    // when none was).
+    // when given, gets the user id the file counts as, -1 when none was
+    // opened: the owner of the first link on the way that neither the user
+    // running the program nor root made (as WriteTarget counts links), else
+    // the owner of the file opened (that descriptor's, not a second look by
+    // name); mode its mode bits (0 when none was).
     static Status read(const QString& path, QByteArray& bytes, qint64 maxBytes = kMaxBytes,
                        Links links = AnyLinks, qint64* owner = nullptr, unsigned* mode = nullptr);
     // What stands at path, without opening it: Ok, Missing, NotRegular (traced)

@@ -49,16 +49,17 @@ bool WriteTarget::trusted(unsigned ownerId)
     return ownerId == ::geteuid() || ownerId == 0;
 }
 
-WriteTarget::WriteTarget(const QString& path, Folders folders)
+WriteTarget::WriteTarget(const QString& path, Folders folders, Links links)
 {
-    m_error = walk(path, folders);
+    m_error = walk(path, folders, links);
     if (m_error == 0) return;
     if (m_folder >= 0) ::close(m_folder);
     m_folder = -1;
     m_name.clear();
+    m_linkOwner = -1;
 }
 
-int WriteTarget::walk(const QString& path, Folders folders)
+int WriteTarget::walk(const QString& path, Folders folders, Links follow)
 {
     QByteArray whole = QFile::encodeName(path);
     if (!whole.startsWith('/')) whole = QFile::encodeName(QDir::currentPath()) + '/' + whole;
@@ -94,7 +95,10 @@ int WriteTarget::walk(const QString& path, Folders folders)
             continue;
         }
         if (S_ISLNK(st.st_mode)) {
-            if (!trusted(st.st_uid)) return fail(EACCES);
+            if (!trusted(st.st_uid)) {
+                if (follow == OwnLinks) return fail(EACCES);
+                if (m_linkOwner < 0) m_linkOwner = st.st_uid;
+            }
             if (++links > kMaxLinks) return fail(ELOOP);
             const QByteArray target = readLink(m_folder, name);
             if (target.isEmpty()) return fail(errno != 0 ? errno : ENOENT);

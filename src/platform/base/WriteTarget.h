@@ -14,13 +14,22 @@
 //
 // Every write goes through the folder's descriptor, so a folder swapped for a
 // link after the walk is not followed either.
+//
+// A read that may follow any link walks the same way and learns whose links
+// it went through: a file reached through another user's link counts as that
+// user's (a learner's cfg.ini leading to a file of root's is the learner's).
 class WriteTarget {
 public:
     enum Folders {
         ExistingFolders,  // a missing folder on the way is an error (ENOENT)
         MakeFolders       // missing folders are made on the way (mode 0777 less the umask)
     };
-    explicit WriteTarget(const QString& path, Folders folders = ExistingFolders);
+    enum Links {
+        OwnLinks,  // another user's link fails the walk (EACCES)
+        AnyLinks   // any link is followed, and the first of another user's noted (linkOwner)
+    };
+    explicit WriteTarget(const QString& path, Folders folders = ExistingFolders,
+                         Links links = OwnLinks);
     ~WriteTarget();
     WriteTarget(const WriteTarget&) = delete;
     WriteTarget& operator=(const WriteTarget&) = delete;
@@ -34,6 +43,9 @@ public:
     const QByteArray& name() const { return m_name; }
     // The path the links led to, without links; empty on an error.
     QString path() const;
+    // The user owning the first link followed that is not trusted(); -1 when
+    // every link on the way was, or none was met.
+    qint64 linkOwner() const { return m_linkOwner; }
 
     // Whether a link with this owner may be followed.
     static bool trusted(unsigned ownerId);
@@ -44,10 +56,11 @@ public:
 
 private:
     // Walks to the folder; 0, or an errno value.
-    int walk(const QString& path, Folders folders);
+    int walk(const QString& path, Folders folders, Links follow);
 
     int m_folder = -1;
     int m_error = 0;
+    qint64 m_linkOwner = -1;
     QByteArray m_name;
     QByteArray m_path;  // the folder's path, resolved
 };

@@ -1,5 +1,6 @@
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -71,6 +72,10 @@ private slots:
     void severalKeysAsOneAfterTheOther();
     void writesPastTheBoundOfKeys_data();
     void writesPastTheBoundOfKeys();
+    void rewriteOfAFileNotTrusted_data();
+    void rewriteOfAFileNotTrusted();
+    void fileReachedThroughALink_data();
+    void fileReachedThroughALink();
 };
 
 void TestIni::read_data()
@@ -568,6 +573,109 @@ void TestIni::writesPastTheBoundOfKeys()
     const QString nextToLast = u"k%1"_s.arg(IniFile::kMaxKeys - 2);
     for (const QString& key : {u"k1"_s, nextToLast})
         QCOMPARE(now.value(u"s"_s, key, u"none"_s), was.value(u"s"_s, key, u"none"_s));
+}
+
+void TestIni::rewriteOfAFileNotTrusted_data()
+{
+    QTest::addColumn<int>("owner");
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QByteArray>("before");
+    QTest::addColumn<QByteArray>("after");
+    QTest::addColumn<int>("ownerAfter");
+    const int learner = 1001;
+    const QByteArray cfg =
+        "[Home]\r\nUpdateServer=\r\nCustomerID=1\r\n[ExerPlay]\r\n"
+        "SlideInterval=7\r\n[home]\r\n updateserver = 10.0.0.9\r\n"
+        "DownloadUrl=http://10.0.0.9/\r\n";
+    const QByteArray kept =
+        "[Home]\r\nUpdateServer=\r\nCustomerID=1\r\n[ExerPlay]\r\n"
+        "SlideInterval=7\r\nAutoNext=1\r\n[home]\r\n updateserver = "
+        "10.0.0.9\r\nDownloadUrl=http://10.0.0.9/\r\n";
+    // Every line of the keys goes, in each section of the name: the second
+    // [home]'s server would be read once the first's line had gone.
+    const QByteArray dropped =
+        "[Home]\r\nCustomerID=1\r\n[ExerPlay]\r\nSlideInterval=7\r\nAutoNext=1\r\n[home]\r\n";
+    QTest::newRow("the program's own file") << 0 << 0644 << cfg << kept << 0;
+    QTest::newRow("another user's file") << learner << 0644 << cfg << dropped << 0;
+    QTest::newRow("a file its group may write") << 0 << 0664 << cfg << dropped << 0;
+    // Nothing to write: the file stays as it was, its owner's.
+    QTest::newRow("another user's file that says so already")
+        << learner << 0644 << kept << kept << learner;
+}
+
+// The addresses of a settings file are taken only from a trusted one; a
+// rewrite makes the file the program's own, and leaves out those of a file
+// it did not trust.
+void TestIni::rewriteOfAFileNotTrusted()
+{
+    QFETCH(int, owner);
+    QFETCH(int, mode);
+    QFETCH(QByteArray, before);
+    QFETCH(QByteArray, after);
+    QFETCH(int, ownerAfter);
+    if (geteuid() != 0) QSKIP("only root can give a file to another user");
+    QTemporaryDir dir;
+    const QString path = dir.filePath("cfg.ini");
+    const QByteArray name = QFile::encodeName(path);
+    QVERIFY(putDatedBack(path, before, 3600));
+    QVERIFY(::chown(name.constData(), owner, owner) == 0 && ::chmod(name.constData(), mode) == 0);
+
+    const QList<IniFile::Key> addresses = {{"Home", "UpdateServer"}, {"Home", "DownloadUrl"}};
+    QVERIFY(IniFile::write(path, {{"ExerPlay", "AutoNext", "1"}}, nullptr, addresses));
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), after);
+    struct stat st;
+    QVERIFY(::stat(name.constData(), &st) == 0);
+    QCOMPARE(int(st.st_uid), ownerAfter);
+    QCOMPARE(int(st.st_mode & 0777), mode);
+}
+
+void TestIni::fileReachedThroughALink_data()
+{
+    QTest::addColumn<int>("linkOwner");
+    QTest::addColumn<bool>("folderLink");  // the link is a folder's on the way
+    QTest::addColumn<int>("countsAs");
+    QTest::addColumn<int>("trust");
+    const int learner = 1001;
+    QTest::newRow("root's link") << 0 << false << 0 << int(IniFile::Trusted);
+    QTest::newRow("another user's link") << learner << false << learner << int(IniFile::OthersFile);
+    QTest::newRow("another user's link to the folder")
+        << learner << true << learner << int(IniFile::OthersFile);
+}
+
+// A file of root's that no one else may write, reached through another
+// user's link, counts as that user's; then, with the link gone and the file
+// put in its place, as root's again.
+void TestIni::fileReachedThroughALink()
+{
+    QFETCH(int, linkOwner);
+    QFETCH(bool, folderLink);
+    QFETCH(int, countsAs);
+    QFETCH(int, trust);
+    if (geteuid() != 0) QSKIP("only root can give a link to another user");
+    QTemporaryDir dir;
+    QVERIFY(QDir(dir.path()).mkdir("real"));
+    const QString file = dir.filePath("real/cfg.ini");
+    QVERIFY(putDatedBack(file, "[Home]\r\nUpdateServer=10.0.0.9\r\n", 3600));
+    QVERIFY(::chmod(QFile::encodeName(file).constData(), 0644) == 0);
+    const QString path = folderLink ? dir.filePath("app/cfg.ini") : dir.filePath("cfg.ini");
+    QString why;
+    QVERIFY2(FaultFs::PlantLink(folderLink ? dir.filePath("real") : file,
+                                folderLink ? dir.filePath("app") : path, &why, linkOwner),
+             qPrintable(why));
+
+    const IniFile read = IniFile::load(path);
+    QCOMPARE(read.value("Home", "UpdateServer"), "10.0.0.9");
+    QCOMPARE(int(read.owner()), countsAs);
+    QCOMPARE(int(read.trust()), trust);
+
+    // The link replaced by the file itself, bytes and times alike.
+    if (folderLink) return;
+    QVERIFY(QFile::remove(path) && QFile::rename(file, path));
+    const IniFile again = IniFile::load(path);
+    QCOMPARE(int(again.owner()), 0);
+    QCOMPARE(int(again.trust()), int(IniFile::Trusted));
 }
 
 QUILLON_TEST_ENTRY(TestIni, argc, argv)
