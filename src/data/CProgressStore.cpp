@@ -451,15 +451,17 @@ QByteArray textOf(const QString& name, bool marked)
     return text;
 }
 
-// Whether the app folder holds a database (a file or a link of that name),
-// which a run without a connection could not use: the next run that can
-// takes such a run's progress over from the text files.
+// Whether the app folder holds a database (a file, or a link, of that
+// name), which a run without a connection could not use: the next run that
+// can takes such a run's progress over from the text files. A folder of
+// that name is no database any run could write.
 bool databaseStands()
 {
     struct stat st;
     const QString path = AppPaths::find(Globals::m_strAppDir, u"oprecord.db"_s);
     return !Globals::m_strAppDir.isEmpty() &&
-           ::lstat(QFile::encodeName(path).constData(), &st) == 0;
+           ::lstat(QFile::encodeName(path).constData(), &st) == 0 &&
+           (S_ISREG(st.st_mode) || S_ISLNK(st.st_mode));
 }
 
 // Takes over what another learner's run changed in a kind's text file since

@@ -280,6 +280,52 @@ QList<int> finishedInDatabase(const QString& path)
     return finished;
 }
 
+// An app folder (and its pf_blue) of the group, with the mode given (02775:
+// set up for the group), in a base folder every account can enter.
+bool makeFolder(const QTemporaryDir& base, gid_t group, mode_t mode, QString* pFolder)
+{
+    if (::chmod(QFile::encodeName(base.path()).constData(), 0755) != 0) return false;
+    *pFolder = base.path() + u"/app"_s;
+    for (const QString& dir : {*pFolder, *pFolder + u"/pf_blue"_s}) {
+        if (!QDir().mkpath(dir) || ::chown(QFile::encodeName(dir).constData(), 0, group) != 0 ||
+            ::chmod(QFile::encodeName(dir).constData(), mode) != 0)
+            return false;
+    }
+    return true;
+}
+
+// The program's start and exit as root (the administrator), in this process.
+struct RootRun {
+    explicit RootRun(const QString& folder)
+    {
+        m_session.m_strSessionID = u"qvm20261217-090000"_s;
+        Globals::m_strAppDir = folder;
+        TestQuestion::AddSubject(1, QSize());
+        for (int id : kQuestions) TestQuestion::AddRecord(id);
+        Globals::OpenConnection();
+        MsgBox::clear();
+    }
+    ~RootRun()
+    {
+        Globals::CloseConnection();
+        Globals::FreeCourseModel();
+        Globals::m_strAppDir.clear();
+    }
+    QList<int> loadFinished() const
+    {
+        Globals::loadVideoStatus();
+        Globals::loadTMStatus();
+        Globals::loadTestStatus();
+        QList<int> finished;
+        for (const CTM* tm : std::as_const(Globals::m_arrTM))
+            if (tm->m_nStatus == 2) finished << tm->m_nID;
+        return finished;
+    }
+
+private:
+    CAppSession m_session;
+};
+
 }  // namespace sharedfolder
 
 using namespace sharedfolder;
@@ -289,6 +335,9 @@ class TestSharedFolder : public QObject {
 private slots:
     void twoLearnersKeepEveryFinishedQuestion_data();
     void twoLearnersKeepEveryFinishedQuestion();
+    void runsWithoutTheDatabaseKeepEachOthersStates();
+    void filesAMemberLeftBesideTheDatabase_data();
+    void filesAMemberLeftBesideTheDatabase();
 };
 
 void TestSharedFolder::twoLearnersKeepEveryFinishedQuestion_data()
@@ -318,13 +367,8 @@ void TestSharedFolder::twoLearnersKeepEveryFinishedQuestion()
     if (who.empty()) QSKIP(qPrintable(why));
 
     QTemporaryDir base;
-    QVERIFY(::chmod(QFile::encodeName(base.path()).constData(), 0755) == 0);
-    const QString folder = base.path() + u"/app"_s;
-    for (const QString& dir : {folder, folder + u"/pf_blue"_s}) {
-        QVERIFY(QDir().mkpath(dir));
-        QVERIFY(::chown(QFile::encodeName(dir).constData(), 0, group) == 0);
-        QVERIFY(::chmod(QFile::encodeName(dir).constData(), setgid ? 02775 : 0775) == 0);
-    }
+    QString folder;
+    QVERIFY(makeFolder(base, group, setgid ? 02775 : 0775, &folder));
     const auto start = [&](int learner) {
         return std::make_unique<LearnerRun>(who[size_t(learner)], mode_t(umask), folder);
     };
@@ -408,6 +452,136 @@ void TestSharedFolder::twoLearnersKeepEveryFinishedQuestion()
     QCOMPARE(messages(*first), QList<QByteArray>());
     QCOMPARE(messages(*second), QList<QByteArray>());
     QCOMPARE(finishedInDatabase(folder + u"/oprecord.db"_s), both);
+}
+
+// Two learners' runs at once that cannot open the database (one another
+// program keeps unreadable, here a file of the old format): each keeps its
+// states in the text files, the second to write takes over the first's, and
+// the next run that can write a database takes both over.
+void TestSharedFolder::runsWithoutTheDatabaseKeepEachOthersStates()
+{
+    gid_t group = 0;
+    QString why;
+    const std::vector<Account> who = learners(&group, &why);
+    if (who.empty()) QSKIP(qPrintable(why));
+    QTemporaryDir base;
+    QString folder;
+    QVERIFY(makeFolder(base, group, 02775, &folder));
+    const QString database = folder + u"/oprecord.db"_s;
+    {
+        QFile old(database);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write(QByteArray("\0\1\0\0Standard Jet DB\0", 20).leftJustified(2048, '\0'));
+    }
+    QVERIFY(::chown(QFile::encodeName(database).constData(), 0, group) == 0);
+    QVERIFY(::chmod(QFile::encodeName(database).constData(), 0664) == 0);
+
+    auto first = std::make_unique<LearnerRun>(who[0], 0022, folder);
+    const auto firstStart = started(*first);
+    if (!firstStart && first->finish() == 77) QSKIP("the learner's account could not be taken");
+    QVERIFY(firstStart);
+    QCOMPARE(firstStart->keeps, QByteArray("text-files"));
+    auto second = std::make_unique<LearnerRun>(who[1], 0022, folder);
+    const auto secondStart = started(*second);
+    QVERIFY(secondStart);
+    QCOMPARE(secondStart->keeps, QByteArray("text-files"));
+    // The second learner's finish is written first; the first learner's
+    // rewrite comes after it, from a state loaded before it.
+    second->tell("finish " + QByteArray::number(kSecond));
+    QVERIFY(!second->line("FINISHED").isNull());
+    first->tell("finish " + QByteArray::number(kFirst));
+    QVERIFY(!first->line("FINISHED").isNull());
+    for (auto* run : {first.get(), second.get()}) {
+        run->tell("close");
+        QVERIFY(!run->line("CLOSED").isNull());
+        QCOMPARE(run->finish(), 0);
+        QVERIFY2(!run->output().contains("MSG:"), run->output());
+    }
+
+    // The old file goes; the next run makes a database and shows both.
+    QVERIFY(QFile::remove(database));
+    RootRun next(folder);
+    QVERIFY(Globals::m_pConnection);
+    QCOMPARE(next.loadFinished(), QList<int>({kFirst, kSecond}));
+    Globals::saveTMStatus();
+    Globals::CloseConnection();
+    QCOMPARE(finishedInDatabase(database), QList<int>({kFirst, kSecond}));
+    QCOMPARE(MsgBox::recorded().size(), 0);
+}
+
+void TestSharedFolder::filesAMemberLeftBesideTheDatabase_data()
+{
+    QTest::addColumn<QString>("owner");  // of the files left: "member", "other"
+    QTest::addColumn<int>("folderMode");
+    QTest::addColumn<int>("databaseMode");
+    QTest::addColumn<bool>("opened");
+    QTest::newRow("a member's, the group's folder") << u"member"_s << 02775 << 0664 << true;
+    QTest::newRow("a member's, a folder others may write too")
+        << u"member"_s << 02777 << 0664 << false;
+    QTest::newRow("a member's, a folder without the setgid bit")
+        << u"member"_s << 0775 << 0664 << false;
+    QTest::newRow("a member's, a database the group may not write")
+        << u"member"_s << 02775 << 0644 << false;
+    // Where others may write the folder, an account outside the group may have
+    // put them there.
+    QTest::newRow("another account's, a folder others may write too")
+        << u"other"_s << 02777 << 0664 << false;
+}
+
+// Root runs the program in a folder its learners share: the log and shared
+// memory a member's run left beside the database are no attack where the
+// group may write the database and only root, the folder's owner and
+// members can put a file there. Where others too could have put them, or
+// the group may not write the database, they keep the run on the text files
+// and stay as they were.
+void TestSharedFolder::filesAMemberLeftBesideTheDatabase()
+{
+    QFETCH(QString, owner);
+    QFETCH(int, folderMode);
+    QFETCH(int, databaseMode);
+    QFETCH(bool, opened);
+    gid_t group = 0;
+    QString why;
+    const std::vector<Account> who = learners(&group, &why);
+    if (who.empty()) QSKIP(qPrintable(why));
+    QTemporaryDir base;
+    QString folder;
+    QVERIFY(makeFolder(base, group, mode_t(folderMode), &folder));
+    const QString database = folder + u"/oprecord.db"_s;
+    {
+        RootRun earlier(folder);  // makes the database
+        QVERIFY(Globals::m_pConnection);
+    }
+    QVERIFY(::chown(QFile::encodeName(database).constData(), 0, group) == 0);
+    QVERIFY(::chmod(QFile::encodeName(database).constData(), mode_t(databaseMode)) == 0);
+    const uid_t uid = owner == u"member"_s ? who[1].uid : 65534;
+    QList<QByteArray> before;
+    for (const char* suffix : {"-wal", "-shm"}) {
+        const QByteArray path = QFile::encodeName(database + QLatin1String(suffix));
+        QFile file(QString::fromLocal8Bit(path));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+        QVERIFY(::chown(path.constData(), uid, group) == 0);
+        QVERIFY(::chmod(path.constData(), 0660) == 0);
+        struct stat st;
+        QVERIFY(::stat(path.constData(), &st) == 0);
+        before << QByteArray::number(quint64(st.st_ino)) + ' ' + QByteArray::number(st.st_uid);
+    }
+
+    {
+        RootRun run(folder);
+        QCOMPARE(bool(Globals::m_pConnection), opened);
+        if (opened) QVERIFY(Globals::ExecuteSQL(u"insert into tb_st_tm(f_id) values(1)"_s));
+    }
+    if (opened) return;
+    for (const char* suffix : {"-wal", "-shm"}) {
+        struct stat st;
+        const QByteArray path = QFile::encodeName(database + QLatin1String(suffix));
+        QVERIFY(::stat(path.constData(), &st) == 0);
+        QCOMPARE(QByteArray::number(quint64(st.st_ino)) + ' ' + QByteArray::number(st.st_uid),
+                 before.takeFirst());
+        QCOMPARE(st.st_size, off_t(0));
+    }
 }
 
 QUILLON_TEST_ENTRY(TestSharedFolder, argc, argv)
