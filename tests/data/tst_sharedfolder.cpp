@@ -344,12 +344,15 @@ private slots:
 void TestSharedFolder::twoLearnersKeepEveryFinishedQuestion_data()
 {
     QTest::addColumn<int>("umask");
-    QTest::addColumn<bool>("setgid");  // the folder set up for its group, as the README says
-    QTest::newRow("group's folder, umask 022") << 0022 << true;
-    QTest::newRow("group's folder, umask 002") << 0002 << true;
+    QTest::addColumn<bool>("setgid");   // the folder set up for its group, as the README says
+    QTest::addColumn<bool>("shipped");  // the database copied from the shipped empty one
+    QTest::newRow("group's folder, umask 022") << 0022 << true << false;
+    QTest::newRow("group's folder, umask 002") << 0002 << true << false;
+    QTest::newRow("group's folder, umask 022, the shipped database") << 0022 << true << true;
     // Not set up for sharing: the files each learner makes are their own
     // group's, so the second learner's runs cannot write the database.
-    QTest::newRow("group-writable folder without the setgid bit, umask 022") << 0022 << false;
+    QTest::newRow("group-writable folder without the setgid bit, umask 022")
+        << 0022 << false << false;
 }
 
 // As two learners share a folder: learner 1 starts (the database is made),
@@ -362,6 +365,7 @@ void TestSharedFolder::twoLearnersKeepEveryFinishedQuestion()
 {
     QFETCH(int, umask);
     QFETCH(bool, setgid);
+    QFETCH(bool, shipped);
     gid_t group = 0;
     QString why;
     const std::vector<Account> who = learners(&group, &why);
@@ -370,6 +374,21 @@ void TestSharedFolder::twoLearnersKeepEveryFinishedQuestion()
     QTemporaryDir base;
     QString folder;
     QVERIFY(makeFolder(base, group, setgid ? 02775 : 0775, &folder));
+    if (shipped) {
+        // As an installation ships it: read by all, written by root.
+        QVERIFY(QDir().mkpath(folder + u"/dat/tmdb"_s));
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"shipped"_s);
+            db.setDatabaseName(folder + u"/dat/tmdb/0001.dat"_s);
+            QVERIFY(db.open());
+            QSqlQuery query(db);
+            QVERIFY(query.exec(u"CREATE TABLE tb_localversion (f_filename TEXT)"_s));
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(u"shipped"_s);
+        QVERIFY(::chmod(QFile::encodeName(folder + u"/dat/tmdb/0001.dat"_s).constData(), 0644) ==
+                0);
+    }
     const auto start = [&](int learner) {
         return std::make_unique<LearnerRun>(who[size_t(learner)], mode_t(umask), folder);
     };
