@@ -1,6 +1,10 @@
 #include "CProgressStore.h"
 
+#include <sys/stat.h>
+
 #include <QFile>
+#include <QHash>
+#include <QSet>
 #include <functional>
 #include <limits>
 #include <optional>
@@ -15,6 +19,7 @@
 #include "CTest.h"
 #include "CVideo.h"
 #include "Globals.h"
+#include "platform/base/AppPaths.h"
 #include "platform/base/FileSnapshot.h"
 #include "platform/base/Gbk.h"
 #include "platform/base/RegularFile.h"
@@ -32,10 +37,11 @@ const QString kMethodFile = u".method.st"_s;
 const QString kPendingFile = u".pending.st"_s;
 const QString kProgress = u"学习进度"_s;
 
-// A text file written by a run that could not read that kind's rows from the
-// database holds the whole state all the same (for a run without a
-// database), and marks the records changed by such runs: only those are
-// taken over the database's rows, whose other states may be newer.
+// A text file holds the whole state (for a run without a database), and
+// marks the records whose state the database lacks: those changed by a run
+// that could not write them there (none open, open read-only, a save or the
+// rows refused). Only those are taken over the database's rows, whose other
+// states may be newer (another learner's run may have written them since).
 constexpr char kChangedOnly[] = "<changedonly:1>\r\n";
 constexpr char kChanged[] = "<changed:1>";
 
@@ -90,26 +96,30 @@ bool runSteps(const QList<Step>& steps)
 std::optional<Step> tmStep(CTM* tm)
 {
     const QString user = CProgressStore::UserID();
-    if (!tm->m_bHasRow) {
-        return Step{
-            [=](CProgressDb& db) {
-                return db.Execute(
-                    u"insert into tb_st_tm(f_userid,f_kmid,f_zjid,f_zsdid,f_id,f_status) "
-                    "values(?,?,?,?,?,?)"_s,
-                    {user, tm->m_nKmid, tm->m_nZjid, tm->m_nZsdid, tm->m_nID, tm->m_nStatus});
-            },
-            [=] { tm->m_bHasRow = 1; }};
-    }
-    if (tm->m_bChanged) {
-        return Step{[=](CProgressDb& db) {
-                        return db.Execute(
-                            u"update tb_st_tm set f_status = ? where f_kmid = ? and f_id = ? and "
-                            "f_userid = ?"_s,
-                            {tm->m_nStatus, tm->m_nKmid, tm->m_nID, user});
-                    },
-                    [=] { tm->m_bChanged = 0; }};
-    }
-    return std::nullopt;
+    const bool hasRow = tm->m_bHasRow, changed = tm->m_bChanged;
+    if (hasRow && !changed) return std::nullopt;
+    // Another learner's run of the folder may have stored the question since
+    // this run loaded it: a row is made only where none stands, so that the
+    // state this run merely loaded never stands beside (and, read last,
+    // over) that run's; a state this run changed is written over it.
+    return Step{
+        [=](CProgressDb& db) {
+            if (!hasRow &&
+                !db.Execute(u"insert into tb_st_tm(f_userid,f_kmid,f_zjid,f_zsdid,f_id,f_status) "
+                            "select ?,?,?,?,?,? where not exists (select 1 from tb_st_tm where "
+                            "f_kmid = ? and f_id = ? and f_userid = ?)"_s,
+                            {user, tm->m_nKmid, tm->m_nZjid, tm->m_nZsdid, tm->m_nID, tm->m_nStatus,
+                             tm->m_nKmid, tm->m_nID, user}))
+                return false;
+            return !changed || db.Execute(
+                                   u"update tb_st_tm set f_status = ? where f_kmid = ? and "
+                                   "f_id = ? and f_userid = ?"_s,
+                                   {tm->m_nStatus, tm->m_nKmid, tm->m_nID, user});
+        },
+        [=] {
+            tm->m_bHasRow = 1;
+            if (changed) tm->m_bChanged = 0;
+        }};
 }
 
 // Calls line with each line of a progress file; a missing file loads nothing.
@@ -165,16 +175,32 @@ bool setPending(const QString& name, bool pending, QString* pReason = nullptr)
 // How a text file is taken at a load: as the progress itself (no database),
 // over the rows the database gave (a file newer than it: a value that
 // differs marks its record changed, so that the next save stores it), or in
-// place of rows the database refused, keeping the records a file newer than
-// the database changed marked as changed, to be written to it later.
-enum class TextLoad { AsStore, OverDatabase, InPlaceOfDatabase };
+// place of rows the database refused. A file newer than the database keeps
+// the records it marks marked as changed, to be written to it later. While
+// the program runs, the records another run marked since (OthersChanges) are
+// taken over the run's own unchanged ones, as over the database's.
+enum class TextLoad { AsStore, OverDatabase, InPlaceOfDatabase, OthersChanges };
+
+// The marked lines of each progress file this run has seen: read at its
+// load, taken over or written since. Another learner's run may rewrite the
+// file meanwhile; a marked line not among them is that run's change.
+QSet<QByteArray>& seenMarks(const QString& name)
+{
+    static QHash<QString, QSet<QByteArray>> seen;
+    return seen[Globals::DataPath(name)];
+}
 
 // Hands each line of a progress file that counts to apply, with whether its
 // record is to be marked changed.
 void readText(const QString& name, TextLoad load,
               const std::function<void(QByteArrayView, bool changed)>& apply)
 {
-    const bool newer = load != TextLoad::AsStore && isPending(name);
+    const bool newer = isPending(name);
+    const bool others = load == TextLoad::OthersChanges;
+    // The marks of a file no longer newer than the database have landed.
+    if (others && !newer) return;
+    QSet<QByteArray>& seen = seenMarks(name);
+    if (!others) seen.clear();
     bool changedOnly = false;
     readDataFile(name, [&](QByteArrayView line) {
         if (CFieldLine::Find(line, "<changedonly:")) {
@@ -182,9 +208,37 @@ void readText(const QString& name, TextLoad load,
             return;
         }
         const bool marked = !changedOnly || CFieldLine::Find(line, kChanged);
-        if (load == TextLoad::OverDatabase && !marked) return;
-        apply(line, load == TextLoad::InPlaceOfDatabase && newer && marked);
+        if (changedOnly && marked) {
+            const qsizetype before = seen.size();
+            seen.insert(line.toByteArray());
+            if (others && seen.size() != before) apply(line, false);
+        }
+        if (others || (load == TextLoad::OverDatabase && !marked)) return;
+        apply(line, load != TextLoad::OverDatabase && newer && marked);
     });
+}
+
+// Whether another run marked records in a kind's text file since this run
+// last saw it.
+bool othersChanged(const QString& name)
+{
+    const QSet<QByteArray>& seen = seenMarks(name);
+    bool changedOnly = false, others = false;
+    readDataFile(name, [&](QByteArrayView line) {
+        if (CFieldLine::Find(line, "<changedonly:"))
+            changedOnly = true;
+        else if (changedOnly && CFieldLine::Find(line, kChanged) &&
+                 !seen.contains(line.toByteArray()))
+            others = true;
+    });
+    return others;
+}
+
+// The marks of a file the load did not need are seen all the same: they
+// have landed.
+void seeMarks(const QString& name)
+{
+    readText(name, TextLoad::AsStore, [](QByteArrayView, bool) {});
 }
 
 // A kind's rows read from the database (true), or refused: then how its text
@@ -195,75 +249,26 @@ TextLoad afterRead(const QString& name, bool read)
     return read ? TextLoad::OverDatabase : TextLoad::InPlaceOfDatabase;
 }
 
-// Rewrites a progress file whole; the learner is told when it cannot be kept.
-// A crash or a full disk keeps the previous file instead of a cut one.
-bool saveText(const QString& name, const QByteArray& text)
+// A file's text, the records whose state is not in the database marked
+// when it is written for a database (a plain store's is not).
+bool g_marking = true;
+QByteArray lineEnd(int changed)
 {
-    const QString path = Globals::DataPath(name);
-    // A file that holds the state already needs no writing.
-    QFile file;
-    if (RegularFile::open(file, path) == RegularFile::Ok && file.size() == text.size() &&
-        file.read(text.size()) == text)
-        return true;
-    QString reason;
-    if (TextFile::writeAtomic(path, text, &reason)) return true;
-    CSaveFailure::Report(kProgress, path, reason);
-    return false;
-}
-
-// The database did not take a save: the whole state of that kind goes to its
-// text file, noted as newer than the database.
-bool fallBack(const QString& name, const QByteArray& text)
-{
-    const CProgressDb* db = Globals::m_pConnection;
-    const QString dbPath = db ? db->Path() : QString();
-    const QString dbReason = db ? db->LastReason() : QString();
-    const QString path = Globals::DataPath(name);
-    QString reason;
-    if (TextFile::writeAtomic(path, text, &reason) && setPending(name, true, &reason)) {
-        Globals::WriteLog(
-            u"学习进度未能存入数据库 %1（%2），已改存到 %3"_s.arg(dbPath, dbReason, path));
-        return true;
-    }
-    CSaveFailure::Begin();
-    CSaveFailure::Report(kProgress, dbPath, dbReason);
-    CSaveFailure::Report(kProgress, path, reason);
-    CSaveFailure::End();
-    return false;
-}
-
-// A save of one kind has landed in the database: its text file is no longer
-// newer.
-bool landed(const QString& name)
-{
-    setPending(name, false);
-    return true;
-}
-
-// A file's text: marked (kChangedOnly) for a kind the database did not let
-// this run read.
-QByteArray textStart(const QString& name)
-{
-    return isUnread(name) ? QByteArray(kChangedOnly) : QByteArray();
-}
-QByteArray lineEnd(const QString& name, int changed)
-{
-    return isUnread(name) && changed ? QByteArray(kChanged) + "\r\n" : QByteArray("\r\n");
+    return g_marking && changed ? QByteArray(kChanged) + "\r\n" : QByteArray("\r\n");
 }
 
 QByteArray tmText()
 {
-    QByteArray text = textStart(kTMFile);
+    QByteArray text = kChangedOnly;
     for (const CTM* tm : std::as_const(Globals::m_arrTM))
         text += "<tmid:" + QByteArray::number(tm->m_nID) +
-                "><status:" + QByteArray::number(tm->m_nStatus) + ">" +
-                lineEnd(kTMFile, tm->m_bChanged);
+                "><status:" + QByteArray::number(tm->m_nStatus) + ">" + lineEnd(tm->m_bChanged);
     return text;
 }
 
 QByteArray testText()
 {
-    QByteArray text = textStart(kTestFile);
+    QByteArray text = kChangedOnly;
     for (const CKM* km : std::as_const(Globals::m_arrKM))
         for (const CTest* test : km->m_arrTest) {
             // A random paper is not kept, so its result is not either: the
@@ -273,21 +278,21 @@ QByteArray testText()
                     "><lastchange:" + QByteArray::number(test->m_tLastChange) +
                     "><timeused:" + QByteArray::number(test->m_nTimeUsed) +
                     "><score:" + QByteArray::number(test->m_nStoredScore) + ">" +
-                    lineEnd(kTestFile, test->m_bChanged);
+                    lineEnd(test->m_bChanged);
         }
     return text;
 }
 
 QByteArray videoText()
 {
-    QByteArray text = textStart(kVideoFile);
+    QByteArray text = kChangedOnly;
     for (const CKM* km : std::as_const(Globals::m_arrKM))
         for (const CVideo* video : km->m_arrVideo)
             text += "<filename:" + Gbk::encode(video->m_strFileName) +
                     "><startpos:" + QByteArray::number(video->m_nStartPos) +
                     "><endpos:" + QByteArray::number(video->m_nPos) +
                     "><status:" + QByteArray::number(video->m_nStatus) + ">" +
-                    lineEnd(kVideoFile, video->m_bChanged);
+                    lineEnd(video->m_bChanged);
     return text;
 }
 
@@ -362,6 +367,179 @@ CTest* currentTest(int kmid, int id, bool matchKmid)
     return nullptr;
 }
 
+// How the lines of each kind's text file are taken (readText). A record
+// this run changed itself is not taken from another run's.
+using Lines = std::function<void(QByteArrayView, bool changed)>;
+
+Lines tmLines(TextLoad load)
+{
+    const bool over = load == TextLoad::OverDatabase || load == TextLoad::OthersChanges;
+    return [load, over](QByteArrayView line, bool changed) {
+        QByteArray tmid, status;
+        if (!CFieldLine::Find(line, "<tmid:", &tmid) ||
+            !CFieldLine::Find(line, "<status:", &status))
+            return;
+        const int id = CFieldLine::Int(tmid);
+        for (CTM* tm : std::as_const(Globals::m_arrTM)) {
+            if (tm->m_nID != id) continue;
+            if (load == TextLoad::OthersChanges && tm->m_bChanged) break;
+            take(tm->m_nStatus, CFieldLine::Int(status), over, tm->m_bChanged);
+            if (!over) tm->m_bHasRow = 1;
+            if (changed) tm->m_bChanged = 1;
+            break;
+        }
+    };
+}
+
+Lines testLines(TextLoad load)
+{
+    const bool over = load == TextLoad::OverDatabase || load == TextLoad::OthersChanges;
+    return [load, over](QByteArrayView line, bool changed) {
+        QByteArray value;
+        if (!Globals::m_pCurrentKM || !CFieldLine::Find(line, "<id:", &value)) return;
+        CTest* test = currentTest(0, CFieldLine::Int(value), false);
+        if (test && load == TextLoad::OthersChanges && test->m_bChanged) return;
+        if (test && changed) test->m_bChanged = 1;
+        // Each field counts only when the one before it is there.
+        if (!test || !CFieldLine::Find(line, "<lastchange:", &value)) return;
+        take(test->m_tLastChange, CProgressStore::LastChangeFromStore(CFieldLine::Int64(value)),
+             over, test->m_bChanged);
+        if (!CFieldLine::Find(line, "<timeused:", &value)) return;
+        take(test->m_nTimeUsed, CFieldLine::Int(value), over, test->m_bChanged);
+        if (!CFieldLine::Find(line, "<score:", &value)) return;
+        take(test->m_nStoredScore, CFieldLine::Int(value), over, test->m_bChanged);
+    };
+}
+
+Lines videoLines(TextLoad load)
+{
+    const bool over = load == TextLoad::OverDatabase || load == TextLoad::OthersChanges;
+    return [load, over](QByteArrayView line, bool changed) {
+        QByteArray value;
+        if (!Globals::m_pCurrentKM) return;
+        CFieldLine::Find(line, "<filename:", &value);  // missing: the empty name
+        CVideo* video = currentVideo(0, value.trimmed(), false);
+        if (video && load == TextLoad::OthersChanges && video->m_bChanged) return;
+        if (video && changed) video->m_bChanged = 1;
+        // Each field counts only when the one before it is there.
+        if (!video || !CFieldLine::Find(line, "<startpos:", &value)) return;
+        take(video->m_nStartPos, CFieldLine::Int(value), over, video->m_bChanged);
+        if (!CFieldLine::Find(line, "<endpos:", &value)) return;
+        take(video->m_nPos, CFieldLine::Int(value), over, video->m_bChanged);
+        if (!CFieldLine::Find(line, "<status:", &value)) return;
+        take(video->m_nStatus, CFieldLine::Int(value), over, video->m_bChanged);
+    };
+}
+
+Lines linesOf(const QString& name, TextLoad load)
+{
+    if (name == kTMFile) return tmLines(load);
+    if (name == kTestFile) return testLines(load);
+    return videoLines(load);
+}
+
+// A kind's text: with the records the database lacks marked, and the mark
+// that only those count (unless none is and the file is not noted as newer
+// than the database), or as a plain store.
+QByteArray textOf(const QString& name, bool marked)
+{
+    g_marking = marked;
+    QByteArray text = name == kTMFile ? tmText() : name == kTestFile ? testText() : videoText();
+    g_marking = true;
+    if (!marked || (!text.contains(kChanged) && !isPending(name)))
+        text.remove(0, qstrlen(kChangedOnly));
+    return text;
+}
+
+// Whether the app folder holds a database (a file, or a link, of that
+// name), which a run without a connection could not use: the next run that
+// can takes such a run's progress over from the text files. A folder of
+// that name is no database any run could write.
+bool databaseStands()
+{
+    struct stat st;
+    const QString path = AppPaths::find(Globals::m_strAppDir, u"oprecord.db"_s);
+    return !Globals::m_strAppDir.isEmpty() &&
+           ::lstat(QFile::encodeName(path).constData(), &st) == 0 &&
+           (S_ISREG(st.st_mode) || S_ISLNK(st.st_mode));
+}
+
+// Takes over what another learner's run changed in a kind's text file since
+// this run last saw it: to be stored with this run's own, and never written
+// back older.
+void takeOthersChanges(const QString& name)
+{
+    readText(name, TextLoad::OthersChanges, linesOf(name, TextLoad::OthersChanges));
+}
+
+// Rewrites a kind's text file whole. Beside a database (open, or one this
+// run could not open), the records it lacks are marked and the file is noted
+// in `.pending.st` as newer than the database, so that the next run that can
+// write the database takes them over; what another run marked there since
+// this run read it is taken over first, so that no rewrite puts an older
+// state back. A crash or a full disk keeps the previous file instead of a
+// cut one. False, with the reason, when it cannot be kept.
+bool keepInText(const QString& name, QString* pReason)
+{
+    const bool database = Globals::m_pConnection || databaseStands();
+    if (database) takeOthersChanges(name);
+    const QByteArray text = textOf(name, database);
+    const QString path = Globals::DataPath(name);
+    // A file that holds the state already needs no writing.
+    QFile file;
+    if (RegularFile::open(file, path) == RegularFile::Ok && file.size() == text.size() &&
+        file.read(text.size()) == text)
+        return true;
+    if (!TextFile::writeAtomic(path, text, pReason)) return false;
+    // The note goes once a save of the kind has landed (landed).
+    if (database && text.contains(kChanged) && !setPending(name, true, pReason)) return false;
+    QSet<QByteArray>& seen = seenMarks(name);
+    TextFile::forEachLine(text, [&](QByteArrayView line) {
+        if (CFieldLine::Find(line, kChanged)) seen.insert(line.toByteArray());
+    });
+    return true;
+}
+
+// A run without the database keeps the progress in the text files; the
+// learner is told when it cannot be kept.
+bool saveText(const QString& name)
+{
+    QString reason;
+    if (keepInText(name, &reason)) return true;
+    CSaveFailure::Report(kProgress, Globals::DataPath(name), reason);
+    return false;
+}
+
+// The database did not take a save: the whole state of that kind goes to its
+// text file, noted as newer than the database.
+bool fallBack(const QString& name)
+{
+    const CProgressDb* db = Globals::m_pConnection;
+    const QString dbPath = db ? db->Path() : QString();
+    const QString dbReason = db ? db->LastReason() : QString();
+    const QString path = Globals::DataPath(name);
+    QString reason;
+    if (keepInText(name, &reason)) {
+        Globals::WriteLog(
+            u"学习进度未能存入数据库 %1（%2），已改存到 %3"_s.arg(dbPath, dbReason, path));
+        return true;
+    }
+    CSaveFailure::Begin();
+    CSaveFailure::Report(kProgress, dbPath, dbReason);
+    CSaveFailure::Report(kProgress, path, reason);
+    CSaveFailure::End();
+    return false;
+}
+
+// A save of one kind has landed in the database: its text file is no longer
+// newer, unless another run marked more in it meanwhile (the next save, or
+// the next run, takes those over).
+bool landed(const QString& name)
+{
+    if (isPending(name) && !othersChanged(name)) setPending(name, false);
+    return true;
+}
+
 }  // namespace
 
 QString CProgressStore::UserID()
@@ -410,36 +588,23 @@ void CProgressStore::LoadTMStatus()
             }
         });
         load = afterRead(kTMFile, read);
-        if (read && !isPending(kTMFile)) return;
+        if (read && !isPending(kTMFile)) return seeMarks(kTMFile);
     }
-    const bool overDatabase = load == TextLoad::OverDatabase;
-    readText(kTMFile, load, [overDatabase](QByteArrayView line, bool changed) {
-        QByteArray tmid, status;
-        if (!CFieldLine::Find(line, "<tmid:", &tmid) ||
-            !CFieldLine::Find(line, "<status:", &status))
-            return;
-        const int id = CFieldLine::Int(tmid);
-        for (CTM* tm : std::as_const(Globals::m_arrTM)) {
-            if (tm->m_nID != id) continue;
-            take(tm->m_nStatus, CFieldLine::Int(status), overDatabase, tm->m_bChanged);
-            if (!overDatabase) tm->m_bHasRow = 1;
-            if (changed) tm->m_bChanged = 1;
-            break;
-        }
-    });
+    readText(kTMFile, load, tmLines(load));
 }
 
 bool CProgressStore::SaveTMStatus()
 {
     if (Globals::m_arrKM.isEmpty()) return true;
-    if (Globals::m_pConnection && isUnread(kTMFile)) return fallBack(kTMFile, tmText());
+    if (Globals::m_pConnection && isUnread(kTMFile)) return fallBack(kTMFile);
     if (Globals::m_pConnection) {
+        takeOthersChanges(kTMFile);
         QList<Step> steps;
         for (CTM* tm : std::as_const(Globals::m_arrTM))
             if (auto step = tmStep(tm)) steps.append(*step);
-        return runSteps(steps) ? landed(kTMFile) : fallBack(kTMFile, tmText());
+        return runSteps(steps) ? landed(kTMFile) : fallBack(kTMFile);
     }
-    return saveText(kTMFile, tmText());
+    return saveText(kTMFile);
 }
 
 bool CProgressStore::SaveTMRow(CTM& tm)
@@ -453,11 +618,11 @@ bool CProgressStore::SaveTMRow(CTM& tm)
 bool CProgressStore::SaveTMState(CTM& tm)
 {
     if (Globals::m_arrKM.isEmpty()) return true;
-    if (!Globals::m_pConnection) return saveText(kTMFile, tmText());
-    if (!SaveTMRow(tm)) return fallBack(kTMFile, tmText());
+    if (!Globals::m_pConnection) return saveText(kTMFile);
+    if (!SaveTMRow(tm)) return fallBack(kTMFile);
     // While the text file is noted as newer than the database it is kept
     // current too, so that it never carries an older state back.
-    if (isPending(kTMFile)) TextFile::writeAtomic(Globals::DataPath(kTMFile), tmText());
+    if (isPending(kTMFile)) keepInText(kTMFile, nullptr);
     return true;
 }
 
@@ -511,30 +676,17 @@ void CProgressStore::LoadTestStatus()
             if (score) test->m_nStoredScore = int(*score);
         });
         load = afterRead(kTestFile, read);
-        if (read && !isPending(kTestFile)) return;
+        if (read && !isPending(kTestFile)) return seeMarks(kTestFile);
     }
-    const bool overDatabase = load == TextLoad::OverDatabase;
-    readText(kTestFile, load, [overDatabase](QByteArrayView line, bool changed) {
-        QByteArray value;
-        if (!CFieldLine::Find(line, "<id:", &value)) return;
-        CTest* test = currentTest(0, CFieldLine::Int(value), false);
-        if (test && changed) test->m_bChanged = 1;
-        // Each field counts only when the one before it is there.
-        if (!test || !CFieldLine::Find(line, "<lastchange:", &value)) return;
-        take(test->m_tLastChange, LastChangeFromStore(CFieldLine::Int64(value)), overDatabase,
-             test->m_bChanged);
-        if (!CFieldLine::Find(line, "<timeused:", &value)) return;
-        take(test->m_nTimeUsed, CFieldLine::Int(value), overDatabase, test->m_bChanged);
-        if (!CFieldLine::Find(line, "<score:", &value)) return;
-        take(test->m_nStoredScore, CFieldLine::Int(value), overDatabase, test->m_bChanged);
-    });
+    readText(kTestFile, load, testLines(load));
 }
 
 bool CProgressStore::SaveTestStatus()
 {
     if (Globals::m_arrKM.isEmpty()) return true;
-    if (!Globals::m_pConnection) return saveText(kTestFile, testText());
-    if (isUnread(kTestFile)) return fallBack(kTestFile, testText());
+    if (!Globals::m_pConnection) return saveText(kTestFile);
+    if (isUnread(kTestFile)) return fallBack(kTestFile);
+    takeOthersChanges(kTestFile);
     const QString user = UserID();
     QList<Step> steps;
     for (CKM* km : std::as_const(Globals::m_arrKM)) {
@@ -563,7 +715,7 @@ bool CProgressStore::SaveTestStatus()
             }
         }
     }
-    return runSteps(steps) ? landed(kTestFile) : fallBack(kTestFile, testText());
+    return runSteps(steps) ? landed(kTestFile) : fallBack(kTestFile);
 }
 
 void CProgressStore::LoadVideoStatus()
@@ -589,29 +741,17 @@ void CProgressStore::LoadVideoStatus()
             if (status) video->m_nStatus = int(*status);
         });
         load = afterRead(kVideoFile, read);
-        if (read && !isPending(kVideoFile)) return;
+        if (read && !isPending(kVideoFile)) return seeMarks(kVideoFile);
     }
-    const bool overDatabase = load == TextLoad::OverDatabase;
-    readText(kVideoFile, load, [overDatabase](QByteArrayView line, bool changed) {
-        QByteArray value;
-        CFieldLine::Find(line, "<filename:", &value);  // missing: the empty name
-        CVideo* video = currentVideo(0, value.trimmed(), false);
-        if (video && changed) video->m_bChanged = 1;
-        // Each field counts only when the one before it is there.
-        if (!video || !CFieldLine::Find(line, "<startpos:", &value)) return;
-        take(video->m_nStartPos, CFieldLine::Int(value), overDatabase, video->m_bChanged);
-        if (!CFieldLine::Find(line, "<endpos:", &value)) return;
-        take(video->m_nPos, CFieldLine::Int(value), overDatabase, video->m_bChanged);
-        if (!CFieldLine::Find(line, "<status:", &value)) return;
-        take(video->m_nStatus, CFieldLine::Int(value), overDatabase, video->m_bChanged);
-    });
+    readText(kVideoFile, load, videoLines(load));
 }
 
 bool CProgressStore::SaveVideoStatus()
 {
     if (Globals::m_arrKM.isEmpty()) return true;
-    if (!Globals::m_pConnection) return saveText(kVideoFile, videoText());
-    if (isUnread(kVideoFile)) return fallBack(kVideoFile, videoText());
+    if (!Globals::m_pConnection) return saveText(kVideoFile);
+    if (isUnread(kVideoFile)) return fallBack(kVideoFile);
+    takeOthersChanges(kVideoFile);
     const QString user = UserID();
     QList<Step> steps;
     for (CKM* km : std::as_const(Globals::m_arrKM)) {
@@ -636,5 +776,5 @@ bool CProgressStore::SaveVideoStatus()
                  [=] { video->m_bChanged = 0; }});
         }
     }
-    return runSteps(steps) ? landed(kVideoFile) : fallBack(kVideoFile, videoText());
+    return runSteps(steps) ? landed(kVideoFile) : fallBack(kVideoFile);
 }

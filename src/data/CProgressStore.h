@@ -17,22 +17,29 @@ class CTM;
 // no subject loaded nothing is saved, so stored progress is never emptied.
 //
 // When the database does not take a save (a full disk, say, or a database
-// that could be opened for reading only), the whole state of that kind goes to
-// its text file instead, and the data folder notes in `.pending.st` that the
-// file is newer than the database; a later run with the database reads such a
-// file over the rows it loaded (the later state wins), marks what differs as
-// changed, and drops the note once a save of that kind has landed. When the
-// progress cannot be kept anywhere the learner is told (CSaveFailure). Each
-// saver answers whether the progress was kept.
+// that could be opened for reading only), or a run could not open the
+// database that stands there (another learner's, in a shared folder), the
+// whole state of that kind goes to its text file instead, the records the
+// database lacks marked, and the data folder notes in `.pending.st` that the
+// file is newer than the database; a later run with the database reads the
+// marked records over the rows it loaded (the later state wins), marks what
+// differs as changed, and drops the note once a save of that kind has landed
+// and nothing new is marked there. Another learner's run may write the same
+// files meanwhile: before a text file is rewritten, and before a whole save,
+// what another run marked there since this run read it is taken over (a
+// record this run changed itself keeps its own state). When the progress
+// cannot be kept anywhere the learner is told (CSaveFailure). Each saver
+// answers whether the progress was kept.
 class CProgressStore {
 public:
     CProgressStore() = delete;
 
     static void LoadTMStatus();
     static bool SaveTMStatus();
-    // The stored state of one question (database only): inserts its row when it
-    // has none, else updates it when its state changed; the has-row and changed
-    // marks follow. False when a statement failed or no database is open.
+    // The stored state of one question (database only): inserts its row when
+    // it has none (unless one stands by now, another run's), and updates it
+    // when its state changed; the has-row and changed marks follow. False when a statement failed
+    // or no database is open.
     static bool SaveTMRow(CTM& tm);
     // Keeps one question's state now, as it changes: its row in the database
     // (the whole `.tm.st` when the database does not take it), or without a

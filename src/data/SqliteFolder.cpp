@@ -27,7 +27,12 @@ struct Held {
     dev_t device = 0;
     ino_t inode = 0;
     uid_t owner = 0;
+    gid_t group = 0;
+    mode_t mode = 0;
     bool opened = false;  // SQLite opened it, as device and inode say
+    // The folder a group shares (WriteTarget::sharedWithGroup), and its group.
+    bool sharedFolder = false;
+    gid_t folderGroup = 0;
     struct stat file {};  // the file SQLite opened, as it was then
 };
 
@@ -48,9 +53,17 @@ Call real(sqlite3_syscall_ptr call)
     return reinterpret_cast<Call>(call);
 }
 
-bool sideFileOwner(uid_t owner, uid_t databaseOwner)
+// Whether a file beside the database may be used (or removed): one of the
+// running user, root or the database's owner; or, in a folder a group shares
+// whose group may write the database, any file. Only its owner, root and the
+// members of its group can put a file in such a folder, and each of them may
+// write the database anyway (or replace it, as its folder's owner): the log
+// or shared memory a learner's run left there is another learner's to use,
+// as a learner's run of a shared folder makes them for the others.
+bool sideFileAllowed(const struct stat& file, const Held& db)
 {
-    return WriteTarget::trusted(owner) || owner == databaseOwner;
+    if (WriteTarget::trusted(file.st_uid) || file.st_uid == db.owner) return true;
+    return db.sharedFolder && db.group == db.folderGroup && (db.mode & S_IWGRP);
 }
 
 // The access to the files beside the database: the database's own, less that
@@ -117,15 +130,23 @@ int openFile(const char* path, int flags, int mode)
     bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink == 1;
     if (ok && in.name == db.name) {
         if (db.existed) ok = st.st_dev == db.device && st.st_ino == db.inode;
+        // A database made here in a folder a group shares is the group's to
+        // write, whatever the umask (its group is the folder's).
+        if (ok && !db.existed && !db.opened && (flags & O_CREAT) && db.sharedFolder &&
+            st.st_uid == ::geteuid() && st.st_size == 0 && (st.st_mode & 060) != 060 &&
+            ::fchmod(fd, (st.st_mode & 07777) | S_IRGRP | S_IWGRP) == 0)
+            ok = ::fstat(fd, &st) == 0;
         if (ok && !db.opened) {
             db.device = st.st_dev;
             db.inode = st.st_ino;
             db.owner = st.st_uid;
+            db.group = st.st_gid;
+            db.mode = st.st_mode;
             db.file = st;
             db.opened = true;
         }
     } else if (ok) {
-        ok = sideFileOwner(st.st_uid, db.owner);
+        ok = sideFileAllowed(st, db);
         // One an earlier run left more open than a new one would be is
         // narrowed before it is used (its owner or root can).
         const mode_t mode = db.opened ? sideMode(db.file.st_mode) : st.st_mode & 0777;
@@ -208,8 +229,8 @@ ssize_t readlinkFile(const char* path, char* buffer, size_t size)
 }
 
 // SQLite removes its log, shared memory and journal by name: in a held
-// folder only a file of the owners it gives its own (the running user, root,
-// the database's owner), never another user's file put there since.
+// folder only a file it may use there (sideFileAllowed), never another
+// user's file put there since.
 int unlinkFile(const char* path)
 {
     std::unique_lock lock(g_mutex);
@@ -218,12 +239,12 @@ int unlinkFile(const char* path)
         lock.unlock();
         return real<int (*)(const char*)>(g_unlink)(path);
     }
-    const uid_t owner = in.db->owner;
+    const Held db = *in.db;
     lock.unlock();
     SqliteFolder::reach(SqliteFolder::Moment::BeforeRemove);
     struct stat st;
     if (::fstatat(in.folder, in.name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0) return -1;
-    if (!sideFileOwner(st.st_uid, owner)) {
+    if (!sideFileAllowed(st, db)) {
         errno = EACCES;
         return -1;
     }
@@ -307,6 +328,10 @@ SqliteFolder::SqliteFolder(const QString& path) : m_target(std::make_unique<Writ
         m_error = EACCES;
     };
     const QString otherLink = u"有另一个硬链接或属于另一个用户，未打开"_s;
+    if (::fstat(folder, &st) == 0 && WriteTarget::sharedWithGroup(st)) {
+        db.sharedFolder = true;
+        db.folderGroup = st.st_gid;
+    }
     if (::fstatat(folder, db.name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
         // SQLite would wait for good in the open of a FIFO and read a device
         // for ever.
@@ -322,6 +347,8 @@ SqliteFolder::SqliteFolder(const QString& path) : m_target(std::make_unique<Writ
         db.device = st.st_dev;
         db.inode = st.st_ino;
         db.owner = st.st_uid;
+        db.group = st.st_gid;
+        db.mode = st.st_mode;
     } else if (errno != ENOENT) {
         m_error = errno;
         return;
@@ -340,7 +367,7 @@ SqliteFolder::SqliteFolder(const QString& path) : m_target(std::make_unique<Writ
             refuse(file, RegularFile::reasonText(RegularFile::NotRegular));
             return;
         }
-        if (st.st_nlink != 1 || !sideFileOwner(st.st_uid, db.owner)) {
+        if (st.st_nlink != 1 || !sideFileAllowed(st, db)) {
             refuse(file, otherLink);
             return;
         }

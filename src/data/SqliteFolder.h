@@ -20,7 +20,12 @@ class WriteTarget;
 // be the very file the walk found (or, when there was none, the one the open
 // made), and the files beside it (`-wal`, `-shm`, `-journal`) must belong to
 // the user running the program, to root or to the database's owner (SQLite
-// run by root gives them the database's owner). Anything else fails SQLite's
+// run by root gives them the database's owner), or lie in a folder a group
+// shares (WriteTarget::sharedWithGroup) whose group may write the database:
+// only root, the folder's owner and that group's members can put a file
+// there, and each of them may write (or replace) the database anyway. A
+// database SQLite makes in such a folder gets the group's read and write,
+// whatever the umask, and with it the files beside it. Anything else fails SQLite's
 // open as a file that cannot be opened. The database's name answers SQLite's
 // stat for the file it opened, wherever the name leads since, so that a new
 // log or journal takes that file's owner and mode, never a swapped-in one's;

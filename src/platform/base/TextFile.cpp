@@ -114,7 +114,10 @@ bool writeBeside(const QString& path, QString* pError, TextFile::Sync sync, Plac
             if (errnum != EEXIST || tries >= 100) return fail(errnum);
         }
     }
-    if (exists && S_ISREG(old.st_mode)) ::fchmod(fd, old.st_mode & 0777);
+    if (exists && S_ISREG(old.st_mode))
+        ::fchmod(fd, old.st_mode & 0777);
+    else if (!exists)
+        target.shareNewFile(fd);
     if (const int errnum = fill(fd)) return fail(errnum);
     // Some file systems report a full disk only when the data reaches it.
     if (sync == TextFile::Synced && ::fsync(fd) != 0) return fail(errno);
@@ -212,10 +215,13 @@ bool TextFile::append(const QString& path, const QByteArray& bytes)
     const WriteTarget target(path);
     if (target.error() != 0) return false;
     // Not blocking: a FIFO in the file's place fails at once rather than
-    // waiting for a reader.
-    const int fd =
-        ::openat(target.folder(), target.name().constData(),
-                 O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
+    // waiting for a reader. Made here, the file is shared as its folder is.
+    const int flags = O_WRONLY | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
+    int fd = ::openat(target.folder(), target.name().constData(), flags | O_CREAT | O_EXCL, 0666);
+    if (fd >= 0)
+        target.shareNewFile(fd);
+    else if (errno == EEXIST)
+        fd = ::openat(target.folder(), target.name().constData(), flags);
     if (fd < 0) return false;
     // Only a regular file, and none with a second name elsewhere: a hard link
     // says nothing of who made it.

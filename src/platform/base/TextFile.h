@@ -44,7 +44,9 @@ public:
     enum Sync { Synced, NotSynced };
 
     // Writes beside the target, checks every write, syncs (unless NotSynced),
-    // then renames over it, with the old file's permissions; on any failure
+    // then renames over it, with the old file's permissions (a new file
+    // those a new one gets: in a folder a group shares, with the group's read
+    // and write, WriteTarget::shareNewFile); on any failure
     // the new bytes are thrown away, the old file stays as it was and pError
     // (when given) gets the reason in the learner's words. A link on the way,
     // the target's own included, is followed only when the user or root owns
@@ -62,7 +64,8 @@ public:
     // never there.
     static bool remove(const QString& path);
     // Appends to a regular file with no second hard link, creating it when
-    // missing; links on the way as for writeAtomic.
+    // missing (as a new file of writeAtomic); links on the way as for
+    // writeAtomic.
     static bool append(const QString& path, const QByteArray& bytes);
 
     // The learner's words for why a file could not be written (an errno

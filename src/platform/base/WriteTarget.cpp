@@ -49,6 +49,26 @@ bool WriteTarget::trusted(unsigned ownerId)
     return ownerId == ::geteuid() || ownerId == 0;
 }
 
+bool WriteTarget::sharedWithGroup(const struct stat& folder)
+{
+    return S_ISDIR(folder.st_mode) && (folder.st_mode & S_ISGID) && (folder.st_mode & S_IWGRP) &&
+           !(folder.st_mode & S_IWOTH);
+}
+
+bool WriteTarget::sharedWithGroup() const
+{
+    struct stat st;
+    return m_folder >= 0 && ::fstat(m_folder, &st) == 0 && sharedWithGroup(st);
+}
+
+void WriteTarget::shareNewFile(int fd) const
+{
+    struct stat st;
+    if (!sharedWithGroup() || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return;
+    const mode_t mode = (st.st_mode & 07777) | S_IRGRP | S_IWGRP;
+    if (mode != (st.st_mode & 07777)) ::fchmod(fd, mode);
+}
+
 WriteTarget::WriteTarget(const QString& path, Folders folders, Links links)
 {
     m_error = walk(path, folders, links);

@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QString>
 
+struct stat;
+
 // Where a file is to be written: its folder, opened by walking the path one
 // name at a time, and the file's name in it. A symbolic link met on the way,
 // the file's own name included, is followed only when the user running the
@@ -49,6 +51,17 @@ public:
 
     // Whether a link with this owner may be followed.
     static bool trusted(unsigned ownerId);
+
+    // Whether the folder is one a group shares (as an administrator sets one
+    // up for several learners): the setgid bit, so that what is made in it
+    // takes its group, write for that group and none for others. Anyone who
+    // can put a file there is then its owner, root or a member of its group.
+    bool sharedWithGroup() const;
+    static bool sharedWithGroup(const struct stat& folder);
+    // A file just made in such a folder gets the group's read and write,
+    // whatever the umask of the learner who made it: the next learner's run
+    // must be able to write it too.
+    void shareNewFile(int fd) const;
 
     // Makes a folder and the folders above it that are missing, through no
     // link another user owns; false with errno set when it cannot.

@@ -1,0 +1,613 @@
+#include <grp.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QtTest>
+#include <algorithm>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "ChildProgram.h"
+#include "TestGuard.h"
+#include "TestMain.h"
+#include "TestQuestion.h"
+#include "data/CAppSession.h"
+#include "data/CProgressDb.h"
+#include "data/CProgressStore.h"
+#include "data/CSaveFailure.h"
+#include "data/CTM.h"
+#include "data/Globals.h"
+#include "platform/base/MsgBox.h"
+
+using namespace Qt::StringLiterals;
+
+// Two learners' runs of one app folder, each as a real account of its own
+// with the umask of a real login: what one finished is never lost to the
+// other's run.
+namespace sharedfolder {
+
+// The accounts the test makes (when missing) and runs the learners as: two
+// learners with groups of their own, both also in the group of the folder.
+constexpr char kGroup[] = "quillon-tg";
+constexpr const char* kLearners[] = {"quillon-t1", "quillon-t2"};
+// The questions of the subject: 1-2 and 2-1, as the learners finish them.
+constexpr int kFirst = 1002, kSecond = 1106;
+const QList<int> kQuestions = {1001, kFirst, kSecond};
+
+struct Account {
+    uid_t uid = 0;
+    gid_t gid = 0;
+    std::vector<gid_t> groups;
+};
+
+bool runTool(const QString& tool, const QStringList& arguments)
+{
+    QProcess process;
+    process.start(tool, arguments);
+    return process.waitForFinished(TestGuard::Left()) &&
+           process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+}
+
+// Another program may be changing the account files at the same moment (and
+// holds their lock): the tool is tried again a few times.
+bool runToolRetried(const QString& tool, const QStringList& arguments)
+{
+    for (int tries = 0; tries < 20; ++tries) {
+        if (runTool(tool, arguments)) return true;
+        QThread::msleep(100);
+    }
+    return false;
+}
+
+std::optional<Account> account(const char* name, gid_t shared)
+{
+    const passwd* pw = ::getpwnam(name);
+    if (!pw) return std::nullopt;
+    Account out;
+    out.uid = pw->pw_uid;
+    out.gid = pw->pw_gid;
+    int count = 32;
+    out.groups.resize(size_t(count));
+    if (::getgrouplist(name, pw->pw_gid, out.groups.data(), &count) < 0) return std::nullopt;
+    out.groups.resize(size_t(count));
+    if (std::find(out.groups.begin(), out.groups.end(), shared) == out.groups.end())
+        return std::nullopt;
+    return out;
+}
+
+// The two learners' accounts, made when missing (as root alone can); empty,
+// with why, when they cannot be had.
+std::vector<Account> learners(gid_t* pGroup, QString* pWhy)
+{
+    if (::geteuid() != 0) {
+        *pWhy = u"only root can make the learners' accounts and run as them"_s;
+        return {};
+    }
+    if (!::getgrnam(kGroup) &&
+        !runToolRetried(u"groupadd"_s, {u"-f"_s, QString::fromLatin1(kGroup)})) {
+        *pWhy = u"groupadd %1 failed"_s.arg(QString::fromLatin1(kGroup));
+        return {};
+    }
+    const group* gr = ::getgrnam(kGroup);
+    if (!gr) {
+        *pWhy = u"no group %1"_s.arg(QString::fromLatin1(kGroup));
+        return {};
+    }
+    *pGroup = gr->gr_gid;
+    std::vector<Account> out;
+    for (const char* name : kLearners) {
+        const QString user = QString::fromLatin1(name);
+        if (!::getpwnam(name) &&
+            !runToolRetried(u"useradd"_s,
+                            {u"-M"_s, u"-d"_s, u"/nonexistent"_s, u"-s"_s, u"/usr/sbin/nologin"_s,
+                             u"-G"_s, QString::fromLatin1(kGroup), user}))
+            continue;
+        if (!account(name, *pGroup))
+            runToolRetried(u"usermod"_s, {u"-a"_s, u"-G"_s, QString::fromLatin1(kGroup), user});
+        if (const auto made = account(name, *pGroup)) out.push_back(*made);
+    }
+    if (out.size() != 2) *pWhy = u"the learners' accounts could not be made"_s;
+    return out.size() == 2 ? out : std::vector<Account>();
+}
+
+// One learner's run of the program's progress code, in a process of its own
+// as the learner's account, with the given umask: its start (the database
+// opened, the progress loaded), then what the test tells it.
+class LearnerRun {
+public:
+    LearnerRun(const Account& who, mode_t mask, const QString& folder)
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(u"QUILLON_TEST_CHILD"_s, u"learner"_s);
+        env.insert(u"QUILLON_TEST_CHILD_FOLDER"_s, folder);
+        env.insert(u"HOME"_s, folder);
+        env.remove(u"XDG_RUNTIME_DIR"_s);
+        TestGuard::HandDown(env);
+        m_process.setProcessEnvironment(env);
+        m_process.setChildProcessModifier([who, mask] {
+            if (::setgroups(who.groups.size(), who.groups.data()) != 0 || ::setgid(who.gid) != 0 ||
+                ::setuid(who.uid) != 0)
+                _exit(77);
+            ::umask(mask);
+        });
+        m_process.start(QCoreApplication::applicationFilePath(), {});
+    }
+    ~LearnerRun()
+    {
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.kill();
+            m_process.waitForFinished(30000);
+        }
+    }
+
+    // The line the child said that starts with prefix; null when it ended
+    // or the guard ran out first.
+    QByteArray line(const QByteArray& prefix,
+                    std::source_location where = std::source_location::current())
+    {
+        TestGuard::Waiting waiting("the learner's line " + prefix, where);
+        for (;;) {
+            const QList<QByteArray> lines = m_output.split('\n');
+            for (qsizetype i = m_seen; i + 1 < lines.size(); ++i) {
+                if (lines[i].startsWith(prefix)) {
+                    m_seen = i + 1;
+                    return lines[i];
+                }
+            }
+            if (TestGuard::Left() == 0 || m_process.state() == QProcess::NotRunning) return {};
+            m_process.waitForReadyRead(200);
+            m_output += m_process.readAllStandardOutput();
+        }
+    }
+    void tell(const QByteArray& text)
+    {
+        m_process.write(text + '\n');
+        m_process.waitForBytesWritten(TestGuard::Left());
+    }
+    int finish()
+    {
+        TestGuard::Waiting waiting("the learner's end");
+        if (m_process.state() != QProcess::NotRunning) m_process.waitForFinished(TestGuard::Left());
+        m_output += m_process.readAllStandardOutput();
+        if (m_process.state() != QProcess::NotRunning ||
+            m_process.exitStatus() != QProcess::NormalExit)
+            return -1;
+        return m_process.exitCode();
+    }
+    QString errors() { return QString::fromLocal8Bit(m_process.readAllStandardError()); }
+    const QByteArray& output() const { return m_output; }
+
+private:
+    QProcess m_process;
+    QByteArray m_output;
+    qsizetype m_seen = 0;
+};
+
+// What a run found at its start: how it keeps the progress ("database",
+// "read-only", "text files") and the questions it shows as finished.
+struct Start {
+    QByteArray keeps;
+    QList<int> finished;
+};
+
+std::optional<Start> started(LearnerRun& run)
+{
+    const QByteArray line = run.line("OPENED ");
+    if (line.isNull()) return std::nullopt;
+    const QList<QByteArray> parts = line.mid(7).split(' ');
+    Start out{parts.value(0), {}};
+    for (const QByteArray& id : parts.value(1).split(','))
+        if (!id.isEmpty()) out.finished << id.toInt();
+    return out;
+}
+
+// The learner's process: opens and loads as the program's start does, then
+// finishes a question ("finish ID", kept at once as the player keeps it) and
+// closes as the program's exit does ("close": the exit save, the messages
+// shown, the connection closed).
+int learnerMain(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    CAppSession session;
+    session.m_strSessionID = u"qvm20261217-080000"_s;
+    Globals::m_strAppDir = ChildProgram::Folder();
+    TestQuestion::AddSubject(1, QSize());
+    for (int id : kQuestions) TestQuestion::AddRecord(id);
+    Globals::OpenConnection();
+    Globals::loadVideoStatus();
+    Globals::loadTMStatus();
+    Globals::loadTestStatus();
+    const CProgressDb* db = Globals::m_pConnection;
+    QByteArray finished;
+    for (const CTM* tm : std::as_const(Globals::m_arrTM))
+        if (tm->m_nStatus == 2)
+            finished += (finished.isEmpty() ? "" : ",") + QByteArray::number(tm->m_nID);
+    ChildProgram::Say("OPENED " +
+                      QByteArray(!db                ? "text-files"
+                                 : db->IsReadOnly() ? "read-only"
+                                                    : "database") +
+                      ' ' + finished);
+    ChildProgram::OnLine(&app, [](const QByteArray& line) {
+        if (line.startsWith("finish ")) {
+            const int id = line.mid(7).toInt();
+            for (CTM* tm : std::as_const(Globals::m_arrTM)) {
+                if (tm->m_nID != id) continue;
+                tm->m_nStatus = 2;
+                tm->m_bChanged = 1;
+                CProgressStore::SaveTMState(*tm);
+            }
+            ChildProgram::Say("FINISHED " + QByteArray::number(id));
+        } else if (line == "close") {
+            CSaveFailure::Begin();
+            Globals::saveTMStatus();
+            Globals::saveVideoStatus();
+            Globals::saveTestStatus();
+            CSaveFailure::End();
+            Globals::CloseConnection();
+            Globals::FreeCourseModel();
+            ChildProgram::SayMessages();
+            ChildProgram::Say("CLOSED");
+            QCoreApplication::quit();
+        }
+    });
+    return app.exec();
+}
+
+// The finished questions the database holds, read as another program would.
+QList<int> finishedInDatabase(const QString& path)
+{
+    QList<int> finished;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"shared-reader"_s);
+        db.setDatabaseName(path);
+        db.setConnectOptions(u"QSQLITE_OPEN_READONLY"_s);
+        if (db.open()) {
+            QSqlQuery query(db);
+            query.exec(u"SELECT f_id FROM tb_st_tm WHERE f_status = 2 ORDER BY f_id"_s);
+            while (query.next()) finished << query.value(0).toInt();
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(u"shared-reader"_s);
+    return finished;
+}
+
+// An app folder (and its pf_blue) of the group, with the mode given (02775:
+// set up for the group), in a base folder every account can enter.
+bool makeFolder(const QTemporaryDir& base, gid_t group, mode_t mode, QString* pFolder)
+{
+    if (::chmod(QFile::encodeName(base.path()).constData(), 0755) != 0) return false;
+    *pFolder = base.path() + u"/app"_s;
+    for (const QString& dir : {*pFolder, *pFolder + u"/pf_blue"_s}) {
+        if (!QDir().mkpath(dir) || ::chown(QFile::encodeName(dir).constData(), 0, group) != 0 ||
+            ::chmod(QFile::encodeName(dir).constData(), mode) != 0)
+            return false;
+    }
+    return true;
+}
+
+// The program's start and exit as root (the administrator), in this process.
+struct RootRun {
+    explicit RootRun(const QString& folder)
+    {
+        m_session.m_strSessionID = u"qvm20261217-090000"_s;
+        Globals::m_strAppDir = folder;
+        TestQuestion::AddSubject(1, QSize());
+        for (int id : kQuestions) TestQuestion::AddRecord(id);
+        Globals::OpenConnection();
+        MsgBox::clear();
+    }
+    ~RootRun()
+    {
+        Globals::CloseConnection();
+        Globals::FreeCourseModel();
+        Globals::m_strAppDir.clear();
+    }
+    QList<int> loadFinished() const
+    {
+        Globals::loadVideoStatus();
+        Globals::loadTMStatus();
+        Globals::loadTestStatus();
+        QList<int> finished;
+        for (const CTM* tm : std::as_const(Globals::m_arrTM))
+            if (tm->m_nStatus == 2) finished << tm->m_nID;
+        return finished;
+    }
+
+private:
+    CAppSession m_session;
+};
+
+}  // namespace sharedfolder
+
+using namespace sharedfolder;
+
+class TestSharedFolder : public QObject {
+    Q_OBJECT
+private slots:
+    void twoLearnersKeepEveryFinishedQuestion_data();
+    void twoLearnersKeepEveryFinishedQuestion();
+    void runsWithoutTheDatabaseKeepEachOthersStates();
+    void filesAMemberLeftBesideTheDatabase_data();
+    void filesAMemberLeftBesideTheDatabase();
+};
+
+void TestSharedFolder::twoLearnersKeepEveryFinishedQuestion_data()
+{
+    QTest::addColumn<int>("umask");
+    QTest::addColumn<bool>("setgid");   // the folder set up for its group, as the README says
+    QTest::addColumn<bool>("shipped");  // the database copied from the shipped empty one
+    QTest::newRow("group's folder, umask 022") << 0022 << true << false;
+    QTest::newRow("group's folder, umask 002") << 0002 << true << false;
+    QTest::newRow("group's folder, umask 022, the shipped database") << 0022 << true << true;
+    // Not set up for sharing: the files each learner makes are their own
+    // group's, so the second learner's runs cannot write the database.
+    QTest::newRow("group-writable folder without the setgid bit, umask 022")
+        << 0022 << false << false;
+}
+
+// As two learners share a folder: learner 1 starts (the database is made),
+// learner 2 starts while it runs; each finishes a question and both close.
+// Then learner 1 again with learner 2 meanwhile, learner 2 alone, and
+// learner 1 once more. No finished question vanishes: in a folder set up for
+// its group each run writes the database and shows both; in any folder the
+// database ends up with both.
+void TestSharedFolder::twoLearnersKeepEveryFinishedQuestion()
+{
+    QFETCH(int, umask);
+    QFETCH(bool, setgid);
+    QFETCH(bool, shipped);
+    gid_t group = 0;
+    QString why;
+    const std::vector<Account> who = learners(&group, &why);
+    if (who.empty()) QSKIP(qPrintable(why));
+
+    QTemporaryDir base;
+    QString folder;
+    QVERIFY(makeFolder(base, group, setgid ? 02775 : 0775, &folder));
+    if (shipped) {
+        // As an installation ships it: read by all, written by root.
+        QVERIFY(QDir().mkpath(folder + u"/dat/tmdb"_s));
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"shipped"_s);
+            db.setDatabaseName(folder + u"/dat/tmdb/0001.dat"_s);
+            QVERIFY(db.open());
+            QSqlQuery query(db);
+            QVERIFY(query.exec(u"CREATE TABLE tb_localversion (f_filename TEXT)"_s));
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(u"shipped"_s);
+        QVERIFY(::chmod(QFile::encodeName(folder + u"/dat/tmdb/0001.dat"_s).constData(), 0644) ==
+                0);
+    }
+    const auto start = [&](int learner) {
+        return std::make_unique<LearnerRun>(who[size_t(learner)], mode_t(umask), folder);
+    };
+    const auto close = [](std::unique_ptr<LearnerRun>& run) {
+        run->tell("close");
+        if (run->line("CLOSED").isNull()) return false;
+        const int rc = run->finish();
+        if (rc != 0) qWarning("%s", qPrintable(run->errors()));
+        return rc == 0;
+    };
+    const auto messages = [](const LearnerRun& run) {
+        QList<QByteArray> out;
+        for (const QByteArray& line : run.output().split('\n'))
+            if (line.startsWith("MSG:")) out << line;
+        return out;
+    };
+    const QList<int> both = {kFirst, kSecond};
+
+    // Learner 1 starts; learner 2 starts while it runs; each finishes one.
+    auto first = start(0);
+    const auto firstStart = started(*first);
+    if (!firstStart && first->finish() == 77) QSKIP("the learner's account could not be taken");
+    QVERIFY2(firstStart, first->errors().toLocal8Bit());
+    QCOMPARE(firstStart->keeps, QByteArray("database"));
+    auto second = start(1);
+    const auto secondStart = started(*second);
+    QVERIFY2(secondStart, second->errors().toLocal8Bit());
+    if (setgid) {
+        QCOMPARE(secondStart->keeps, QByteArray("database"));
+        // The group's files, written by the group, whatever the umask.
+        struct stat st;
+        for (const char* name : {"oprecord.db", "oprecord.db-wal", "oprecord.db-shm"}) {
+            QVERIFY(::stat(QFile::encodeName(folder + u'/' + QLatin1String(name)).constData(),
+                           &st) == 0);
+            QCOMPARE(st.st_gid, group);
+            QCOMPARE(st.st_mode & 0060, mode_t(0060));
+            QCOMPARE(st.st_mode & 0002, mode_t(0));
+        }
+    }
+    first->tell("finish " + QByteArray::number(kFirst));
+    QVERIFY(!first->line("FINISHED").isNull());
+    second->tell("finish " + QByteArray::number(kSecond));
+    QVERIFY(!second->line("FINISHED").isNull());
+    QVERIFY(close(first));
+    QVERIFY(close(second));
+
+    // Learner 1 again, learner 2 while it runs.
+    first = start(0);
+    auto again = started(*first);
+    QVERIFY(again);
+    QCOMPARE(again->keeps, QByteArray("database"));
+    QCOMPARE(again->finished, both);
+    second = start(1);
+    again = started(*second);
+    QVERIFY(again);
+    if (setgid) {
+        QCOMPARE(again->keeps, QByteArray("database"));
+        QCOMPARE(again->finished, both);
+    }
+    QVERIFY(close(second));
+    QVERIFY(close(first));
+
+    // Learner 2 alone, then learner 1.
+    second = start(1);
+    again = started(*second);
+    QVERIFY(again);
+    QCOMPARE(again->finished, both);
+    if (setgid) QCOMPARE(again->keeps, QByteArray("database"));
+    QVERIFY(close(second));
+    first = start(0);
+    again = started(*first);
+    QVERIFY(again);
+    if (setgid) {
+        QCOMPARE(again->keeps, QByteArray("database"));
+        QCOMPARE(again->finished, both);
+    }
+    QVERIFY(close(first));
+
+    // Every progress was kept: nobody was told otherwise, and the database
+    // holds both.
+    QCOMPARE(messages(*first), QList<QByteArray>());
+    QCOMPARE(messages(*second), QList<QByteArray>());
+    QCOMPARE(finishedInDatabase(folder + u"/oprecord.db"_s), both);
+}
+
+// Two learners' runs at once that cannot open the database (one another
+// program keeps unreadable, here a file of the old format): each keeps its
+// states in the text files, the second to write takes over the first's, and
+// the next run that can write a database takes both over.
+void TestSharedFolder::runsWithoutTheDatabaseKeepEachOthersStates()
+{
+    gid_t group = 0;
+    QString why;
+    const std::vector<Account> who = learners(&group, &why);
+    if (who.empty()) QSKIP(qPrintable(why));
+    QTemporaryDir base;
+    QString folder;
+    QVERIFY(makeFolder(base, group, 02775, &folder));
+    const QString database = folder + u"/oprecord.db"_s;
+    {
+        QFile old(database);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write(QByteArray("\0\1\0\0Standard Jet DB\0", 20).leftJustified(2048, '\0'));
+    }
+    QVERIFY(::chown(QFile::encodeName(database).constData(), 0, group) == 0);
+    QVERIFY(::chmod(QFile::encodeName(database).constData(), 0664) == 0);
+
+    auto first = std::make_unique<LearnerRun>(who[0], 0022, folder);
+    const auto firstStart = started(*first);
+    if (!firstStart && first->finish() == 77) QSKIP("the learner's account could not be taken");
+    QVERIFY(firstStart);
+    QCOMPARE(firstStart->keeps, QByteArray("text-files"));
+    auto second = std::make_unique<LearnerRun>(who[1], 0022, folder);
+    const auto secondStart = started(*second);
+    QVERIFY(secondStart);
+    QCOMPARE(secondStart->keeps, QByteArray("text-files"));
+    // The second learner's finish is written first; the first learner's
+    // rewrite comes after it, from a state loaded before it.
+    second->tell("finish " + QByteArray::number(kSecond));
+    QVERIFY(!second->line("FINISHED").isNull());
+    first->tell("finish " + QByteArray::number(kFirst));
+    QVERIFY(!first->line("FINISHED").isNull());
+    for (auto* run : {first.get(), second.get()}) {
+        run->tell("close");
+        QVERIFY(!run->line("CLOSED").isNull());
+        QCOMPARE(run->finish(), 0);
+        QVERIFY2(!run->output().contains("MSG:"), run->output());
+    }
+
+    // The old file goes; the next run makes a database and shows both.
+    QVERIFY(QFile::remove(database));
+    RootRun next(folder);
+    QVERIFY(Globals::m_pConnection);
+    QCOMPARE(next.loadFinished(), QList<int>({kFirst, kSecond}));
+    Globals::saveTMStatus();
+    Globals::CloseConnection();
+    QCOMPARE(finishedInDatabase(database), QList<int>({kFirst, kSecond}));
+    QCOMPARE(MsgBox::recorded().size(), 0);
+}
+
+void TestSharedFolder::filesAMemberLeftBesideTheDatabase_data()
+{
+    QTest::addColumn<QString>("owner");  // of the files left: "member", "other"
+    QTest::addColumn<int>("folderMode");
+    QTest::addColumn<int>("databaseMode");
+    QTest::addColumn<bool>("opened");
+    QTest::newRow("a member's, the group's folder") << u"member"_s << 02775 << 0664 << true;
+    QTest::newRow("a member's, a folder others may write too")
+        << u"member"_s << 02777 << 0664 << false;
+    QTest::newRow("a member's, a folder without the setgid bit")
+        << u"member"_s << 0775 << 0664 << false;
+    QTest::newRow("a member's, a database the group may not write")
+        << u"member"_s << 02775 << 0644 << false;
+    // Where others may write the folder, an account outside the group may have
+    // put them there.
+    QTest::newRow("another account's, a folder others may write too")
+        << u"other"_s << 02777 << 0664 << false;
+}
+
+// Root runs the program in a folder its learners share: the log and shared
+// memory a member's run left beside the database are no attack where the
+// group may write the database and only root, the folder's owner and
+// members can put a file there. Where others too could have put them, or
+// the group may not write the database, they keep the run on the text files
+// and stay as they were.
+void TestSharedFolder::filesAMemberLeftBesideTheDatabase()
+{
+    QFETCH(QString, owner);
+    QFETCH(int, folderMode);
+    QFETCH(int, databaseMode);
+    QFETCH(bool, opened);
+    gid_t group = 0;
+    QString why;
+    const std::vector<Account> who = learners(&group, &why);
+    if (who.empty()) QSKIP(qPrintable(why));
+    QTemporaryDir base;
+    QString folder;
+    QVERIFY(makeFolder(base, group, mode_t(folderMode), &folder));
+    const QString database = folder + u"/oprecord.db"_s;
+    {
+        RootRun earlier(folder);  // makes the database
+        QVERIFY(Globals::m_pConnection);
+    }
+    QVERIFY(::chown(QFile::encodeName(database).constData(), 0, group) == 0);
+    QVERIFY(::chmod(QFile::encodeName(database).constData(), mode_t(databaseMode)) == 0);
+    const uid_t uid = owner == u"member"_s ? who[1].uid : 65534;
+    QList<QByteArray> before;
+    for (const char* suffix : {"-wal", "-shm"}) {
+        const QByteArray path = QFile::encodeName(database + QLatin1String(suffix));
+        QFile file(QString::fromLocal8Bit(path));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+        QVERIFY(::chown(path.constData(), uid, group) == 0);
+        QVERIFY(::chmod(path.constData(), 0660) == 0);
+        struct stat st;
+        QVERIFY(::stat(path.constData(), &st) == 0);
+        before << QByteArray::number(quint64(st.st_ino)) + ' ' + QByteArray::number(st.st_uid);
+    }
+
+    {
+        RootRun run(folder);
+        QCOMPARE(bool(Globals::m_pConnection), opened);
+        if (opened) QVERIFY(Globals::ExecuteSQL(u"insert into tb_st_tm(f_id) values(1)"_s));
+    }
+    if (opened) return;
+    for (const char* suffix : {"-wal", "-shm"}) {
+        struct stat st;
+        const QByteArray path = QFile::encodeName(database + QLatin1String(suffix));
+        QVERIFY(::stat(path.constData(), &st) == 0);
+        QCOMPARE(QByteArray::number(quint64(st.st_ino)) + ' ' + QByteArray::number(st.st_uid),
+                 before.takeFirst());
+        QCOMPARE(st.st_size, off_t(0));
+    }
+}
+
+QUILLON_TEST_ENTRY(TestSharedFolder, argc, argv)
+{
+    if (ChildProgram::Scenario() == u"learner"_s) return learnerMain(argc, argv);
+    QUILLON_TEST_MAIN_BODY(TestSharedFolder, QTEST_QAPP_SETUP(QCoreApplication))
+}
+
+#include "tst_sharedfolder.moc"
