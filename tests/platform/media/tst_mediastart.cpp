@@ -2,6 +2,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -66,6 +67,33 @@ qint64 positionMs(const MediaGraph& graph)
     return position / MediaGraph::kUnitsPerMs;
 }
 
+// An MP4 lesson (H.264 pictures, AAC sound) of that many seconds; empty when
+// it cannot be made.
+QByteArray mp4Lesson(int seconds)
+{
+    QTemporaryDir dir;
+    const QString out = dir.filePath(QStringLiteral("lesson.mp4"));
+    QProcess gst;
+    gst.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    gst.start(QStringLiteral("gst-launch-1.0"),
+              QProcess::splitCommand(
+                  QStringLiteral("-q mp4mux name=mux ! filesink location=%1 "
+                                 "videotestsrc num-buffers=%2 ! "
+                                 "video/x-raw,width=320,height=240,framerate=15/1 ! x264enc ! "
+                                 "h264parse ! queue ! mux. "
+                                 "audiotestsrc num-buffers=%3 samplesperbuffer=4410 ! "
+                                 "audio/x-raw,rate=44100,channels=1 ! audioconvert ! avenc_aac ! "
+                                 "aacparse ! queue ! mux.")
+                      .arg(out)
+                      .arg(seconds * 15)
+                      .arg(seconds * 10)));
+    if (!gst.waitForFinished(TestGuard::Left()) || gst.exitStatus() != QProcess::NormalExit ||
+        gst.exitCode() != 0)
+        return {};
+    QFile file(out);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
 bool threadGone(qint64 thread)
 {
     return !QFile::exists(QStringLiteral("/proc/self/task/%1").arg(thread));
@@ -105,6 +133,7 @@ void TestMediaStart::nextLessonAsTheLastOneGoes_data()
     QTest::newRow("WAV") << ToneLesson::Wav(12);
     QTest::newRow("AVI (Motion-JPEG, PCM)") << ToneLesson::Avi(12);
     QTest::newRow("Matroska") << ToneLesson::Mkv(12);
+    QTest::newRow("MP4 (H.264, AAC)") << mp4Lesson(12);
 }
 
 void TestMediaStart::nextLessonAsTheLastOneGoes()
