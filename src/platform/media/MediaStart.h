@@ -18,9 +18,10 @@
 // on the interface thread (Qt's). A build taken down in its own thread could
 // close the last sink and free the loop just as the interface thread made
 // the next build's output, which then locked the freed loop and aborted the
-// program. With one sink always open the loop is never freed. It needs the
-// sound server at the start: with none then there is no PulseAudio device to
-// set either.
+// program. With one sink always open the loop is never freed. It is opened
+// on the sound server there is at the start: with none, Qt has no PulseAudio
+// device to set either. A server that does not answer holds the start, and
+// the first lesson with it (shown loading), until it does; never the window.
 //
 // Begin and WhenDone are called on the interface thread.
 class MediaStart : public QObject {
