@@ -1,5 +1,6 @@
 #include <gst/gst.h>
 #include <pthread.h>
+#include <QPointer>
 #include <QTimer>
 #include <QtTest>
 #include <atomic>
@@ -15,6 +16,7 @@
 #include "app/CQuillonDlg.h"
 #include "data/CKM.h"
 #include "data/Globals.h"
+#include "engine/CButtonST.h"
 #include "platform/base/Gbk.h"
 #include "platform/base/MsgBox.h"
 #include "platform/media/MediaGraph.h"
@@ -172,6 +174,18 @@ void TestFirstLesson::windowGoesOnWhileTheMediaStart()
         QVERIFY(player->m_pGraph);
         QVERIFY(!player->m_pGraph->GetDuration(nullptr));
         QVERIFY(player->isVisible());
+        // The learner goes back to the list meanwhile, and opens the lesson
+        // again: it loads once the media have started.
+        QTest::mouseClick(player->m_pBtnReturn, Qt::LeftButton, {},
+                          player->m_pBtnReturn->rect().center());
+        QVERIFY(!player->isVisible());
+        const QPointer<MediaGraph> left = player->m_pGraph;
+        page->BuildVideoListPage(0);
+        page->m_strSeq = QStringLiteral("1");
+        QCOMPARE(page->StartPlaylist(), 0);
+        QVERIFY(!left);
+        QVERIFY(player->m_pGraph);
+        QVERIFY(!player->m_pGraph->GetDuration(nullptr));
     }
     openGate();
     GUARDED_VERIFY(g_ticksHeld >= 0);
