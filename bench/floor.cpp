@@ -3,7 +3,8 @@
 //   load PACK NAME N    reading the pack and decoding its pictures with QImage
 //   web PAGE IDLE_S     one web view loading the page (the start's floor)
 //   playbin FILE S      the media framework's own player showing FILE scaled to
-//                       800x600 in an X window: its CPU over S seconds of play
+//                       800x600 in an X window: the time to its first picture,
+//                       and its CPU over S seconds of play
 #include <QApplication>
 #include <QFile>
 #include <QImage>
@@ -112,12 +113,26 @@ int Web(int argc, char** argv, const QString& page, int idleMs)
 int Playbin(const QString& file, int seconds)
 {
     QProcess gst;
-    gst.setProcessChannelMode(QProcess::ForwardedChannels);
+    gst.setProcessChannelMode(QProcess::SeparateChannels);
+    gst.setReadChannel(QProcess::StandardOutput);
+    const double started = NowMs();
     gst.start(u"gst-launch-1.0"_s,
-              {u"-q"_s, u"playbin"_s, u"uri="_s + QUrl::fromLocalFile(file).toString(),
+              {u"playbin"_s, u"uri="_s + QUrl::fromLocalFile(file).toString(),
                u"video-sink=videoconvert ! videoscale ! video/x-raw,width=800,height=600 ! "
                "ximagesink"_s});
     if (!gst.waitForStarted()) return 1;
+    // Its first picture is in its window once it has prerolled (it says so on
+    // its standard output): from its start, as the program's first lesson is
+    // measured from its opening in a program that has not played one yet.
+    QByteArray said;
+    const bool prerolled = SpinUntil(
+        [&] {
+            said += gst.readAllStandardOutput();
+            return said.contains("PREROLLED") || gst.state() != QProcess::Running;
+        },
+        120000);
+    if (prerolled && said.contains("PREROLLED"))
+        Emit(u"floor.lesson.first_picture_ms"_s, NowMs() - started);
     // Past its start, as the program's is measured once its lesson moves.
     RunFor(1500);
     const double from = CpuS(QString::number(gst.processId()));

@@ -14,8 +14,10 @@
 //                 went without turning its loop until all had ended, and the
 //                 largest resident set
 //   lesson FILE S the first lesson, its file replaced by FILE, played from the
-//                 lesson list: the CPU over S seconds of its play, then the
-//                 interface thread's longest gap over S seconds more
+//                 lesson list: the time from its opening to its first picture
+//                 and the interface thread's longest gap meanwhile, the CPU
+//                 over S seconds of its play, then the interface thread's
+//                 longest gap over S seconds more
 //   openings N    N openings of the lessons one after another, as the next
 //                 and jump buttons open them: resident memory after 10 and N
 #include <QBuffer>
@@ -47,6 +49,7 @@
 #include "platform/base/AppPaths.h"
 #include "platform/base/MsgBox.h"
 #include "platform/media/MediaGraph.h"
+#include "platform/media/VideoPane.h"
 #include "platform/web/HtmlPage.h"
 #include "platform/web/HtmlView.h"
 #include "scripts/CQuestionDesc.h"
@@ -383,8 +386,31 @@ int Lesson(const QString& file, int seconds)
         qWarning("cannot put %s at %s", qPrintable(file), qPrintable(target));
         return 1;
     }
-    CVideoPlayDlg* player = StartLessons(main);
-    if (!player || !PlaysPast(player, 500)) return 1;
+    // The first lesson of the run: from its opening to its first picture, the
+    // media's first start included, and the longest the window stood still
+    // meanwhile.
+    double firstPictureMs = -1;
+    CVideoPlayDlg* player = nullptr;
+    {
+        GapProbe gaps;
+        const double opened = NowMs();
+        player = StartLessons(main);
+        if (!player) return 1;
+        if (SpinUntil(
+                [&] {
+                    return player->m_pGraph &&
+                           !player->m_pGraph->VideoWindow()->CurrentImage().isNull();
+                },
+                120000))
+            firstPictureMs = NowMs() - opened;
+        Emit(u"lesson.first_gap_ms"_s, gaps.LongestMs());
+    }
+    if (firstPictureMs < 0) {
+        qWarning("the first lesson showed no picture");
+        return 1;
+    }
+    Emit(u"lesson.first_picture_ms"_s, firstPictureMs);
+    if (!PlaysPast(player, 500)) return 1;
     const MediaGraph* graph = player->m_pGraph;
     const Tree from = ReadTree(false);
     const double interface = ThreadCpuS();

@@ -36,9 +36,9 @@ MediaBuild::MediaBuild(float volume)
     // The thread's object goes once the thread has ended, which a build whose
     // pipeline never lets go of it does not: it is then left as it is.
     connect(m_pThread, &QThread::finished, m_pThread, &QObject::deleteLater);
-    // The sink and the sound output are made here, where the media's shared
-    // devices and back end were made, and handed to the build's thread; the
-    // player is made there, so that what it makes lives there too.
+    // The sink and the sound output are made here, once the media have
+    // started (MediaStart), and handed to the build's thread; the player is
+    // made there, so that what it makes lives there too.
     m_pSink = new QVideoSink;
     m_pAudio = new QAudioOutput(QMediaDevices::defaultAudioOutput());
     m_pSink->moveToThread(m_pThread);

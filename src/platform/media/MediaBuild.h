@@ -29,6 +29,8 @@ class QVideoSink;
 class MediaBuild : public QObject {
     Q_OBJECT
 public:
+    // Made once the media have started (MediaStart): its sound output and
+    // sink are made on the calling thread.
     explicit MediaBuild(float volume);
 
     // The sink whose frames are the build's pictures (it lives in the build's

@@ -8,6 +8,7 @@
 
 #include "platform/media/MediaBuild.h"
 #include "platform/media/MediaSource.h"
+#include "platform/media/MediaStart.h"
 #include "platform/media/VideoPane.h"
 #include "platform/ui/Window.h"
 
@@ -310,7 +311,12 @@ bool MediaGraph::RenderFile(std::unique_ptr<QFile> file)
     m_strError.clear();
     // Each build reads a copy of its descriptor, never the name.
     m_pFile = std::move(file);
-    Build();
+    // The first medium of a run loads once the media have started, in a
+    // thread of their own.
+    const quint64 render = ++m_nRender;
+    MediaStart::WhenDone(this, [this, render] {
+        if (render == m_nRender) Build();
+    });
     return true;
 }
 

@@ -50,7 +50,9 @@ class QWidget;
 //
 // The orders and what each does. The graph (this thread) holds the state
 // ordered (m_state) and which build plays: the first while it loads
-// (Loading: the state ordered is carried out once it has loaded), one that
+// (Loading: the state ordered is carried out once it has loaded; the first
+// graph of a run makes it once the media have started, MediaStart, and is
+// Loading meanwhile, with no build and no watch), one that
 // has loaded (Built), a second one that loads after a failure (Rebuilding:
 // orders are kept, and carried out once it has loaded from the position last
 // reached) or none (Failed: orders do nothing). A
@@ -193,6 +195,7 @@ private:
     // The number of the present build: a queued report of a build let go
     // (which may be gone, and its address taken by a new one) names another.
     quint64 m_nBuild = 0;
+    quint64 m_nRender = 0;            // files rendered: the first build waits for the media's start
     QTimer* m_pWatchTimer = nullptr;  // looks while a watch runs
     IdleClock m_idle;                 // since the watch started
     WatchKind m_watch = NoWatch;
