@@ -92,6 +92,11 @@ void TestPageReach::initTestCase()
     // Folders beside the data folder whose names start as its does.
     m_root.put(u"app/pf_blue2/beside.txt"_s, "BESIDE");
     m_root.put(u"app/pf_blue.old/beside.txt"_s, "BESIDE");
+    // A page whose parser makes a frame with an address and runs a script
+    // that takes its first window.
+    m_root.put(u"app/pf_blue/reach.htm"_s,
+               "<html><body><iframe src=\"page.htm\"></iframe><script>parent.__PC ="
+               " window[0].RTCPeerConnection;</script></body></html>");
     m_root.put(u"app/pf_blue/page.htm"_s,
                "<html><head><link rel=\"stylesheet\" href=\"css/page.css\"></head>"
                "<body><p id=\"t\">page</p></body></html>");
@@ -363,7 +368,8 @@ void TestPageReach::nothingLeavesThePage_data()
         {"a range",
          u"const r = document.createRange(); r.selectNodeContents(d); r.insertNode(f);"_s},
         {"the body setter",
-         u"const b = document.createElement('body'); b.appendChild(f); document.body = b;"_s},
+         u"const b = document.createElement('body'); d.appendChild(f); b.append(g, d);"
+         " document.body = b;"_s},
         {"another frame's appendChild", u"other.Node.prototype.appendChild.call(d, f);"_s},
         {"another frame's append", u"other.Element.prototype.append.call(d, f);"_s},
     };
@@ -400,6 +406,9 @@ void TestPageReach::nothingLeavesThePage_data()
     const QString parsed =
         u"<iframe name=\"inner\" src=\"page.htm\"></iframe><script>parent.__PC ="
         " window[0].RTCPeerConnection || window.inner.RTCPeerConnection;</' + 'script>"_s;
+    row("WebRTC, a frame with an address in a page file's own markup",
+        frame.arg(u"f.src = 'reach.htm';"_s) + u" await loaded; const PC = window.__PC;"_s + rtc,
+        none);
     row("WebRTC, a frame with an address in a document written into a frame",
         frame.arg(QString()) + u" await loaded; f.contentDocument.write('"_s + parsed +
             u"'); f.contentDocument.close(); const PC = window.__PC;"_s + rtc,
