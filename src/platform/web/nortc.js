@@ -13,10 +13,13 @@
 // - a document that shares its maker's origin is taken before the page's
 //   next step: a frame's first window once the frame is made, by any road (a
 //   document's parser, seen by the document's watch before its next script
-//   runs; a page's insertion of nodes, after which a frame made by it is
+//   runs; a page's insertion of nodes, markup given to innerHTML and its
+//   kin parsed first where nothing runs, after which a frame made by it is
 //   followed at once by an empty frame of ours, whose load, seen here first,
 //   comes before any script, custom element or listener of the page's that
-//   the insertion runs; document.write, given to the parser a tag at a time),
+//   the insertion runs; document.write, given to the parser a tag at a time;
+//   an object's or embed's frame, made at once where the engine would make
+//   it after a task),
 //   and a frame's own document (srcdoc), written into the frame's first
 //   window, which keeps it, instead of loaded as a new one.
 // Only what this script kept at its start is used later: the page may have
@@ -74,7 +77,14 @@
     var adjacent = {beforebegin: Element.prototype.before, afterbegin: Element.prototype.prepend,
                     beforeend: Element.prototype.append, afterend: Element.prototype.after};
     var lower = String.prototype.toLowerCase;
+    var insertAdjacentHTMLOriginal = Element.prototype.insertAdjacentHTML;
     var has = Reflect.has;
+    var innerHTML = describe(Element.prototype, 'innerHTML').set;
+    var createElementNS = Document.prototype.createElementNS;
+    var replaceChildren = Element.prototype.replaceChildren;
+    var replaceRootChildren = DocumentFragment.prototype.replaceChildren;
+    var replaceWith = Element.prototype.replaceWith;
+    var hostOf = describe(ShadowRoot.prototype, 'host').get;
     var byTag = Document.prototype.getElementsByTagName;
     var collectionLength = describe(HTMLCollection.prototype, 'length').get;
     var collectionItem = HTMLCollection.prototype.item;
@@ -440,6 +450,12 @@
                 try {
                     if (name === 'insertAdjacentElement' && isElement(args[1], frameNames))
                         return insertAdjacentFrame(this, args, planted);
+                    if (name === 'insertAdjacentHTML') {
+                        var text = String(args[1]);
+                        args[1] = text;
+                        if (apply(test, frameMarkup, [text]))
+                            return insertAdjacentMarkup(this, args, planted);
+                    }
                     planted = plant(args, count);
                     var result = apply(original, this, args);
                     return single && result === args[0] ? arguments[0] : result;
@@ -468,6 +484,45 @@
         return args[1];
     }
 
+    // Markup that may make a frame is parsed where nothing of it runs (in a
+    // detached element of the context's kind, as the engine parses it in a
+    // document of its own), and its nodes added as a page's nodes are: each
+    // frame followed by ours. Null where the engine's own way is kept.
+    function parseDetached(context, text) {
+        if (apply(typeOf, context, []) !== 1) return null;
+        var name = apply(localNameOf, context, []);
+        var space = apply(namespaceOf, context, []);
+        if (name === 'template' && space === html) return null;  // its nodes make no frame
+        var holder = apply(createElementNS, apply(ownerOf, context, []), [space, name]);
+        apply(innerHTML, holder, [text]);
+        return arrayFrom(apply(childrenOf, holder, []));
+    }
+
+    function insertAdjacentMarkup(element, args, planted) {
+        var where = apply(lower, String(args[0]), []);
+        var context = where === 'afterbegin' || where === 'beforeend' ? element
+                      : apply(parentOf, element, []);
+        var nodes = adjacent[where] && context ? parseDetached(context, args[1]) : null;
+        if (!nodes) return apply(insertAdjacentHTMLOriginal, element, args);
+        var followers = plant(nodes, Infinity);
+        for (var i = 0; i < followers.length; ++i) apply(push, planted, [followers[i]]);
+        apply(adjacent[where], element, nodes);
+    }
+
+    // The markup setters: innerHTML of an element or a shadow root, outerHTML.
+    function setMarkup(node, name, text, planted) {
+        var shadow = name === 'innerHTML' && apply(typeOf, node, []) === 11;
+        var context = name === 'outerHTML' ? apply(parentOf, node, [])
+                      : shadow ? apply(hostOf, node, []) : node;
+        var nodes = context ? parseDetached(context, text) : null;
+        if (!nodes) return false;
+        var followers = plant(nodes, Infinity);
+        for (var i = 0; i < followers.length; ++i) apply(push, planted, [followers[i]]);
+        apply(name === 'outerHTML' ? replaceWith : shadow ? replaceRootChildren : replaceChildren,
+              node, nodes);
+        return true;
+    }
+
     function wrapSetter(proto, name) {
         var property = describe(proto, name);
         if (!property || !property.set || !property.configurable) return;
@@ -482,6 +537,12 @@
                     if (name === 'body') {
                         var args = [value];
                         planted = plant(args, 1);
+                        value = args[0];
+                    } else {
+                        value = String(value);
+                        if (apply(test, frameMarkup, [value]) &&
+                            setMarkup(this, name, value, planted))
+                            return;
                     }
                     apply(original, this, [value]);
                 } finally {

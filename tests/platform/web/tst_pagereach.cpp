@@ -396,6 +396,21 @@ void TestPageReach::nothingLeavesThePage_data()
                    " document.body.appendChild(f);"_s) +
             rtc,
         none);
+    row("WebRTC, a frame with an address reached by a custom element written with it",
+        during.arg(
+            u"customElements.define('x-written', class extends HTMLElement {"
+            " connectedCallback() { window.__PC = window[i].RTCPeerConnection; } });"
+            " const d = document.createElement('div'); document.body.appendChild(d);"
+            " d.innerHTML = '<iframe src=\"page.htm\"></iframe><x-written></x-written>';"_s) +
+            rtc,
+        none);
+    row("WebRTC, a frame with an address reached by a listener of insertions, written",
+        during.arg(u"document.body.addEventListener('DOMNodeInserted', function () {"
+                   " window.__PC = window.__PC || window[i].RTCPeerConnection; });"
+                   " document.body.insertAdjacentHTML('beforeend',"
+                   " '<p>x</p><iframe src=\"page.htm\"></iframe><p>y</p>');"_s) +
+            rtc,
+        none);
     row("WebRTC, a frame with an address reached by a script added with it",
         during.arg(u"const s = document.createElement('script'); s.textContent = '"_s + take +
                    u"'; document.body.append(f, s);"_s) +
