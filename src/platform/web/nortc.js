@@ -36,6 +36,7 @@
     var push = Array.prototype.push;
     var rtc = /^(webkit)?RTC/;
     var frameMarkup = /<\s*(iframe|frame|object|embed)[\s/>]/i;
+    var embeddedMarkup = /<\s*(object|embed)[\s/>]/i;
     var listen = EventTarget.prototype.addEventListener;
     var isGuarded = WeakSet.prototype.has;
     var markGuarded = WeakSet.prototype.add;
@@ -149,7 +150,9 @@
     }
 
     function onLoad(event) {
-        guardAll(apply(targetOf, event, []));
+        var target = apply(targetOf, event, []);
+        makeEmbeddedFrames(target);
+        guardAll(target);
     }
 
     // Takes WebRTC out of a window and the windows in it, and watches them.
@@ -185,16 +188,22 @@
             wrapInsertions(win);
             wrapWindowOpen(win);
         }
-        makeEmbeddedFrames(document);
         var count = apply(lengthOf, win, []);
         for (var j = 0; j < count; ++j) guard(win[j]);
     }
 
     // The frame of an object or embed comes after a task of its own, or at
     // once when a script looks up any of the element's properties (its
-    // plugin's may be among them): it is made now, to be guarded with the
-    // others.
-    function makeEmbeddedFrames(document) {
+    // plugin's may be among them): those of node's document are made now, to
+    // be guarded with the others (where objects or embeds may have come).
+    function makeEmbeddedFrames(node) {
+        var document;
+        try {
+            document = apply(typeOf, node, []) === 9 ? node : apply(ownerOf, node, []);
+        } catch (e) {
+            return;
+        }
+        if (!document) return;
         var tags = ['object', 'embed'];
         for (var i = 0; i < tags.length; ++i) {
             var found = apply(byTag, document, [tags[i]]);
@@ -216,6 +225,7 @@
         if (apply(isGuarded, watched, [document])) return;  // kept by document.open
         apply(markGuarded, watched, [document]);
         var watcher = new Watch(function (records) {
+            makeEmbeddedFrames(document);
             guardAll(document);
             for (var i = 0; i < records.length; ++i) {
                 var record = records[i];
@@ -328,6 +338,7 @@
             var end = apply(indexOf, text, ['>', start]);
             var piece = end < 0 ? apply(slice, text, [start]) : apply(slice, text, [start, end + 1]);
             if (piece !== '' || start === 0) apply(write, document, [piece]);
+            if (apply(test, embeddedMarkup, [piece])) makeEmbeddedFrames(document);
             guardAll(document);
             if (end < 0) return;
             start = end + 1;
@@ -461,6 +472,7 @@
                     return single && result === args[0] ? arguments[0] : result;
                 } finally {
                     uproot(planted);
+                    if (planted.length) makeEmbeddedFrames(this);
                     guardAll(this);
                 }
             }
@@ -547,6 +559,7 @@
                     apply(original, this, [value]);
                 } finally {
                     uproot(planted);
+                    if (planted.length) makeEmbeddedFrames(this);
                     guardAll(this);
                 }
             }
