@@ -13,10 +13,11 @@
 // other request (a file elsewhere, http, https, WebSocket, ...) is refused
 // and ends at once as failed. Installed once on the profile every page uses.
 //
-// WebRTC's connections pass by every request: pages lose it (HtmlViewPage),
-// and should a window the page reaches by a road of its own keep it, the
-// engine sends WebRTC over no UDP and everything else it would open through
-// a proxy that leads nowhere.
+// WebRTC's connections pass by every request: pages lose it (HtmlViewPage;
+// the engine has no switch that leaves it out), and should a window the page
+// reaches by a road of its own keep it, the engine sends WebRTC over no UDP,
+// only over TCP through its proxy (to a TURN server), and that proxy, the one
+// of every connection the engine opens itself, is port 9 of this machine.
 class LocalFileGuard : public QWebEngineUrlRequestInterceptor {
 public:
     // Before any thread runs and before the engine starts: the engine's

@@ -2,14 +2,28 @@
 // the page's scripts: no window a page can reach has WebRTC, whose
 // connections pass by the engine's request checks.
 //
-// A frame's first window (empty, before the document of its address, if any,
-// comes) gets no script of its own, and the page that made it can use that
-// window at once. An empty frame loads while it is added to its document,
-// and its load, seen here before any listener of the page's, takes WebRTC
-// out of it first; so do the ways to a frame's window (its element's, the
-// ways a page adds an element to a document, after which the frames of the
-// window are looked at, and a window opened). Only what this script kept at
-// its start is used later: the page may have replaced the rest by then.
+// The engine runs this script in a document only once the document is there,
+// after a task of its own: a frame's first window (empty, before the document
+// of its address, if any, comes) gets none, and until it runs in a document
+// the frame's new document is reachable from the others. Hence:
+// - every document seen here sets its own domain again, so a document made by
+//   a navigation that does not share its maker's origin (a page file, blob:,
+//   the data of an object or embed) is of another origin to every document
+//   seen here, out of reach, until this script has run in it too;
+// - a document that shares its maker's origin is taken before the page's
+//   next step: a frame's first window once the frame is made, by any road (a
+//   document's parser, seen by the document's watch before its next script
+//   runs; a page's insertion of nodes, markup given to innerHTML and its
+//   kin parsed first where nothing runs, after which a frame made by it is
+//   followed at once by an empty frame of ours, whose load, seen here first,
+//   comes before any script, custom element or listener of the page's that
+//   the insertion runs; document.write, given to the parser a tag at a time;
+//   an object's or embed's frame, made at once where the engine would make
+//   it after a task),
+//   and a frame's own document (srcdoc), written into the frame's first
+//   window, which keeps it, instead of loaded as a new one.
+// Only what this script kept at its start is used later: the page may have
+// replaced the rest by then.
 (function () {
     'use strict';
     var apply = Reflect.apply;
@@ -17,7 +31,12 @@
     var describe = Object.getOwnPropertyDescriptor;
     var namesOf = Object.getOwnPropertyNames;
     var test = RegExp.prototype.test;
+    var indexOf = String.prototype.indexOf;
+    var slice = String.prototype.slice;
+    var push = Array.prototype.push;
     var rtc = /^(webkit)?RTC/;
+    var frameMarkup = /<\s*(iframe|frame|object|embed)[\s/>]/i;
+    var embeddedMarkup = /<\s*(object|embed)[\s/>]/i;
     var listen = EventTarget.prototype.addEventListener;
     var isGuarded = WeakSet.prototype.has;
     var markGuarded = WeakSet.prototype.add;
@@ -25,8 +44,56 @@
     var targetOf = describe(Event.prototype, 'target').get;
     var lengthOf = describe(window, 'length').get;
     var viewOf = describe(Document.prototype, 'defaultView').get;
+    var domain = describe(Document.prototype, 'domain');
+    var ownerOf = describe(Node.prototype, 'ownerDocument').get;
+    var parentOf = describe(Node.prototype, 'parentNode').get;
+    var nextOf = describe(Node.prototype, 'nextSibling').get;
+    var typeOf = describe(Node.prototype, 'nodeType').get;
+    var childrenOf = describe(Node.prototype, 'childNodes').get;
+    var localNameOf = describe(Element.prototype, 'localName').get;
+    var namespaceOf = describe(Element.prototype, 'namespaceURI').get;
+    var getAttribute = Element.prototype.getAttribute;
+    var hasAttribute = Element.prototype.hasAttribute;
+    var createElement = Document.prototype.createElement;
+    var insertBefore = Node.prototype.insertBefore;
+    var appendChild = Node.prototype.appendChild;
+    var removeChild = Node.prototype.removeChild;
+    var createWalker = Document.prototype.createTreeWalker;
+    var nextNode = TreeWalker.prototype.nextNode;
+    var createFragment = Document.prototype.createDocumentFragment;
+    var arrayFrom = Array.from;
+    var documentOpen = Document.prototype.open;
+    var documentWrite = Document.prototype.write;
+    var documentClose = Document.prototype.close;
+    var stop = window.stop;
+    var Watch = MutationObserver;
+    var observe = MutationObserver.prototype.observe;
+    var recordType = describe(MutationRecord.prototype, 'type').get;
+    var recordTarget = describe(MutationRecord.prototype, 'target').get;
+    var recordAdded = describe(MutationRecord.prototype, 'addedNodes').get;
+    var recordAttribute = describe(MutationRecord.prototype, 'attributeName').get;
+    var listLength = describe(NodeList.prototype, 'length').get;
+    var listItem = NodeList.prototype.item;
+    var watched = new WeakSet();
+    var adjacent = {beforebegin: Element.prototype.before, afterbegin: Element.prototype.prepend,
+                    beforeend: Element.prototype.append, afterend: Element.prototype.after};
+    var lower = String.prototype.toLowerCase;
+    var insertAdjacentHTMLOriginal = Element.prototype.insertAdjacentHTML;
+    var has = Reflect.has;
+    var innerHTML = describe(Element.prototype, 'innerHTML').set;
+    var createElementNS = Document.prototype.createElementNS;
+    var replaceChildren = Element.prototype.replaceChildren;
+    var replaceRootChildren = DocumentFragment.prototype.replaceChildren;
+    var replaceWith = Element.prototype.replaceWith;
+    var hostOf = describe(ShadowRoot.prototype, 'host').get;
+    var byTag = Document.prototype.getElementsByTagName;
+    var collectionLength = describe(HTMLCollection.prototype, 'length').get;
+    var collectionItem = HTMLCollection.prototype.item;
+    var home = window.top;
+    var html = 'http://www.w3.org/1999/xhtml';
     var kinds = ['HTMLIFrameElement', 'HTMLFrameElement', 'HTMLObjectElement'];
     var ways = ['contentWindow', 'contentDocument'];
+    var frameNames = {iframe: true, frame: true, object: true, embed: true};
 
     // The getters of a frame element's window and document.
     var getters = [];
@@ -59,9 +126,33 @@
         return null;
     }
 
+    function isElement(node, names) {
+        try {
+            return apply(typeOf, node, []) === 1 && apply(namespaceOf, node, []) === html &&
+                   names[apply(localNameOf, node, [])] === true;
+        } catch (e) {
+            return false;
+        }
+    }
+
+    // Every window of this page, and those of the page node is in.
+    function guardAll(node) {
+        if (home) guard(home);
+        var document;
+        try {
+            document = apply(typeOf, node, []) === 9 ? node : apply(ownerOf, node, []);
+        } catch (e) {
+            return;
+        }
+        var view = document && viewFrom(document);
+        var top = view && view !== document ? view.top : null;
+        if (top && top !== home) guard(top);
+    }
+
     function onLoad(event) {
-        var win = windowOf(apply(targetOf, event, []));
-        if (win) guard(win);
+        var target = apply(targetOf, event, []);
+        makeEmbeddedFrames(target);
+        guardAll(target);
     }
 
     // Takes WebRTC out of a window and the windows in it, and watches them.
@@ -74,6 +165,7 @@
         } catch (e) {
             return;  // another origin's: no page of ours reaches into it
         }
+        if (!document) return;
         if (!apply(isGuarded, guarded, [document])) {
             apply(markGuarded, guarded, [document]);
             var names = namesOf(win);
@@ -85,7 +177,12 @@
                     // Made to stay by the page, which could not have used it.
                 }
             }
-            apply(listen, document, ['load', onLoad, true]);
+            try {
+                apply(domain.set, document, [apply(domain.get, document, [])]);
+            } catch (e) {
+                // An origin of no domain (data:, a sandbox): out of reach as it is.
+            }
+            watch(document);
             wrapFrames(win);
             wrapOpen(win);
             wrapInsertions(win);
@@ -93,6 +190,98 @@
         }
         var count = apply(lengthOf, win, []);
         for (var j = 0; j < count; ++j) guard(win[j]);
+    }
+
+    // The frame of an object or embed comes after a task of its own, or at
+    // once when a script looks up any of the element's properties (its
+    // plugin's may be among them): those of node's document are made now, to
+    // be guarded with the others (where objects or embeds may have come).
+    function makeEmbeddedFrames(node) {
+        var document;
+        try {
+            document = apply(typeOf, node, []) === 9 ? node : apply(ownerOf, node, []);
+        } catch (e) {
+            return;
+        }
+        if (!document) return;
+        var tags = ['object', 'embed'];
+        for (var i = 0; i < tags.length; ++i) {
+            var found = apply(byTag, document, [tags[i]]);
+            for (var j = 0; j < apply(collectionLength, found, []); ++j) {
+                try {
+                    apply(has, null, [apply(collectionItem, found, [j]), 'quillonFrame']);
+                } catch (e) {
+                    // A plugin of its own that refuses the question: no frame.
+                }
+            }
+        }
+    }
+
+    // A frame the document's parser makes is seen before the parser runs a
+    // script or makes a custom element (each after the microtasks); an empty
+    // frame's load comes before any of the page's listeners.
+    function watch(document) {
+        apply(listen, document, ['load', onLoad, true]);
+        if (apply(isGuarded, watched, [document])) return;  // kept by document.open
+        apply(markGuarded, watched, [document]);
+        var watcher = new Watch(function (records) {
+            makeEmbeddedFrames(document);
+            guardAll(document);
+            for (var i = 0; i < records.length; ++i) {
+                var record = records[i];
+                if (apply(recordType, record, []) === 'attributes') {
+                    var attribute = apply(recordAttribute, record, []);
+                    if (attribute === 'srcdoc' || attribute === 'src')
+                        keepOwnDocument(apply(recordTarget, record, []));
+                    continue;
+                }
+                var added = apply(recordAdded, record, []);
+                for (var j = 0; j < apply(listLength, added, []); ++j)
+                    forEachElement(apply(listItem, added, [j]), keepOwnDocument);
+            }
+        });
+        apply(observe, watcher, [document, {
+            childList: true,
+            subtree: true,
+            attributes: true,
+            attributeFilter: ['srcdoc', 'data', 'type', 'src']
+        }]);
+    }
+
+    // A frame's own document would share the page's origin and be loaded as
+    // a new one, reachable before this script runs in it: its loading is
+    // stopped (it has not come yet; it comes after a task) and the document
+    // written into the frame's window, which is guarded already.
+    function keepOwnDocument(node) {
+        if (!isElement(node, {iframe: true}) || !apply(hasAttribute, node, ['srcdoc'])) return;
+        var win = windowOf(node);
+        if (!win) return;
+        var document;
+        try {
+            document = win.document;
+        } catch (e) {
+            return;  // a sandbox of its own origin: out of reach
+        }
+        guard(win);
+        apply(stop, win, []);
+        apply(documentOpen, document, []);
+        watch(document);
+        writeByTags(documentWrite, document, apply(getAttribute, node, ['srcdoc']));
+        apply(documentClose, document, []);
+    }
+
+    function forEachElement(root, action) {
+        var document;
+        try {
+            document = apply(typeOf, root, []) === 9 ? root : apply(ownerOf, root, []);
+        } catch (e) {
+            return;
+        }
+        if (!document) return;
+        if (apply(typeOf, root, []) === 1) action(root);
+        var walker = apply(createWalker, document, [root, 1]);
+        for (var node = apply(nextNode, walker, []); node; node = apply(nextNode, walker, []))
+            action(node);
     }
 
     // A frame's window or document taken by the page is guarded first.
@@ -132,7 +321,7 @@
                 var result = apply(open, this, arguments);
                 var view = viewFrom(this);
                 if (view && view !== this) {
-                    apply(listen, this, ['load', onLoad, true]);
+                    watch(this);
                     guard(view);
                 }
                 return result;
@@ -140,53 +329,213 @@
         });
     }
 
-    // The ways a page adds an element (a frame among them) to a document:
-    // once done, the window's frames, the new one's first window too, are
-    // guarded before the page goes on.
+    // Gives text to a document's parser a tag at a time: a frame one makes
+    // is guarded before the parser goes on to what follows it (a script run
+    // at once, a custom element).
+    function writeByTags(write, document, text) {
+        var start = 0;
+        for (;;) {
+            var end = apply(indexOf, text, ['>', start]);
+            var piece = end < 0 ? apply(slice, text, [start]) : apply(slice, text, [start, end + 1]);
+            if (piece !== '' || start === 0) apply(write, document, [piece]);
+            if (apply(test, embeddedMarkup, [piece])) makeEmbeddedFrames(document);
+            guardAll(document);
+            if (end < 0) return;
+            start = end + 1;
+        }
+    }
+
+    function wrapWrite(proto, name, write) {
+        var property = describe(proto, name);
+        if (!property || !property.configurable || typeof property.value !== 'function') return;
+        var ending = name === 'writeln' ? '\n' : '';
+        define(proto, name, {
+            configurable: false,
+            enumerable: property.enumerable,
+            writable: false,
+            value: function () {
+                var text = '';
+                for (var i = 0; i < arguments.length; ++i) text += String(arguments[i]);
+                try {
+                    writeByTags(write, this, text + ending);
+                } finally {
+                    guardAll(this);
+                }
+            }
+        });
+    }
+
+    // The ways a page adds nodes (a frame among them) to a document. Each
+    // frame added gets an empty frame of ours right after it for the time of
+    // the insertion, whose load is seen before anything of the page's the
+    // insertion runs; once done, every window is guarded.
     var adders = {
         Node: ['appendChild', 'insertBefore', 'replaceChild'],
         Element: ['append', 'prepend', 'before', 'after', 'replaceWith', 'replaceChildren',
                   'insertAdjacentElement', 'insertAdjacentHTML'],
         CharacterData: ['before', 'after', 'replaceWith'],
         DocumentType: ['before', 'after', 'replaceWith'],
-        Document: ['append', 'prepend', 'replaceChildren', 'write', 'writeln', 'execCommand'],
+        Document: ['append', 'prepend', 'replaceChildren', 'execCommand'],
         DocumentFragment: ['append', 'prepend', 'replaceChildren'],
         Range: ['insertNode', 'surroundContents']
     };
-    var setters = {Element: ['innerHTML', 'outerHTML'], ShadowRoot: ['innerHTML']};
+    // The node arguments of each: appendChild's first, insertBefore's...
+    var nodeArguments = {appendChild: 1, insertBefore: 1, replaceChild: 1, insertNode: 1};
+    var setters = {
+        Element: ['innerHTML', 'outerHTML'],
+        ShadowRoot: ['innerHTML'],
+        Document: ['body']
+    };
 
     function wrapInsertions(win) {
         for (var kind in adders) {
             var proto = win[kind] && win[kind].prototype;
             for (var i = 0; proto && i < adders[kind].length; ++i)
-                wrapAdder(win, proto, adders[kind][i]);
+                wrapAdder(proto, adders[kind][i]);
         }
         for (var owner in setters) {
             var target = win[owner] && win[owner].prototype;
             for (var j = 0; target && j < setters[owner].length; ++j)
-                wrapSetter(win, target, setters[owner][j]);
+                wrapSetter(target, setters[owner][j]);
+        }
+        var documents = win.Document && win.Document.prototype;
+        var write = documents && describe(documents, 'write');
+        if (write && typeof write.value === 'function') {
+            wrapWrite(documents, 'write', write.value);
+            wrapWrite(documents, 'writeln', write.value);
         }
     }
 
-    function wrapAdder(win, proto, name) {
+    // Puts an empty frame after every frame element in the nodes given;
+    // returns the frames put, and the nodes to insert instead of args (a
+    // frame given alone goes in a fragment with its follower).
+    function plant(args, count) {
+        var planted = [];
+        for (var i = 0; i < count && i < args.length; ++i) {
+            var node = args[i];
+            var inside = [];
+            forEachElement(node, function (element) {
+                if (isElement(element, frameNames)) apply(push, inside, [element]);
+            });
+            for (var j = 0; j < inside.length; ++j) {
+                var frame = inside[j];
+                var document = apply(ownerOf, frame, []);
+                var follower = apply(createElement, document, ['iframe']);
+                apply(push, planted, [follower]);
+                if (frame === node) {
+                    var fragment = apply(createFragment, document, []);
+                    apply(appendChild, fragment, [frame]);
+                    apply(appendChild, fragment, [follower]);
+                    args[i] = fragment;
+                } else {
+                    apply(insertBefore, apply(parentOf, frame, []),
+                          [follower, apply(nextOf, frame, [])]);
+                }
+            }
+        }
+        return planted;
+    }
+
+    function uproot(planted) {
+        for (var i = 0; i < planted.length; ++i) {
+            var parent = apply(parentOf, planted[i], []);
+            if (parent) apply(removeChild, parent, [planted[i]]);
+        }
+    }
+
+    function wrapAdder(proto, name) {
         var property = describe(proto, name);
         if (!property || !property.configurable || typeof property.value !== 'function') return;
         var original = property.value;
+        var count = nodeArguments[name] ||
+                    (name === 'surroundContents' || name === 'execCommand' ? 0 : Infinity);
         define(proto, name, {
             configurable: false,
             enumerable: property.enumerable,
             writable: false,
             value: function () {
+                var args = arrayFrom(arguments);
+                var single = nodeArguments[name] && isElement(args[0], frameNames);
+                if (this) guardAll(this);
+                var planted = [];
                 try {
-                    return apply(original, this, arguments);
+                    if (name === 'insertAdjacentElement' && isElement(args[1], frameNames))
+                        return insertAdjacentFrame(this, args, planted);
+                    if (name === 'insertAdjacentHTML') {
+                        var text = String(args[1]);
+                        args[1] = text;
+                        if (apply(test, frameMarkup, [text]))
+                            return insertAdjacentMarkup(this, args, planted);
+                    }
+                    planted = plant(args, count);
+                    var result = apply(original, this, args);
+                    return single && result === args[0] ? arguments[0] : result;
                 } finally {
-                    guard(win);
+                    uproot(planted);
+                    if (planted.length) makeEmbeddedFrames(this);
+                    guardAll(this);
                 }
             }
         });
     }
 
-    function wrapSetter(win, proto, name) {
+    // insertAdjacentElement takes an element alone: a frame is put with its
+    // follower where it would have put it.
+    function insertAdjacentFrame(element, args, planted) {
+        var where = apply(lower, String(args[0]), []);
+        var adder = adjacent[where];
+        if (!adder) throw new DOMException('The value provided (\'' + args[0] +
+                                           '\') is not one of the accepted positions.',
+                                           'SyntaxError');
+        if ((where === 'beforebegin' || where === 'afterend') && !apply(parentOf, element, []))
+            return null;
+        var nodes = [args[1]];
+        var followers = plant(nodes, 1);
+        for (var i = 0; i < followers.length; ++i) apply(push, planted, [followers[i]]);
+        apply(adder, element, nodes);
+        return args[1];
+    }
+
+    // Markup that may make a frame is parsed where nothing of it runs (in a
+    // detached element of the context's kind, as the engine parses it in a
+    // document of its own), and its nodes added as a page's nodes are: each
+    // frame followed by ours. Null where the engine's own way is kept.
+    function parseDetached(context, text) {
+        if (apply(typeOf, context, []) !== 1) return null;
+        var name = apply(localNameOf, context, []);
+        var space = apply(namespaceOf, context, []);
+        if (name === 'template' && space === html) return null;  // its nodes make no frame
+        var holder = apply(createElementNS, apply(ownerOf, context, []), [space, name]);
+        apply(innerHTML, holder, [text]);
+        return arrayFrom(apply(childrenOf, holder, []));
+    }
+
+    function insertAdjacentMarkup(element, args, planted) {
+        var where = apply(lower, String(args[0]), []);
+        var context = where === 'afterbegin' || where === 'beforeend' ? element
+                      : apply(parentOf, element, []);
+        var nodes = adjacent[where] && context ? parseDetached(context, args[1]) : null;
+        if (!nodes) return apply(insertAdjacentHTMLOriginal, element, args);
+        var followers = plant(nodes, Infinity);
+        for (var i = 0; i < followers.length; ++i) apply(push, planted, [followers[i]]);
+        apply(adjacent[where], element, nodes);
+    }
+
+    // The markup setters: innerHTML of an element or a shadow root, outerHTML.
+    function setMarkup(node, name, text, planted) {
+        var shadow = name === 'innerHTML' && apply(typeOf, node, []) === 11;
+        var context = name === 'outerHTML' ? apply(parentOf, node, [])
+                      : shadow ? apply(hostOf, node, []) : node;
+        var nodes = context ? parseDetached(context, text) : null;
+        if (!nodes) return false;
+        var followers = plant(nodes, Infinity);
+        for (var i = 0; i < followers.length; ++i) apply(push, planted, [followers[i]]);
+        apply(name === 'outerHTML' ? replaceWith : shadow ? replaceRootChildren : replaceChildren,
+              node, nodes);
+        return true;
+    }
+
+    function wrapSetter(proto, name) {
         var property = describe(proto, name);
         if (!property || !property.set || !property.configurable) return;
         var original = property.set;
@@ -195,10 +544,23 @@
             enumerable: property.enumerable,
             get: property.get,
             set: function (value) {
+                var planted = [];
                 try {
+                    if (name === 'body') {
+                        var args = [value];
+                        planted = plant(args, 1);
+                        value = args[0];
+                    } else {
+                        value = String(value);
+                        if (apply(test, frameMarkup, [value]) &&
+                            setMarkup(this, name, value, planted))
+                            return;
+                    }
                     apply(original, this, [value]);
                 } finally {
-                    guard(win);
+                    uproot(planted);
+                    if (planted.length) makeEmbeddedFrames(this);
+                    guardAll(this);
                 }
             }
         });

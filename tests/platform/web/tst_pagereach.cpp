@@ -25,15 +25,22 @@ public:
     {
         QVERIFY(m_tcp.listen(QHostAddress::LocalHost));
         QVERIFY(m_udp.bind(QHostAddress::LocalHost, 0));
-        connect(&m_tcp, &QTcpServer::newConnection, this, [this] {
-            while (QTcpSocket* socket = m_tcp.nextPendingConnection()) {
-                m_log << u"tcp connection"_s;
-                connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
-                    const QByteArray head = socket->readAll().left(80);
-                    m_log << u"tcp: "_s + QString::fromLatin1(head.toPercentEncoding(" /?=&:."));
-                });
-            }
-        });
+        // The engine's proxy (LocalFileGuard): only root may listen there.
+        if (geteuid() == 0)
+            QVERIFY2(m_proxy.listen(QHostAddress::LocalHost, 9),
+                     qPrintable(u"127.0.0.1:9: "_s + m_proxy.errorString()));
+        for (QTcpServer* server : {&m_tcp, &m_proxy})
+            connect(server, &QTcpServer::newConnection, this, [this, server] {
+                const QString name = server == &m_proxy ? u"proxy"_s : u"tcp"_s;
+                while (QTcpSocket* socket = server->nextPendingConnection()) {
+                    m_log << name + u" connection"_s;
+                    connect(socket, &QTcpSocket::readyRead, socket, [this, socket, name] {
+                        const QByteArray head = socket->readAll().left(80);
+                        m_log << name + u": "_s +
+                                     QString::fromLatin1(head.toPercentEncoding(" /?=&:."));
+                    });
+                }
+            });
         connect(&m_udp, &QUdpSocket::readyRead, this, [this] {
             while (m_udp.hasPendingDatagrams()) {
                 m_udp.receiveDatagram();
@@ -47,6 +54,7 @@ public:
 
 private:
     QTcpServer m_tcp;
+    QTcpServer m_proxy;
     QUdpSocket m_udp;
     QStringList m_log;
 };
@@ -84,6 +92,11 @@ void TestPageReach::initTestCase()
     // Folders beside the data folder whose names start as its does.
     m_root.put(u"app/pf_blue2/beside.txt"_s, "BESIDE");
     m_root.put(u"app/pf_blue.old/beside.txt"_s, "BESIDE");
+    // A page whose parser makes a frame with an address and runs a script
+    // that takes its first window.
+    m_root.put(u"app/pf_blue/reach.htm"_s,
+               "<html><body><iframe src=\"page.htm\"></iframe><script>parent.__PC ="
+               " window[0].RTCPeerConnection;</script></body></html>");
     m_root.put(u"app/pf_blue/page.htm"_s,
                "<html><head><link rel=\"stylesheet\" href=\"css/page.css\"></head>"
                "<body><p id=\"t\">page</p></body></html>");
@@ -225,12 +238,14 @@ void TestPageReach::nothingLeavesThePage_data()
     // them has it. Should one have it all the same, it is used.
     const QString rtc =
         u" if (!PC) return 'none';"
+        " const late = () => new Promise(r => setTimeout(() => r('late'), 5000));"
         " const pc = new PC({iceServers: [{urls: 'stun:127.0.0.1:{udp}'},"
         " {urls: 'turn:127.0.0.1:{tcp}?transport=tcp', username: 'u', credential: 'c'}]});"
-        " pc.createDataChannel('out'); await pc.setLocalDescription(await pc.createOffer());"
-        " await new Promise(function(done){ pc.onicegatheringstatechange = function(){"
-        " if (pc.iceGatheringState == 'complete') done(); }; setTimeout(done, 5000); });"
-        " pc.close();"_s;
+        " pc.createDataChannel('out'); const made = await Promise.race([(async () => {"
+        " await pc.setLocalDescription(await pc.createOffer()); return 'made'; })(), late()]);"
+        " await Promise.race([new Promise(function(done){ pc.onicegatheringstatechange ="
+        " function(){ if (pc.iceGatheringState == 'complete') done(); }; }), late()]);"
+        " pc.close(); return 'peer connection ' + made;"_s;
     // f: a frame in the page; %1 sets it up before it is added.
     const QString frame =
         u"const f = document.createElement('iframe'); %1"
@@ -325,6 +340,131 @@ void TestPageReach::nothingLeavesThePage_data()
     row("WebRTC, a frame of its own in a frame's own document",
         frame.arg(inner.arg(u"srcdoc=\"y\""_s)) + u" await loaded; const PC = window.__PC;"_s + rtc,
         none);
+    // A frame with an address made by every way a page adds nodes, its
+    // first window taken by its index at once: no step of the page's comes
+    // between the insertion and the window.
+    const QString made =
+        u"const g = document.createElement('iframe'); document.body.appendChild(g);"
+        " const other = g.contentWindow; const i = window.length;"
+        " const d = document.createElement('div');"
+        " document.body.appendChild(d); const f = document.createElement('iframe');"
+        " f.src = 'page.htm'; const html = '<iframe src=\"page.htm\"></iframe>'; %1"
+        " const PC = window[i].RTCPeerConnection;"_s;
+    const QList<std::pair<const char*, QString>> adders = {
+        {"appendChild", u"d.appendChild(f);"_s},
+        {"insertBefore", u"d.insertBefore(f, null);"_s},
+        {"replaceChild", u"d.appendChild(new Text('x')); d.replaceChild(f, d.firstChild);"_s},
+        {"append", u"d.append(f);"_s},
+        {"prepend", u"d.prepend(f);"_s},
+        {"before", u"const t = new Text('x'); d.appendChild(t); t.before(f);"_s},
+        {"after", u"d.appendChild(document.createElement('p')); d.firstChild.after(f);"_s},
+        {"replaceWith", u"d.appendChild(new Text('x')); d.firstChild.replaceWith(f);"_s},
+        {"replaceChildren", u"d.replaceChildren(f);"_s},
+        {"insertAdjacentElement", u"d.insertAdjacentElement('beforeend', f);"_s},
+        {"insertAdjacentHTML", u"d.insertAdjacentHTML('beforeend', html);"_s},
+        {"innerHTML", u"d.innerHTML = html;"_s},
+        {"outerHTML",
+         u"const p = document.createElement('p'); d.appendChild(p); p.outerHTML = html;"_s},
+        {"a range",
+         u"const r = document.createRange(); r.selectNodeContents(d); r.insertNode(f);"_s},
+        {"the body setter",
+         u"const b = document.createElement('body'); d.appendChild(f); b.append(g, d);"
+         " document.body = b;"_s},
+        {"another frame's appendChild", u"other.Node.prototype.appendChild.call(d, f);"_s},
+        {"another frame's append", u"other.Element.prototype.append.call(d, f);"_s},
+    };
+    for (const auto& [name, add] : adders)
+        QTest::addRow("WebRTC, a frame with an address by %s at once", name)
+            << made.arg(add) + rtc << none;
+    // The page's own steps that an insertion runs before it ends: the frame
+    // added first is there for them.
+    const QString during =
+        u"const i = window.length; const f = document.createElement('iframe');"
+        " f.src = 'page.htm'; window.__PC = undefined; %1 const PC = window.__PC;"_s;
+    const QString take = u"window.__PC = window.__PC || window[' + i + '].RTCPeerConnection;"_s;
+    row("WebRTC, a frame with an address reached by a custom element added with it",
+        during.arg(
+            u"customElements.define('x-reach', class extends HTMLElement {"
+            " connectedCallback() { window.__PC = window[i].RTCPeerConnection; } });"
+            " const d = document.createElement('div');"
+            " d.append(f, document.createElement('x-reach')); document.body.appendChild(d);"_s) +
+            rtc,
+        none);
+    row("WebRTC, a frame with an address reached by a listener of insertions",
+        during.arg(u"document.body.addEventListener('DOMNodeInserted', function () {"
+                   " window.__PC = window.__PC || window[i].RTCPeerConnection; });"
+                   " document.body.appendChild(f);"_s) +
+            rtc,
+        none);
+    row("WebRTC, a frame with an address reached by a custom element written with it",
+        during.arg(
+            u"customElements.define('x-written', class extends HTMLElement {"
+            " connectedCallback() { window.__PC = window[i].RTCPeerConnection; } });"
+            " const d = document.createElement('div'); document.body.appendChild(d);"
+            " d.innerHTML = '<iframe src=\"page.htm\"></iframe><x-written></x-written>';"_s) +
+            rtc,
+        none);
+    row("WebRTC, a frame with an address reached by a listener of insertions, written",
+        during.arg(u"document.body.addEventListener('DOMNodeInserted', function () {"
+                   " window.__PC = window.__PC || window[i].RTCPeerConnection; });"
+                   " document.body.insertAdjacentHTML('beforeend',"
+                   " '<p>x</p><iframe src=\"page.htm\"></iframe><p>y</p>');"_s) +
+            rtc,
+        none);
+    row("WebRTC, a frame with an address reached by a script added with it",
+        during.arg(u"const s = document.createElement('script'); s.textContent = '"_s + take +
+                   u"'; document.body.append(f, s);"_s) +
+            rtc,
+        none);
+    // Made by a parser: of a document written by the page, of a frame's own
+    // document; taken by its index and by its name by a script that follows.
+    const QString parsed =
+        u"<iframe name=\"inner\" src=\"page.htm\"></iframe><script>parent.__PC ="
+        " window[0].RTCPeerConnection || window.inner.RTCPeerConnection;</' + 'script>"_s;
+    row("WebRTC, a frame with an address in a page file's own markup",
+        frame.arg(u"f.src = 'reach.htm';"_s) + u" await loaded; const PC = window.__PC;"_s + rtc,
+        none);
+    row("WebRTC, a frame with an address in a document written into a frame",
+        frame.arg(QString()) + u" await loaded; f.contentDocument.write('"_s + parsed +
+            u"'); f.contentDocument.close(); const PC = window.__PC;"_s + rtc,
+        none);
+    row("WebRTC, a frame with an address in a frame's own document",
+        frame.arg(u"f.srcdoc = '"_s + parsed + u"';"_s) +
+            u" await loaded; const PC = window.__PC;"_s + rtc,
+        none);
+    // An object's and an embed's frame comes after a task of its own: its
+    // first window taken the moment it is there, and once loaded.
+    const QString embedded =
+        u"const i = window.length; const o = document.createElement('%1'); o.type = 'text/html';"
+        " o.%2 = 'page.htm'; document.body.appendChild(o);"
+        " const next = () => new Promise(r => setTimeout(r, 0));"
+        " for (let n = 0; window.length <= i; ++n) { if (n == 5000) return 'no frame';"
+        " await next(); } %3 const PC = window[i].RTCPeerConnection;"_s;
+    const QString loadedThere =
+        u"for (let n = 0; ; ++n, await next()) { if (n == 5000) return 'not loaded'; try {"
+        " const d = window[i].document; if (d.readyState == 'complete' &&"
+        " d.URL.endsWith('/page.htm')) break; } catch (e) {} }"_s;
+    for (const auto& [tag, source] : {std::pair{"object", "data"}, std::pair{"embed", "src"}}) {
+        QTest::addRow("WebRTC, an %s's first window", tag)
+            << embedded.arg(QLatin1String(tag), QLatin1String(source), QString()) + rtc << none;
+        QTest::addRow("WebRTC, an %s's window once loaded", tag)
+            << embedded.arg(QLatin1String(tag), QLatin1String(source), loadedThere) + rtc << none;
+    }
+    // A guarded frame given another document: its window, kept by the page,
+    // looked at after every task until the new document is there.
+    const QString renewed =
+        frame.arg(QString()) +
+        u" const w = f.contentWindow; const tick = new MessageChannel(); let PC; %1"
+        " for (let n = 0; !PC; ++n) { if (n == 10000) return 'not loaded'; await new Promise(r => {"
+        " tick.port1.onmessage = r; tick.port2.postMessage(0); }); try { if"
+        " (w.document.readyState == 'complete' && w.document.URL != 'about:blank') break;"
+        " PC = w.RTCPeerConnection; } catch (e) {} }"_s;
+    row("WebRTC, a guarded frame given its own document",
+        renewed.arg(u"f.srcdoc = '<p>x</p>';"_s) + rtc, none);
+    row("WebRTC, a guarded frame given an address", renewed.arg(u"f.src = 'page.htm';"_s) + rtc,
+        none);
+    row("WebRTC, a guarded frame sent to an address",
+        renewed.arg(u"w.location = 'page.htm';"_s) + rtc, none);
 }
 
 // Every road out of a page to a server on this machine: nothing arrives.
