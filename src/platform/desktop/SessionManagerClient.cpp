@@ -491,7 +491,8 @@ void SessionManagerClient::handle(const QByteArray& line)
         const QByteArray owner = line.mid(2);
         emit note(
             owner == "?"
-                ? QStringLiteral("会话管理器 %1 不在本机，无法确认属于本用户，本次运行不用会话管理")
+                ? QStringLiteral(
+                      "会话管理器 %1 的用户无法确认（例如在另一台机器上），本次运行不用会话管理")
                       .arg(address)
                 : QStringLiteral("会话管理器 %1 属于另一个用户（%2），本次运行不用会话管理")
                       .arg(address, shown(owner)));
