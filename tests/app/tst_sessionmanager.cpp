@@ -534,8 +534,8 @@ char processState(qint64 pid)
 // checkpoint (a saved session, or a logout that may yet be cancelled) writes
 // what the end would and the program goes on; a logout's save and then the
 // session manager's Die end it as its quit button does. A session manager
-// that does not answer, however it behaves, holds nothing: the program starts
-// without it.
+// that does not answer, however it behaves, holds nothing, and one of another
+// account is not obeyed: the program starts without it.
 class TestSessionManager : public QObject {
     Q_OBJECT
 private slots:
