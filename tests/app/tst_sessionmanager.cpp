@@ -1,6 +1,7 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <pwd.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <sys/wait.h>
@@ -148,6 +149,9 @@ int runManagedChild()
 // and its addresses, joined by commas, and works until it is ended.
 int runManagerStandIn()
 {
+    // Never longer than the test, even one its watchdog ended.
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (getppid() == 1) return 1;
     const QStringList words = ChildProgram::Argument().split(u',');
     const XSessionManager::Behaviour behaviour =
         words.value(0) == u"never registers"         ? XSessionManager::NeverRegisters
