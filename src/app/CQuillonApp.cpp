@@ -120,15 +120,13 @@ CQuillonApp::CQuillonApp(int& argc, char** argv) : QApplication(argc, argv)
     CScriptRegistry::RegisterAll();
     // The session manager asks for the data to be kept at every checkpoint
     // (a saved session, a logout that may yet be cancelled): what the end
-    // would keep is written, the manager answered, and the program goes on.
-    // Its Die ends the program as the quit button does.
+    // would keep is written, the manager told whether it was, and the program
+    // goes on. Its Die ends the program as the quit button does.
     auto* session = new SessionManagerClient(this);
     connect(session, &SessionManagerClient::note, this,
             [](const QString& line) { Globals::WriteLog(line); });
-    connect(session, &SessionManagerClient::saveYourself, this, [this, session] {
-        if (m_pMainWnd) Checkpoint();
-        session->saveDone(true);
-    });
+    connect(session, &SessionManagerClient::saveYourself, this,
+            [this, session] { session->saveDone(!m_pMainWnd || Checkpoint()); });
     connect(session, &SessionManagerClient::die, this, [this] {
         if (m_bRunning) EndInOrder();
     });
@@ -166,18 +164,20 @@ void CQuillonApp::EndInOrder()
     EndStep();
 }
 
-void CQuillonApp::Checkpoint()
+bool CQuillonApp::Checkpoint()
 {
     Globals::WriteLog(QStringLiteral("CQuillonApp::Checkpoint()!"));
     // This runs inside the session manager's request: what cannot be kept is
     // told once it has its answer, so that a box does not hold its save (or
     // a logout) until the learner closes it.
+    const int failures = CSaveFailure::Count();
     MsgBox::holdWhile([this] {
         CSaveFailure::Begin();
         if (m_pMainWnd) m_pMainWnd->SaveSettings();
         SaveProgress();
         CSaveFailure::End();
     });
+    return CSaveFailure::Count() == failures;
 }
 
 void CQuillonApp::SaveProgress()

@@ -37,8 +37,8 @@ public:
     void EndInOrder();
     // A session manager's checkpoint: writes what the end would (the settings,
     // the progress held in memory) and goes on; the activity under way goes
-    // on too.
-    void Checkpoint();
+    // on too. True when all of it was kept.
+    bool Checkpoint();
     // The start-up; runs the main window until it closes. Always false: the
     // program then ends through ExitInstance.
     bool InitInstance();

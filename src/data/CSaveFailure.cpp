@@ -14,6 +14,7 @@ namespace {
 QSet<QString> g_told;
 QList<CSaveFailure::Failure> g_pending;
 int g_depth = 0;
+int g_count = 0;
 
 void tell(const QList<CSaveFailure::Failure>& failures)
 {
@@ -27,6 +28,7 @@ void tell(const QList<CSaveFailure::Failure>& failures)
 void CSaveFailure::Report(const QString& what, const QString& path, const QString& reason)
 {
     Globals::WriteLog(u"%1无法保存：%2：%3"_s.arg(what, path, reason));
+    ++g_count;
     if (g_told.contains(path)) return;
     g_told.insert(path);
     const Failure failure{what, path, reason};
@@ -55,6 +57,11 @@ void CSaveFailure::End()
 {
     if (g_depth == 0 || --g_depth > 0) return;
     tell(std::exchange(g_pending, {}));
+}
+
+int CSaveFailure::Count()
+{
+    return g_count;
 }
 
 void CSaveFailure::Reset()

@@ -22,6 +22,10 @@ public:
     static void Begin();
     static void End();
 
+    // How many failures were reported in this run, told or not: what a save
+    // reported comes on top of the count before it.
+    static int Count();
+
     // A new run: every file may be told about again.
     static void Reset();
 

@@ -1,5 +1,7 @@
 #include <netinet/in.h>
 #include <poll.h>
+#include <pwd.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <sys/wait.h>
@@ -74,10 +76,13 @@ SessionManagerClient* sessionClient()
 // The child: the activity of the scenario, a setting changed that only the
 // end writes back, READY; then it runs until the session manager or a signal
 // ends it. It answers the parent's "state N" with "STATE N shown" or "STATE N
-// gone" (the main window), says at each save the session manager asks of
-// the program's data, once the program has saved, the progress it holds
-// ("HELD" and heldProgress joined by commas), and says "SM" and the client's
-// state each time it changes (SM Registered, SM NotUsed, SM Lost). The
+// gone" (the main window), says its process id first ("PID" and the
+// number), at each save the session manager asks of the program's data, once
+// the program has saved, the progress it holds ("HELD" and heldProgress
+// joined by commas), "DIE" when the manager's Die comes, and "SM" and the
+// client's state each time it changes (SM Registered, SM NotUsed, SM Lost),
+// and at its end "ENDED", or "ENDED BY A GUARD" when a guard of the test's
+// closed its window. The
 // argument: "quit" ends it as the learner ends it after READY; "cannot save"
 // makes every write of the process fail before READY (a file-size limit of
 // 0), and the first message shown then says "TOLD" and its text and waits
@@ -87,6 +92,8 @@ int runManagedChild()
     const QString scenario = ChildProgram::Scenario();
     QObject lines;
     bool ok = false;
+    bool waitedInVain = false;
+    ChildProgram::Say("PID " + QByteArray::number(QCoreApplication::applicationPid()));
     ChildProgram::OnLine(&lines, [&](const QByteArray& line) {
         if (line == "ok") ok = true;
         if (line.startsWith("state ")) {
@@ -99,6 +106,8 @@ int runManagedChild()
         // After the program's own handler, which was connected first.
         QObject::connect(client, &SessionManagerClient::saveYourself, &lines,
                          [] { ChildProgram::Say("HELD " + heldProgress().join(u',').toUtf8()); });
+        QObject::connect(client, &SessionManagerClient::die, &lines,
+                         [] { ChildProgram::Say("DIE"); });
         QObject::connect(
             client, &SessionManagerClient::stateChanged, &lines,
             [](SessionManagerClient::State state) {
@@ -124,29 +133,37 @@ int runManagedChild()
         }
         ChildProgram::Say("READY");
         if (ChildProgram::Argument() == u"quit") ChildActivity::Quit(main);
-        Spin::until([&] { return !main.isVisible(); }, 600000);
+        waitedInVain = !Spin::until([&] { return !main.isVisible(); }, 600000);
     });
+    // How it ended: not by a guard of the test's, which would close the
+    // window of a program that went on running, with status 0 too.
+    ChildProgram::Say(waitedInVain || ProgramRunner::GuardClosed() ? "ENDED BY A GUARD" : "ENDED");
     ChildProgram::SayMessages();
     return rc;
 }
 
 // The child "manager": a session manager of the test's own that behaves as
-// its argument says ("never registers" or "first connection only", then
-// perhaps a comma and the well-known port to listen at), for another
-// account; says "ADDRESS" and its address and works until it is ended.
+// its argument says ("never registers", "first connection only" or "dies at
+// once", then perhaps a comma and the well-known port to listen at, and a
+// comma and "tcp" to listen on TCP too), for another account; says "ADDRESS"
+// and its addresses, joined by commas, and works until it is ended.
 int runManagerStandIn()
 {
+    // Never longer than the test, even one its watchdog ended.
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (getppid() == 1) return 1;
     const QStringList words = ChildProgram::Argument().split(u',');
     const XSessionManager::Behaviour behaviour =
         words.value(0) == u"never registers"         ? XSessionManager::NeverRegisters
         : words.value(0) == u"first connection only" ? XSessionManager::FirstConnectionOnly
+        : words.value(0) == u"dies at once"          ? XSessionManager::DiesAtOnce
                                                      : XSessionManager::Answers;
-    XSessionManager manager(behaviour, words.value(1).toLatin1());
+    XSessionManager manager(behaviour, words.value(1).toLatin1(), words.value(2) == u"tcp");
     if (!manager.Listening()) {
         ChildProgram::Say("FAILED " + manager.Log().join(u"; "_s).toUtf8());
         return 1;
     }
-    ChildProgram::Say("ADDRESS " + manager.Address());
+    ChildProgram::Say("ADDRESS " + manager.Addresses().join(','));
     for (;;) manager.Serve(60000);
 }
 
@@ -488,6 +505,32 @@ QStringList traceOf(const AppFixture& f)
     return trace;
 }
 
+// The program's end was the one a signal or a session manager's Die begins
+// (traced), not the close of a guard of the child's (which ends a child left
+// running, with status 0 too). Without its trace when the trace could not be
+// written.
+bool endedInOrder(const AppFixture& f, const ChildProgram& child, bool traced)
+{
+    return child.output().contains("\nENDED\n") &&
+           (!traced || traceOf(f).join(u'\n').contains(u"CQuillonApp::EndInOrder()!"_s));
+}
+#define VERIFY_ENDED_IN_ORDER_TRACED(f, child, traced)                    \
+    QVERIFY2(endedInOrder(f, child, traced),                              \
+             (ChildActivity::Report(child, -1) + "\ntrace:\n" +           \
+              traceOf(f).filter(u"CQuillonApp::"_s).join(u'\n').toUtf8()) \
+                 .constData())
+#define VERIFY_ENDED_IN_ORDER(f, child) VERIFY_ENDED_IN_ORDER_TRACED(f, child, true)
+
+// The state of a process as the kernel shows it ('T' stopped).
+char processState(qint64 pid)
+{
+    QFile stat(u"/proc/%1/stat"_s.arg(pid));
+    if (!stat.open(QIODevice::ReadOnly)) return 0;
+    const QByteArray text = stat.read(4096);
+    const qsizetype end = text.lastIndexOf(')');
+    return end >= 0 && end + 2 < text.size() ? text.at(end + 2) : 0;
+}
+
 }  // namespace
 
 // The program registered with a session manager of the test's own (speaking
@@ -495,19 +538,23 @@ QStringList traceOf(const AppFixture& f)
 // checkpoint (a saved session, or a logout that may yet be cancelled) writes
 // what the end would and the program goes on; a logout's save and then the
 // session manager's Die end it as its quit button does. A session manager
-// that does not answer, however it behaves, holds nothing: the program starts
-// without it.
+// that does not answer, however it behaves, holds nothing, and one of another
+// account is not obeyed: the program starts without it.
 class TestSessionManager : public QObject {
     Q_OBJECT
 private slots:
     void init();
     void sessionManager();
+    void clientProperties();
+    void savesThatComeTogether();
     void checkpointAndLogoutWithXsm();
     void checkpointKeepsProgress_data();
     void checkpointKeepsProgress();
     void saveFailureToldAfterTheSave_data();
     void saveFailureToldAfterTheSave();
     void managerThatAnswersOneConnection();
+    void managerOfAnAccount_data();
+    void managerOfAnAccount();
     void managerThatNeverAnswers_data();
     void managerThatNeverAnswers();
     void managerThatNeverRegisters_data();
@@ -569,10 +616,75 @@ void TestSessionManager::sessionManager()
     const int rc = child.finish(ChildProgram::Left(deadline));
     QVERIFY2(rc == 0 && !child.output().contains("FAILED"),
              ChildActivity::Report(child, rc).constData());
+    VERIFY_ENDED_IN_ORDER(f, child);
     QCOMPARE(ChildActivity::Kept(f), reference);
     QCOMPARE(f.rows(u"pragma integrity_check"_s), QStringList{u"ok"_s});
     QVERIFY2(manager.WaitForClose(ChildProgram::Left(deadline)),
              qPrintable(manager.Log().join(u'\n')));
+}
+
+// What the client tells the manager of the program: the protocol's
+// properties, among them that it is never to be restarted (a client with no
+// hint is restarted at the next login), and the program's process, which a
+// manager may signal or wait for.
+void TestSessionManager::clientProperties()
+{
+    const QDeadlineTimer deadline = ChildProgram::FunctionDeadline();
+    ManagedChild run;
+    run.Start(u"home"_s, {}, deadline);
+    if (QTest::currentTestFailed()) return;
+    XSessionManager& manager = run.manager;
+    ChildProgram& child = *run.child;
+    const QByteArray pid = child.waitForLineStarting("PID ", ChildProgram::Left(deadline)).mid(4);
+    QVERIFY(!pid.isEmpty());
+    // SmRestartStyleHint: SmRestartNever (3), one CARD8.
+    QCOMPARE(manager.WaitForProperty("RestartStyleHint", ChildProgram::Left(deadline)),
+             QList<QByteArray>{QByteArray(1, char(3))});
+    QCOMPARE(manager.WaitForProperty("ProcessID", ChildProgram::Left(deadline)),
+             QList<QByteArray>{pid});
+    const QByteArray program =
+        QFile::encodeName(QFileInfo(QCoreApplication::applicationFilePath()).canonicalFilePath());
+    for (const QByteArray name : {"Program", "RestartCommand", "CloneCommand"})
+        QCOMPARE(manager.WaitForProperty(name, ChildProgram::Left(deadline)),
+                 QList<QByteArray>{program});
+    const passwd* user = getpwuid(getuid());
+    QVERIFY(user);
+    QCOMPARE(manager.WaitForProperty("UserID", ChildProgram::Left(deadline)),
+             QList<QByteArray>{QByteArray(user->pw_name)});
+    manager.Die();
+    const int rc = child.finish(ChildProgram::Left(deadline));
+    QVERIFY2(rc == 0, ChildActivity::Report(child, rc).constData());
+    VERIFY_ENDED_IN_ORDER(run.f, child);
+}
+
+// A manager that asks for many saves at once, none waiting for the answer to
+// the one before: those that come while the program writes its data for the
+// first are that save's, which one answer ends, not a checkpoint each. The
+// program is stopped while they come, so that all of them find the first
+// being answered.
+void TestSessionManager::savesThatComeTogether()
+{
+    const QDeadlineTimer deadline = ChildProgram::FunctionDeadline();
+    ManagedChild run;
+    run.Start(u"question"_s, {}, deadline);
+    if (QTest::currentTestFailed()) return;
+    XSessionManager& manager = run.manager;
+    ChildProgram& child = *run.child;
+    const qint64 pid =
+        child.waitForLineStarting("PID ", ChildProgram::Left(deadline)).mid(4).toLongLong();
+    QVERIFY(pid > 0);
+    child.sendSignal(SIGSTOP);
+    QVERIFY(Spin::until([&] { return processState(pid) == 'T'; }, ChildProgram::Left(deadline)));
+    constexpr int kSaves = 100;
+    QCOMPARE(manager.SaveYourselfMany(kSaves, ChildProgram::Left(deadline),
+                                      [&] { child.sendSignal(SIGCONT); }),
+             std::optional<bool>(true));
+    manager.Die();
+    const int rc = child.finish(ChildProgram::Left(deadline));
+    QVERIFY2(rc == 0, ChildActivity::Report(child, rc).constData());
+    VERIFY_ENDED_IN_ORDER(run.f, child);
+    QCOMPARE(traceOf(run.f).filter(u"CQuillonApp::Checkpoint()!"_s).size(), 1);
+    QCOMPARE(child.output().count("\nHELD "), 1);
 }
 
 // xsm's checkpoint (SIGUSR1: a save of the session's state) is answered and
@@ -614,6 +726,7 @@ void TestSessionManager::checkpointAndLogoutWithXsm()
              ChildActivity::Report(child, rc).constData());
     QVERIFY2(xsm.WaitForLog("sent DIE", 1, ChildProgram::Left(deadline)), xsm.Log().constData());
     QVERIFY2(xsm.WaitForEnd(ChildProgram::Left(deadline)), xsm.Log().constData());
+    VERIFY_ENDED_IN_ORDER(f, child);
     // What the end keeps: the step's question, the session's row.
     QVERIFY2(storedProgress(f).contains(u"tm 1001|-1"_s), qPrintable(storedProgress(f).join(u',')));
     QCOMPARE(f.rows(u"select count(*) from tb_op_login"_s), QStringList{u"1"_s});
@@ -664,10 +777,10 @@ void TestSessionManager::saveFailureToldAfterTheSave_data()
 }
 
 // A checkpoint (or a logout's save) that cannot keep the settings and the
-// progress answers the session manager at once and then tells the learner:
-// a box shown inside the session manager's request would hold its save (and
-// the logout) until the learner closed it. The program goes on; the session
-// manager's Die still ends it.
+// progress answers the session manager at once, with a failure, and then
+// tells the learner: a box shown inside the session manager's request would
+// hold its save (and the logout) until the learner closed it. The program
+// goes on; the session manager's Die still ends it.
 void TestSessionManager::saveFailureToldAfterTheSave()
 {
     QFETCH(bool, shutdown);
@@ -680,7 +793,7 @@ void TestSessionManager::saveFailureToldAfterTheSave()
 
     // Answered while the learner has not yet closed the message.
     QCOMPARE(manager.SaveYourself(shutdown, ChildProgram::Left(deadline)),
-             std::optional<bool>(true));
+             std::optional<bool>(false));
     const QByteArray told = child.waitForLineStarting("TOLD ", ChildProgram::Left(deadline));
     QVERIFY2(told.contains("设置无法保存") && told.contains("学习进度无法保存"),
              ChildActivity::Report(child, -1).constData());
@@ -691,6 +804,8 @@ void TestSessionManager::saveFailureToldAfterTheSave()
     manager.Die();
     const int rc = child.finish(ChildProgram::Left(deadline));
     QVERIFY2(rc == 0, ChildActivity::Report(child, rc).constData());
+    // Its trace could not be written either.
+    VERIFY_ENDED_IN_ORDER_TRACED(run.f, child, false);
 }
 
 // A session manager that answers the first connection and leaves later ones
@@ -710,8 +825,70 @@ void TestSessionManager::managerThatAnswersOneConnection()
     manager.Die();
     const int rc = child.finish(ChildProgram::Left(deadline));
     QVERIFY2(rc == 0, ChildActivity::Report(child, rc).constData());
+    VERIFY_ENDED_IN_ORDER(run.f, child);
     QVERIFY2(!traceOf(run.f).join(u'\n').contains(u"不用会话管理"_s),
              qPrintable(traceOf(run.f).join(u'\n')));
+}
+
+void TestSessionManager::managerOfAnAccount_data()
+{
+    QTest::addColumn<QByteArray>("transport");  // the start of the address's name
+    QTest::addColumn<bool>("others");           // run by another account
+    QTest::newRow("another account's, at an abstract name") << QByteArray("local/") << true;
+    QTest::newRow("another account's, at a socket's path") << QByteArray("unix/") << true;
+    QTest::newRow("another account's, over TCP") << QByteArray("tcp/") << true;
+    QTest::newRow("the user's own, at a socket's path") << QByteArray("unix/") << false;
+    QTest::newRow("the user's own, over TCP") << QByteArray("tcp/") << false;
+}
+
+// A manager that tells its client to die as soon as it has registered it.
+// Only one of the user's own account is used: another account's (one holding
+// the address of a manager that has gone, say) is not, and its Die never
+// comes; the program starts, says so in its trace, and ends when it is told
+// to. The user's own is used over any transport, and its Die obeyed.
+void TestSessionManager::managerOfAnAccount()
+{
+    QFETCH(QByteArray, transport);
+    QFETCH(bool, others);
+    const QDeadlineTimer deadline = ChildProgram::FunctionDeadline();
+    ChildProgram standIn(u"manager"_s, QString(),
+                         transport == "tcp/" ? u"dies at once,,tcp"_s : u"dies at once"_s,
+                         others ? ChildProgram::Unprivileged : ChildProgram::SameUser);
+    const QByteArray said = standIn.waitForLineStarting("ADDRESS ", ChildProgram::Left(deadline));
+    if (said.isNull() && others && standIn.finish(30000) == 77)
+        QSKIP("no other account to run the manager as");
+    QByteArray address;
+    for (const QByteArray& id : said.mid(8).split(','))
+        if (id.startsWith(transport) && (transport != "local/" || id.contains(":@"))) address = id;
+    QVERIFY2(!address.isEmpty(), (said + standIn.output() + standIn.errors().toUtf8()).constData());
+    PrivateDesktop desktop;
+    QVERIFY(desktop.StartX(u"us"_s));
+    AppFixture f;
+    ChildActivity::Prepare(f);
+    // The row's deadline: the verdict is the client's, not a loaded machine's.
+    ChildProgram child(u"home"_s, f.path(), {}, ChildProgram::SameUser,
+                       managed(desktop, address, ChildProgram::Left(deadline)));
+    if (others) {
+        QVERIFY2(child.waitForLine("SM NotUsed", ChildProgram::Left(deadline)),
+                 ChildActivity::Report(child, -1).constData());
+        QVERIFY2(child.waitForLine("READY", ChildProgram::Left(deadline)),
+                 ChildActivity::Report(child, -1).constData());
+        child.tell("state 1");
+        QCOMPARE(child.waitForLineStarting("STATE 1 ", ChildProgram::Left(deadline)),
+                 QByteArray("STATE 1 shown"));
+        child.sendSignal(SIGTERM);
+    } else {
+        QVERIFY2(child.waitForLine("SM Registered", ChildProgram::Left(deadline)),
+                 ChildActivity::Report(child, -1).constData());
+    }
+    const int rc = child.finish(ChildProgram::Left(deadline));
+    QVERIFY2(rc == 0, ChildActivity::Report(child, rc).constData());
+    VERIFY_ENDED_IN_ORDER(f, child);
+    QCOMPARE(child.output().contains("\nDIE\n"), !others);
+    const QStringList notUsed = traceOf(f).filter(u"本次运行不用会话管理"_s);
+    QVERIFY2(notUsed.size() == (others ? 1 : 0), qPrintable(traceOf(f).join(u'\n')));
+    if (others)
+        QVERIFY2(notUsed.first().contains(u"属于另一个用户"_s), qPrintable(notUsed.first()));
 }
 
 void TestSessionManager::managerThatNeverAnswers_data()
@@ -779,6 +956,7 @@ void TestSessionManager::startsWithout()
     child.sendSignal(SIGTERM);
     const int rc = child.finish(ChildProgram::Left(deadline));
     QVERIFY2(rc == 0, ChildActivity::Report(child, rc).constData());
+    VERIFY_ENDED_IN_ORDER(f, child);
     QCOMPARE(traceOf(f).filter(u"本次运行不用会话管理"_s).size(), 1);
 }
 
@@ -794,7 +972,8 @@ void TestSessionManager::connectionEndsWithTheProgram_data()
 // The connection to a manager that never answers goes with the program, and
 // once the program's deadline has passed: nothing of the program stays behind
 // holding it (nor the program's output). A signal that comes while the
-// program starts ends it in order, as soon as its main window runs.
+// program starts ends it in order, as soon as its main window runs (the end
+// is the signal's, not the close of the child's guard).
 void TestSessionManager::connectionEndsWithTheProgram()
 {
     QFETCH(int, signal);
@@ -825,6 +1004,7 @@ void TestSessionManager::connectionEndsWithTheProgram()
     }
     const int rc = child.finish(ChildProgram::Left(deadline));
     QVERIFY2(rc == 0, ChildActivity::Report(child, rc).constData());
+    VERIFY_ENDED_IN_ORDER(f, child);
     QCOMPARE(f.rows(u"select count(*) from tb_op_login"_s), QStringList{u"1"_s});
 }
 

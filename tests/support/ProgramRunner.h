@@ -47,7 +47,9 @@ public:
         // is closed when the test's guard runs out.
         QTimer guard;
         guard.setSingleShot(true);
+        guardClosed() = false;
         QObject::connect(&guard, &QTimer::timeout, [] {
+            guardClosed() = true;
             if (CQuillonDlg* m = CQuillonDlg::Main()) m->close();
         });
         guard.start(TestGuard::Left());
@@ -55,5 +57,15 @@ public:
         AppPaths::setExecutableDirForTest({});
         if (!ran) qWarning("the main window never showed");
         return rc;
+    }
+    // The last Run's guard ran out and closed the main window: the program
+    // did not end by itself.
+    static bool GuardClosed() { return guardClosed(); }
+
+private:
+    static bool& guardClosed()
+    {
+        static bool closed = false;
+        return closed;
     }
 };

@@ -11,11 +11,15 @@
 struct XSessionManagerCallbacks {
     static XSessionManager* self(SmPointer data) { return static_cast<XSessionManager*>(data); }
 
-    // Only clients of this machine's local sockets.
+    // Only clients of this machine: its local sockets, its loopback address.
     static Bool localOnly(char* hostname)
     {
         const QByteArray host(hostname ? hostname : "");
-        return host.startsWith("local/") || host.startsWith("unix/");
+        if (host.startsWith("local/") || host.startsWith("unix/")) return True;
+        const qsizetype slash = host.indexOf('/');
+        if (slash < 0) return False;
+        const QByteArray address = host.mid(slash + 1);
+        return address.startsWith("127.") || address == "::1" || address == "localhost";
     }
 
     static Status newClient(SmsConn conn, SmPointer data, unsigned long* mask, SmsCallbacks* cb,
@@ -58,6 +62,11 @@ struct XSessionManagerCallbacks {
         free(id);
         sm->m_registered = true;
         sm->m_log << QStringLiteral("register");
+        if (sm->m_behaviour == XSessionManager::DiesAtOnce) {
+            sm->m_log << QStringLiteral("die");
+            SmsDie(conn);
+            return ok;
+        }
         // A new client is asked to save its state at once.
         sm->m_saving = true;
         SmsSaveYourself(conn, SmSaveLocal, False, SmInteractStyleNone, False);
@@ -102,9 +111,17 @@ struct XSessionManagerCallbacks {
         IceSetShutdownNegotiation(ice, False);
         IceCloseConnection(ice);
     }
-    static void setProperties(SmsConn, SmPointer, int count, SmProp** props)
+    static void setProperties(SmsConn, SmPointer data, int count, SmProp** props)
     {
-        for (int i = 0; i < count; ++i) SmFreeProperty(props[i]);
+        XSessionManager* sm = self(data);
+        for (int i = 0; i < count; ++i) {
+            QList<QByteArray> values;
+            for (int v = 0; v < props[i]->num_vals; ++v)
+                values << QByteArray(static_cast<const char*>(props[i]->vals[v].value),
+                                     props[i]->vals[v].length);
+            sm->m_properties.insert(QByteArray(props[i]->name), values);
+            SmFreeProperty(props[i]);
+        }
         free(props);
     }
     static void deleteProperties(SmsConn, SmPointer, int count, char** names)
@@ -120,8 +137,8 @@ struct XSessionManagerCallbacks {
     static void smsError(SmsConn, Bool, int, unsigned long, int, int, SmPointer) {}
 };
 
-XSessionManager::XSessionManager(Behaviour behaviour, const QByteArray& port)
-    : m_behaviour(behaviour)
+XSessionManager::XSessionManager(Behaviour behaviour, const QByteArray& port, bool tcp)
+    : m_behaviour(behaviour), m_tcp(tcp)
 {
     using C = XSessionManagerCallbacks;
     IceSetIOErrorHandler(C::ioError);
@@ -145,8 +162,12 @@ XSessionManager::XSessionManager(Behaviour behaviour, const QByteArray& port)
     for (int i = 0; i < m_listenerCount; ++i) {
         IceSetHostBasedAuthProc(m_listeners[i], C::localOnly);
         char* id = IceGetListenConnectionString(m_listeners[i]);
-        if (id && QByteArray(id).startsWith("local/")) local << QByteArray(id);
+        const QByteArray name(id ? id : "");
         free(id);
+        if (name.startsWith("local/")) local << name;
+        if (name.startsWith("local/") || name.startsWith("unix/")) m_addresses << name;
+        if (tcp && (name.startsWith("inet/") || name.startsWith("tcp/")))
+            m_addresses << "tcp/127.0.0.1" + name.mid(name.lastIndexOf(':'));
     }
     m_address = local.join(',');
 }
@@ -169,9 +190,11 @@ void XSessionManager::Pump(int msecs)
         m_behaviour == FirstConnectionOnly && m_accepted > 0 ? 0 : m_listenerCount;
     for (int i = 0; i < listening; ++i) {
         char* id = IceGetListenConnectionString(m_listeners[i]);
-        const bool local = id && QByteArray(id).startsWith("local/");
+        const QByteArray name(id ? id : "");
         free(id);
-        if (!local) continue;
+        const bool local = name.startsWith("local/") || name.startsWith("unix/");
+        const bool tcp = name.startsWith("inet/") || name.startsWith("tcp/");
+        if (!local && !(m_tcp && tcp)) continue;
         fds.push_back({IceGetListenConnectionNumber(m_listeners[i]), POLLIN, 0});
         listeners.push_back(m_listeners[i]);
     }
@@ -239,6 +262,36 @@ std::optional<bool> XSessionManager::SaveYourself(bool shutdown, int msecs)
     if (!PumpUntil(int(qMax<qint64>(0, msecs - clock.elapsed())), &XSessionManager::NotSaving))
         return {};
     return m_saveSuccess;
+}
+
+std::optional<bool> XSessionManager::SaveYourselfMany(int count, int msecs,
+                                                      const std::function<void()>& sent)
+{
+    QElapsedTimer clock;
+    clock.start();
+    if (!HasClient() || !PumpUntil(msecs, &XSessionManager::NotSaving) || !m_client) return {};
+    m_saving = true;
+    m_saveSuccess.reset();
+    for (int i = 0; i < count; ++i)
+        SmsSaveYourself(m_client, SmSaveBoth, False, SmInteractStyleNone, False);
+    IceFlush(SmsGetIceConnection(m_client));
+    m_log << QStringLiteral("save x%1").arg(count);
+    if (sent) sent();
+    if (!PumpUntil(int(qMax<qint64>(0, msecs - clock.elapsed())), &XSessionManager::NotSaving))
+        return {};
+    return m_saveSuccess;
+}
+
+QList<QByteArray> XSessionManager::WaitForProperty(const QByteArray& name, int msecs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!m_properties.contains(name)) {
+        const qint64 left = msecs - clock.elapsed();
+        if (left <= 0) return {};
+        Pump(int(qMin<qint64>(left, 200)));
+    }
+    return m_properties.value(name);
 }
 
 void XSessionManager::Die()

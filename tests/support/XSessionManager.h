@@ -2,7 +2,9 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QMap>
 #include <QStringList>
+#include <functional>
 #include <optional>
 
 struct _IceConn;
@@ -13,8 +15,9 @@ struct _SmsConn;
 // protocol (over ICE) as a desktop's session manager does: a program started
 // with SESSION_MANAGER set to Address() registers with it, and the test then
 // asks it to save itself (a checkpoint, or the first step of a logout) and
-// tells it to die. It listens on a local socket only and takes only local
-// clients. It works only while the test waits on it (no thread): a client
+// tells it to die. It reads the properties the client sets. It listens on
+// local sockets (and, when asked, on TCP) and takes only clients of this
+// machine. It works only while the test waits on it (no thread): a client
 // that registers at its start waits for WaitForClient.
 class XSessionManager {
 public:
@@ -22,18 +25,25 @@ public:
         Answers,              // as a desktop's does
         NeverRegisters,       // sets up ICE and the protocol, never answers RegisterClient
         FirstConnectionOnly,  // takes one connection; later ones stay in its listen queue
+        DiesAtOnce,           // tells the client to die as soon as it has registered it
     };
 
     // Listening where the library picks, or at the well-known port given
-    // (a local socket's name, as a gone manager's was).
-    explicit XSessionManager(Behaviour behaviour = Answers, const QByteArray& port = {});
+    // (a local socket's name, as a gone manager's was); on TCP too (at the
+    // loopback address) when tcp.
+    explicit XSessionManager(Behaviour behaviour = Answers, const QByteArray& port = {},
+                             bool tcp = false);
     ~XSessionManager();
     XSessionManager(const XSessionManager&) = delete;
     XSessionManager& operator=(const XSessionManager&) = delete;
 
     bool Listening() const { return !m_address.isEmpty(); }
-    // The value of SESSION_MANAGER for the clients.
+    // The value of SESSION_MANAGER for the clients: its local sockets' names.
     QByteArray Address() const { return m_address; }
+    // Each of its addresses: the local sockets' names ("local/host:@name" for
+    // an abstract one, "unix/host:/path" for one in a folder), and with tcp
+    // "tcp/127.0.0.1:port".
+    QList<QByteArray> Addresses() const { return m_addresses; }
 
     // Until a client has registered (and been sent the save a new client
     // gets); false when the time ran out first.
@@ -42,6 +52,13 @@ public:
     // false) or a logout (true) sends it, once an earlier one is done: the
     // success the client answered, none when it did not answer in time.
     std::optional<bool> SaveYourself(bool shutdown, int msecs);
+    // count SaveYourself of type Both at once, none waiting for an answer
+    // (as a manager that floods its client), once an earlier one is done:
+    // the success the client answered (by the protocol, one answer ends the
+    // save in progress), none when it did not answer in time. sent runs once
+    // all of them are on their way.
+    std::optional<bool> SaveYourselfMany(int count, int msecs,
+                                         const std::function<void()>& sent = {});
     // Die: the session ends.
     void Die();
     // Until the client has closed its connection.
@@ -52,6 +69,10 @@ public:
     // The well-known port of the address the library picked (the last part
     // of its local socket's name); empty when there is none.
     static QByteArray PortOf(const QByteArray& address);
+
+    // Until the client has set the property; its values (none when it did
+    // not in time).
+    QList<QByteArray> WaitForProperty(const QByteArray& name, int msecs);
 
     // What the client did, in order ("register", "save done 1", "close", ...)
     // and what went wrong.
@@ -71,12 +92,15 @@ private:
     int m_accepted = 0;
     int m_listenerCount = 0;
     _IceListenObj** m_listeners = nullptr;
+    bool m_tcp = false;
     QByteArray m_address;
+    QList<QByteArray> m_addresses;
     QList<_IceConn*> m_connections;  // accepted, open
     _SmsConn* m_client = nullptr;
     bool m_registered = false;
     bool m_saving = false;
     bool m_closed = false;
     std::optional<bool> m_saveSuccess;
+    QMap<QByteArray, QList<QByteArray>> m_properties;
     QStringList m_log;
 };

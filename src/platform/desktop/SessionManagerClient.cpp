@@ -1,6 +1,8 @@
 #include "SessionManagerClient.h"
 
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <pwd.h>
 #include <signal.h>
@@ -24,9 +26,10 @@
 
 // The connection's process and the program speak in lines over a socket pair.
 // From the process: "R" registered, "T" no answer by the deadline, "F text"
-// refused (the library's words), "S 0" or "S 1" a save of the program's data
-// (1: a logout's), "K" die, "L" the connection lost. From the program: "D 1"
-// or "D 0", the answer to the save.
+// refused (the library's words), "U uid" the manager is another account's
+// ("U ?": its account cannot be known), "S 0" or "S 1" a save of the
+// program's data (1: a logout's), "K" die, "L" the connection lost. From the
+// program: "D 1" or "D 0", the answer to the save.
 
 namespace {
 
@@ -44,7 +47,12 @@ constexpr int kMaxLine = 256;
 
 int g_parent = -1;
 bool g_registered = false;
+// The program is writing its data for a save. Requests that come meanwhile
+// are that save's: by the protocol one answer ends the save in progress,
+// however often it was asked for, so they are not one checkpoint each.
 bool g_saving = false;
+// Messages read from the manager before the program's answer is, at most.
+constexpr int kMaxTurn = 4096;
 
 void say(const char* text)
 {
@@ -94,6 +102,7 @@ void onSaveYourself(SmcConn conn, SmPointer, int saveType, Bool shutdown, int, B
         SmcSaveYourselfDone(conn, True);
         return;
     }
+    if (g_saving) return;
     g_saving = true;
     say(shutdown ? "S 1\n" : "S 0\n");
 }
@@ -112,13 +121,15 @@ void setProperty(SmcConn conn, const char* name, const char* type, int count, Sm
     SmcSetProperties(conn, 1, list);
 }
 
-// What the protocol asks of every client: never to be restarted.
-void setProperties(SmcConn conn)
+// What the protocol asks of every client: never to be restarted. The
+// process the manager is told of is the program, which it may signal or wait
+// for, not this one.
+void setProperties(SmcConn conn, pid_t program)
 {
-    char program[4096] = {};
-    const ssize_t n = readlink("/proc/self/exe", program, sizeof program - 1);
-    if (n <= 0) strcpy(program, "quillon");
-    SmPropValue path{int(strlen(program)), program};
+    char file[4096] = {};
+    const ssize_t n = readlink("/proc/self/exe", file, sizeof file - 1);
+    if (n <= 0) strcpy(file, "quillon");
+    SmPropValue path{int(strlen(file)), file};
     setProperty(conn, SmProgram, SmARRAY8, 1, &path);
     setProperty(conn, SmRestartCommand, SmLISTofARRAY8, 1, &path);
     setProperty(conn, SmCloneCommand, SmLISTofARRAY8, 1, &path);
@@ -126,13 +137,128 @@ void setProperties(SmcConn conn)
     SmPropValue hint{1, &never};
     setProperty(conn, SmRestartStyleHint, SmCARD8, 1, &hint);
     char pid[32];
-    snprintf(pid, sizeof pid, "%d", int(getpid()));
+    snprintf(pid, sizeof pid, "%d", int(program));
     SmPropValue process{int(strlen(pid)), pid};
     setProperty(conn, SmProcessID, SmARRAY8, 1, &process);
     if (const passwd* user = getpwuid(getuid())) {
         SmPropValue name{int(strlen(user->pw_name)), user->pw_name};
         setProperty(conn, SmUserID, SmARRAY8, 1, &name);
     }
+}
+
+// One end of a TCP connection as this machine's socket tables show it: the
+// address in IPv6's form (an IPv4 one mapped), the port.
+struct Endpoint {
+    unsigned char address[16];
+    unsigned port;
+};
+
+bool endpointOf(const sockaddr_storage& socket, Endpoint& out)
+{
+    memset(&out, 0, sizeof out);
+    if (socket.ss_family == AF_INET) {
+        const auto& in = reinterpret_cast<const sockaddr_in&>(socket);
+        out.address[10] = out.address[11] = 0xff;
+        memcpy(out.address + 12, &in.sin_addr, 4);
+        out.port = ntohs(in.sin_port);
+        return true;
+    }
+    if (socket.ss_family == AF_INET6) {
+        const auto& in = reinterpret_cast<const sockaddr_in6&>(socket);
+        memcpy(out.address, &in.sin6_addr, 16);
+        out.port = ntohs(in.sin6_port);
+        return true;
+    }
+    return false;
+}
+
+// An address and port of /proc/net/tcp or tcp6: the address's 32-bit words
+// in hexadecimal, each as the machine holds it.
+bool parseEndpoint(const char* text, Endpoint& out)
+{
+    memset(&out, 0, sizeof out);
+    const char* colon = strchr(text, ':');
+    if (!colon) return false;
+    const size_t digits = size_t(colon - text);
+    if (digits != 8 && digits != 32) return false;
+    unsigned char* to = digits == 8 ? out.address + 12 : out.address;
+    if (digits == 8) out.address[10] = out.address[11] = 0xff;
+    for (size_t word = 0; word < digits / 8; ++word) {
+        char part[9] = {};
+        memcpy(part, text + word * 8, 8);
+        char* end = nullptr;
+        const uint32_t value = uint32_t(strtoul(part, &end, 16));
+        if (end != part + 8) return false;
+        memcpy(to + word * 4, &value, 4);
+    }
+    char* end = nullptr;
+    out.port = unsigned(strtoul(colon + 1, &end, 16));
+    return end != colon + 1;
+}
+
+// The owner of the socket at `local` connected to `remote` in one of this
+// machine's TCP tables; -1 when none is there.
+long ownerInTable(const char* table, const Endpoint& local, const Endpoint& remote)
+{
+    FILE* file = fopen(table, "re");
+    if (!file) return -1;
+    long owner = -1;
+    char line[512];
+    for (int count = 0; owner < 0 && count < (1 << 20) && fgets(line, sizeof line, file); ++count) {
+        char first[64] = {}, second[64] = {};
+        unsigned long uid = 0;
+        Endpoint a, b;
+        if (sscanf(line, " %*[^:]: %63s %63s %*s %*s %*s %*s %lu", first, second, &uid) == 3 &&
+            parseEndpoint(first, a) && parseEndpoint(second, b) && a.port == local.port &&
+            b.port == remote.port && !memcmp(a.address, local.address, 16) &&
+            !memcmp(b.address, remote.address, 16))
+            owner = long(uid);
+    }
+    fclose(file);
+    return owner;
+}
+
+// The account whose process holds the manager's end of the connection; -1
+// when it cannot be known. A local socket's peer is the kernel's word; a TCP
+// peer on this machine is in its socket tables with its owner, one on another
+// machine is not.
+long peerOwner(int fd)
+{
+    sockaddr_storage self = {}, peer = {};
+    socklen_t size = sizeof self;
+    if (getsockname(fd, reinterpret_cast<sockaddr*>(&self), &size) != 0) return -1;
+    if (self.ss_family == AF_UNIX) {
+        ucred credentials = {};
+        socklen_t length = sizeof credentials;
+        if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &credentials, &length) != 0 ||
+            length != sizeof credentials)
+            return -1;
+        return long(credentials.uid);
+    }
+    size = sizeof peer;
+    Endpoint mine, theirs;
+    if (getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &size) != 0 ||
+        !endpointOf(self, mine) || !endpointOf(peer, theirs))
+        return -1;
+    // An IPv4 connection may end at a socket listening for both (tcp6).
+    for (const char* table : {"/proc/net/tcp6", "/proc/net/tcp"})
+        if (const long owner = ownerInTable(table, theirs, mine); owner >= 0) return owner;
+    return -1;
+}
+
+// Each connection the library opens: one whose other end is not of this
+// account ends the process, before a word of the session protocol.
+void onConnection(IceConn ice, IcePointer, Bool opening, IcePointer*)
+{
+    if (!opening) return;
+    const long owner = peerOwner(IceConnectionNumber(ice));
+    if (owner == long(geteuid())) return;
+    char line[kMaxLine];
+    if (owner < 0)
+        snprintf(line, sizeof line, "U ?\n");
+    else
+        snprintf(line, sizeof line, "U %ld\n", owner);
+    sayAndEnd(line);
 }
 
 // The program's answers, a line at a time.
@@ -159,6 +285,17 @@ void readProgram(SmcConn conn)
         memmove(buffer, end + 1, held);
     }
     if (held == sizeof buffer) held = 0;
+}
+
+// The manager's messages that have come, a bounded number of them.
+void readManager(IceConn ice)
+{
+    for (int turn = 0; turn < kMaxTurn; ++turn) {
+        pollfd manager = {IceConnectionNumber(ice), POLLIN, 0};
+        if (poll(&manager, 1, 0) <= 0 || !manager.revents) return;
+        if (IceProcessMessages(ice, nullptr, nullptr) != IceProcessMessagesSuccess)
+            sayAndEnd("L\n");
+    }
 }
 
 [[noreturn]] void runConnection(pid_t program, int fd, int deadlineMs, QByteArray address)
@@ -202,6 +339,11 @@ void readProgram(SmcConn conn)
     callbacks.shutdown_cancelled = {onNothing, nullptr};
     char* id = nullptr;
     char error[kMaxLine - 8] = {};
+    // Whose the connection is, as soon as it is made and before the session
+    // protocol begins on it: only a manager of this account is told of the
+    // program or obeyed (another account may hold the address of one that
+    // has gone).
+    IceAddConnectionWatch(onConnection, nullptr);
     const SmcConn conn =
         SmcOpenConnection(address.data(), nullptr, SmProtoMajor, SmProtoMinor,
                           SmcSaveYourselfProcMask | SmcDieProcMask | SmcSaveCompleteProcMask |
@@ -219,21 +361,20 @@ void readProgram(SmcConn conn)
     }
     free(id);
     g_registered = true;
-    setProperties(conn);
-    IceFlush(SmcGetIceConnection(conn));
+    setProperties(conn, program);
+    const IceConn ice = SmcGetIceConnection(conn);
+    IceFlush(ice);
     say("R\n");
 
-    const IceConn ice = SmcGetIceConnection(conn);
     for (;;) {
         pollfd fds[2] = {{IceConnectionNumber(ice), POLLIN, 0}, {g_parent, POLLIN, 0}};
         if (poll(fds, 2, -1) < 0) {
             if (errno == EINTR) continue;
             _exit(0);
         }
-        if (fds[0].revents) {
-            if (IceProcessMessages(ice, nullptr, nullptr) != IceProcessMessagesSuccess)
-                sayAndEnd("L\n");
-        }
+        // What the manager has sent is read before the program's answer, so
+        // that the saves asked for while the program wrote are that one.
+        if (fds[0].revents || fds[1].revents) readManager(ice);
         if (fds[1].revents) readProgram(conn);
     }
 }
@@ -345,6 +486,16 @@ void SessionManagerClient::handle(const QByteArray& line)
     } else if (line.startsWith("F") && m_state == Registering) {
         emit note(QStringLiteral("会话管理器 %1 无法连接（%2），本次运行不用会话管理")
                       .arg(address, shown(line.mid(2))));
+        setState(NotUsed);
+    } else if (line.startsWith("U ") && m_state == Registering) {
+        const QByteArray owner = line.mid(2);
+        emit note(
+            owner == "?"
+                ? QStringLiteral(
+                      "会话管理器 %1 的用户无法确认（例如在另一台机器上），本次运行不用会话管理")
+                      .arg(address)
+                : QStringLiteral("会话管理器 %1 属于另一个用户（%2），本次运行不用会话管理")
+                      .arg(address, shown(owner)));
         setState(NotUsed);
     } else if (line == "L" && m_state == Registered) {
         emit note(QStringLiteral("与会话管理器 %1 的连接已断开").arg(address));

@@ -21,7 +21,11 @@ class QSocketNotifier;
 // thread reads only when there is something to read. Nothing waits for the
 // manager: the start goes on while it registers, a manager that has not
 // answered by the deadline is not used (traced), and one that hangs later
-// holds only that process. A process rather than a thread: a call of the
+// holds only that process. Only a manager of the program's own account is
+// used: the account of a local socket's peer is the kernel's word, and a TCP
+// manager is used only when it is on this machine and that account's (its
+// socket in the machine's tables); one on another machine, whose account
+// cannot be known, is not. A process rather than a thread: a call of the
 // session library that never returns can be ended only with its process.
 class SessionManagerClient : public QObject {
     Q_OBJECT
@@ -32,7 +36,7 @@ public:
         NoManager,    // SESSION_MANAGER names none
         Registering,  // the connection's process is registering
         Registered,   // the manager has the program as its client
-        NotUsed,      // it did not answer in time, or refused (traced)
+        NotUsed,      // another account's, did not answer in time, or refused (traced)
         Lost          // the connection went after the registration (traced)
     };
     Q_ENUM(State)
@@ -53,7 +57,8 @@ public:
     State state() const { return m_state; }
 
     // The answer to saveYourself: the program's data are written (success)
-    // or could not be.
+    // or could not be. Requests that come while one is being answered are
+    // answered with it: one saveYourself, one checkpoint.
     void saveDone(bool success);
 
 signals:
