@@ -393,6 +393,9 @@ private slots:
     void timeLabel();
     void endWithoutContinue();
     void endWithContinue();
+    void clickedAsTheBoxCloses_data();
+    void clickedAsTheBoxCloses();
+    void endBoxHeldOpen();
     void previousAndNext();
     void jump_data();
     void jump();
@@ -972,6 +975,98 @@ void TestVideoPlayer::endWithContinue()
     QCOMPARE(videos()[1]->m_tEnd, end);
     QCOMPARE(MsgBox::recorded().size(), 1);
     QVERIFY(position() >= 3 * kSecond);
+}
+
+void TestVideoPlayer::clickedAsTheBoxCloses_data()
+{
+    QTest::addColumn<QString>("road");    // what shows the box: "end", "failure", "missing"
+    QTest::addColumn<QString>("button");  // the player's button clicked as it closes
+    QTest::addColumn<int>("section");     // the section that plays after
+    QTest::newRow("its end, next") << "end"
+                                   << "next" << 2;
+    QTest::newRow("its end, play") << "end"
+                                   << "play" << 1;
+    QTest::newRow("a lesson that cannot be played, next") << "failure"
+                                                          << "next" << 3;
+    QTest::newRow("a missing file, next") << "missing"
+                                          << "next" << 3;
+}
+
+void TestVideoPlayer::clickedAsTheBoxCloses()
+{
+    // A click on the player that the box's own event loop takes as the box
+    // closes: what it started goes on once the box has returned.
+    QFETCH(QString, road);
+    QFETCH(QString, button);
+    QFETCH(int, section);
+    QByteArray noise(8192, '\0');
+    QRandomGenerator(55).fillRange(reinterpret_cast<quint32*>(noise.data()), noise.size() / 4);
+    const auto restore =
+        putLesson(road == "failure" ? noise : m_fixture->read("dat/video/v.1-2.avi"));
+    if (road == "missing")
+        QVERIFY(
+            QFile::rename(m_fixture->file("dat/video/v.1-2.avi"), m_fixture->file("moved.avi")));
+    const auto unmove = qScopeGuard([this, road] {
+        if (road == "missing")
+            QFile::rename(m_fixture->file("moved.avi"), m_fixture->file("dat/video/v.1-2.avi"));
+    });
+    CButtonST* clicked = button == "next" ? player()->m_pBtnNext : player()->m_pBtnPlay;
+    bool once = false;
+    MsgBox::setPresenter([&](const MsgBox::Message& m) {
+        MsgBox::recorded().append(m);
+        if (!once) clickButton(clicked);
+        once = true;
+        return int(MsgBox::IdOk);
+    });
+    const auto unpresent = qScopeGuard([] { MsgBox::setPresenter({}); });
+    if (road == "end")
+        QVERIFY(start(0, 1));
+    else
+        QVERIFY(startRunAtSection2());
+    GUARDED_VERIFY(once);
+    QCOMPARE(MsgBox::recorded().size(), 1);
+    QCOMPARE(player()->m_nCurSection, section);
+    CVideo* v = videos()[section - 1];
+    QCOMPARE(player()->m_pCurVideo, v);
+    GUARDED_VERIFY(player()->m_bGraphBuilt != 0);
+    QCoreApplication::sendPostedEvents();
+    QCOMPARE(player()->m_nGraphState, 2);
+    QVERIFY(player()->m_bPlaying);
+    QVERIFY(player()->IsTimerRunning(IDT_PLAY_POSITION));
+    QVERIFY(v->m_tStart > 0);
+    GUARDED_VERIFY(position() > kSecond / 2);
+    QCOMPARE(MsgBox::recorded().size(), 1);
+}
+
+void TestVideoPlayer::endBoxHeldOpen()
+{
+    // The end's message read for a while before it is closed: the stretch
+    // ends where the media ended, and that is what is counted and written.
+    g_now = 1'800'000'000;
+    Clock::setNowForTest([] { return g_now; });
+    MsgBox::setPresenter([](const MsgBox::Message& m) {
+        MsgBox::recorded().append(m);
+        g_now += 35;
+        return int(MsgBox::IdOk);
+    });
+    const auto unpresent = qScopeGuard([] { MsgBox::setPresenter({}); });
+    QVERIFY(start(1, 1));
+    CVideo* v = videos()[0];
+    const qint64 opened = g_now;
+    GUARDED_VERIFY(v->m_nPos >= 1);
+    // Its end is heard in this thread alone: it comes after this.
+    g_now += 4;
+    GUARDED_VERIFY(!MsgBox::recorded().isEmpty());
+    QCOMPARE(shownMessages(), QStringList{"文件v.1-1.avi播放完毕！"});
+    QCOMPARE(v->m_nTimeUsed, 4);
+    const QStringList rows = videoRows();
+    QCOMPARE(rows.size(), 1);
+    const QStringList row = rows[0].split(u'|');
+    QCOMPARE(row[9], Clock::localText(opened));
+    QCOMPARE(row[10], Clock::localText(opened + 4));
+    Globals::saveVideoStatus();
+    QCOMPARE(m_fixture->rows("select f_filename,f_timeused from tb_st_video"),
+             QStringList{"v.1-1.avi|4"});
 }
 
 void TestVideoPlayer::previousAndNext()
