@@ -175,6 +175,7 @@ protected:
     void mouseMoveEvent(QMouseEvent* e) override;
     void mouseReleaseEvent(QMouseEvent* e) override;
     void leaveEvent(QEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
     QList<QWidget*> Pages() const;
@@ -187,6 +188,10 @@ private:
     void WriteChapterMenu(const QString& className);
     void SetCaptionHover(bool bQuit, bool bMin);
     static QSize ScreenSize();
+    // The players stand 4 pixels in from the client's left edge: the strip
+    // beside a player that shows is in the frame's colour, never the home
+    // page's edge.
+    void UpdatePlayerEdge();
 
     bool m_bTestPlayMode = false;
     bool m_bQuitHover = false;
@@ -196,4 +201,5 @@ private:
     QPoint m_ptPressed;           // where, in screen coordinates
     bool m_bDragging = false;     // the window follows the pointer itself
     QPoint m_ptDragOffset;
+    QWidget* m_pPlayerEdge = nullptr;  // below the pages, above the home page
 };
