@@ -297,6 +297,7 @@ QList<QWidget*> CQuillonDlg::Pages() const
 
 void CQuillonDlg::ShowPage(QWidget* pPage)
 {
+    ++m_nPageChanges;
     // A page that replaces the running player ends its run, so that the
     // question is recorded and the next start is not turned away.
     if (m_pExerPlayDlg && pPage != m_pExerPlayDlg && !m_pExerPlayDlg->isHidden() &&

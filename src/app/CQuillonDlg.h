@@ -59,6 +59,9 @@ public:
 
     // Hides every child page but the left pane and the given one, then shows it.
     void ShowPage(QWidget* pPage);
+    // Counts the pages shown: a step that shows a message box before it shows
+    // its page can tell whether the learner chose another one meanwhile.
+    quint64 PageChanges() const { return m_nPageChanges; }
     // The full-screen player layout: the client area covers the screen.
     void EnterTestPlayMode();
     void LeaveTestPlayMode();
@@ -202,4 +205,5 @@ private:
     bool m_bDragging = false;     // the window follows the pointer itself
     QPoint m_ptDragOffset;
     QWidget* m_pPlayerEdge = nullptr;  // below the pages, above the home page
+    quint64 m_nPageChanges = 0;
 };

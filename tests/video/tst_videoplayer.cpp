@@ -396,6 +396,7 @@ private slots:
     void clickedAsTheBoxCloses_data();
     void clickedAsTheBoxCloses();
     void endBoxHeldOpen();
+    void pageChosenAsTheBoxCloses();
     void previousAndNext();
     void jump_data();
     void jump();
@@ -1067,6 +1068,35 @@ void TestVideoPlayer::endBoxHeldOpen()
     Globals::saveVideoStatus();
     QCOMPARE(m_fixture->rows("select f_filename,f_timeused from tb_st_video"),
              QStringList{"v.1-1.avi|4"});
+}
+
+void TestVideoPlayer::pageChosenAsTheBoxCloses()
+{
+    // A run started from the list on a missing file: the area button clicked
+    // as its message closes shows its page, and the player does not cover it.
+    const QString file = m_fixture->file("dat/video/v.1-2.avi");
+    QVERIFY(QFile::rename(file, m_fixture->file("moved.avi")));
+    const auto restore =
+        qScopeGuard([this, file] { QFile::rename(m_fixture->file("moved.avi"), file); });
+    HtmlView* home = m_main->View();
+    QVERIFY(HtmlViewTester::waitForLoaded(home));
+    QWidget* exercises = m_main->m_pExerDlg;
+    bool once = false;
+    MsgBox::setPresenter([&](const MsgBox::Message& m) {
+        MsgBox::recorded().append(m);
+        if (!once && HtmlViewTester::click(*home, "ButtonExer"))
+            TestGuard::Until([exercises] { return exercises->isVisible(); });
+        once = true;
+        return int(MsgBox::IdOk);
+    });
+    const auto unpresent = qScopeGuard([] { MsgBox::setPresenter({}); });
+    QVERIFY(startRunAtSection2());
+    QVERIFY(exercises->isVisible());
+    QVERIFY(!player()->isVisible());
+    QCOMPARE(shownMessages(), (QStringList{QDir::toNativeSeparators(file) + " 不存在，无法播放！",
+                                           "播放失败，请与技术支持人员联系"}));
+    QVERIFY(!player()->m_bPlaying);
+    QVERIFY(!player()->IsTimerRunning(IDT_PLAY_POSITION));
 }
 
 void TestVideoPlayer::previousAndNext()
