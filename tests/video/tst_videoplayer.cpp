@@ -980,17 +980,20 @@ void TestVideoPlayer::endWithContinue()
 
 void TestVideoPlayer::clickedAsTheBoxCloses_data()
 {
-    QTest::addColumn<QString>("road");    // what shows the box: "end", "failure", "missing"
-    QTest::addColumn<QString>("button");  // the player's button clicked as it closes
-    QTest::addColumn<int>("section");     // the section that plays after
-    QTest::newRow("its end, next") << "end"
-                                   << "next" << 2;
-    QTest::newRow("its end, play") << "end"
-                                   << "play" << 1;
-    QTest::newRow("a lesson that cannot be played, next") << "failure"
-                                                          << "next" << 3;
-    QTest::newRow("a missing file, next") << "missing"
-                                          << "next" << 3;
+    QTest::addColumn<QString>("road");        // what shows the box: "end", "failure", "missing"
+    QTest::addColumn<QByteArray>("content");  // of section 2, where the run starts
+    QTest::addColumn<QString>("button");      // the player's button clicked as it closes
+    QTest::addColumn<int>("section");         // the section that plays after
+    const QByteArray avi = CLessonVideo::Make(QStringLiteral("第二课"), 4);
+    QByteArray noise(8192, '\0');
+    QRandomGenerator(55).fillRange(reinterpret_cast<quint32*>(noise.data()), noise.size() / 4);
+    QTest::newRow("its end, next") << "end" << avi << "next" << 3;
+    QTest::newRow("its end, play") << "end" << avi << "play" << 2;
+    QTest::newRow("its end (Matroska, picture and sound), next")
+        << "end" << ToneLesson::Mkv(4) << "next" << 3;
+    QTest::newRow("its end (WAV), next") << "end" << ToneLesson::Wav(4) << "next" << 3;
+    QTest::newRow("a lesson that cannot be played, next") << "failure" << noise << "next" << 3;
+    QTest::newRow("a missing file, next") << "missing" << avi << "next" << 3;
 }
 
 void TestVideoPlayer::clickedAsTheBoxCloses()
@@ -998,12 +1001,11 @@ void TestVideoPlayer::clickedAsTheBoxCloses()
     // A click on the player that the box's own event loop takes as the box
     // closes: what it started goes on once the box has returned.
     QFETCH(QString, road);
+    QFETCH(QByteArray, content);
     QFETCH(QString, button);
     QFETCH(int, section);
-    QByteArray noise(8192, '\0');
-    QRandomGenerator(55).fillRange(reinterpret_cast<quint32*>(noise.data()), noise.size() / 4);
-    const auto restore =
-        putLesson(road == "failure" ? noise : m_fixture->read("dat/video/v.1-2.avi"));
+    QVERIFY2(content.size() > 1000, "gst-launch-1.0 did not make the lesson");
+    const auto restore = putLesson(content);
     if (road == "missing")
         QVERIFY(
             QFile::rename(m_fixture->file("dat/video/v.1-2.avi"), m_fixture->file("moved.avi")));
@@ -1020,10 +1022,7 @@ void TestVideoPlayer::clickedAsTheBoxCloses()
         return int(MsgBox::IdOk);
     });
     const auto unpresent = qScopeGuard([] { MsgBox::setPresenter({}); });
-    if (road == "end")
-        QVERIFY(start(0, 1));
-    else
-        QVERIFY(startRunAtSection2());
+    QVERIFY(startRunAtSection2());
     GUARDED_VERIFY(once);
     QCOMPARE(MsgBox::recorded().size(), 1);
     QCOMPARE(player()->m_nCurSection, section);
