@@ -154,6 +154,7 @@ void CExerPlayDlg::LoadQuestion(int n)
     // A demonstration belongs to the question it was started on: it must not
     // go on through a question the learner has not seen.
     KillTimer(IDT_SLIDE_DEMO);
+    ++m_nDemoChanges;
 
     if (CFrameMgr* running = Globals::m_pCurrentFrameMgr) {
         running->m_tEnd = Clock::now();
@@ -333,6 +334,7 @@ int CExerPlayDlg::OnButtonHelp()
 
 int CExerPlayDlg::OnButtonSlide()
 {
+    ++m_nDemoChanges;
     m_nSlideStep = 0;
     // Whole seconds up to the longest period the timer takes (nearly 25
     // days); 0 and below run at the shortest.
@@ -356,10 +358,12 @@ void CExerPlayDlg::OnTimer(int nID)
     }
     if (m_nSlideStep > script->m_arrFrames.size()) {
         KillTimer(IDT_SLIDE_DEMO);
+        const quint64 demo = m_nDemoChanges;
         MsgBox::show(u"全程演示结束!下面程序将从第一步开始练习！"_s);
-        // The message box let other messages through; the question may be gone.
+        // The message box let other messages through; the question may be
+        // gone, another one loaded or another demonstration under way.
         script = Globals::m_pCurrentFrameMgr;
-        if (!script) return;
+        if (!script || demo != m_nDemoChanges) return;
         script->m_bAutoHelp = m_bAutoHelp;
         script->ShowFirstFrameAfterDemonstration();
         return;

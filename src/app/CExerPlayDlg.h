@@ -84,6 +84,10 @@ public:
     QList<CTM*> m_arrPlayList;  // records owned by Globals::m_arrTM
     int m_nSlideInterval = 5;   // seconds per demonstration step
     int m_nSlideStep = 0;       // frame of the last demonstration step
+    // Counts the demonstrations started and the questions loaded: the box at
+    // a demonstration's end runs the event loop, and a click it takes as it
+    // closes may start another demonstration or load another question.
+    quint64 m_nDemoChanges = 0;
 
 protected:
     qintptr OnMessage(int nMsg, qintptr wParam, qintptr lParam) override;

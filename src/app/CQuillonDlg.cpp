@@ -214,6 +214,13 @@ bool CQuillonDlg::OnInitDialog()
     if (!m_pKM) MsgBox::show(QStringLiteral("没有找到指定的科目"));
 
     QWidget* client = Client();
+    // Made before the pages, so that they lie above it.
+    m_pPlayerEdge = new QWidget(client);
+    m_pPlayerEdge->setAutoFillBackground(true);
+    QPalette edge = m_pPlayerEdge->palette();
+    edge.setColor(QPalette::Window, kFrameColor);
+    m_pPlayerEdge->setPalette(edge);
+    m_pPlayerEdge->hide();
     m_pLeftHtmlDlg = new CHtmlDlg(nullptr, 1);
     m_pLeftHtmlDlg->Create(CHtmlDlg::IDD_PANE, client);
     MakePage(m_pLeftHtmlDlg, 4, 42, 248, 562, "m_pLeftHtmlDlg");
@@ -232,6 +239,9 @@ bool CQuillonDlg::OnInitDialog()
     m_pExerPlayDlg = MakePage(new CExerPlayDlg, 4, 0, 1013, kPlayerHeight, "m_pExerPlayDlg");
     m_pStatDlg = MakePage(new CStatDlg, 4, 42, 1013, 562, "m_pStatDlg");
     m_pErrorDlg = MakePage(new CErrorDlg, 4, 42, 1013, 562, "m_pErrorDlg");
+    for (QWidget* player :
+         {static_cast<QWidget*>(m_pVideoPlayDlg), static_cast<QWidget*>(m_pExerPlayDlg)})
+        player->installEventFilter(this);
 
     // Quillon decodes the course's GBK text itself, so the locale changes
     // nothing it shows; what garbles Chinese text here is a missing CJK font.
@@ -255,6 +265,29 @@ Page* CQuillonDlg::MakePage(Page* pPage, int x, int y, int w, int h, const char*
     return pPage;
 }
 
+bool CQuillonDlg::eventFilter(QObject* watched, QEvent* e)
+{
+    if ((watched == m_pVideoPlayDlg || watched == m_pExerPlayDlg) &&
+        (e->type() == QEvent::Show || e->type() == QEvent::Hide || e->type() == QEvent::Move ||
+         e->type() == QEvent::Resize))
+        UpdatePlayerEdge();
+    return HtmlDialog::eventFilter(watched, e);
+}
+
+void CQuillonDlg::UpdatePlayerEdge()
+{
+    if (!m_pPlayerEdge) return;
+    for (QWidget* player :
+         {static_cast<QWidget*>(m_pVideoPlayDlg), static_cast<QWidget*>(m_pExerPlayDlg)}) {
+        if (player && player->isVisibleTo(this) && player->x() > 0) {
+            m_pPlayerEdge->setGeometry(0, player->y(), player->x(), player->height());
+            m_pPlayerEdge->show();
+            return;
+        }
+    }
+    m_pPlayerEdge->hide();
+}
+
 QList<QWidget*> CQuillonDlg::Pages() const
 {
     return {m_pRightHtmlDlg, m_pLeftHtmlDlg, m_pIndexDlg, m_pPlanDlg,
@@ -264,6 +297,7 @@ QList<QWidget*> CQuillonDlg::Pages() const
 
 void CQuillonDlg::ShowPage(QWidget* pPage)
 {
+    ++m_nPageChanges;
     // A page that replaces the running player ends its run, so that the
     // question is recorded and the next start is not turned away.
     if (m_pExerPlayDlg && pPage != m_pExerPlayDlg && !m_pExerPlayDlg->isHidden() &&

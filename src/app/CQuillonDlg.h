@@ -60,6 +60,9 @@ public:
 
     // Hides every child page but the left pane and the given one, then shows it.
     void ShowPage(QWidget* pPage);
+    // Counts the pages shown: a step that shows a message box before it shows
+    // its page can tell whether the learner chose another one meanwhile.
+    quint64 PageChanges() const { return m_nPageChanges; }
     // The full-screen player layout: the client area covers the screen.
     void EnterTestPlayMode();
     void LeaveTestPlayMode();
@@ -181,6 +184,7 @@ protected:
     void mouseMoveEvent(QMouseEvent* e) override;
     void mouseReleaseEvent(QMouseEvent* e) override;
     void leaveEvent(QEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
     QList<QWidget*> Pages() const;
@@ -193,6 +197,10 @@ private:
     void WriteChapterMenu(const QString& className);
     void SetCaptionHover(bool bQuit, bool bMin);
     static QSize ScreenSize();
+    // The players stand 4 pixels in from the client's left edge: the strip
+    // beside a player that shows is in the frame's colour, never the home
+    // page's edge.
+    void UpdatePlayerEdge();
 
     bool m_bTestPlayMode = false;
     bool m_bQuitHover = false;
@@ -202,4 +210,6 @@ private:
     QPoint m_ptPressed;           // where, in screen coordinates
     bool m_bDragging = false;     // the window follows the pointer itself
     QPoint m_ptDragOffset;
+    QWidget* m_pPlayerEdge = nullptr;  // below the pages, above the home page
+    quint64 m_nPageChanges = 0;
 };

@@ -291,9 +291,11 @@ QString CVideoPlayDlg::SectionPath(const QString& strFileName)
 void CVideoPlayDlg::GoToSection(int n)
 {
     if (n < 1 || n > PlaylistSize()) return;
+    const quint64 change = ++m_nSectionChanges;
     Globals::saveVideoStatus();
     CViewingRecord::CloseStretch(m_pCurVideo);
     UpdateData(true);
+    if (change != m_nSectionChanges) return;
     m_nCurSection = n;
     m_nSectionCount = PlaylistSize();
     UpdateData(false);
@@ -309,14 +311,16 @@ void CVideoPlayDlg::GoToSection(int n)
     // The volume a new graph starts with, shown before one is made, so that
     // a section whose file cannot be opened shows it too.
     ShowVolume(MediaGraph::kStartVolume);
-    if (OpenSectionFile(m_pCurVideo->m_strFileName) == 1) ReportPlayFailure();
+    if (OpenSectionFile(m_pCurVideo->m_strFileName) == 1 && change == m_nSectionChanges)
+        ReportPlayFailure();
 }
 
 void CVideoPlayDlg::ReportPlayFailure(const QString& strPath, const QString& strReason)
 {
+    // Stopped before the box: what a click starts as it closes goes on.
+    Stop();
     const QString text = QStringLiteral("播放失败，请与技术支持人员联系");
     MsgBox::show(strPath.isEmpty() ? text : TextFile::failureMessage(text, strPath, strReason));
-    Stop();
 }
 
 void CVideoPlayDlg::ShowNothingPlayed()
@@ -512,7 +516,9 @@ int CVideoPlayDlg::OnNextSection()
 
 int CVideoPlayDlg::OnGoToSection()
 {
+    const quint64 change = m_nSectionChanges;
     UpdateData(true);
+    if (change != m_nSectionChanges) return 0;
     if (m_nJumpSection >= 1 && m_nJumpSection <= PlaylistSize()) {
         GoToSection(m_nJumpSection);
         UpdateData(false);
@@ -522,6 +528,7 @@ int CVideoPlayDlg::OnGoToSection()
 
 int CVideoPlayDlg::OnReturn()
 {
+    ++m_nSectionChanges;
     Globals::saveVideoStatus();
     CViewingRecord::CloseStretch(m_pCurVideo);
     Stop();
@@ -683,15 +690,23 @@ void CVideoPlayDlg::OnGraphNotify()
             TakeLength(LengthAt::End);
             UpdatePlayPosition();
             StopGraph();
-            UpdateData(true);
             CViewingRecord::ReachEnd(m_pCurVideo);
+            {
+                const quint64 change = m_nSectionChanges;
+                UpdateData(true);
+                if (change != m_nSectionChanges) break;
+            }
             if (m_bContinue) {
                 // The next section's ticks start once its medium has loaded.
                 OnNextSection();
             } else {
+                // Stopped before the box: the stretch ends where the media
+                // ended, not when the learner closes the box, and a click
+                // the box's loop takes as it closes (the next section, play)
+                // is not stopped after it.
+                Stop();
                 MsgBox::show(QStringLiteral("文件%1播放完毕！")
                                  .arg(m_pCurVideo ? m_pCurVideo->m_strFileName : m_strCurFile));
-                Stop();
             }
             break;
         default:

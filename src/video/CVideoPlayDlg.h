@@ -150,13 +150,17 @@ private:
     // is dropped (or, when it had played, kept to its last tick), the graph
     // released and the learner told.
     void OnMediaFailed(const QString& strReason);
-    // The learner is told that the section cannot be played (with the file
-    // and the reason, when given); the player stops.
+    // The player stops, and the learner is told that the section cannot be
+    // played (with the file and the reason, when given).
     void ReportPlayFailure(const QString& strPath = {}, const QString& strReason = {});
     CButtonST* MakeButton(int x, int y, const char* stem, int (*onClick)(CButtonST*));
     // Orders the Tab stops by their places on the panel.
     void SetTabOrderByPlace();
 
     bool m_bFirstScroll = true;  // the next position scroll starts a drag
+    // Counts the sections opened and left. A message box runs the event loop:
+    // a click it takes as it closes may open another section, or leave the
+    // player, and what a step went on to do after its box is then not done.
+    quint64 m_nSectionChanges = 0;
     int m_nStateBeforeDrag = 0;
 };

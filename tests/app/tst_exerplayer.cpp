@@ -129,6 +129,7 @@ private slots:
     void stopDuringDemonstration();
     void demonstrationEndsWithItsQuestion_data();
     void demonstrationEndsWithItsQuestion();
+    void clickedAsTheDemonstrationsMessageCloses();
     void frameOnlyDoneByItsDemonstration_data();
     void frameOnlyDoneByItsDemonstration();
     void demonstrationPeriod_data();
@@ -718,6 +719,38 @@ void TestExerPlayer::demonstrationEndsWithItsQuestion()
     QCOMPARE(currentFrame(), 1);
     QCOMPARE(record(number)->m_nStatus, -1);
     QCOMPARE(messages(), QString());
+}
+
+void TestExerPlayer::clickedAsTheDemonstrationsMessageCloses()
+{
+    // The demonstration started again with a click that the closing
+    // message's own event loop takes as the box closes (its steps an hour
+    // apart): the new one stands on its first step, its hint window shown,
+    // and is not ended by what followed the first one's message.
+    player()->m_nSlideInterval = 0;
+    play({1001}, 1);
+    bool clicked = false;
+    MsgBox::setPresenter([&](const MsgBox::Message& m) {
+        MsgBox::recorded().append(m);
+        if (!clicked) {
+            clicked = true;
+            player()->m_nSlideInterval = 3600;
+            // Taken while the box's loop still turns.
+            if (clickPlayer(u"ButtonSlide"_s))
+                TestGuard::Until([&] { return player()->IsTimerRunning(IDT_SLIDE_DEMO); });
+        }
+        return int(MsgBox::IdOk);
+    });
+    const auto unpresent = qScopeGuard([] { MsgBox::setPresenter({}); });
+    QVERIFY(clickPlayer(u"ButtonSlide"_s));
+    QVERIFY(TestGuard::Until([&] { return clicked; }));
+    QCOMPARE(messages(), kDemoOver);
+    QVERIFY(player()->IsTimerRunning(IDT_SLIDE_DEMO));
+    QCOMPARE(currentNumber(), 1001);
+    QCOMPARE(currentFrame(), 1);
+    QCOMPARE(Globals::m_pCurrentFrameMgr->m_bAutoHelp, 1);
+    QVERIFY(Globals::m_pCurrentFrame->m_pHintDlg &&
+            Globals::m_pCurrentFrame->m_pHintDlg->isVisible());
 }
 
 void TestExerPlayer::frameOnlyDoneByItsDemonstration_data()

@@ -110,6 +110,8 @@ private slots:
     void upgradeOpensTheBrowser_data();
     void upgradeOpensTheBrowser();
     void fullScreenPlayerLayout();
+    void playersCoverTheLeftEdge_data();
+    void playersCoverTheLeftEdge();
     void keysReachTheRunningQuestion_data();
     void keysReachTheRunningQuestion();
     void captionButtonsAndDragging();
@@ -730,6 +732,45 @@ void TestMainWindow::fullScreenPlayerLayout()
     QVERIFY(m_main->isVisible());
     QVERIFY(HtmlViewTester::waitForLoaded(m_main->View()));
     QCOMPARE(fileName(m_main->View()->url()), ".home.htm");
+}
+
+void TestMainWindow::playersCoverTheLeftEdge_data()
+{
+    QTest::addColumn<QString>("player");
+    QTest::newRow("lesson player") << "m_pVideoPlayDlg";
+    QTest::newRow("exercise player") << "m_pExerPlayDlg";
+}
+
+void TestMainWindow::playersCoverTheLeftEdge()
+{
+    // A player stands 4 pixels in from the client's left edge: nothing of the
+    // home page (its header's rule, its blue) shows beside it, but the frame's
+    // colour, down the player's whole height.
+    QFETCH(QString, player);
+    QWidget* page = player == "m_pVideoPlayDlg" ? static_cast<QWidget*>(m_main->m_pVideoPlayDlg)
+                                                : static_cast<QWidget*>(m_main->m_pExerPlayDlg);
+    const auto home = qScopeGuard([this] { m_main->ShowPage(nullptr); });
+    m_main->ShowPage(page);
+    QVERIFY(page->isVisible());
+    QWidget* client = m_main->Client();
+    QCOMPARE(page->x(), 4);
+    const QRect strip(0, qMax(0, page->y()), page->x(), page->height() - qMax(0, -page->y()));
+    for (const int y : {strip.top(), strip.center().y(), strip.bottom()}) {
+        for (int x = 0; x < strip.width(); ++x) {
+            QWidget* at = client->childAt(x, y);
+            QVERIFY2(at && at != m_main->View() && !m_main->View()->isAncestorOf(at),
+                     qPrintable(u"%1,%2: %3"_s.arg(x).arg(y).arg(at ? at->metaObject()->className()
+                                                                    : "nothing")));
+        }
+    }
+    const QImage drawn = client->grab(strip).toImage();
+    for (const QPoint p : {QPoint(0, 0), QPoint(strip.width() - 1, strip.height() / 2),
+                           QPoint(0, strip.height() - 1)})
+        QCOMPARE(drawn.pixelColor(p), QColor(8, 90, 192));
+    // The home page again: nothing stays over its edge.
+    m_main->ShowPage(nullptr);
+    QWidget* at = client->childAt(1, strip.center().y());
+    QVERIFY(at == m_main->View() || m_main->View()->isAncestorOf(at));
 }
 
 void TestMainWindow::keysReachTheRunningQuestion_data()

@@ -18,6 +18,7 @@
 #include "PlantedFile.h"
 #include "PrivateSound.h"
 #include "SlowDisk.h"
+#include "TestGuard.h"
 #include "TestMain.h"
 #include "ToneLesson.h"
 #include "app/CErrorDlg.h"
@@ -52,8 +53,6 @@
 
 namespace {
 
-// Media play in real time on a shared machine: waits are generous.
-constexpr int kWait = 60000;
 constexpr qint64 kSecond = 10000000;
 
 QString courseText()
@@ -146,14 +145,11 @@ QList<int> heardSince(qint64 mark, int seconds)
 // of a busy machine runs dry now and then (under a second at a load of 100).
 bool waitSilence(qint64 mark, int seconds)
 {
-    return QTest::qWaitFor(
-        [&] {
-            const QList<int> heard = heardSince(mark, seconds);
-            return heard.size() >= 15 && std::all_of(heard.end() - 15, heard.end(), [](int s) {
-                       return s == ToneLesson::kSilence;
-                   });
-        },
-        kWait);
+    return TestGuard::Until([&] {
+        const QList<int> heard = heardSince(mark, seconds);
+        return heard.size() >= 15 && std::all_of(heard.end() - 15, heard.end(),
+                                                 [](int s) { return s == ToneLesson::kSilence; });
+    });
 }
 
 // A look at the player's present graph's own threads, as its watches look:
@@ -397,6 +393,10 @@ private slots:
     void timeLabel();
     void endWithoutContinue();
     void endWithContinue();
+    void clickedAsTheBoxCloses_data();
+    void clickedAsTheBoxCloses();
+    void endBoxHeldOpen();
+    void pageChosenAsTheBoxCloses();
     void previousAndNext();
     void jump_data();
     void jump();
@@ -455,6 +455,10 @@ private:
     bool startRunAtSection2();
     // Waits until the section's open stretch has played (a second or more).
     bool waitPlayed(int section);
+    // Waits until the present build has carried out every order given to it
+    // so far (it takes them in turn, in its own thread), and what it said
+    // meanwhile has reached the player.
+    bool ordersCarriedOut();
     qint64 position() const;
     QStringList videoRows() const;
     // Section 2's file (v.1-2.avi) holds content until the returned guard
@@ -473,13 +477,11 @@ private:
 bool TestVideoPlayer::waitLoaded()
 {
     // The opening's first tick has ended the new stretch once.
-    const bool loaded = QTest::qWaitFor(
-        [this] {
-            const CVideo* v = player()->m_pCurVideo;
-            return player()->m_pGraph && player()->m_pGraph->GetDuration(nullptr) && v &&
-                   v->m_tStart > 0 && v->m_tEnd > 0;
-        },
-        kWait);
+    const bool loaded = TestGuard::Until([this] {
+        const CVideo* v = player()->m_pCurVideo;
+        return player()->m_pGraph && player()->m_pGraph->GetDuration(nullptr) && v &&
+               v->m_tStart > 0 && v->m_tEnd > 0;
+    });
     // The timer of the section left may have ticked on the new graph before
     // its message that the media has loaded was taken.
     QCoreApplication::sendPostedEvents();
@@ -496,8 +498,7 @@ bool TestVideoPlayer::startRunAtSection2()
 
 bool TestVideoPlayer::waitPlayed(int section)
 {
-    return QTest::qWaitFor([this, section] { return CViewingRecord::Played(videos()[section]); },
-                           kWait);
+    return TestGuard::Until([this, section] { return CViewingRecord::Played(videos()[section]); });
 }
 
 bool TestVideoPlayer::start(int chapter, int section)
@@ -538,10 +539,23 @@ CVideo* TestVideoPlayer::sittingLeft()
     return v;
 }
 
+bool TestVideoPlayer::ordersCarriedOut()
+{
+    auto done = std::make_shared<std::atomic_bool>(false);
+    if (QVideoSink* sink = pictureSink(player()->m_pGraph))
+        QMetaObject::invokeMethod(
+            sink, [done] { *done = true; }, Qt::QueuedConnection);
+    else
+        *done = true;
+    const bool carried = TestGuard::Until([done] { return done->load(); });
+    QCoreApplication::sendPostedEvents();
+    return carried;
+}
+
 void TestVideoPlayer::expectPlayFailure()
 {
-    QTRY_VERIFY_WITH_TIMEOUT(!MsgBox::recorded().isEmpty(), kWait);
-    QTest::qWait(500);
+    GUARDED_VERIFY(!MsgBox::recorded().isEmpty());
+    QVERIFY(ordersCarriedOut());
     QCOMPARE(MsgBox::recorded().size(), 1);
     QCOMPARE(MsgBox::recorded()[0].text, "播放失败，请与技术支持人员联系");
     // The trace says why.
@@ -570,7 +584,7 @@ void TestVideoPlayer::initTestCase()
     m_main = new CQuillonDlg;
     QVERIFY(m_main->Create(nullptr));
     m_main->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_main));
+    QVERIFY(TestGuard::WindowExposed(m_main));
     QVERIFY(m_main->m_pKM);
     QCOMPARE(videos().size(), 3);
 }
@@ -647,7 +661,7 @@ void TestVideoPlayer::opensAndPlays()
     QCOMPARE(player()->m_pGraph->VideoWindow()->parentWidget(), player()->m_pPlayer);
 
     // It plays: the ticks move the position, the slider and the label.
-    QTRY_VERIFY_WITH_TIMEOUT(v->m_nPos >= 1, kWait);
+    GUARDED_VERIFY(v->m_nPos >= 1);
     QCOMPARE(player()->m_pGraph->VideoWindow()->CurrentImage().size(), QSize(480, 360));
     QVERIFY(player()->m_sliderPosition->GetPos() >= 25);
     QVERIFY(player()->m_staticPlayTime->text().startsWith("正在播放 00:0"));
@@ -698,8 +712,8 @@ void TestVideoPlayer::playedToItsEnd()
     page()->BuildVideoListPage(0);
     page()->m_strSeq = QStringLiteral("2");
     QCOMPARE(page()->StartPlaylist(), 0);
-    QTRY_VERIFY_WITH_TIMEOUT(!MsgBox::recorded().isEmpty(), kWait + length * 1000);
-    QTest::qWait(1300);
+    GUARDED_VERIFY(!MsgBox::recorded().isEmpty());
+    QVERIFY(ordersCarriedOut());
     QVERIFY2(shownMessages() == QStringList{"文件v.1-2.avi播放完毕！"},
              qPrintable(shownMessages().join(u'\n') + u'\n' + traceTail()));
     QCOMPARE(tracedTimes("v.1-2.avi cannot be played"), failures);
@@ -729,7 +743,7 @@ void TestVideoPlayer::busyWhileThePictureStarts()
     QCOMPARE(page()->StartPlaylist(), 0);
     QThread::msleep(2500);
     QVERIFY(waitLoaded());
-    QTRY_VERIFY_WITH_TIMEOUT(videos()[0]->m_nPos >= 1, kWait);
+    GUARDED_VERIFY(videos()[0]->m_nPos >= 1);
     QVERIFY2(!traced("v.1-1.avi cannot be played"), qPrintable(traceTail()));
     QVERIFY(MsgBox::recorded().isEmpty());
     QCOMPARE(tracedTimes(kRebuilt), rebuilt);
@@ -749,23 +763,21 @@ void TestVideoPlayer::busyInterfaceThread()
     QCOMPARE(page()->StartPlaylist(), 0);
     QPointer<MediaGraph> opened;
     QList<int> sections;
-    QVERIFY(QTest::qWaitFor(
-        [&] {
-            MediaGraph* graph = player()->m_pGraph;
-            if (graph && graph != opened) {
-                opened = graph;
-                sections << player()->m_nCurSection;
-                QThread::msleep(2500);
-                QVideoSink* sink = pictureSink(graph);
-                if (!sink) return true;
-                auto frames = std::make_shared<int>(0);
-                connect(sink, &QVideoSink::videoFrameChanged, this, [frames] {
-                    if (++*frames == 12) QThread::msleep(400);
-                });
-            }
-            return !MsgBox::recorded().isEmpty();
-        },
-        kWait));
+    QVERIFY(TestGuard::Until([&] {
+        MediaGraph* graph = player()->m_pGraph;
+        if (graph && graph != opened) {
+            opened = graph;
+            sections << player()->m_nCurSection;
+            QThread::msleep(2500);
+            QVideoSink* sink = pictureSink(graph);
+            if (!sink) return true;
+            auto frames = std::make_shared<int>(0);
+            connect(sink, &QVideoSink::videoFrameChanged, this, [frames] {
+                if (++*frames == 12) QThread::msleep(400);
+            });
+        }
+        return !MsgBox::recorded().isEmpty();
+    }));
     QCOMPARE(shownMessages(), QStringList{"已到最后一节!"});
     QCOMPARE(sections, (QList<int>{1, 2}));
     QVERIFY2(!traced("cannot be played"), qPrintable(traceTail()));
@@ -791,16 +803,14 @@ void TestVideoPlayer::pictureThreadHeldUp()
     QVERIFY(sink);
     const auto held = holdTwelfthFrame(sink, this);
     qint64 reached = 0;
-    QVERIFY(QTest::qWaitFor(
-        [&] {
-            if (!MsgBox::recorded().isEmpty()) return true;
-            const qint64 at = position();
-            // Never back to the start once it had played.
-            if (at >= 0 && at + kSecond / 2 < reached) return true;
-            reached = qMax(reached, at);
-            return false;
-        },
-        kWait));
+    QVERIFY(TestGuard::Until([&] {
+        if (!MsgBox::recorded().isEmpty()) return true;
+        const qint64 at = position();
+        // Never back to the start once it had played.
+        if (at >= 0 && at + kSecond / 2 < reached) return true;
+        reached = qMax(reached, at);
+        return false;
+    }));
     QCOMPARE(shownMessages(), QStringList{"文件v.1-1.avi播放完毕！"});
     QVERIFY(reached >= 3 * kSecond);
     QVERIFY2(!traced("cannot be played"), qPrintable(traceTail()));
@@ -839,10 +849,10 @@ void TestVideoPlayer::stuckMedium()
             sink,
             [release, held] {
                 *held = true;
-                release->tryAcquire(1, 2 * kWait);
+                release->acquire();
             },
             Qt::QueuedConnection);
-        QVERIFY(QTest::qWaitFor([&] { return held->load(); }, kWait));
+        QVERIFY(TestGuard::Until([&] { return held->load(); }));
         // Whatever the build said before the hold is heard now.
         QCoreApplication::sendPostedEvents();
         if (!graph->GetDuration(nullptr)) break;
@@ -854,16 +864,14 @@ void TestVideoPlayer::stuckMedium()
     // sooner than a second player would be.
     IdleClock idle;
     idle.Restart();
-    QVERIFY(QTest::qWaitFor(
-        [&] {
-            lookAtGraph(idle, player()->m_pGraph);
-            return traced(kRebuilt);
-        },
-        2 * kWait));
+    QVERIFY(TestGuard::Until([&] {
+        lookAtGraph(idle, player()->m_pGraph);
+        return traced(kRebuilt);
+    }));
     QVERIFY2(idle.ElapsedMs() < 12000, qPrintable(QString::number(idle.ElapsedMs())));
     QVERIFY2(traced("v.1-1.avi " + kRebuilt + ": " + kNeverAnswered), qPrintable(traceTail()));
     QVERIFY(waitLoaded());
-    QTRY_VERIFY_WITH_TIMEOUT(position() > kSecond / 2, kWait);
+    GUARDED_VERIFY(position() > kSecond / 2);
     QVERIFY(MsgBox::recorded().isEmpty());
     QVERIFY2(!traced("cannot be played"), qPrintable(traceTail()));
 }
@@ -883,8 +891,8 @@ void TestVideoPlayer::swappedWhilePlaying()
     QRandomGenerator(44).fillRange(reinterpret_cast<quint32*>(noise.data()), noise.size() / 4);
     QVERIFY(QFile::remove(m_fixture->file("dat/video/v.1-2.avi")));
     m_fixture->put("dat/video/v.1-2.avi", noise);
-    QTRY_VERIFY_WITH_TIMEOUT(!MsgBox::recorded().isEmpty(), kWait);
-    QTest::qWait(300);
+    GUARDED_VERIFY(!MsgBox::recorded().isEmpty());
+    QVERIFY(ordersCarriedOut());
     QCOMPARE(shownMessages(), QStringList{"文件v.1-2.avi播放完毕！"});
     QCOMPARE(tracedTimes(kRebuilt), rebuilt + 1);
     QCOMPARE(videos()[1]->m_nPos, 4);
@@ -917,7 +925,7 @@ void TestVideoPlayer::endWithoutContinue()
 {
     QVERIFY(start(1, 1));
     CVideo* v = videos()[0];
-    QTRY_VERIFY_WITH_TIMEOUT(!MsgBox::recorded().isEmpty(), kWait);
+    GUARDED_VERIFY(!MsgBox::recorded().isEmpty());
     QCOMPARE(MsgBox::recorded()[0].text, "文件v.1-1.avi播放完毕！");
     // Then a stop: back to the start, the stretch counted and written.
     QCOMPARE(player()->m_nGraphState, 0);
@@ -932,7 +940,7 @@ void TestVideoPlayer::endWithoutContinue()
     const QStringList row = rows[0].split('|');
     QCOMPARE(row.mid(3, 6), (QStringList{"1", "1", "0", "v.1-1.avi", "0", "4"}));
     QCOMPARE(row.mid(11), (QStringList{"1", "1", "play video"}));
-    QTRY_VERIFY_WITH_TIMEOUT(position() == 0, kWait);
+    GUARDED_VERIFY(position() == 0);
 }
 
 void TestVideoPlayer::endWithContinue()
@@ -941,7 +949,7 @@ void TestVideoPlayer::endWithContinue()
     QVERIFY(start(1, 1));
     // The end of the first opens the second; the finished stretch is written
     // without counting.
-    QTRY_VERIFY_WITH_TIMEOUT(player()->m_nCurSection == 2, kWait);
+    GUARDED_VERIFY(player()->m_nCurSection == 2);
     QVERIFY(waitLoaded());
     QCOMPARE(player()->m_pCurVideo, videos()[1]);
     QCOMPARE(videos()[0]->m_nPos, 4);
@@ -954,7 +962,7 @@ void TestVideoPlayer::endWithContinue()
 
     // The end of the last: the message, and the section stays stopped at its
     // end with no ticks stretching its record.
-    QTRY_VERIFY_WITH_TIMEOUT(!MsgBox::recorded().isEmpty(), kWait);
+    GUARDED_VERIFY(!MsgBox::recorded().isEmpty());
     QCOMPARE(MsgBox::recorded()[0].text, "已到最后一节!");
     QCOMPARE(MsgBox::recorded()[0].caption, "重要提示");
     QCOMPARE(player()->m_nCurSection, 2);
@@ -968,6 +976,126 @@ void TestVideoPlayer::endWithContinue()
     QCOMPARE(videos()[1]->m_tEnd, end);
     QCOMPARE(MsgBox::recorded().size(), 1);
     QVERIFY(position() >= 3 * kSecond);
+}
+
+void TestVideoPlayer::clickedAsTheBoxCloses_data()
+{
+    QTest::addColumn<QString>("road");        // what shows the box: "end", "failure", "missing"
+    QTest::addColumn<QByteArray>("content");  // of section 2, where the run starts
+    QTest::addColumn<QString>("button");      // the player's button clicked as it closes
+    QTest::addColumn<int>("section");         // the section that plays after
+    const QByteArray avi = CLessonVideo::Make(QStringLiteral("第二课"), 4);
+    QByteArray noise(8192, '\0');
+    QRandomGenerator(55).fillRange(reinterpret_cast<quint32*>(noise.data()), noise.size() / 4);
+    QTest::newRow("its end, next") << "end" << avi << "next" << 3;
+    QTest::newRow("its end, play") << "end" << avi << "play" << 2;
+    QTest::newRow("its end (Matroska, picture and sound), next")
+        << "end" << ToneLesson::Mkv(4) << "next" << 3;
+    QTest::newRow("its end (WAV), next") << "end" << ToneLesson::Wav(4) << "next" << 3;
+    QTest::newRow("a lesson that cannot be played, next") << "failure" << noise << "next" << 3;
+    QTest::newRow("a missing file, next") << "missing" << avi << "next" << 3;
+}
+
+void TestVideoPlayer::clickedAsTheBoxCloses()
+{
+    // A click on the player that the box's own event loop takes as the box
+    // closes: what it started goes on once the box has returned.
+    QFETCH(QString, road);
+    QFETCH(QByteArray, content);
+    QFETCH(QString, button);
+    QFETCH(int, section);
+    QVERIFY2(content.size() > 1000, "gst-launch-1.0 did not make the lesson");
+    const auto restore = putLesson(content);
+    if (road == "missing")
+        QVERIFY(
+            QFile::rename(m_fixture->file("dat/video/v.1-2.avi"), m_fixture->file("moved.avi")));
+    const auto unmove = qScopeGuard([this, road] {
+        if (road == "missing")
+            QFile::rename(m_fixture->file("moved.avi"), m_fixture->file("dat/video/v.1-2.avi"));
+    });
+    CButtonST* clicked = button == "next" ? player()->m_pBtnNext : player()->m_pBtnPlay;
+    bool once = false;
+    MsgBox::setPresenter([&](const MsgBox::Message& m) {
+        MsgBox::recorded().append(m);
+        if (!once) clickButton(clicked);
+        once = true;
+        return int(MsgBox::IdOk);
+    });
+    const auto unpresent = qScopeGuard([] { MsgBox::setPresenter({}); });
+    QVERIFY(startRunAtSection2());
+    GUARDED_VERIFY(once);
+    QCOMPARE(MsgBox::recorded().size(), 1);
+    QCOMPARE(player()->m_nCurSection, section);
+    CVideo* v = videos()[section - 1];
+    QCOMPARE(player()->m_pCurVideo, v);
+    GUARDED_VERIFY(player()->m_bGraphBuilt != 0);
+    QCoreApplication::sendPostedEvents();
+    QCOMPARE(player()->m_nGraphState, 2);
+    QVERIFY(player()->m_bPlaying);
+    QVERIFY(player()->IsTimerRunning(IDT_PLAY_POSITION));
+    QVERIFY(v->m_tStart > 0);
+    GUARDED_VERIFY(position() > kSecond / 2);
+    QCOMPARE(MsgBox::recorded().size(), 1);
+}
+
+void TestVideoPlayer::endBoxHeldOpen()
+{
+    // The end's message read for a while before it is closed: the stretch
+    // ends where the media ended, and that is what is counted and written.
+    g_now = 1'800'000'000;
+    Clock::setNowForTest([] { return g_now; });
+    MsgBox::setPresenter([](const MsgBox::Message& m) {
+        MsgBox::recorded().append(m);
+        g_now += 35;
+        return int(MsgBox::IdOk);
+    });
+    const auto unpresent = qScopeGuard([] { MsgBox::setPresenter({}); });
+    QVERIFY(start(1, 1));
+    CVideo* v = videos()[0];
+    const qint64 opened = g_now;
+    GUARDED_VERIFY(v->m_nPos >= 1);
+    // Its end is heard in this thread alone: it comes after this.
+    g_now += 4;
+    GUARDED_VERIFY(!MsgBox::recorded().isEmpty());
+    QCOMPARE(shownMessages(), QStringList{"文件v.1-1.avi播放完毕！"});
+    QCOMPARE(v->m_nTimeUsed, 4);
+    const QStringList rows = videoRows();
+    QCOMPARE(rows.size(), 1);
+    const QStringList row = rows[0].split(u'|');
+    QCOMPARE(row[9], Clock::localText(opened));
+    QCOMPARE(row[10], Clock::localText(opened + 4));
+    Globals::saveVideoStatus();
+    QCOMPARE(m_fixture->rows("select f_filename,f_timeused from tb_st_video"),
+             QStringList{"v.1-1.avi|4"});
+}
+
+void TestVideoPlayer::pageChosenAsTheBoxCloses()
+{
+    // A run started from the list on a missing file: the area button clicked
+    // as its message closes shows its page, and the player does not cover it.
+    const QString file = m_fixture->file("dat/video/v.1-2.avi");
+    QVERIFY(QFile::rename(file, m_fixture->file("moved.avi")));
+    const auto restore =
+        qScopeGuard([this, file] { QFile::rename(m_fixture->file("moved.avi"), file); });
+    HtmlView* home = m_main->View();
+    QVERIFY(HtmlViewTester::waitForLoaded(home));
+    QWidget* exercises = m_main->m_pExerDlg;
+    bool once = false;
+    MsgBox::setPresenter([&](const MsgBox::Message& m) {
+        MsgBox::recorded().append(m);
+        if (!once && HtmlViewTester::click(*home, "ButtonExer"))
+            TestGuard::Until([exercises] { return exercises->isVisible(); });
+        once = true;
+        return int(MsgBox::IdOk);
+    });
+    const auto unpresent = qScopeGuard([] { MsgBox::setPresenter({}); });
+    QVERIFY(startRunAtSection2());
+    QVERIFY(exercises->isVisible());
+    QVERIFY(!player()->isVisible());
+    QCOMPARE(shownMessages(), (QStringList{QDir::toNativeSeparators(file) + " 不存在，无法播放！",
+                                           "播放失败，请与技术支持人员联系"}));
+    QVERIFY(!player()->m_bPlaying);
+    QVERIFY(!player()->IsTimerRunning(IDT_PLAY_POSITION));
 }
 
 void TestVideoPlayer::previousAndNext()
@@ -1047,14 +1175,14 @@ void TestVideoPlayer::pausePlayStop()
     QVERIFY(start(1, 1));
     CVideo* v = videos()[0];
     QCOMPARE(v->m_tStart, g_now);
-    QTRY_VERIFY_WITH_TIMEOUT(position() > kSecond / 2, kWait);
+    GUARDED_VERIFY(position() > kSecond / 2);
 
     g_now += 10;
     clickButton(player()->m_pBtnPause);
     QCOMPARE(player()->m_nGraphState, 1);
     QVERIFY(!player()->m_bPlaying);
     QCOMPARE(v->m_tEnd, g_now);
-    QTest::qWait(300);
+    QVERIFY(ordersCarriedOut());
     const qint64 paused = position();
     QTest::qWait(1000);
     QVERIFY(qAbs(position() - paused) < kSecond / 5);
@@ -1066,7 +1194,7 @@ void TestVideoPlayer::pausePlayStop()
     QCOMPARE(player()->m_nGraphState, 2);
     QVERIFY(player()->m_bPlaying);
     QCOMPARE(v->m_tStart, playedFrom);
-    QTRY_VERIFY_WITH_TIMEOUT(position() > paused + kSecond / 2, kWait);
+    GUARDED_VERIFY(position() > paused + kSecond / 2);
 
     g_now += 30;
     clickButton(player()->m_pBtnStop);
@@ -1082,7 +1210,7 @@ void TestVideoPlayer::pausePlayStop()
     QCOMPARE(row[2], "video" + Clock::localText(playedFrom));
     QCOMPARE(row[9], Clock::localText(playedFrom));
     QCOMPARE(row[10], Clock::localText(g_now));
-    QTRY_VERIFY_WITH_TIMEOUT(position() == 0, kWait);
+    GUARDED_VERIFY(position() == 0);
 
     // A second stop finds no stretch: no row, no time.
     g_now += 5;
@@ -1119,7 +1247,7 @@ void TestVideoPlayer::seek()
     // From the start, with the thumb there too (setting it seeks nothing).
     QVERIFY(player()->m_pGraph->SetPositions(0));
     slider->SetPos(0);
-    QTRY_VERIFY_WITH_TIMEOUT(position() < kSecond, kWait);
+    GUARDED_VERIFY(position() < kSecond);
     QCOMPARE(player()->m_pGraph->GetState(), MediaGraph::State(before));
 
     if (drag)
@@ -1133,12 +1261,12 @@ void TestVideoPlayer::seek()
     const qint64 target = player()->m_llDuration * percent / 100;
     QCOMPARE(player()->m_pGraph->GetState(), MediaGraph::State(before));
     QCOMPARE(player()->m_nGraphState, before);
-    QTRY_VERIFY_WITH_TIMEOUT(qAbs(position() - target) < kSecond / 2, kWait);
+    GUARDED_VERIFY(qAbs(position() - target) < kSecond / 2);
     const int shownSeconds = int(target / kSecond);
     QVERIFY(player()->m_staticPlayTime->text().startsWith(
         QString::asprintf("正在播放 00:%02d/", shownSeconds)));
     if (before == 2) {
-        QTRY_VERIFY_WITH_TIMEOUT(position() > target + kSecond / 2, kWait);
+        GUARDED_VERIFY(position() > target + kSecond / 2);
     } else {
         // It stays where it was put.
         QTest::qWait(800);
@@ -1178,13 +1306,13 @@ void TestVideoPlayer::seekInItsLastSecond()
     const auto unpresent = qScopeGuard([] { MsgBox::setPresenter({}); });
     QVERIFY(start(0, 2));
     CVideo* v = videos()[1];
-    QTRY_VERIFY_WITH_TIMEOUT(position() >= 3 * kSecond, kWait);
+    GUARDED_VERIFY(position() >= 3 * kSecond);
     // Its end comes while this thread is held up: told, not yet heard.
     QThread::msleep(3000);
     TrackBar* slider = player()->m_sliderPosition;
     dragThumb(slider, -slider->width() / 2);
     QVERIFY(slider->GetPos() <= 50);
-    QTRY_VERIFY_WITH_TIMEOUT(!MsgBox::recorded().isEmpty(), kWait);
+    GUARDED_VERIFY(!MsgBox::recorded().isEmpty());
     QCOMPARE(shownMessages(), QStringList{"文件v.1-2.avi播放完毕！"});
     QCOMPARE(label, "正在播放 00:04/00:04");
     QCOMPARE(v->m_nPos, 4);
@@ -1232,7 +1360,7 @@ void TestVideoPlayer::progressWithoutDatabase()
     Globals::m_pConnection = nullptr;
     const auto restore = qScopeGuard([db] { Globals::m_pConnection = db; });
     QVERIFY(start(0, 1));
-    QTRY_VERIFY_WITH_TIMEOUT(videos()[0]->m_nPos >= 1, kWait);
+    GUARDED_VERIFY(videos()[0]->m_nPos >= 1);
     clickButton(player()->m_pBtnNext);
     const QString text = Gbk::decode(m_fixture->read("pf_blue/.video.st"));
     QVERIFY2(text.contains(QStringLiteral("<filename:v.1-1.avi><startpos:0><endpos:%1><status:1>")
@@ -1399,12 +1527,10 @@ void TestVideoPlayer::unplayableFile()
     }
     QCOMPARE(player()->m_nCurSection, 2);
 
-    QVERIFY(QTest::qWaitFor(
-        [&] {
-            lookAtGraph(idle, player()->m_pGraph);
-            return !MsgBox::recorded().isEmpty();
-        },
-        kWait));
+    QVERIFY(TestGuard::Until([&] {
+        lookAtGraph(idle, player()->m_pGraph);
+        return !MsgBox::recorded().isEmpty();
+    }));
     expectPlayFailure();
     if (QTest::currentTestFailed()) return;
     // Told as soon as the media say what the file holds: not after the time a
@@ -1450,7 +1576,7 @@ void TestVideoPlayer::unplayableFile()
 
     // A good lesson after it plays.
     QVERIFY(start(0, 3));
-    QTRY_VERIFY_WITH_TIMEOUT(position() > kSecond / 2, kWait);
+    GUARDED_VERIFY(position() > kSecond / 2);
     QCOMPARE(MsgBox::recorded().size(), 1);
 }
 
@@ -1462,8 +1588,8 @@ void TestVideoPlayer::halfALesson()
     QVERIFY(start(0, 2));
     CVideo* v = videos()[1];
     QCOMPARE(v->m_nLength, 3);
-    QTRY_VERIFY_WITH_TIMEOUT(!MsgBox::recorded().isEmpty(), kWait);
-    QTest::qWait(300);
+    GUARDED_VERIFY(!MsgBox::recorded().isEmpty());
+    QVERIFY(ordersCarriedOut());
     QCOMPARE(MsgBox::recorded().size(), 1);
     QCOMPARE(MsgBox::recorded()[0].text, "文件v.1-2.avi播放完毕！");
     QCOMPARE(v->m_nPos, 3);
@@ -1526,7 +1652,7 @@ void TestVideoPlayer::nothingPlayed()
         own->AddToPlaylist(v);
         own->GoToSection(1);
         own->Pause();
-        QVERIFY(QTest::qWaitFor([own] { return own->m_bGraphBuilt != 0; }, kWait));
+        QVERIFY(TestGuard::Until([own] { return own->m_bGraphBuilt != 0; }));
         g_now += 30;
         QTest::qWait(500);
         g_now += 30;
@@ -1557,7 +1683,7 @@ void TestVideoPlayer::nothingPlayed()
 
     // Held as it opens: it loads and sits at its start.
     player()->Pause();
-    QVERIFY(QTest::qWaitFor([this] { return player()->m_bGraphBuilt != 0; }, kWait));
+    QVERIFY(TestGuard::Until([this] { return player()->m_bGraphBuilt != 0; }));
     const qint64 held = position();
     QVERIFY(held < kSecond / 2);
     g_now += 30;
@@ -1600,7 +1726,7 @@ void TestVideoPlayer::pausedPastItsFirstSecond()
     g_now += 10;
     // No tick runs meanwhile; only the medium's reports of its position are
     // taken.
-    QDeadlineTimer deadline(kWait);
+    const QDeadlineTimer deadline = TestGuard::Deadline();
     while (position() < kSecond && !deadline.hasExpired()) {
         QThread::msleep(100);
         QCoreApplication::sendPostedEvents(player()->m_pGraph, QEvent::MetaCall);
@@ -1645,7 +1771,7 @@ void TestVideoPlayer::leavingBeforeLoad()
         QVERIFY(start(1, 1));
         QVERIFY(waitPlayed(0));
         g_now += 5;
-        QTRY_VERIFY_WITH_TIMEOUT(v->m_tEnd == g_now, kWait);
+        GUARDED_VERIFY(v->m_tEnd == g_now);
         g_now += 5;
         clickButton(player()->m_pBtnReturn);
         QCOMPARE(videoRows().size(), 1);
@@ -1660,7 +1786,7 @@ void TestVideoPlayer::leavingBeforeLoad()
         QVERIFY(waitLoaded());
         QVERIFY(waitPlayed(0));
         g_now += 7;
-        QTRY_VERIFY_WITH_TIMEOUT(v->m_tEnd == g_now, kWait);
+        GUARDED_VERIFY(v->m_tEnd == g_now);
     } else {
         QVERIFY(!player()->m_pGraph->GetDuration(nullptr));
     }
@@ -1752,13 +1878,13 @@ void TestVideoPlayer::programHeld()
     const auto restore = putLesson(CLessonVideo::Make(QStringLiteral("第二课"), 16));
     CVideo* v = videos()[1];
     QVERIFY(start(0, 2));
-    QTRY_VERIFY_WITH_TIMEOUT(v->m_nPos >= 2, kWait);
+    GUARDED_VERIFY(v->m_nPos >= 2);
     const int seen = v->m_nPos;
     QProcess stopper;
     stopper.start(QStringLiteral("sh"),
                   {QStringLiteral("-c"), QStringLiteral("kill -STOP %1; sleep 8; kill -CONT %1")
                                              .arg(QCoreApplication::applicationPid())});
-    QVERIFY(stopper.waitForFinished(kWait));
+    QVERIFY(stopper.waitForFinished(TestGuard::Left()));
     // The ticks after it.
     int furthest = v->m_nPos;
     QElapsedTimer after;
@@ -1772,7 +1898,7 @@ void TestVideoPlayer::programHeld()
     QCOMPARE(v->m_nStatus, -1);
     QVERIFY(MsgBox::recorded().isEmpty());
     // It plays on from there.
-    QTRY_VERIFY_WITH_TIMEOUT(v->m_nPos > furthest, kWait);
+    GUARDED_VERIFY(v->m_nPos > furthest);
 }
 
 void TestVideoPlayer::slowDisk_data()
@@ -1815,9 +1941,8 @@ void TestVideoPlayer::slowDisk()
         return;
     }
     // Far beyond what the first picture takes at that rate.
-    QVERIFY(
-        QTest::qWaitFor([&] { return !MsgBox::recorded().isEmpty() || position() > kSecond / 2; },
-                        content.size() * 1000 / limit + kWait));
+    QVERIFY(TestGuard::Until(
+        [&] { return !MsgBox::recorded().isEmpty() || position() > kSecond / 2; }));
     QVERIFY2(MsgBox::recorded().isEmpty(), qPrintable(traceTail()));
     QVERIFY2(!traced("cannot be played") && !traced(kRebuilt), qPrintable(traceTail()));
     QCOMPARE(player()->m_pCurVideo, v);
@@ -1854,7 +1979,7 @@ void TestVideoPlayer::heldAfterItLoads()
     // Held as it opens: it loads and sits at its start, not moved yet.
     QVERIFY(startRunAtSection2());
     player()->Pause();
-    QVERIFY(QTest::qWaitFor([this] { return player()->m_bGraphBuilt != 0; }, kWait));
+    QVERIFY(TestGuard::Until([this] { return player()->m_bGraphBuilt != 0; }));
     QCOMPARE(position(), 0);
     QVideoSink* sink = pictureSink(player()->m_pGraph);
     QVERIFY(sink);
@@ -1875,8 +2000,8 @@ void TestVideoPlayer::heldAfterItLoads()
         },
         Qt::QueuedConnection);
     clickButton(player()->m_pBtnPlay);
-    QVERIFY(QTest::qWaitFor([&] { return over->load(); }, 2 * kWait));
-    QTRY_VERIFY_WITH_TIMEOUT(position() > kSecond / 2, kWait);
+    QVERIFY(TestGuard::Until([&] { return over->load(); }));
+    GUARDED_VERIFY(position() > kSecond / 2);
     QVERIFY2(!traced("cannot be played") && !traced(kRebuilt), qPrintable(traceTail()));
     QVERIFY(MsgBox::recorded().isEmpty());
 }
@@ -1910,7 +2035,7 @@ void TestVideoPlayer::stoppedBeforeAnEstimatedEnd()
     QVERIFY(waitLoaded());
     // (Held, it may be told its first estimate as it loads, which nothing
     // tells from a length of its own until it changes.)
-    QTRY_VERIFY_WITH_TIMEOUT((!held && v->m_nStatus == 1) || v->m_nPos >= 17, kWait);
+    GUARDED_VERIFY((!held && v->m_nStatus == 1) || v->m_nPos >= 17);
     const int reached = v->m_nPos;
     QVERIFY2(v->m_nLength < 20, qPrintable(QString::number(v->m_nLength)));
     clickButton(player()->m_pBtnStop);
@@ -1924,9 +2049,9 @@ void TestVideoPlayer::stoppedBeforeAnEstimatedEnd()
 
 void TestVideoPlayer::pausedAtItsStart_data()
 {
-    // Each picture kept a fifth of a second in the thread that takes them,
-    // past the lesson's eight a second, as on a loaded machine: the pause,
-    // carried out in that thread, waits for the media, which run on meanwhile.
+    // The pictures held in the thread that takes them until the pause has
+    // been ordered, as on a loaded machine: the pause, carried out in that
+    // thread, waits for the media, which run on meanwhile.
     QTest::addColumn<bool>("picturesTakenSlowly");
     QTest::newRow("pictures taken at once") << false;
     QTest::newRow("pictures taken slowly") << true;
@@ -1943,21 +2068,44 @@ void TestVideoPlayer::pausedAtItsStart()
     page()->BuildVideoListPage(1);
     page()->m_strSeq = QStringLiteral("1");
     QCOMPARE(page()->StartPlaylist(), 0);
+    // Each picture is held until this thread has ordered the pause, and a
+    // tenth of a second at most: the media give up a picture not taken in a
+    // third of a second. Where the limit ends a hold, the pause merely comes
+    // between two pictures.
     auto slowly = std::make_shared<std::atomic<bool>>(picturesTakenSlowly);
-    const auto quick = qScopeGuard([slowly] { *slowly = false; });
+    auto holding = std::make_shared<std::atomic<bool>>(false);
+    auto ordered = std::make_shared<QSemaphore>();
+    const auto quick = qScopeGuard([slowly, ordered] {
+        *slowly = false;
+        ordered->release(1000);
+    });
     connect(
         pictureSink(player()->m_pGraph), &QVideoSink::videoFrameChanged, this,
-        [slowly] {
-            if (*slowly) QThread::msleep(200);
+        [slowly, holding, ordered] {
+            if (!*slowly) return;
+            *holding = true;
+            ordered->tryAcquire(1, 100);
+            *holding = false;
         },
         Qt::DirectConnection);
-    QVERIFY(QTest::qWaitFor(
-        [this] { return player()->m_pGraph && player()->m_pGraph->GetDuration(nullptr); }, kWait));
+    QVERIFY(TestGuard::Until([&] {
+        return player()->m_pGraph && player()->m_pGraph->GetDuration(nullptr) &&
+               (!picturesTakenSlowly || *holding);
+    }));
     clickButton(player()->m_pBtnPause);
-    QCOMPARE(player()->m_nGraphState, 1);
-    QTest::qWait(11000);
     *slowly = false;
+    ordered->release(1000);
+    QCOMPARE(player()->m_nGraphState, 1);
+    // Held there longer than a running medium is given to move, on the clock
+    // its watches count: the time its threads stood idle.
+    IdleClock idle;
+    idle.Restart();
+    QVERIFY(TestGuard::Until([&] {
+        lookAtGraph(idle, player()->m_pGraph);
+        return idle.ElapsedMs() > 11000;
+    }));
     // Where it stands, as the panel shows it.
+    QVERIFY(ordersCarriedOut());
     const qint64 paused = position();
     QCOMPARE(tracedTimes(kRebuilt), rebuilt);
     QVERIFY2(!traced("v.1-1.avi cannot be played"), qPrintable(traceTail()));
@@ -1982,13 +2130,13 @@ void TestVideoPlayer::pausedAtItsStart()
     };
     follow();
     clickButton(player()->m_pBtnPlay);
-    QVERIFY(QTest::qWaitFor(follow, kWait));
+    QVERIFY(TestGuard::Until(follow));
     // Within one of its pictures.
     const qint64 pausedMs = paused / 10000, onMs = *first / 1000;
     QVERIFY2(
         onMs <= pausedMs + 125,
         qPrintable(QStringLiteral("paused at %1 ms, went on at %2 ms").arg(pausedMs).arg(onMs)));
-    QTRY_VERIFY_WITH_TIMEOUT(position() > kSecond, kWait);
+    GUARDED_VERIFY(position() > kSecond);
     QVERIFY(MsgBox::recorded().isEmpty());
 }
 
@@ -2034,14 +2182,14 @@ void TestVideoPlayer::soundAfterABreak()
     int from = 0;
     if (road == "pause before load") {
         clickButton(player()->m_pBtnPause);
-        QVERIFY(QTest::qWaitFor([this] { return player()->m_bGraphBuilt != 0; }, kWait));
+        QVERIFY(TestGuard::Until([this] { return player()->m_bGraphBuilt != 0; }));
         QVERIFY(waitSilence(mark, length));
         QCOMPARE(position(), 0);
         QVERIFY(MsgBox::recorded().isEmpty());
         clickButton(player()->m_pBtnPlay);
     } else {
         QVERIFY(waitLoaded());
-        QTRY_VERIFY_WITH_TIMEOUT(position() >= (ranOut ? 1 : 3) * kSecond, kWait);
+        GUARDED_VERIFY(position() >= (ranOut ? 1 : 3) * kSecond);
         mark = g_sound->Mark();
         if (road == "pause") {
             clickButton(player()->m_pBtnPause);
@@ -2070,7 +2218,7 @@ void TestVideoPlayer::soundAfterABreak()
                 QStringLiteral("sh"),
                 {QStringLiteral("-c"), QStringLiteral("kill -STOP %1; sleep 8; kill -CONT %1")
                                            .arg(QCoreApplication::applicationPid())});
-            QVERIFY(stopper.waitForFinished(kWait));
+            QVERIFY(stopper.waitForFinished(TestGuard::Left()));
         } else if (road == "server held") {
             // Held until the lesson has been given up on where its sound
             // stopped, which it must be however long the server stays so.
@@ -2078,29 +2226,26 @@ void TestVideoPlayer::soundAfterABreak()
             const auto server = pid_t(g_sound->ServerId());
             const auto resume = qScopeGuard([server] { ::kill(server, SIGCONT); });
             QCOMPARE(::kill(server, SIGSTOP), 0);
-            QVERIFY2(
-                QTest::qWaitFor([] { return traced(kRebuilt + ": it stopped playing"); }, kWait),
-                qPrintable(traceTail()));
+            QVERIFY2(TestGuard::Until([] { return traced(kRebuilt + ": it stopped playing"); }),
+                     qPrintable(traceTail()));
         } else {
             // The media's thread held before the pause is carried out, until
             // the recording has heard the sound's last second and its end.
             auto release = std::make_shared<QSemaphore>();
             const auto unblock = qScopeGuard([release] { release->release(); });
             QMetaObject::invokeMethod(
-                pictureSink(player()->m_pGraph), [release] { release->tryAcquire(1, 2 * kWait); },
+                pictureSink(player()->m_pGraph), [release] { release->acquire(); },
                 Qt::QueuedConnection);
             clickButton(player()->m_pBtnPause);
             from = int(position() / kSecond);
-            QVERIFY(QTest::qWaitFor(
-                [&] {
-                    const QList<int> heard = heardSince(mark, length);
-                    const qsizetype last = heard.lastIndexOf(length - 1);
-                    return last >= 0 && heard.size() - last > 15;
-                },
-                kWait));
+            QVERIFY(TestGuard::Until([&] {
+                const QList<int> heard = heardSince(mark, length);
+                const qsizetype last = heard.lastIndexOf(length - 1);
+                return last >= 0 && heard.size() - last > 15;
+            }));
             release->release();
             // What the media said meanwhile reaches the panel: nothing ends.
-            QTest::qWait(1000);
+            QVERIFY(ordersCarriedOut());
             QVERIFY2(MsgBox::recorded().isEmpty(), qPrintable(shownMessages().join(u'\n')));
             clickButton(player()->m_pBtnPlay);
         }
@@ -2115,7 +2260,7 @@ void TestVideoPlayer::soundAfterABreak()
             .arg(shown.join(u' '))
             .toUtf8();
     };
-    QVERIFY2(QTest::qWaitFor([] { return !MsgBox::recorded().isEmpty(); }, kWait + length * 1000),
+    QVERIFY2(TestGuard::Until([] { return !MsgBox::recorded().isEmpty(); }),
              heardText().constData());
     QVERIFY2(shownMessages() == QStringList{"文件v.1-2.avi播放完毕！"},
              qPrintable(shownMessages().join(u'\n') + u'\n' + traceTail()));
@@ -2158,10 +2303,10 @@ void TestVideoPlayer::seekToItsEnd()
     const int rebuilt = tracedTimes(kRebuilt);
     QVERIFY(startRunAtSection2());
     QVERIFY(waitLoaded());
-    QTRY_VERIFY_WITH_TIMEOUT(position() >= 2 * kSecond, kWait);
+    GUARDED_VERIFY(position() >= 2 * kSecond);
     dragThumbTo(player()->m_sliderPosition, 100);
     QCOMPARE(player()->m_sliderPosition->GetPos(), 100);
-    QTRY_VERIFY_WITH_TIMEOUT(!MsgBox::recorded().isEmpty(), kWait);
+    GUARDED_VERIFY(!MsgBox::recorded().isEmpty());
     QCOMPARE(shownMessages(), QStringList{"文件v.1-2.avi播放完毕！"});
     QVERIFY2(tracedTimes(kRebuilt) == rebuilt, qPrintable(traceTail()));
     QCOMPARE(v->m_nPos, kToneSeconds);
@@ -2200,7 +2345,7 @@ void TestVideoPlayer::endsShortOfItsLength()
     const auto unpresent = qScopeGuard([] { MsgBox::setPresenter({}); });
     const qint64 mark = g_sound->Mark();
     QVERIFY(startRunAtSection2());
-    QTRY_VERIFY_WITH_TIMEOUT(!MsgBox::recorded().isEmpty(), kWait + kToneSeconds * 1000);
+    GUARDED_VERIFY(!MsgBox::recorded().isEmpty());
     QVERIFY2(shownMessages() == QStringList{"文件v.1-2.avi播放完毕！"},
              qPrintable(shownMessages().join(u'\n') + u'\n' + traceTail()));
     const QList<int> heard = heardSince(mark, kToneSeconds);
@@ -2222,7 +2367,7 @@ void TestVideoPlayer::endsShortOfItsLength()
 void TestVideoPlayer::returnToTheList()
 {
     QVERIFY(start(1, 1));
-    QTRY_VERIFY_WITH_TIMEOUT(videos()[0]->m_nPos >= 1, kWait);
+    GUARDED_VERIFY(videos()[0]->m_nPos >= 1);
     clickButton(player()->m_pBtnStop);
     QCOMPARE(videoRows().size(), 1);
     const int used = videos()[0]->m_nTimeUsed;
@@ -2347,7 +2492,7 @@ void TestVideoPlayer::enterAndEscapeKeepThePage()
 void TestVideoPlayer::stretchClosedAtExit()
 {
     QVERIFY(start(0, 3));
-    QTRY_VERIFY_WITH_TIMEOUT(videos()[2]->m_nPos >= 1, kWait);
+    GUARDED_VERIFY(videos()[2]->m_nPos >= 1);
     CVideo* v = videos()[2];
     const qint64 started = v->m_tStart;
     QVERIFY(started > 0);

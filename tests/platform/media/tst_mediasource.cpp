@@ -6,12 +6,11 @@
 #include <future>
 #include <thread>
 
+#include "TestGuard.h"
 #include "TestMain.h"
 #include "platform/media/MediaSource.h"
 
 namespace {
-
-constexpr int kWait = 60000;
 
 // A pipeline that reads a medium's address into a sink that keeps what it is
 // given.
@@ -41,6 +40,7 @@ public:
     // Whether it has prerolled (within ms).
     bool Prerolled(int ms)
     {
+        TestGuard::Waiting waiting("the reader prerolled");
         GstState state = GST_STATE_NULL;
         return gst_element_get_state(m_pipeline, &state, nullptr, GstClockTime(ms) * GST_MSECOND) ==
                    GST_STATE_CHANGE_SUCCESS &&
@@ -51,8 +51,9 @@ public:
     {
         gst_element_set_state(m_pipeline, GST_STATE_PLAYING);
         GstBus* bus = gst_element_get_bus(m_pipeline);
+        TestGuard::Waiting waiting("the reader's end");
         GstMessage* message =
-            gst_bus_timed_pop_filtered(bus, GstClockTime(kWait) * GST_MSECOND,
+            gst_bus_timed_pop_filtered(bus, GstClockTime(TestGuard::Left()) * GST_MSECOND,
                                        GstMessageType(GST_MESSAGE_EOS | GST_MESSAGE_ERROR));
         const bool ended = message && GST_MESSAGE_TYPE(message) == GST_MESSAGE_EOS;
         if (message) gst_message_unref(message);
@@ -143,7 +144,7 @@ void TestMediaSource::readsNothingUntilOpen()
     QVERIFY(!reader.Prerolled(500));
     QCOMPARE(reader.prerolled(), 0);
     source.Open();
-    QVERIFY(reader.Prerolled(kWait));
+    QVERIFY(reader.Prerolled(TestGuard::Left()));
     QCOMPARE(reader.prerolled(), 1);
 }
 
@@ -160,7 +161,7 @@ void TestMediaSource::takenDownWhileShut()
     std::packaged_task<void()> takeDown([reader] { delete reader; });
     std::future<void> gone = takeDown.get_future();
     std::thread(std::move(takeDown)).detach();
-    QVERIFY(gone.wait_for(std::chrono::milliseconds(kWait)) == std::future_status::ready);
+    GUARDED_VERIFY(gone.wait_for(std::chrono::seconds(0)) == std::future_status::ready);
 }
 
 void TestMediaSource::addressOfNoMedium()
@@ -215,7 +216,7 @@ void TestMediaSource::pipelineWatched()
     gst_bin_add(GST_BIN(reader.pipeline()), before);
     source.Open();
     gst_element_set_state(reader.pipeline(), GST_STATE_PAUSED);
-    QVERIFY(reader.Prerolled(kWait));
+    QVERIFY(reader.Prerolled(TestGuard::Left()));
     GstElement* bin = gst_bin_new(nullptr);
     GstElement* after = idleSoundOutput();
     gst_bin_add(GST_BIN(bin), after);
