@@ -50,7 +50,7 @@ constexpr qint64 kRanOnMs = 2000;
 // gives one now and then as a stream starts again): the sound output dropped
 // what lay between as late, and the seconds it dropped were never heard.
 constexpr qint64 kAheadMs = 1000;
-constexpr int kAheadLooks = 5;
+constexpr int kAheadLooks = 3;
 // Looks further apart than this: the program (or its interface thread) was
 // held meanwhile, and what moved then is not the sound's stall.
 constexpr qint64 kLookGapMs = 1000;

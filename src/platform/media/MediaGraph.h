@@ -95,7 +95,7 @@ class QWidget;
 //              watched).
 // sound skips  Running: its sound fed 1 s      -
 // ahead        ahead of where it is told to
-//              be, 5 looks in a row (dropped
+//              be, 3 looks in a row (dropped
 //              as late, never heard): built
 //              anew from where its sound was
 //              last in place.
