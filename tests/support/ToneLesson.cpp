@@ -67,37 +67,60 @@ QByteArray ToneLesson::Wav(int seconds)
     return out + pcm;
 }
 
-QByteArray ToneLesson::Avi(int seconds)
+namespace {
+
+const QString kJpeg = QStringLiteral("jpegenc");
+// A picture in a second each stands alone: a seek lands near the second it
+// asks for.
+const QString kH264 =
+    QStringLiteral("videoconvert ! x264enc speed-preset=ultrafast key-int-max=15 ! h264parse");
+
+}  // namespace
+
+QByteArray ToneLesson::Avi(int seconds, int soundSeconds)
 {
-    return Muxed(seconds, QStringLiteral("avimux"));
+    return Muxed(seconds, QStringLiteral("avimux"), kJpeg, QString(), soundSeconds);
 }
 
 QByteArray ToneLesson::Mkv(int seconds)
 {
-    return Muxed(seconds, QStringLiteral("matroskamux"));
+    return Muxed(seconds, QStringLiteral("matroskamux"), kJpeg, QString());
 }
 
-QByteArray ToneLesson::Muxed(int seconds, const QString& muxer)
+QByteArray ToneLesson::Mp4(int seconds)
+{
+    return Muxed(seconds, QStringLiteral("mp4mux"), kH264,
+                 QStringLiteral("audioresample ! avenc_aac ! aacparse"));
+}
+
+QByteArray ToneLesson::MkvH264(int seconds)
+{
+    return Muxed(seconds, QStringLiteral("matroskamux"), kH264, QStringLiteral("vorbisenc"));
+}
+
+QByteArray ToneLesson::Muxed(int seconds, const QString& muxer, const QString& picture,
+                             const QString& sound, int soundSeconds)
 {
     QTemporaryDir dir;
     const QString wav = dir.filePath(QStringLiteral("tone.wav"));
     const QString out = dir.filePath(QStringLiteral("lesson"));
     QFile tone(wav);
-    const QByteArray bytes = Wav(seconds);
+    const QByteArray bytes = Wav(soundSeconds > 0 ? soundSeconds : seconds);
     if (!tone.open(QIODevice::WriteOnly) || tone.write(bytes) != bytes.size()) return {};
     tone.close();
     QProcess gst;
     gst.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    gst.start(QStringLiteral("gst-launch-1.0"),
-              QProcess::splitCommand(
-                  QStringLiteral("-q %4 name=mux ! filesink location=%1 "
-                                 "filesrc location=%2 ! wavparse ! audioconvert ! queue ! mux. "
-                                 "videotestsrc pattern=ball num-buffers=%3 ! "
-                                 "video/x-raw,width=320,height=240,framerate=15/1 ! "
-                                 "timeoverlay font-desc=\"Sans 24\" ! jpegenc ! queue ! mux.")
-                      .arg(out, wav)
-                      .arg(seconds * 15)
-                      .arg(muxer)));
+    gst.start(
+        QStringLiteral("gst-launch-1.0"),
+        QProcess::splitCommand(
+            QStringLiteral("-q %4 name=mux ! filesink location=%1 "
+                           "filesrc location=%2 ! wavparse ! audioconvert ! %6 queue ! mux. "
+                           "videotestsrc pattern=ball num-buffers=%3 ! "
+                           "video/x-raw,width=320,height=240,framerate=15/1 ! "
+                           "timeoverlay font-desc=\"Sans 24\" ! %5 ! queue ! mux.")
+                .arg(out, wav)
+                .arg(seconds * 15)
+                .arg(muxer, picture, sound.isEmpty() ? QString() : sound + QStringLiteral(" !"))));
     if (!gst.waitForFinished(TestGuard::Left()) || gst.exitStatus() != QProcess::NormalExit ||
         gst.exitCode() != 0)
         return {};

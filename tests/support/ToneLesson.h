@@ -20,10 +20,15 @@ public:
     static QByteArray Wav(int seconds);
     // An AVI of the tone (PCM) and a Motion-JPEG picture, 320 by 240 at 15
     // pictures a second (gst-launch-1.0 muxes them); empty when it cannot be
-    // made.
-    static QByteArray Avi(int seconds);
+    // made. A sound track of soundSeconds (when given) ends before the
+    // picture.
+    static QByteArray Avi(int seconds, int soundSeconds = -1);
     // The same in a Matroska file, whose header tells its length.
     static QByteArray Mkv(int seconds);
+    // An MP4 of the tone (AAC) and an H.264 picture of the same kind.
+    static QByteArray Mp4(int seconds);
+    // A Matroska file of the tone (Vorbis) and an H.264 picture.
+    static QByteArray MkvH264(int seconds);
 
     // For each tenth of a second of 16-bit mono sound at rate: the second of
     // a lesson of that many seconds whose tone it is, kSilence or kUnclear.
@@ -36,5 +41,8 @@ public:
     static int BeforeABreak(const QList<int>& heard);
 
 private:
-    static QByteArray Muxed(int seconds, const QString& muxer);
+    // The tone's sound encoded (or PCM when empty) and a picture (its
+    // encoder), put together by the muxer.
+    static QByteArray Muxed(int seconds, const QString& muxer, const QString& picture,
+                            const QString& sound, int soundSeconds = -1);
 };

@@ -433,6 +433,9 @@ private slots:
     void pausedAtItsStart();
     void soundAfterABreak_data();
     void soundAfterABreak();
+    void goesOnWhereItStopped_data();
+    void goesOnWhereItStopped();
+    void soundTrackShorterThanItsPicture();
     void seekToItsEnd();
     void endsShortOfItsLength_data();
     void endsShortOfItsLength();
@@ -2291,6 +2294,210 @@ void TestVideoPlayer::soundAfterABreak()
     const bool anew = ranOut || road == "held" || road == "server held";
     QCOMPARE(tracedTimes(kRebuilt), rebuilt + (anew ? 1 : 0));
     if (road == "held") QVERIFY(traced(kRebuilt + ": the program was held"));
+}
+
+void TestVideoPlayer::goesOnWhereItStopped_data()
+{
+    // Each kind of lesson the player takes, its sound (when it has one) and
+    // its picture (when it has one) coded as such lessons are.
+    QTest::addColumn<QByteArray>("lesson");  // of section 2
+    QTest::addColumn<bool>("sound");
+    QTest::addColumn<QString>("road");  // what breaks it
+    const QList<std::tuple<const char*, QByteArray, bool>> kinds = {
+        {"AVI (Motion-JPEG, PCM)", ToneLesson::Avi(kToneSeconds), true},
+        {"MP4 (H.264, AAC)", ToneLesson::Mp4(kToneSeconds), true},
+        {"Matroska (H.264, Vorbis)", ToneLesson::MkvH264(kToneSeconds), true},
+        {"WAV", ToneLesson::Wav(kToneSeconds), true},
+        {"AVI, no sound track", CLessonVideo::Make(QStringLiteral("第二课"), kToneSeconds), false},
+    };
+    for (const auto& [kind, lesson, sound] : kinds) {
+        QTest::addRow("%s, paused, then played", kind) << lesson << sound << "pause";
+        // Longer than a running lesson's sound is given to go on.
+        QTest::addRow("%s, paused long, then played", kind) << lesson << sound << "long pause";
+        // Stopped a few seconds, whatever the picture does meanwhile.
+        if (sound) QTest::addRow("%s, its sound server held", kind) << lesson << sound << "server";
+    }
+}
+
+void TestVideoPlayer::goesOnWhereItStopped()
+{
+    // After a break the lesson goes on from the second last heard and seen
+    // before it (within one), picture and sound together, and the rest is
+    // heard to its end, told and booked as such.
+    QFETCH(QByteArray, lesson);
+    QFETCH(bool, sound);
+    QFETCH(QString, road);
+    QVERIFY2(g_sound, qPrintable(g_soundError));
+    QVERIFY2(lesson.size() > 1000, "gst-launch-1.0 did not make the tone lesson");
+    const int length = kToneSeconds;
+    const auto restore = putLesson(lesson);
+    CVideo* v = sittingLeft();
+    const int rebuilt = tracedTimes(kRebuilt);
+    MsgBox::setPresenter([](const MsgBox::Message& m) {
+        MsgBox::recorded().append(m);
+        return int(MsgBox::IdOk);
+    });
+    const auto unpresent = qScopeGuard([] { MsgBox::setPresenter({}); });
+    // The pictures handed to the panel, by their times (microseconds): the
+    // last one before the lesson goes on, and the first one after of the
+    // player that then plays it (a new one, when one is made).
+    struct Seen {
+        std::atomic<qint64> last = -1, first = -1;
+        std::atomic<bool> on = false;  // the lesson has been told to go on
+        std::atomic<int> player = 0;   // the sink followed last
+    };
+    auto seen = std::make_shared<Seen>();
+    QPointer<QVideoSink> followed;
+    const auto follow = [&] {
+        QVideoSink* sink = pictureSink(player()->m_pGraph);
+        if (!sink || sink == followed) return;
+        followed = sink;
+        const int number = ++seen->player;
+        seen->first = -1;
+        connect(
+            sink, &QVideoSink::videoFrameChanged, this,
+            [seen, number](const QVideoFrame& frame) {
+                if (!frame.isValid() || frame.startTime() < 0 || seen->player != number) return;
+                if (!seen->on) {
+                    seen->last = frame.startTime();
+                    return;
+                }
+                qint64 none = -1;
+                seen->first.compare_exchange_strong(none, frame.startTime());
+            },
+            Qt::DirectConnection);
+    };
+    QVERIFY(startRunAtSection2());
+    QVERIFY(waitLoaded());
+    follow();
+    // What is heard from its second second on.
+    QVERIFY(TestGuard::Until([this] { return position() >= kSecond; }));
+    const qint64 mark = g_sound->Mark();
+    QVERIFY(TestGuard::Until([this] { return position() >= 3 * kSecond; }));
+    const qint64 shownBefore = position();
+    if (road == "server") {
+        // Held a few seconds, as a busy server may be, then let go: less
+        // than the player's watch gives a stalled lesson's idle threads.
+        const auto server = pid_t(g_sound->ServerId());
+        const auto resume = qScopeGuard([server] { ::kill(server, SIGCONT); });
+        QCOMPARE(::kill(server, SIGSTOP), 0);
+        QTest::qWait(4000);
+    } else {
+        clickButton(player()->m_pBtnPause);
+        QCOMPARE(player()->m_nGraphState, 1);
+        if (sound) QVERIFY(waitSilence(mark, length));
+        // Paused a few seconds more; a long pause longer than what the
+        // player's watches give a running lesson's threads, idle.
+        IdleClock idle;
+        QVERIFY(TestGuard::Until([&] {
+            lookAtGraph(idle, player()->m_pGraph);
+            return idle.ElapsedMs() > (road == "long pause" ? 7000 : 2000);
+        }));
+        // However long the pause, the lesson is not taken for a stalled one.
+        QVERIFY2(tracedTimes(kRebuilt) == rebuilt, qPrintable(traceTail()));
+        seen->on = true;
+        clickButton(player()->m_pBtnPlay);
+    }
+    seen->on = true;
+    // Told once its end is reached.
+    QVERIFY2(TestGuard::Until([&] {
+                 follow();
+                 return !MsgBox::recorded().isEmpty();
+             }),
+             qPrintable(traceTail()));
+    QVERIFY2(shownMessages() == QStringList{"文件v.1-2.avi播放完毕！"},
+             qPrintable(shownMessages().join(u'\n') + u'\n' + traceTail()));
+    const QList<int> heard = heardSince(mark, length);
+    QStringList shownHeard;
+    for (const int s : heard) shownHeard << QString::number(s);
+    const QByteArray why =
+        QStringLiteral("shown at %1 ms; pictures %2 ms, then %3 ms; heard %4; %5")
+            .arg(shownBefore / 10000)
+            .arg(seen->last / 1000)
+            .arg(seen->first / 1000)
+            .arg(shownHeard.join(u' '), traceTail())
+            .toUtf8();
+    int before = -1;
+    if (sound) {
+        const QList<int> after = ToneLesson::AfterABreak(heard);
+        before = ToneLesson::BeforeABreak(heard);
+        QVERIFY2(before >= 2 && !after.isEmpty(), why.constData());
+        QVERIFY2(qAbs(after.first() - before) <= 1, why.constData());
+        QVERIFY2(std::is_sorted(after.begin(), after.end()), why.constData());
+        QVERIFY2(after.last() >= length - 2, why.constData());
+    }
+    if (seen->last >= 0) {
+        // The picture went on from the last one seen (or, after a held
+        // sound server, whose picture may have run on meanwhile, from the
+        // sound's place), with the sound.
+        QVERIFY2(seen->first >= 0, why.constData());
+        if (road != "server") QVERIFY2(qAbs(seen->first - seen->last) <= 1000000, why.constData());
+        if (before >= 0) QVERIFY2(qAbs(seen->first / 1000000 - before) <= 1, why.constData());
+    }
+    // Heard to its end and booked so.
+    QCOMPARE(v->m_nPos, length);
+    QCOMPARE(v->m_nStatus, 1);
+    const QStringList rows = videoRows();
+    QCOMPARE(rows.size(), 1);
+    QCOMPARE(rows[0].split(u'|').mid(6, 3),
+             (QStringList{"v.1-2.avi", "0", QString::number(length)}));
+    // A held sound server is a stalled player, built anew. A sound output
+    // that starts again on a wrong reading of its server's clock may be too.
+    const int anew = tracedTimes(kRebuilt) - rebuilt;
+    QVERIFY2(anew >= (road == "server" ? 1 : 0) && anew <= (road == "server" ? 2 : 1),
+             qPrintable(traceTail()));
+}
+
+void TestVideoPlayer::soundTrackShorterThanItsPicture()
+{
+    // A lesson whose sound ends seconds before its picture plays its picture
+    // on to the end, once: the silence after its sound is no stalled sound
+    // output.
+    QVERIFY2(g_sound, qPrintable(g_soundError));
+    const QByteArray lesson = ToneLesson::Avi(kToneSeconds, 3);
+    QVERIFY2(lesson.size() > 1000, "gst-launch-1.0 did not make the tone lesson");
+    const auto restore = putLesson(lesson);
+    CVideo* v = sittingLeft();
+    const int rebuilt = tracedTimes(kRebuilt);
+    // The times of the pictures handed to the panel (microseconds), from
+    // every player.
+    auto times = std::make_shared<QList<qint64>>();
+    auto lock = std::make_shared<QMutex>();
+    QPointer<QVideoSink> followed;
+    const auto follow = [&] {
+        QVideoSink* sink = pictureSink(player()->m_pGraph);
+        if (!sink || sink == followed) return;
+        followed = sink;
+        connect(
+            sink, &QVideoSink::videoFrameChanged, this,
+            [times, lock](const QVideoFrame& frame) {
+                const QMutexLocker locked(lock.get());
+                if (frame.isValid() && frame.startTime() >= 0) times->append(frame.startTime());
+            },
+            Qt::DirectConnection);
+    };
+    const qint64 mark = g_sound->Mark();
+    QVERIFY(startRunAtSection2());
+    QVERIFY(TestGuard::Until([&] {
+        follow();
+        return !MsgBox::recorded().isEmpty();
+    }));
+    QCOMPARE(shownMessages(), QStringList{"文件v.1-2.avi播放完毕！"});
+    const QMutexLocker locked(lock.get());
+    QStringList shown;
+    for (const qint64 t : std::as_const(*times)) shown << QString::number(t / 1000);
+    const QByteArray why = (shown.join(u' ') + u'\n' + traceTail()).toUtf8();
+    QVERIFY2(tracedTimes(kRebuilt) == rebuilt, why.constData());
+    QVERIFY2(std::is_sorted(times->begin(), times->end()), why.constData());
+    QVERIFY2(!times->isEmpty() && times->last() >= (kToneSeconds - 1) * 1000000LL, why.constData());
+    // Its sound was heard once, from its start.
+    const QList<int> heard = heardSince(mark, kToneSeconds);
+    QList<int> tones;
+    for (const int s : heard)
+        if (s >= 0 && (tones.isEmpty() || tones.last() != s)) tones << s;
+    QCOMPARE(tones, (QList<int>{0, 1, 2}));
+    QCOMPARE(v->m_nPos, kToneSeconds);
+    QCOMPARE(v->m_nStatus, 1);
 }
 
 void TestVideoPlayer::seekToItsEnd()

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QMediaPlayer>
 #include <QTimer>
+#include <algorithm>
 #include <cmath>
 
 #include "platform/media/MediaBuild.h"
@@ -34,6 +35,26 @@ constexpr qint64 kStartTimeoutMs = 10000;
 // waiting for a moment hours away, as after a wrong reading of the sound
 // server's clock) has stopped playing.
 constexpr qint64 kStallTimeoutMs = 5000;
+// Sound that waits in front of a sound output that takes none of it while
+// the threads that feed it are idle this long: the output waits for its
+// sound server, which answers a playing stream many times a second.
+constexpr qint64 kServerStallMs = 2000;
+// A lesson whose picture and clock run on this far past where its sound
+// output was last fed, while the interface looked on, has lost its sound (its
+// sound server stopped a while): once the server answers again, its output
+// would play from where the picture is.
+constexpr qint64 kRanOnMs = 2000;
+// The sound fed to a playing lesson's output is at most a fifth of a second
+// ahead of its picture (what its sound server holds). Sound fed this far
+// ahead at this many looks in a row, each after a new position, was placed
+// on a wrong reading of the server's clock (Debian 12's PulseAudio client
+// gives one now and then as a stream starts again): the sound output dropped
+// what lay between as late, and the seconds it dropped were never heard.
+constexpr qint64 kAheadMs = 1000;
+constexpr int kAheadLooks = 3;
+// Looks further apart than this: the program (or its interface thread) was
+// held meanwhile, and what moved then is not the sound's stall.
+constexpr qint64 kLookGapMs = 1000;
 // How often a watch looks at the program's threads.
 constexpr int kLookMs = 100;
 
@@ -92,6 +113,7 @@ void MediaGraph::Build()
         // What it said before a seek was carried out is of where it was.
         if (!IsPlaying(number) || m_nSeeksPending > 0) return;
         m_llPositionMs = ms;
+        ++m_nPositionsTold;
         if (ms > 0 && !m_bMoved) {
             m_bMoved = true;
             if (m_watch == StartWatch) StopWatch();
@@ -224,18 +246,49 @@ void MediaGraph::OnWatchLook()
     // A build whose thread has not run yet has not got going: it is not
     // stuck.
     const QList<qint64> threads = Threads();
+    bool bBusy = threads.isEmpty() || IdleClock::Busy(threads);
+    qint64 limit = m_llWatchLimitMs;
+    const bool bLookedOn = m_sinceLook.isValid() && m_sinceLook.elapsed() <= kLookGapMs;
+    m_sinceLook.start();
     if (m_watch == StallWatch && m_pSource) {
         // Sound fed, or its end told: it plays on; its time counts from here.
         const quint64 fed = m_pSource->SoundFed();
-        if (fed != m_nSoundFed || fed == 0 || m_pSource->SoundEnded()) {
+        if (fed != m_nSoundFed || fed == 0 || m_pSource->SoundEnded() || !bLookedOn) {
+            const bool bFresh = fed != m_nSoundFed && bLookedOn;
             m_nSoundFed = fed;
             m_llFedAtMs = m_llPositionMs;
             m_idle.Restart();
+            // Where that sound is, against where the lesson was last said to
+            // be (since the look before).
+            const qint64 soundAt = m_pSource->SoundFedAtMs();
+            const bool bTold = m_nPositionsTold != m_nPositionsSeen;
+            m_nPositionsSeen = m_nPositionsTold;
+            if (!bFresh || soundAt < 0 || m_nSeeksPending > 0 ||
+                soundAt - m_llPositionMs <= kAheadMs) {
+                m_nAhead = 0;
+                m_llInPlaceAtMs = m_llPositionMs;
+            } else if (bTold && ++m_nAhead >= kAheadLooks) {
+                // Played again from where its sound was last in place.
+                StallAt(m_llInPlaceAtMs, QStringLiteral("its sound skipped ahead"));
+            }
             return;
         }
+        if (m_llPositionMs - m_llFedAtMs >= kRanOnMs) {
+            StallAt(m_llFedAtMs, QStringLiteral("it stopped playing"));
+            return;
+        }
+        // Sound waits in front of its output, which takes none: the output
+        // waits for its sound server. Whether the picture's threads work
+        // meanwhile (a picture that runs on, costly to decode) says nothing
+        // of that: the threads that feed the output are those that count.
+        if (m_pSource->SoundWaiting()) {
+            const QList<qint64> feeders = m_pSource->SoundFeeders();
+            bBusy = feeders.isEmpty() || IdleClock::Busy(feeders);
+            limit = std::min(limit, kServerStallMs);
+        }
     }
-    m_idle.Look(threads.isEmpty() || IdleClock::Busy(threads));
-    if (m_watch == NoWatch || m_idle.ElapsedMs() < m_llWatchLimitMs) return;
+    m_idle.Look(bBusy);
+    if (m_watch == NoWatch || m_idle.ElapsedMs() < limit) return;
     m_pWatchTimer->stop();
     // What the build said before now is heard first (it may have loaded or
     // moved just now, its report waiting behind this look).
@@ -244,7 +297,7 @@ void MediaGraph::OnWatchLook()
         [this, kind = m_watch, watch = m_nWatch] {
             if (m_watch != kind || m_nWatch != watch) return;
             if (kind == StallWatch) {
-                OnStalled();
+                OnStalled(m_llFedAtMs, QStringLiteral("it stopped playing"));
                 return;
             }
             OnError(kind == LoadWatch ? QStringLiteral("the medium did not load in time")
@@ -262,23 +315,37 @@ void MediaGraph::WatchStart()
     } else if (!m_bStallWatchDone) {
         m_nSoundFed = 0;
         m_llFedAtMs = m_llPositionMs;
+        m_llInPlaceAtMs = m_llPositionMs;
+        m_nAhead = 0;
         Watch(StallWatch, kStallTimeoutMs);
     }
 }
 
-void MediaGraph::OnStalled()
+void MediaGraph::StallAt(qint64 llAtMs, const QString& text)
 {
-    // Built anew from where its sound was last fed: not the medium's failure
-    // (its output's). Stopped twice at the same place, the medium itself
-    // stands there (its sound may just end before its picture): it is left
-    // to play on unwatched.
-    if (m_llStalledAtMs >= 0 && qAbs(m_llFedAtMs - m_llStalledAtMs) < 1000) {
+    // What the build said before now is heard first.
+    m_pWatchTimer->stop();
+    QMetaObject::invokeMethod(
+        this,
+        [this, llAtMs, text, watch = m_nWatch] {
+            if (m_watch == StallWatch && m_nWatch == watch) OnStalled(llAtMs, text);
+        },
+        Qt::QueuedConnection);
+}
+
+void MediaGraph::OnStalled(qint64 llAtMs, const QString& text)
+{
+    // Built anew from where its sound was last heard in its place: not the
+    // medium's failure (its output's). Stopped twice at the same place, the
+    // medium itself stands there (its sound may just end before its
+    // picture): it is left to play on unwatched.
+    if (m_llStalledAtMs >= 0 && qAbs(llAtMs - m_llStalledAtMs) < 1000) {
         m_bStallWatchDone = true;
         return;
     }
-    m_llStalledAtMs = m_llFedAtMs;
-    m_llPositionMs = m_llFedAtMs;
-    BuildAgain(QStringLiteral("it stopped playing"));
+    m_llStalledAtMs = llAtMs;
+    m_llPositionMs = llAtMs;
+    BuildAgain(text);
 }
 
 QList<qint64> MediaGraph::Threads() const
@@ -414,6 +481,10 @@ bool MediaGraph::SetPositions(qint64 position)
     if (!m_pBuild || !m_bSeekable) return false;
     SeekTo(ms);
     m_llPositionMs = ms;
+    // Its sound is fed from there on.
+    m_llFedAtMs = ms;
+    m_llInPlaceAtMs = ms;
+    m_nAhead = 0;
     return true;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
 #include <QQueue>
@@ -68,8 +69,8 @@ class QWidget;
 //                                             RanOut: the graph builds anew from where it was
 //                                             last told to be (Rebuilding).
 //                                             Ended: plays from its start.
-// Pause        Paused; the start watch ends.  Playing: Held; tells where it stands once the
-//                                             pause is carried out (the sound ran on meanwhile).
+// Pause        Paused; the start and stall    Playing: Held; tells where it stands once the
+//              watches end.                   pause is carried out (the sound ran on meanwhile).
 //                                             Others: stay.
 // Stop         Stopped; the start watch ends. As Pause, but Ended stays at its end (the
 //                                             player's pause would rewind it).
@@ -84,9 +85,22 @@ class QWidget;
 //              and on.
 // sound stops  Running, moved, sound fed before: -
 // (a stall)    nothing fed to its sound output
-//              for 5 idle s: built anew from
-//              where it was last fed (twice at
-//              one place: no longer watched).
+//              while its picture runs 2 s on,
+//              or for 2 s in which sound waits
+//              in front of the output and the
+//              threads that feed it are idle
+//              (its sound server stopped,
+//              whatever the picture's threads
+//              do), or for 5 idle s: built
+//              anew from where it was last fed
+//              (twice at one place: no longer
+//              watched).
+// sound skips  Running: its sound fed 1 s      -
+// ahead        ahead of where it is told to
+//              be, 3 looks in a row (dropped
+//              as late, never heard): built
+//              anew from where its sound was
+//              last in place.
 // failure or   The first: built anew from the The build is let go: nothing more of it is heard.
 // watch        last position, state kept.
 //              The second: ErrorAbort.
@@ -179,8 +193,11 @@ private:
     // A loaded medium that runs must move in time (the watch ends once it
     // has), and then feed its sound output (while it runs).
     void WatchStart();
-    // Its sound output was fed nothing for long while it ran.
-    void OnStalled();
+    // Its sound output was fed nothing for long while it ran, or its sound
+    // skipped ahead: built anew from llAtMs (text: why), once what the build
+    // said before now has been heard.
+    void StallAt(qint64 llAtMs, const QString& text);
+    void OnStalled(qint64 llAtMs, const QString& text);
     // The build is let go (nothing more of it is heard).
     void LetGo();
     // The build playing now, once it has loaded (none while the first one or
@@ -203,6 +220,11 @@ private:
     qint64 m_llWatchLimitMs = 0;
     quint64 m_nSoundFed = 0;         // what the stall watch last saw fed
     qint64 m_llFedAtMs = 0;          // the position then
+    QElapsedTimer m_sinceLook;       // since the watch's last look
+    qint64 m_llInPlaceAtMs = 0;      // the position when its sound was last in place
+    int m_nAhead = 0;                // looks since, its sound fed far ahead
+    quint64 m_nPositionsTold = 0;    // positions the present build has told
+    quint64 m_nPositionsSeen = 0;    // of them, by the watch's last look
     qint64 m_llStalledAtMs = -1;     // where the last stall was, -1 none
     bool m_bStallWatchDone = false;  // stalled twice at one place: not watched
     QPointer<VideoPane> m_pVideo;

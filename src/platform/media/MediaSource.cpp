@@ -28,10 +28,14 @@ struct MediumFile {
     std::vector<qint64> streamers;
     std::atomic<quint64> soundFed = 0;     // buffers that reached a sound output
     std::atomic<bool> soundEnded = false;  // a sound output was told the end
+    std::vector<qint64> soundFeeders;      // the threads that fed it
+    std::atomic<qint64> soundAtMs = -1;    // the medium's time of the last sound fed
+    GstElement* soundQueue = nullptr;      // the queue in front of it (a reference)
 
     ~MediumFile()
     {
         if (fd >= 0) close(fd);
+        if (soundQueue) gst_object_unref(soundQueue);
     }
 };
 
@@ -100,12 +104,30 @@ std::shared_ptr<MediumFile> mediumOf(gpointer id)
 
 // What reaches a sound output: its buffers, and the end of its stream (or a
 // flush, after which more comes).
-GstPadProbeReturn onSound(GstPad*, GstPadProbeInfo* info, gpointer id)
+GstPadProbeReturn onSound(GstPad* pad, GstPadProbeInfo* info, gpointer id)
 {
     const std::shared_ptr<MediumFile> file = mediumOf(id);
     if (!file) return GST_PAD_PROBE_OK;
     if (info->type & (GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_BUFFER_LIST)) {
         ++file->soundFed;
+        // Where in the medium that sound is.
+        GstBuffer* buffer = (info->type & GST_PAD_PROBE_TYPE_BUFFER)
+                                ? GST_PAD_PROBE_INFO_BUFFER(info)
+                                : gst_buffer_list_get(GST_PAD_PROBE_INFO_BUFFER_LIST(info), 0);
+        if (buffer && GST_BUFFER_PTS_IS_VALID(buffer)) {
+            if (GstEvent* event = gst_pad_get_sticky_event(pad, GST_EVENT_SEGMENT, 0)) {
+                const GstSegment* segment = nullptr;
+                gst_event_parse_segment(event, &segment);
+                const guint64 at = segment && segment->format == GST_FORMAT_TIME
+                                       ? gst_segment_to_stream_time(segment, GST_FORMAT_TIME,
+                                                                    GST_BUFFER_PTS(buffer))
+                                       : GST_CLOCK_TIME_NONE;
+                if (at != GST_CLOCK_TIME_NONE) file->soundAtMs = qint64(at / GST_MSECOND);
+                gst_event_unref(event);
+            }
+        }
+        std::lock_guard lock(file->mutex);
+        addThread(file->soundFeeders, IdleClock::ThisThread());
     } else if (GstEvent* event = GST_PAD_PROBE_INFO_EVENT(info)) {
         if (GST_EVENT_TYPE(event) == GST_EVENT_EOS) file->soundEnded = true;
         if (GST_EVENT_TYPE(event) == GST_EVENT_FLUSH_STOP) file->soundEnded = false;
@@ -119,6 +141,41 @@ void watchPad(GstElement*, GstPad* pad, gpointer id)
     gst_pad_add_probe(pad,
                       GstPadProbeType(GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_BUFFER_LIST),
                       onBuffer, id, nullptr);
+}
+
+// The element that pushes into the sink pad, through the bins' ghost pads
+// (a reference; none when the pad is not linked).
+GstElement* elementBefore(GstPad* sink)
+{
+    GstPad* pad = gst_pad_get_peer(sink);
+    // The inside of a ghost pad leads on to what the ghost pad is linked to.
+    for (int ghosts = 0; pad && GST_IS_PROXY_PAD(pad) && ghosts < 8; ++ghosts) {
+        GstProxyPad* ghost = gst_proxy_pad_get_internal(GST_PROXY_PAD(pad));
+        gst_object_unref(pad);
+        pad = ghost && GST_IS_GHOST_PAD(ghost) ? gst_pad_get_peer(GST_PAD(ghost)) : nullptr;
+        if (ghost) gst_object_unref(ghost);
+    }
+    if (!pad) return nullptr;
+    GstElement* element = gst_pad_get_parent_element(pad);
+    gst_object_unref(pad);
+    return element;
+}
+
+// The queue a sound output is fed from, within a few elements before it (a
+// reference; none when there is none).
+GstElement* queueBefore(GstElement* output)
+{
+    GstElement* element = GST_ELEMENT(gst_object_ref(output));
+    for (int step = 0; element && step < 8; ++step) {
+        GstPad* sink = gst_element_get_static_pad(element, "sink");
+        gst_object_unref(element);
+        element = sink ? elementBefore(sink) : nullptr;
+        if (sink) gst_object_unref(sink);
+        GstElementFactory* factory = element ? gst_element_get_factory(element) : nullptr;
+        if (factory && g_str_equal(GST_OBJECT_NAME(factory), "queue")) return element;
+    }
+    if (element) gst_object_unref(element);
+    return nullptr;
 }
 
 // The threads that push data out of the element, from now on.
@@ -145,6 +202,15 @@ void watchElement(GstElement* element, quint64 id)
                                 GST_PAD_PROBE_TYPE_EVENT_FLUSH),
                 onSound, GSIZE_TO_POINTER(gsize(id)), nullptr);
             gst_object_unref(pad);
+        }
+        // What waits to be played: the queue in front of it.
+        if (const std::shared_ptr<MediumFile> file = mediumOf(GSIZE_TO_POINTER(gsize(id)))) {
+            GstElement* queue = queueBefore(element);
+            std::lock_guard lock(file->mutex);
+            if (queue && !file->soundQueue)
+                file->soundQueue = queue;
+            else if (queue)
+                gst_object_unref(queue);
         }
     }
     const gpointer data = GSIZE_TO_POINTER(gsize(id));
@@ -447,4 +513,30 @@ quint64 MediaSource::SoundFed() const
 bool MediaSource::SoundEnded() const
 {
     return m_file && m_file->soundEnded;
+}
+
+qint64 MediaSource::SoundFedAtMs() const
+{
+    return m_file ? m_file->soundAtMs.load() : -1;
+}
+
+QList<qint64> MediaSource::SoundFeeders() const
+{
+    if (!m_file) return {};
+    std::lock_guard lock(m_file->mutex);
+    return QList<qint64>(m_file->soundFeeders.begin(), m_file->soundFeeders.end());
+}
+
+bool MediaSource::SoundWaiting() const
+{
+    GstElement* queue = nullptr;
+    if (m_file) {
+        std::lock_guard lock(m_file->mutex);
+        if (m_file->soundQueue) queue = GST_ELEMENT(gst_object_ref(m_file->soundQueue));
+    }
+    if (!queue) return false;
+    guint buffers = 0;
+    g_object_get(queue, "current-level-buffers", &buffers, nullptr);
+    gst_object_unref(queue);
+    return buffers > 0;
 }

@@ -42,6 +42,14 @@ public:
     // whether one has been told its stream's end since it was last flushed.
     quint64 SoundFed() const;
     bool SoundEnded() const;
+    // The medium's time (ms) of the last sound fed to a sound output, -1
+    // before any.
+    qint64 SoundFedAtMs() const;
+    // The threads that have fed a sound output, and whether sound waits in
+    // front of it (in the queue it is fed from): a sound output that takes
+    // none of it while those threads are idle waits for its sound server.
+    QList<qint64> SoundFeeders() const;
+    bool SoundWaiting() const;
 
 private:
     std::shared_ptr<MediumFile> m_file;  // shared with the elements reading it
