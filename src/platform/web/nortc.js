@@ -17,9 +17,12 @@
 //   kin parsed first where nothing runs, after which a frame made by it is
 //   followed at once by an empty frame of ours, whose load, seen here first,
 //   comes before any script, custom element or listener of the page's that
-//   the insertion runs; document.write, given to the parser a tag at a time;
-//   an object's or embed's frame, made at once where the engine would make
-//   it after a task),
+//   the insertion runs, with one before them all where an object or embed
+//   is added; nodes the engine adds itself, by an editing command or the
+//   learner's pasting, seen by the document's listener of insertions before
+//   the page's; document.write, given to the parser a tag at a time; an
+//   object's or embed's frame, made at once where the engine would make it
+//   after a task),
 //   and a frame's own document (srcdoc), written into the frame's first
 //   window, which keeps it, instead of loaded as a new one.
 // Only what this script kept at its start is used later: the page may have
@@ -33,13 +36,16 @@
     var test = RegExp.prototype.test;
     var indexOf = String.prototype.indexOf;
     var slice = String.prototype.slice;
+    var lastIndexOf = String.prototype.lastIndexOf;
     var push = Array.prototype.push;
     var rtc = /^(webkit)?RTC/;
     var frameMarkup = /<\s*(iframe|frame|object|embed)[\s/>]/i;
-    var embeddedMarkup = /<\s*(object|embed)[\s/>]/i;
+    var embeddedMade = /<\s*(\/\s*object|embed)[\s/>]/i;  // an object's end, an embed
     var listen = EventTarget.prototype.addEventListener;
     var isGuarded = WeakSet.prototype.has;
     var markGuarded = WeakSet.prototype.add;
+    var tailOf = WeakMap.prototype.get;
+    var keepTail = WeakMap.prototype.set;
     var guarded = new WeakSet();
     var targetOf = describe(Event.prototype, 'target').get;
     var lengthOf = describe(window, 'length').get;
@@ -94,6 +100,11 @@
     var kinds = ['HTMLIFrameElement', 'HTMLFrameElement', 'HTMLObjectElement'];
     var ways = ['contentWindow', 'contentDocument'];
     var frameNames = {iframe: true, frame: true, object: true, embed: true};
+    var embeddedNames = {object: true, embed: true};
+    var elementsByTag = Element.prototype.getElementsByTagName;
+    var unshift = Array.prototype.unshift;
+    var firstOf = describe(Node.prototype, 'firstChild').get;
+    var tails = new WeakMap();  // the tag a document was written last, if unfinished
 
     // The getters of a frame element's window and document.
     var getters = [];
@@ -153,6 +164,26 @@
         var target = apply(targetOf, event, []);
         makeEmbeddedFrames(target);
         guardAll(target);
+    }
+
+    // Nodes added other than by the page's adders (an editing command, the
+    // learner's own pasting or dropping), which the page hears of by its
+    // listeners of insertions or of input: the frames in them are guarded
+    // first.
+    function onInserted(event) {
+        var target = apply(targetOf, event, []);
+        if (holdsEmbedded(target)) makeEmbeddedFrames(target);
+        guardAll(target);
+    }
+
+    function holdsEmbedded(node) {
+        if (isElement(node, embeddedNames)) return true;
+        try {
+            return apply(collectionLength, apply(elementsByTag, node, ['object']), []) > 0 ||
+                   apply(collectionLength, apply(elementsByTag, node, ['embed']), []) > 0;
+        } catch (e) {
+            return false;  // not an element
+        }
     }
 
     // Takes WebRTC out of a window and the windows in it, and watches them.
@@ -219,9 +250,11 @@
 
     // A frame the document's parser makes is seen before the parser runs a
     // script or makes a custom element (each after the microtasks); an empty
-    // frame's load comes before any of the page's listeners.
+    // frame's load, and any insertion, comes before any of the page's
+    // listeners.
     function watch(document) {
         apply(listen, document, ['load', onLoad, true]);
+        apply(listen, document, ['DOMNodeInserted', onInserted, true]);
         if (apply(isGuarded, watched, [document])) return;  // kept by document.open
         apply(markGuarded, watched, [document]);
         var watcher = new Watch(function (records) {
@@ -331,16 +364,23 @@
 
     // Gives text to a document's parser a tag at a time: a frame one makes
     // is guarded before the parser goes on to what follows it (a script run
-    // at once, a custom element).
+    // at once, a custom element). An object's frame may be made once its
+    // end tag is there (not while its children come: it would have none);
+    // a tag may come in parts over several writes.
     function writeByTags(write, document, text) {
         var start = 0;
         for (;;) {
             var end = apply(indexOf, text, ['>', start]);
             var piece = end < 0 ? apply(slice, text, [start]) : apply(slice, text, [start, end + 1]);
             if (piece !== '' || start === 0) apply(write, document, [piece]);
-            if (apply(test, embeddedMarkup, [piece])) makeEmbeddedFrames(document);
+            var seen = (start === 0 ? apply(tailOf, tails, [document]) || '' : '') + piece;
+            if (apply(test, embeddedMade, [seen])) makeEmbeddedFrames(document);
             guardAll(document);
-            if (end < 0) return;
+            if (end < 0) {
+                var open = apply(lastIndexOf, seen, ['<']);
+                apply(keepTail, tails, [document, open < 0 ? '' : apply(slice, seen, [open])]);
+                return;
+            }
             start = end + 1;
         }
     }
@@ -375,7 +415,7 @@
                   'insertAdjacentElement', 'insertAdjacentHTML'],
         CharacterData: ['before', 'after', 'replaceWith'],
         DocumentType: ['before', 'after', 'replaceWith'],
-        Document: ['append', 'prepend', 'replaceChildren', 'execCommand'],
+        Document: ['append', 'prepend', 'replaceChildren'],
         DocumentFragment: ['append', 'prepend', 'replaceChildren'],
         Range: ['insertNode', 'surroundContents']
     };
@@ -406,11 +446,15 @@
         }
     }
 
-    // Puts an empty frame after every frame element in the nodes given;
-    // returns the frames put, and the nodes to insert instead of args (a
-    // frame given alone goes in a fragment with its follower).
-    function plant(args, count) {
+    // Puts an empty frame after every frame element in the nodes given, and
+    // one before them all where an object or embed is among them (a script
+    // the insertion runs before it may make its frame); returns the frames
+    // put, and the nodes to insert instead of args (a frame given alone goes
+    // in a fragment with its follower). Within: args[0] is the element
+    // itself to insert (the body), not one to add before.
+    function plant(args, count, within) {
         var planted = [];
+        var leader = null;
         for (var i = 0; i < count && i < args.length; ++i) {
             var node = args[i];
             var inside = [];
@@ -422,6 +466,10 @@
                 var document = apply(ownerOf, frame, []);
                 var follower = apply(createElement, document, ['iframe']);
                 apply(push, planted, [follower]);
+                if (!leader && isElement(frame, embeddedNames)) {
+                    leader = apply(createElement, document, ['iframe']);
+                    apply(push, planted, [leader]);
+                }
                 if (frame === node) {
                     var fragment = apply(createFragment, document, []);
                     apply(appendChild, fragment, [frame]);
@@ -432,6 +480,18 @@
                           [follower, apply(nextOf, frame, [])]);
                 }
             }
+        }
+        if (!leader) return planted;
+        var first = args[0];
+        if (count !== 1) {
+            apply(unshift, args, [leader]);
+        } else if (within || apply(typeOf, first, []) === 11) {
+            apply(insertBefore, first, [leader, apply(firstOf, first, [])]);
+        } else {
+            var lead = apply(createFragment, apply(ownerOf, leader, []), []);
+            apply(appendChild, lead, [leader]);
+            apply(appendChild, lead, [first]);
+            args[0] = lead;
         }
         return planted;
     }
@@ -447,15 +507,13 @@
         var property = describe(proto, name);
         if (!property || !property.configurable || typeof property.value !== 'function') return;
         var original = property.value;
-        var count = nodeArguments[name] ||
-                    (name === 'surroundContents' || name === 'execCommand' ? 0 : Infinity);
+        var count = nodeArguments[name] || (name === 'surroundContents' ? 0 : Infinity);
         define(proto, name, {
             configurable: false,
             enumerable: property.enumerable,
             writable: false,
             value: function () {
                 var args = arrayFrom(arguments);
-                var single = nodeArguments[name] && isElement(args[0], frameNames);
                 if (this) guardAll(this);
                 var planted = [];
                 try {
@@ -469,7 +527,7 @@
                     }
                     planted = plant(args, count);
                     var result = apply(original, this, args);
-                    return single && result === args[0] ? arguments[0] : result;
+                    return nodeArguments[name] && result === args[0] ? arguments[0] : result;
                 } finally {
                     uproot(planted);
                     if (planted.length) makeEmbeddedFrames(this);
@@ -548,7 +606,7 @@
                 try {
                     if (name === 'body') {
                         var args = [value];
-                        planted = plant(args, 1);
+                        planted = plant(args, 1, true);
                         value = args[0];
                     } else {
                         value = String(value);

@@ -372,6 +372,8 @@ void TestPageReach::nothingLeavesThePage_data()
          " document.body = b;"_s},
         {"another frame's appendChild", u"other.Node.prototype.appendChild.call(d, f);"_s},
         {"another frame's append", u"other.Element.prototype.append.call(d, f);"_s},
+        {"an editing command",
+         u"d.contentEditable = 'true'; d.focus(); document.execCommand('insertHTML', false, html);"_s},
     };
     for (const auto& [name, add] : adders)
         QTest::addRow("WebRTC, a frame with an address by %s at once", name)
@@ -416,6 +418,31 @@ void TestPageReach::nothingLeavesThePage_data()
                    u"'; document.body.append(f, s);"_s) +
             rtc,
         none);
+    // An editing command makes a frame of the markup it is given, or moves
+    // one (a new window), and tells the page's listeners of input before it
+    // ends. Each row checks that the page's step did reach a new window.
+    const QString reached = u" if (window.__PC === undefined) return 'not reached';"_s;
+    const QString edited =
+        u"const d = document.createElement('div'); d.contentEditable = 'true';"
+        " document.body.appendChild(d); %1 d.addEventListener('input', function () {"
+        " for (let k = 0; k < window.length; ++k) if (window[k] !== window.__old) window.__PC ="
+        " window.__PC || window[k].RTCPeerConnection || null; }); d.focus(); %2"_s +
+        reached;
+    row("WebRTC, a frame with an address reached by a listener of input, inserted by an editing "
+        "command",
+        during.arg(edited.arg(QString(),
+                              u"document.execCommand('insertHTML', false,"
+                              " '<p>x</p><iframe src=\"page.htm\"></iframe>');"_s)) +
+            rtc,
+        none);
+    row("WebRTC, a frame with an address reached by a listener of input, moved by an editing "
+        "command",
+        during.arg(edited.arg(u"d.innerHTML = '<p>ab<iframe src=\"page.htm\"></iframe></p>';"
+                              " window.__old = window[window.length - 1];"_s,
+                              u"getSelection().collapse(d.firstChild.firstChild, 1);"
+                              " document.execCommand('insertParagraph');"_s)) +
+            rtc,
+        none);
     // Made by a parser: of a document written by the page, of a frame's own
     // document; taken by its index and by its name by a script that follows.
     const QString parsed =
@@ -449,6 +476,28 @@ void TestPageReach::nothingLeavesThePage_data()
             << embedded.arg(QLatin1String(tag), QLatin1String(source), QString()) + rtc << none;
         QTest::addRow("WebRTC, an %s's window once loaded", tag)
             << embedded.arg(QLatin1String(tag), QLatin1String(source), loadedThere) + rtc << none;
+    }
+    // An object's or embed's frame made at once by a script that the same
+    // insertion runs first; or by a script a document writes once the
+    // object's tag, written in two parts, is there.
+    const QString forced =
+        u"const i = window.length; const o = document.createElement('%1'); o.type = 'text/html';"
+        " o.%2 = 'page.htm'; const s = document.createElement('script'); s.textContent ="
+        " 'document.querySelector(\"%1\").x; window.__PC = window[' + i + ']"
+        ".RTCPeerConnection || null;'; window.__PC = undefined; document.body.append(s, o);"_s +
+        reached + u" const PC = window.__PC;"_s;
+    const QString split =
+        frame.arg(QString()) +
+        u" await loaded; f.contentDocument.write('<%1 type=\"text/html\" %2=\"page.htm\"');"
+        " f.contentDocument.write('></%1><script>document.querySelector(\"%1\").x;"
+        " parent.__PC = window[0].RTCPeerConnection || null;</' + 'script>');"
+        " f.contentDocument.close();"_s +
+        reached + u" const PC = window.__PC;"_s;
+    for (const auto& [tag, source] : {std::pair{"object", "data"}, std::pair{"embed", "src"}}) {
+        QTest::addRow("WebRTC, an %s's frame made at once by a script added before it", tag)
+            << forced.arg(QLatin1String(tag), QLatin1String(source)) + rtc << none;
+        QTest::addRow("WebRTC, an %s's frame made at once after its tag written in two parts", tag)
+            << split.arg(QLatin1String(tag), QLatin1String(source)) + rtc << none;
     }
     // A guarded frame given another document: its window, kept by the page,
     // looked at after every task until the new document is there.
