@@ -210,7 +210,10 @@ void CQuillonApp::EndStep()
     CQuillonDlg* main = CQuillonDlg::Main();
     if (!main || m_bMainClosed || !main->IsRunning()) return;
     m_bMainClosed = true;
-    main->EndSession();
+    // From the loop, not from this tick: a box the close shows (settings not
+    // kept) is closed by the ticks that follow, and a timer's tick does not
+    // come again while its own is still running.
+    QTimer::singleShot(0, main, [main] { main->EndSession(); });
 }
 
 bool CQuillonApp::event(QEvent* e)

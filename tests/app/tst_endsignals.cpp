@@ -1,4 +1,5 @@
 #include <signal.h>
+#include <QMessageBox>
 #include <QtTest>
 
 #include "AppFixture.h"
@@ -12,6 +13,7 @@
 #include "app/CExamDlg.h"
 #include "app/CQuillonApp.h"
 #include "app/CQuillonDlg.h"
+#include "app/CSplashWnd.h"
 #include "data/Globals.h"
 #include "platform/base/MsgBox.h"
 #include "platform/base/Spin.h"
@@ -42,6 +44,29 @@ void sayReadyWhenOpen(QObject* context)
     poll->start(20);
 }
 
+// Tells the parent of each real message box as it shows ("BOX:" and its
+// text), LOADING at the first; a key the learner presses as one comes while
+// the splash window is up hides the splash from under the box.
+class BoxWatch : public QObject {
+public:
+    explicit BoxWatch(QObject* parent) : QObject(parent) { qApp->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override
+    {
+        auto* box = qobject_cast<QMessageBox*>(watched);
+        if (e->type() != QEvent::Show || !box) return false;
+        ChildProgram::Say("BOX:" + box->text().toUtf8().replace('\n', "\\n"));
+        if (!m_loading) ChildProgram::Say("LOADING");
+        m_loading = true;
+        if (CSplashWnd::Current()) QTest::keyClick(box, Qt::Key_Shift);
+        return false;
+    }
+
+private:
+    bool m_loading = false;
+};
+
 // The child: the activity of the scenario, a setting changed that only the
 // end writes back, READY, and then what ends the program. The argument holds
 // words joined by commas: "quit button" ends it as the learner does
@@ -53,7 +78,8 @@ void sayReadyWhenOpen(QObject* context)
 // the program's run is over (its exit routine done, the process not yet
 // gone). The scenario "starting" has no activity: the start's message waits
 // for the end to begin before it goes on (a wait of the start's own, no
-// window of its own).
+// window of its own); with "real boxes" every message is a real box
+// instead (BoxWatch), which the end closes.
 int runChild()
 {
     const QString scenario = ChildProgram::Scenario();
@@ -68,7 +94,10 @@ int runChild()
         ChildProgram::Say("ENDING");
         TestGuard::Until([&] { return go; });
     };
-    if (scenario == u"starting") {
+    if (scenario == u"starting" && has("real boxes")) {
+        WidgetMsgBox::install(Globals::m_strProductName);
+        new BoxWatch(&lines);
+    } else if (scenario == u"starting") {
         MsgBox::setPresenter([](const MsgBox::Message& m) {
             MsgBox::recorded() << m;
             ChildProgram::Say("LOADING");
@@ -77,6 +106,8 @@ int runChild()
         });
     }
     const int rc = ProgramRunner::Run(ChildProgram::Folder(), [&](CQuillonDlg& main) {
+        // The window may show inside the end's own box, which the end closes.
+        if (has("real boxes")) return;
         if (!ChildActivity::Run(scenario, main)) return;
         main.m_pExamDlg->m_bQuickTest = 1;
         if (has("alt")) QTest::keyPress(HtmlViewTester::inputWidget(main.View()), Qt::Key_Alt);
@@ -144,6 +175,7 @@ private slots:
     void secondSignalEndsAtOnce();
     void signalDuringTheEnd_data();
     void signalDuringTheEnd();
+    void signalWhileStarting_data();
     void signalWhileStarting();
 
 private:
@@ -315,21 +347,43 @@ void TestEndSignals::signalDuringTheEnd()
     QCOMPARE(ChildActivity::Kept(f), reference);
 }
 
+void TestEndSignals::signalWhileStarting_data()
+{
+    // "real boxes": the messages in real boxes, and cfg.ini a folder, so
+    // that the end has one of its own to show, over the splash window (the
+    // active one), which goes while the box is open.
+    QTest::addColumn<QString>("boxes");
+    QTest::newRow("messages recorded") << "";
+    QTest::newRow("real boxes, settings not kept, the splash gone under the box") << "real boxes";
+}
+
 // A signal that comes while the program starts (its main window made, the
 // course being loaded, its loop not yet running) ends it once the window
-// runs.
+// runs; a box of the end that outlives the window it was shown over still
+// lets the end keep the session.
 void TestEndSignals::signalWhileStarting()
 {
+    QFETCH(QString, boxes);
     const QDeadlineTimer deadline = ChildProgram::FunctionDeadline();
     AppFixture f;
     ChildActivity::Prepare(f);
-    ChildProgram child(u"starting"_s, f.path());
+    if (!boxes.isEmpty()) {
+        QVERIFY(QFile::remove(f.file(u"cfg.ini"_s)));
+        QVERIFY(QDir().mkdir(f.file(u"cfg.ini"_s)));
+    }
+    ChildProgram child(u"starting"_s, f.path(), boxes);
     QVERIFY2(child.waitForLine("LOADING", ChildProgram::Left(deadline)),
              ChildActivity::Report(child, -1).constData());
     child.sendSignal(SIGTERM);
     const int rc = child.finish(ChildProgram::Left(deadline));
     QVERIFY2(rc == 0, ChildActivity::Report(child, rc).constData());
-    QCOMPARE(child.messages().size(), 1);
+    if (boxes.isEmpty()) {
+        QCOMPARE(child.messages().size(), 1);
+    } else {
+        QVERIFY2(child.output().contains("BOX:" + QStringLiteral("设置无法保存").toUtf8()),
+                 ChildActivity::Report(child, rc).constData());
+    }
+    // The session's row is written after the progress is saved.
     QCOMPARE(f.rows(u"select count(*) from tb_op_login"_s), QStringList{u"1"_s});
     QCOMPARE(f.rows(u"pragma integrity_check"_s), QStringList{u"ok"_s});
 }

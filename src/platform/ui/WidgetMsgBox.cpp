@@ -6,6 +6,7 @@
 #include <QMessageBox>
 #include <QScreen>
 #include <QStyle>
+#include <QWindow>
 
 #include "platform/base/MsgBox.h"
 
@@ -36,9 +37,26 @@ void roomForCaption(QMessageBox& box)
                   grid->rowCount(), 0, 1, grid->columnCount());
 }
 
+// The window a message is shown over: the active one, while it shows.
+QWidget* shownOver()
+{
+    QWidget* window = QApplication::activeWindow();
+    return window && window->isVisible() && window->windowHandle() ? window : nullptr;
+}
+
 int present(const MsgBox::Message& m)
 {
-    QMessageBox box(QApplication::activeWindow());
+    // The box is no window's own: the window it is shown over may go while
+    // the box is open (the splash at its timer or at a key, a page that
+    // closes itself), and would take its own box with it, from under the
+    // box's loop. The window system is told the box belongs to that window,
+    // and keeps it over it.
+    QMessageBox box;
+    if (QWidget* over = shownOver()) {
+        box.setWindowIcon(over->windowIcon());
+        box.winId();
+        box.windowHandle()->setTransientParent(over->windowHandle());
+    }
     // Words as they are, as in a system message box: a text that reads as a
     // page (an address or a path from the app folder in it) would be laid out
     // as one, its pictures opened from wherever it names.

@@ -6,6 +6,7 @@
 #include <QtTest>
 
 #include "PlantedFile.h"
+#include "TestGuard.h"
 #include "TestMain.h"
 #include "platform/base/MsgBox.h"
 #include "platform/ui/WidgetMsgBox.h"
@@ -21,6 +22,7 @@ private slots:
     void buttons();
     void captionNotCut();
     void textNamingAPicture();
+    void windowGoneUnderTheBox();
 };
 
 void TestMsgBox::initTestCase()
@@ -132,6 +134,46 @@ void TestMsgBox::textNamingAPicture()
                  {fifo}),
              "the message waited on a picture");
     QVERIFY2(shown.contains(text), qPrintable(shown.join(u'\n')));
+}
+
+// The window a box is shown over may go while the box is open (a splash
+// window at its timer): the box, kept over that window while it lasted,
+// stays open and answers as clicked.
+void TestMsgBox::windowGoneUnderTheBox()
+{
+    QPixmap picture(16, 16);
+    picture.fill(Qt::darkBlue);
+    auto* over = new QWidget;
+    over->setWindowIcon(QIcon(picture));
+    over->show();
+    over->activateWindow();
+    QVERIFY(TestGuard::WindowActive(over));
+    QWindow* overWindow = over->windowHandle();
+    const QPointer<QWidget> window = over;
+    QWindow* belongsTo = nullptr;
+    bool sameIcon = false;
+    bool clicked = false;
+    QTimer::singleShot(0, this, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box) return;
+        belongsTo = box->windowHandle()->transientParent();
+        sameIcon = box->windowIcon().cacheKey() == over->windowIcon().cacheKey();
+        // Gone from inside the box's own loop; the click once it has gone.
+        connect(over, &QObject::destroyed, box, [&, box] {
+            QTimer::singleShot(0, box, [&, box] {
+                clicked = true;
+                QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
+            });
+        });
+        over->deleteLater();
+    });
+    const int got = MsgBox::show(u"设置无法保存"_s, {}, MsgBox::OkCancel, MsgBox::Warning);
+
+    QVERIFY(window.isNull());
+    QCOMPARE(belongsTo, overWindow);
+    QVERIFY(sameIcon);
+    QVERIFY(clicked);
+    QCOMPARE(got, int(MsgBox::IdOk));
 }
 
 QUILLON_TEST_MAIN(TestMsgBox)
