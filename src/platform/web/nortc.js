@@ -146,15 +146,19 @@
         }
     }
 
+    // The document a node is or belongs to; null for what is no node.
+    function documentOf(node) {
+        try {
+            return apply(typeOf, node, []) === 9 ? node : apply(ownerOf, node, []);
+        } catch (e) {
+            return null;
+        }
+    }
+
     // Every window of this page, and those of the page node is in.
     function guardAll(node) {
         if (home) guard(home);
-        var document;
-        try {
-            document = apply(typeOf, node, []) === 9 ? node : apply(ownerOf, node, []);
-        } catch (e) {
-            return;
-        }
+        var document = documentOf(node);
         var view = document && viewFrom(document);
         var top = view && view !== document ? view.top : null;
         if (top && top !== home) guard(top);
@@ -228,12 +232,7 @@
     // plugin's may be among them): those of node's document are made now, to
     // be guarded with the others (where objects or embeds may have come).
     function makeEmbeddedFrames(node) {
-        var document;
-        try {
-            document = apply(typeOf, node, []) === 9 ? node : apply(ownerOf, node, []);
-        } catch (e) {
-            return;
-        }
+        var document = documentOf(node);
         if (!document) return;
         var tags = ['object', 'embed'];
         for (var i = 0; i < tags.length; ++i) {
@@ -304,12 +303,7 @@
     }
 
     function forEachElement(root, action) {
-        var document;
-        try {
-            document = apply(typeOf, root, []) === 9 ? root : apply(ownerOf, root, []);
-        } catch (e) {
-            return;
-        }
+        var document = documentOf(root);
         if (!document) return;
         if (apply(typeOf, root, []) === 1) action(root);
         var walker = apply(createWalker, document, [root, 1]);
