@@ -1,3 +1,4 @@
+#include <gst/gst.h>
 #include <signal.h>
 #include <QCheckBox>
 #include <QLineEdit>
@@ -11,6 +12,7 @@
 #include <algorithm>
 #include <atomic>
 #include <functional>
+#include <mutex>
 
 #include "AppFixture.h"
 #include "FaultFs.h"
@@ -65,6 +67,78 @@ QString courseText()
         "<type:video><kmid:1><zjid:1><filename:v.1-2.avi><length:75><jifen:1><desc:第二课>\r\n"
         "<type:video><kmid:1><zjid:2><filename:v.2-1's.wav><length:75><jifen:1>"
         "<desc:有声的一课>\r\n");
+}
+
+// The last sound output the media made, seen as it is put in a bin (a
+// reference; none before).
+std::mutex g_outputMutex;
+GstElement* g_lastOutput = nullptr;
+
+gboolean onElementAdded(GSignalInvocationHint*, guint count, const GValue* values, gpointer)
+{
+    auto* object = count >= 2 ? G_OBJECT(g_value_get_object(&values[1])) : nullptr;
+    GstElementFactory* factory =
+        object && GST_IS_ELEMENT(object) ? gst_element_get_factory(GST_ELEMENT(object)) : nullptr;
+    if (factory && g_str_equal(GST_OBJECT_NAME(factory), "pulsesink")) {
+        std::lock_guard lock(g_outputMutex);
+        if (g_lastOutput) gst_object_unref(g_lastOutput);
+        g_lastOutput = GST_ELEMENT(gst_object_ref(object));
+    }
+    return TRUE;
+}
+
+void followSoundOutputs()
+{
+    static const bool hooked = [] {
+        gst_init(nullptr, nullptr);
+        g_signal_add_emission_hook(g_signal_lookup("element-added", GST_TYPE_BIN), 0,
+                                   onElementAdded, nullptr, nullptr);
+        return true;
+    }();
+    Q_UNUSED(hooked);
+}
+
+// The last sound output made, placing what it is given, once it has
+// started again, as if its server's clock had been read 3 s late as it did:
+// 3 s early, behind what the server has played, so that it drops those
+// seconds as late (as Debian 12's PulseAudio client now and then makes it do
+// after a pause). False when there is none.
+bool misplaceSoundOnItsStart()
+{
+    GstElement* output = nullptr;
+    {
+        std::lock_guard lock(g_outputMutex);
+        if (g_lastOutput) output = GST_ELEMENT(gst_object_ref(g_lastOutput));
+    }
+    if (!output) return false;
+    GstPad* pad = gst_element_get_static_pad(output, "sink");
+    gst_object_unref(output);
+    if (!pad) return false;
+    // The first buffer it plays places its sound on its own reading of the
+    // clock; the wrong one is taken for the next.
+    gst_pad_add_probe(
+        pad, GST_PAD_PROBE_TYPE_BUFFER,
+        [](GstPad* pad, GstPadProbeInfo* info, gpointer played) {
+            GstElement* sink = gst_pad_get_parent_element(pad);
+            if (!sink) return GST_PAD_PROBE_OK;
+            const auto unref = qScopeGuard([sink] { gst_object_unref(sink); });
+            if (GST_STATE_TARGET(sink) != GST_STATE_PLAYING || ++*static_cast<int*>(played) < 2)
+                return GST_PAD_PROBE_OK;
+            GstClock* clock = gst_element_provide_clock(sink);
+            if (!clock) return GST_PAD_PROBE_REMOVE;
+            GstClockTime internal = 0, external = 0, num = 1, denom = 1;
+            gst_clock_get_calibration(clock, &internal, &external, &num, &denom);
+            gst_clock_set_calibration(clock, internal, external + 3 * GST_SECOND, num, denom);
+            gst_object_unref(clock);
+            // Placed there at once, as a buffer is after a start.
+            GstBuffer* buffer = gst_buffer_make_writable(GST_PAD_PROBE_INFO_BUFFER(info));
+            GST_BUFFER_FLAG_SET(buffer, GST_BUFFER_FLAG_DISCONT);
+            GST_PAD_PROBE_INFO_DATA(info) = buffer;
+            return GST_PAD_PROBE_REMOVE;
+        },
+        new int(0), [](gpointer played) { delete static_cast<int*>(played); });
+    gst_object_unref(pad);
+    return true;
 }
 
 QStyleOptionSlider sliderOption(TrackBar* bar)
@@ -2316,6 +2390,10 @@ void TestVideoPlayer::goesOnWhereItStopped_data()
         QTest::addRow("%s, paused long, then played", kind) << lesson << sound << "long pause";
         // Stopped a few seconds, whatever the picture does meanwhile.
         if (sound) QTest::addRow("%s, its sound server held", kind) << lesson << sound << "server";
+        // Played on a wrong reading of the sound server's clock.
+        if (sound)
+            QTest::addRow("%s, paused, then played on a clock read wrong", kind)
+                << lesson << sound << "clock read wrong";
     }
 }
 
@@ -2333,6 +2411,7 @@ void TestVideoPlayer::goesOnWhereItStopped()
     const auto restore = putLesson(lesson);
     CVideo* v = sittingLeft();
     const int rebuilt = tracedTimes(kRebuilt);
+    followSoundOutputs();
     MsgBox::setPresenter([](const MsgBox::Message& m) {
         MsgBox::recorded().append(m);
         return int(MsgBox::IdOk);
@@ -2395,6 +2474,7 @@ void TestVideoPlayer::goesOnWhereItStopped()
         }));
         // However long the pause, the lesson is not taken for a stalled one.
         QVERIFY2(tracedTimes(kRebuilt) == rebuilt, qPrintable(traceTail()));
+        if (road == "clock read wrong") QVERIFY(misplaceSoundOnItsStart());
         seen->on = true;
         clickButton(player()->m_pBtnPlay);
     }

@@ -51,6 +51,10 @@ constexpr qint64 kRanOnMs = 2000;
 // gives one now and then as a stream starts again): the sound output dropped
 // what lay between as late, and the seconds it dropped were never heard.
 constexpr qint64 kAheadMs = 1000;
+// Sound an output was given this far ahead of where the lesson is, more than
+// its server holds, was written ahead at once: the output takes nothing more
+// until it has played it.
+constexpr qint64 kLeadMs = 500;
 constexpr int kAheadLooks = 3;
 // Looks further apart than this: the program (or its interface thread) was
 // held meanwhile, and what moved then is not the sound's stall.
@@ -273,7 +277,15 @@ void MediaGraph::OnWatchLook()
             }
             return;
         }
-        if (m_llPositionMs - m_llFedAtMs >= kRanOnMs) {
+        // An output given sound well ahead of where the lesson is (written
+        // ahead at once, as after its sound was put back in place) takes
+        // nothing more until it has played it: it is not stalled.
+        const qint64 soundAt = m_pSource->SoundFedAtMs();
+        if (soundAt - m_llPositionMs > kLeadMs) {
+            m_idle.Restart();
+            return;
+        }
+        if (m_llPositionMs - std::max(m_llFedAtMs, soundAt) >= kRanOnMs) {
             StallAt(m_llFedAtMs, QStringLiteral("it stopped playing"));
             return;
         }

@@ -94,7 +94,9 @@ class QWidget;
 //              do), or for 5 idle s: built
 //              anew from where it was last fed
 //              (twice at one place: no longer
-//              watched).
+//              watched). An output given sound
+//              well ahead of where the lesson
+//              is has not stalled.
 // sound skips  Running: its sound fed 1 s      -
 // ahead        ahead of where it is told to
 //              be, 3 looks in a row (dropped

@@ -31,6 +31,12 @@ struct MediumFile {
     std::vector<qint64> soundFeeders;      // the threads that fed it
     std::atomic<qint64> soundAtMs = -1;    // the medium's time of the last sound fed
     GstElement* soundQueue = nullptr;      // the queue in front of it (a reference)
+    // How the sound output places what it is given, as it last played: its
+    // clock's calibration and its base time (under mutex); none after a flush.
+    struct Placement {
+        bool known = false;
+        GstClockTime internal = 0, external = 0, num = 1, denom = 1, base = 0;
+    } placement;
 
     ~MediumFile()
     {
@@ -102,6 +108,66 @@ std::shared_ptr<MediumFile> mediumOf(gpointer id)
     return found != g_media.end() ? found->second.lock() : nullptr;
 }
 
+// Sound placed this far from where the sound before it was, with no flush
+// between, was placed on a wrong reading of the server's clock.
+constexpr GstClockTimeDiff kMisplacedNs = GST_SECOND / 2;
+
+// A sound output that starts playing again (after a pause) places its sound
+// anew on one reading of its sound server's clock: what it has played. Debian
+// 12's PulseAudio client now and then gives a wrong one right after its
+// stream was stopped (seconds short, or hours off). Seconds short, the output
+// writes what follows behind what the server has played, which drops it as
+// late, and the sound skips on by those seconds; hours off, it waits for a
+// moment that never comes. Sound placed more than half a second from where
+// the same moment of the lesson was placed before is put back there: the
+// lesson's sound goes on from where it stopped. A correct reading places it
+// within a fraction of a second of that (what the server still held).
+void keepSoundInPlace(GstPad* pad, GstPadProbeInfo* info, MediumFile* file)
+{
+    GstElement* output = gst_pad_get_parent_element(pad);
+    if (!output) return;
+    GST_OBJECT_LOCK(output);
+    const bool playing = GST_STATE_TARGET(output) == GST_STATE_PLAYING;
+    const GstClockTime base = GST_ELEMENT_CAST(output)->base_time;
+    GST_OBJECT_UNLOCK(output);
+    GstClock* clock = playing ? gst_element_provide_clock(output) : nullptr;
+    gst_object_unref(output);
+    if (!clock) return;
+    MediumFile::Placement now;
+    now.known = true;
+    now.base = base;
+    gst_clock_get_calibration(clock, &now.internal, &now.external, &now.num, &now.denom);
+    std::lock_guard lock(file->mutex);
+    MediumFile::Placement& before = file->placement;
+    // The output places its sound on a new reading as it plays its first
+    // buffer after a start: until then (a new base time, the reading before)
+    // the placement before stands.
+    if (before.known && now.internal == before.internal && now.external == before.external) {
+        gst_object_unref(clock);
+        return;
+    }
+    if (before.known) {
+        // Where each places the same moment of the lesson.
+        const GstClockTimeDiff off =
+            GST_CLOCK_DIFF(GstClockTimeDiff(before.internal) - GstClockTimeDiff(before.external) +
+                               GstClockTimeDiff(before.base),
+                           GstClockTimeDiff(now.internal) - GstClockTimeDiff(now.external) +
+                               GstClockTimeDiff(now.base));
+        if (off > kMisplacedNs || off < -kMisplacedNs) {
+            now.internal = GstClockTime(GstClockTimeDiff(now.internal) - off);
+            gst_clock_set_calibration(clock, now.internal, now.external, now.num, now.denom);
+            // Written where it now belongs, not after what was misplaced.
+            if (info->type & GST_PAD_PROBE_TYPE_BUFFER) {
+                GstBuffer* buffer = gst_buffer_make_writable(GST_PAD_PROBE_INFO_BUFFER(info));
+                GST_BUFFER_FLAG_SET(buffer, GST_BUFFER_FLAG_DISCONT);
+                GST_PAD_PROBE_INFO_DATA(info) = buffer;
+            }
+        }
+    }
+    before = now;
+    gst_object_unref(clock);
+}
+
 // What reaches a sound output: its buffers, and the end of its stream (or a
 // flush, after which more comes).
 GstPadProbeReturn onSound(GstPad* pad, GstPadProbeInfo* info, gpointer id)
@@ -109,6 +175,7 @@ GstPadProbeReturn onSound(GstPad* pad, GstPadProbeInfo* info, gpointer id)
     const std::shared_ptr<MediumFile> file = mediumOf(id);
     if (!file) return GST_PAD_PROBE_OK;
     if (info->type & (GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_BUFFER_LIST)) {
+        keepSoundInPlace(pad, info, file.get());
         ++file->soundFed;
         // Where in the medium that sound is.
         GstBuffer* buffer = (info->type & GST_PAD_PROBE_TYPE_BUFFER)
@@ -130,7 +197,12 @@ GstPadProbeReturn onSound(GstPad* pad, GstPadProbeInfo* info, gpointer id)
         addThread(file->soundFeeders, IdleClock::ThisThread());
     } else if (GstEvent* event = GST_PAD_PROBE_INFO_EVENT(info)) {
         if (GST_EVENT_TYPE(event) == GST_EVENT_EOS) file->soundEnded = true;
-        if (GST_EVENT_TYPE(event) == GST_EVENT_FLUSH_STOP) file->soundEnded = false;
+        if (GST_EVENT_TYPE(event) == GST_EVENT_FLUSH_STOP) {
+            file->soundEnded = false;
+            // Placed anew from where the flush puts it.
+            std::lock_guard lock(file->mutex);
+            file->placement.known = false;
+        }
     }
     return GST_PAD_PROBE_OK;
 }

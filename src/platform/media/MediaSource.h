@@ -18,6 +18,11 @@ struct MediumFile;
 // player's), a medium that tells no length yet (an MP3 with no header of its
 // length) gets an end of 0 and ends at once, having played nothing. With
 // nothing read, nothing is linked yet, and that seek does nothing.
+//
+// A sound output that starts playing again places its sound anew on a reading
+// of its sound server's clock, now and then a wrong one; sound it would place
+// well away from where the same moment was placed before (with no flush
+// between) is put back there.
 class MediaSource {
 public:
     // For the regular file open for reading on fd.
