@@ -2390,6 +2390,11 @@ void TestVideoPlayer::goesOnWhereItStopped_data()
         QTest::addRow("%s, paused long, then played", kind) << lesson << sound << "long pause";
         // Stopped a few seconds, whatever the picture does meanwhile.
         if (sound) QTest::addRow("%s, its sound server held", kind) << lesson << sound << "server";
+        // Paused while the player's thread, which its pictures are handed
+        // to, is kept busy (as on a loaded machine): the medium runs on
+        // unseen until the pause is carried out.
+        if (!sound)
+            QTest::addRow("%s, paused as its player is busy", kind) << lesson << sound << "busy";
         // Played on a wrong reading of the sound server's clock.
         if (sound)
             QTest::addRow("%s, paused, then played on a clock read wrong", kind)
@@ -2424,6 +2429,9 @@ void TestVideoPlayer::goesOnWhereItStopped()
         std::atomic<qint64> last = -1, first = -1;
         std::atomic<bool> on = false;  // the lesson has been told to go on
         std::atomic<int> player = 0;   // the sink followed last
+        // Paused while its player was busy: what it showed after, until its
+        // pause was carried out, was not seen (a loaded machine shows none).
+        std::atomic<bool> unseen = false;
     };
     auto seen = std::make_shared<Seen>();
     QPointer<QVideoSink> followed;
@@ -2438,7 +2446,7 @@ void TestVideoPlayer::goesOnWhereItStopped()
             [seen, number](const QVideoFrame& frame) {
                 if (!frame.isValid() || frame.startTime() < 0 || seen->player != number) return;
                 if (!seen->on) {
-                    seen->last = frame.startTime();
+                    if (!seen->unseen) seen->last = frame.startTime();
                     return;
                 }
                 qint64 none = -1;
@@ -2462,8 +2470,16 @@ void TestVideoPlayer::goesOnWhereItStopped()
         QCOMPARE(::kill(server, SIGSTOP), 0);
         QTest::qWait(4000);
     } else {
+        if (road == "busy") {
+            QVideoSink* sink = pictureSink(player()->m_pGraph);
+            QVERIFY(sink);
+            QMetaObject::invokeMethod(
+                sink, [] { QThread::sleep(3); }, Qt::QueuedConnection);
+            seen->unseen = true;
+        }
         clickButton(player()->m_pBtnPause);
         QCOMPARE(player()->m_nGraphState, 1);
+        if (road == "busy") QVERIFY(ordersCarriedOut());
         if (sound) QVERIFY(waitSilence(mark, length));
         // Paused a few seconds more; a long pause longer than what the
         // player's watches give a running lesson's threads, idle.

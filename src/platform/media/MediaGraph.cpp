@@ -6,6 +6,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "platform/media/MediaBuild.h"
 #include "platform/media/MediaSource.h"
@@ -55,6 +56,9 @@ constexpr qint64 kAheadMs = 1000;
 // its server holds, was written ahead at once: the output takes nothing more
 // until it has played it.
 constexpr qint64 kLeadMs = 500;
+// A lesson with no sound found this far past where it was paused once the
+// pause is carried out ran on unseen meanwhile.
+constexpr qint64 kRanOnUnseenMs = 1000;
 constexpr int kAheadLooks = 3;
 // Looks further apart than this: the program (or its interface thread) was
 // held meanwhile, and what moved then is not the sound's stall.
@@ -116,6 +120,18 @@ void MediaGraph::Build()
     connect(build, &MediaBuild::PositionChanged, this, [this, number](qint64 ms) {
         // What it said before a seek was carried out is of where it was.
         if (!IsPlaying(number) || m_nSeeksPending > 0) return;
+        // A lesson with no sound that ran on while its pause was carried out
+        // (its player's thread busy, as on a loaded machine, the pictures
+        // handed to that thread waiting for it) ran on unseen and unheard:
+        // it goes back to where it was when it was paused. The first position
+        // told after the pause says where the pause was carried out.
+        const qint64 pausedAt = std::exchange(m_llPausedAtMs, -1);
+        if (pausedAt >= 0 && ms - pausedAt > kRanOnUnseenMs && m_bSeekable && m_pSource &&
+            m_pSource->SoundFed() == 0) {
+            SeekTo(pausedAt);
+            m_llPositionMs = pausedAt;
+            return;
+        }
         m_llPositionMs = ms;
         ++m_nPositionsTold;
         if (ms > 0 && !m_bMoved) {
@@ -206,6 +222,7 @@ void MediaGraph::OnError(const QString& text, bool bMediums)
 void MediaGraph::BuildAgain(const QString& text)
 {
     LetGo();
+    m_llPausedAtMs = -1;
     m_bRebuilding = true;
     m_strError = text;
     Notify(Rebuilt);
@@ -386,6 +403,7 @@ bool MediaGraph::RenderFile(std::unique_ptr<QFile> file)
     m_llDurationMs = 0;
     m_llPositionMs = 0;
     m_llStalledAtMs = -1;
+    m_llPausedAtMs = -1;
     m_bStallWatchDone = false;
     m_strError.clear();
     // Each build reads a copy of its descriptor, never the name.
@@ -452,6 +470,7 @@ bool MediaGraph::Run()
 
 bool MediaGraph::Pause()
 {
+    if (m_state == Running) m_llPausedAtMs = m_llPositionMs;
     m_state = Paused;
     if (m_watch == StartWatch || m_watch == StallWatch) StopWatch();
     if (MediaBuild* build = PlayingBuild()) build->Pause();
@@ -462,6 +481,7 @@ bool MediaGraph::Stop()
 {
     // Holding the picture where it is: a stopped graph does not rewind.
     if (MediaBuild* build = PlayingBuild()) build->Hold();
+    if (m_state == Running) m_llPausedAtMs = m_llPositionMs;
     m_state = Stopped;
     if (m_watch == StartWatch || m_watch == StallWatch) StopWatch();
     return true;
@@ -493,6 +513,7 @@ bool MediaGraph::SetPositions(qint64 position)
     if (!m_pBuild || !m_bSeekable) return false;
     SeekTo(ms);
     m_llPositionMs = ms;
+    m_llPausedAtMs = -1;
     // Its sound is fed from there on.
     m_llFedAtMs = ms;
     m_llInPlaceAtMs = ms;

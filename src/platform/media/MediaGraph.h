@@ -70,7 +70,11 @@ class QWidget;
 //                                             last told to be (Rebuilding).
 //                                             Ended: plays from its start.
 // Pause        Paused; the start and stall    Playing: Held; tells where it stands once the
-//              watches end.                   pause is carried out (the sound ran on meanwhile).
+//              watches end. A medium with no  pause is carried out (the sound ran on meanwhile).
+//              sound whose first position told
+//              after is 1 s or more past where
+//              it was paused (it ran on
+//              unseen) goes back there.
 //                                             Others: stay.
 // Stop         Stopped; the start watch ends. As Pause, but Ended stays at its end (the
 //                                             player's pause would rewind it).
@@ -228,6 +232,7 @@ private:
     quint64 m_nPositionsTold = 0;    // positions the present build has told
     quint64 m_nPositionsSeen = 0;    // of them, by the watch's last look
     qint64 m_llStalledAtMs = -1;     // where the last stall was, -1 none
+    qint64 m_llPausedAtMs = -1;      // where it was paused while it ran, until a position is told
     bool m_bStallWatchDone = false;  // stalled twice at one place: not watched
     QPointer<VideoPane> m_pVideo;
     QPointer<QObject> m_pNotifyTarget;
