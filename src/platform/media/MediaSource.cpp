@@ -35,7 +35,7 @@ struct MediumFile {
     // clock's calibration and its base time (under mutex); none after a flush.
     struct Placement {
         bool known = false;
-        GstClockTime internal = 0, external = 0, num = 1, denom = 1, base = 0;
+        GstClockTime internal = 0, external = 0, base = 0;
     } placement;
 
     ~MediumFile()
@@ -136,7 +136,8 @@ void keepSoundInPlace(GstPad* pad, GstPadProbeInfo* info, MediumFile* file)
     MediumFile::Placement now;
     now.known = true;
     now.base = base;
-    gst_clock_get_calibration(clock, &now.internal, &now.external, &now.num, &now.denom);
+    GstClockTime num = 1, denom = 1;
+    gst_clock_get_calibration(clock, &now.internal, &now.external, &num, &denom);
     std::lock_guard lock(file->mutex);
     MediumFile::Placement& before = file->placement;
     // The output places its sound on a new reading as it plays its first
@@ -155,7 +156,7 @@ void keepSoundInPlace(GstPad* pad, GstPadProbeInfo* info, MediumFile* file)
                                GstClockTimeDiff(now.base));
         if (off > kMisplacedNs || off < -kMisplacedNs) {
             now.internal = GstClockTime(GstClockTimeDiff(now.internal) - off);
-            gst_clock_set_calibration(clock, now.internal, now.external, now.num, now.denom);
+            gst_clock_set_calibration(clock, now.internal, now.external, num, denom);
             // Written where it now belongs, not after what was misplaced.
             if (info->type & GST_PAD_PROBE_TYPE_BUFFER) {
                 GstBuffer* buffer = gst_buffer_make_writable(GST_PAD_PROBE_INFO_BUFFER(info));
