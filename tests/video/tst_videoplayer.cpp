@@ -74,6 +74,28 @@ QString courseText()
 std::mutex g_outputMutex;
 GstElement* g_lastOutput = nullptr;
 
+// The next sound output made places its sound late (see lagNextSoundOutput).
+std::atomic<bool> g_lagNextOutput = false;
+
+// Moves where the sound output places what it is given by shift (later when
+// positive), from the
+// buffer this sees on, as a reading of its server's clock that far off
+// would have it.
+void placeSoundElsewhere(GstElement* sink, GstPadProbeInfo* info, GstClockTimeDiff shift)
+{
+    GstClock* clock = gst_element_provide_clock(sink);
+    if (!clock) return;
+    GstClockTime internal = 0, external = 0, num = 1, denom = 1;
+    gst_clock_get_calibration(clock, &internal, &external, &num, &denom);
+    gst_clock_set_calibration(clock, internal, GstClockTime(GstClockTimeDiff(external) - shift),
+                              num, denom);
+    gst_object_unref(clock);
+    // Placed there at once, as a buffer is after a start.
+    GstBuffer* buffer = gst_buffer_make_writable(GST_PAD_PROBE_INFO_BUFFER(info));
+    GST_BUFFER_FLAG_SET(buffer, GST_BUFFER_FLAG_DISCONT);
+    GST_PAD_PROBE_INFO_DATA(info) = buffer;
+}
+
 gboolean onElementAdded(GSignalInvocationHint*, guint count, const GValue* values, gpointer)
 {
     auto* object = count >= 2 ? G_OBJECT(g_value_get_object(&values[1])) : nullptr;
@@ -83,6 +105,25 @@ gboolean onElementAdded(GSignalInvocationHint*, guint count, const GValue* value
         std::lock_guard lock(g_outputMutex);
         if (g_lastOutput) gst_object_unref(g_lastOutput);
         g_lastOutput = GST_ELEMENT(gst_object_ref(object));
+        // Before anything the program watches its buffers with sees one:
+        // the output's own first placement is the late one.
+        GstPad* pad = g_lagNextOutput.exchange(false)
+                          ? gst_element_get_static_pad(GST_ELEMENT(object), "sink")
+                          : nullptr;
+        if (pad) {
+            gst_pad_add_probe(
+                pad, GST_PAD_PROBE_TYPE_BUFFER,
+                [](GstPad* pad, GstPadProbeInfo* info, gpointer) {
+                    GstElement* sink = gst_pad_get_parent_element(pad);
+                    if (!sink) return GST_PAD_PROBE_OK;
+                    const auto unref = qScopeGuard([sink] { gst_object_unref(sink); });
+                    if (GST_STATE_TARGET(sink) != GST_STATE_PLAYING) return GST_PAD_PROBE_OK;
+                    placeSoundElsewhere(sink, info, 9 * GST_SECOND / 5);
+                    return GST_PAD_PROBE_REMOVE;
+                },
+                nullptr, nullptr);
+            gst_object_unref(pad);
+        }
     }
     return TRUE;
 }
@@ -96,6 +137,15 @@ void followSoundOutputs()
         return true;
     }();
     Q_UNUSED(hooked);
+}
+
+// The next sound output made places its sound 3 s late from its first start
+// on (as one that reads its server's clock 3 s early as it starts does): the
+// lesson's sound lags its picture by 3 s.
+void lagNextSoundOutput()
+{
+    followSoundOutputs();
+    g_lagNextOutput = true;
 }
 
 // The last sound output made, placing what it is given, once it has
@@ -124,16 +174,7 @@ bool misplaceSoundOnItsStart()
             const auto unref = qScopeGuard([sink] { gst_object_unref(sink); });
             if (GST_STATE_TARGET(sink) != GST_STATE_PLAYING || ++*static_cast<int*>(played) < 2)
                 return GST_PAD_PROBE_OK;
-            GstClock* clock = gst_element_provide_clock(sink);
-            if (!clock) return GST_PAD_PROBE_REMOVE;
-            GstClockTime internal = 0, external = 0, num = 1, denom = 1;
-            gst_clock_get_calibration(clock, &internal, &external, &num, &denom);
-            gst_clock_set_calibration(clock, internal, external + 3 * GST_SECOND, num, denom);
-            gst_object_unref(clock);
-            // Placed there at once, as a buffer is after a start.
-            GstBuffer* buffer = gst_buffer_make_writable(GST_PAD_PROBE_INFO_BUFFER(info));
-            GST_BUFFER_FLAG_SET(buffer, GST_BUFFER_FLAG_DISCONT);
-            GST_PAD_PROBE_INFO_DATA(info) = buffer;
+            placeSoundElsewhere(sink, info, -3 * GST_SECOND);
             return GST_PAD_PROBE_REMOVE;
         },
         new int(0), [](gpointer played) { delete static_cast<int*>(played); });
@@ -2224,6 +2265,10 @@ void TestVideoPlayer::soundAfterABreak_data()
     QTest::newRow("paused before it has loaded, then played") << "pause before load";
     QTest::newRow("dragged near its end, then back") << "drag";
     QTest::newRow("the program held, then continued") << "held";
+    // Its sound heard seconds after its picture shows (its output placed it
+    // so as it started), then the program held: it goes on from the second
+    // last heard, not from where the picture was.
+    QTest::newRow("the program held as its sound lags its picture") << "held, sound late";
     // Its sound output fed nothing while the lesson runs on.
     QTest::newRow("the sound server held, then continued") << "server held";
     // A lesson of sound alone (no picture hands its thread anything): its
@@ -2245,6 +2290,9 @@ void TestVideoPlayer::soundAfterABreak()
     const auto restore = putLesson(ranOut ? ToneLesson::Wav(length) : g_toneLesson);
     CVideo* v = sittingLeft();
     const int rebuilt = tracedTimes(kRebuilt);
+    const bool late = road == "held, sound late";
+    const auto lateNoMore = qScopeGuard([] { g_lagNextOutput = false; });
+    if (late) lagNextSoundOutput();
     QString label;
     MsgBox::setPresenter([this, &label](const MsgBox::Message& m) {
         MsgBox::recorded().append(m);
@@ -2266,7 +2314,8 @@ void TestVideoPlayer::soundAfterABreak()
         clickButton(player()->m_pBtnPlay);
     } else {
         QVERIFY(waitLoaded());
-        GUARDED_VERIFY(position() >= (ranOut ? 1 : 3) * kSecond);
+        // A lesson heard late is heard from its second second on too.
+        GUARDED_VERIFY(position() >= (ranOut ? 1 : late ? 6 : 3) * kSecond);
         mark = g_sound->Mark();
         if (road == "pause") {
             clickButton(player()->m_pBtnPause);
@@ -2285,7 +2334,7 @@ void TestVideoPlayer::soundAfterABreak()
             });
             QCOMPARE(player()->m_nGraphState, 2);
             from = int(player()->m_llDuration * slider->GetPos() / 100 / kSecond);
-        } else if (road == "held") {
+        } else if (road.startsWith("held")) {
             // The hold comes when the stopper gets to it, which a busy
             // machine may put off by seconds: where it went on from is the
             // last second heard before it.
@@ -2344,6 +2393,8 @@ void TestVideoPlayer::soundAfterABreak()
     const QList<int> heard = heardSince(mark, length);
     const QList<int> after = ToneLesson::AfterABreak(heard);
     if (road == "held") from = std::max(from, ToneLesson::BeforeABreak(heard));
+    // Heard late, the last second heard is well before where its picture was.
+    if (late) from = ToneLesson::BeforeABreak(heard);
     QStringList shown;
     for (const int s : heard) shown << QString::number(s);
     const QByteArray why =
@@ -2365,9 +2416,10 @@ void TestVideoPlayer::soundAfterABreak()
     // Only media that ran to their end while paused, those of a program
     // held and those whose sound output was fed nothing go on on a new
     // player.
-    const bool anew = ranOut || road == "held" || road == "server held";
-    QCOMPARE(tracedTimes(kRebuilt), rebuilt + (anew ? 1 : 0));
-    if (road == "held") QVERIFY(traced(kRebuilt + ": the program was held"));
+    const bool anew = ranOut || road.startsWith("held") || road == "server held";
+    QVERIFY2(tracedTimes(kRebuilt) == rebuilt + (anew ? 1 : 0),
+             (why + '\n' + traceTail().toUtf8()).constData());
+    if (road.startsWith("held")) QVERIFY(traced(kRebuilt + ": the program was held"));
 }
 
 void TestVideoPlayer::goesOnWhereItStopped_data()

@@ -86,7 +86,7 @@ void MediaBuild::Setup(float volume)
         Heard();
         // Held, where it stands is told once the pause is carried out.
         if (m_bHeld) return;
-        emit PositionChanged(ms);
+        emit PositionChanged(ms, SoundAt());
     });
     connect(m_pPlayer, &QMediaPlayer::playbackStateChanged, this, [this] { Heard(); });
     connect(m_pPlayer, &QMediaPlayer::seekableChanged, this, &MediaBuild::SeekableChanged);
@@ -106,6 +106,13 @@ void MediaBuild::Heard()
     const qint64 now = steadyMs();
     if (m_llHeardAtMs >= 0 && now - m_llHeardAtMs > kHeldMs) emit Held();
     m_llHeardAtMs = m_pPlayer->playbackState() == QMediaPlayer::PlayingState ? now : -1;
+}
+
+qint64 MediaBuild::SoundAt() const
+{
+    // Read as it is told: once the program runs again after a hold, its
+    // media race on before what was told meanwhile is heard.
+    return m_pSource && !m_pSource->SoundEnded() ? m_pSource->SoundFedAtMs() : -1;
 }
 
 void MediaBuild::Load(std::shared_ptr<MediaSource> source)
@@ -162,7 +169,7 @@ void MediaBuild::HoldHere()
     const qint64 at = m_pPlayer->position();
     if (m_pPlayer->mediaStatus() != QMediaPlayer::EndOfMedia && at >= 0 &&
         (length <= 0 || at < length)) {
-        emit PositionChanged(at);
+        emit PositionChanged(at, SoundAt());
     }
 }
 

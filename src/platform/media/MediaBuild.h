@@ -57,7 +57,9 @@ public:
 signals:
     void StatusChanged(int status);  // QMediaPlayer::MediaStatus
     void DurationChanged(qint64 ms);
-    void PositionChanged(qint64 ms);
+    // With where its sound then was: the medium's time of the last sound
+    // given to its output (-1: none, or its sound has ended).
+    void PositionChanged(qint64 ms, qint64 soundMs);
     void SeekableChanged(bool seekable);
     // A seek ordered has been carried out: what is said from here on is of
     // the new position.
@@ -82,6 +84,9 @@ private:
     // A report of the player's (a position, or a change of its state): Held
     // first when it played and the thread has not run since long before.
     void Heard();
+    // Where its sound is: the medium's time of the last sound given to its
+    // output, -1 when none is or its sound has ended.
+    qint64 SoundAt() const;
     void TakeDown();
     // Pauses the playing player; tells where it stands once it has paused.
     void HoldHere();

@@ -59,6 +59,10 @@ constexpr qint64 kLeadMs = 500;
 // A lesson with no sound found this far past where it was paused once the
 // pause is carried out ran on unseen meanwhile.
 constexpr qint64 kRanOnUnseenMs = 1000;
+// A lesson whose sound, when last told, was this far behind its picture
+// (its output placed it late, on a wrong reading of its server's clock as it
+// started) was heard that far behind.
+constexpr qint64 kHeardLateMs = 500;
 constexpr int kAheadLooks = 3;
 // Looks further apart than this: the program (or its interface thread) was
 // held meanwhile, and what moved then is not the sound's stall.
@@ -117,7 +121,7 @@ void MediaGraph::Build()
     connect(build, &MediaBuild::RanOut, this, [this, number] {
         if (IsPlaying(number)) BuildAgain(QStringLiteral("it ran on while paused"));
     });
-    connect(build, &MediaBuild::PositionChanged, this, [this, number](qint64 ms) {
+    connect(build, &MediaBuild::PositionChanged, this, [this, number](qint64 ms, qint64 soundMs) {
         // What it said before a seek was carried out is of where it was.
         if (!IsPlaying(number) || m_nSeeksPending > 0) return;
         // A lesson with no sound that ran on while its pause was carried out
@@ -133,6 +137,7 @@ void MediaGraph::Build()
             return;
         }
         m_llPositionMs = ms;
+        m_llSoundToldMs = soundMs;
         ++m_nPositionsTold;
         if (ms > 0 && !m_bMoved) {
             m_bMoved = true;
@@ -145,6 +150,7 @@ void MediaGraph::Build()
     });
     m_pBuild = build;
     m_bMoved = false;
+    m_llSoundToldMs = -1;
     m_nSeeksPending = 0;
     m_pSource = std::make_shared<MediaSource>(m_pFile->handle());
     build->Load(m_pSource);
@@ -238,6 +244,9 @@ void MediaGraph::OnHeld()
     // when a seek back is carried out, and then ends the lesson as soon as it
     // plays on: a new build goes on from there instead.
     if (m_state != Running || !m_bMoved || !m_bSeekable) return;
+    // A lesson heard late goes on from what was heard, not from its picture.
+    if (m_llSoundToldMs >= 0 && m_llPositionMs - m_llSoundToldMs > kHeardLateMs)
+        m_llPositionMs = m_llSoundToldMs;
     BuildAgain(QStringLiteral("the program was held"));
 }
 

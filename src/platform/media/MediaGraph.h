@@ -86,7 +86,9 @@ class QWidget;
 //              done yet, or Rebuilding.       Held: not told (it ran out: see Run).
 // held program Running: built anew from the      Playing, Ended: Held told first (its media may
 //              position reached (Rebuilding), race on to their end once the program runs).
-//              and on.
+//              and on; from where its sound
+//              was, when it was told to be
+//              half a second or more behind.
 // sound stops  Running, moved, sound fed before: -
 // (a stall)    nothing fed to its sound output
 //              while its picture runs 2 s on,
@@ -119,7 +121,9 @@ class QWidget;
 //
 // When the build's thread had not run for long while it played (the whole
 // program was held), the medium goes on from the position it had reached, on
-// a new build: what it skipped meanwhile was neither seen nor heard.
+// a new build: what it skipped meanwhile was neither seen nor heard. Sound
+// heard behind the picture (placed late by its output) goes on from where it
+// was heard.
 class MediaGraph : public QObject {
     Q_OBJECT
 public:
@@ -250,6 +254,7 @@ private:
     // While a second build loads, where it goes on from (what it says of its
     // position is not heard until then).
     qint64 m_llPositionMs = 0;
+    qint64 m_llSoundToldMs = -1;             // where its sound was when it was last told, -1 none
     int m_nSeeksPending = 0;                 // ordered of the present build, not yet done
     float m_fVolume = 1.0f;                  // linear
     std::unique_ptr<QFile> m_pFile;          // the medium's file, open

@@ -200,6 +200,8 @@ GstPadProbeReturn onSound(GstPad* pad, GstPadProbeInfo* info, gpointer id)
         if (GST_EVENT_TYPE(event) == GST_EVENT_EOS) file->soundEnded = true;
         if (GST_EVENT_TYPE(event) == GST_EVENT_FLUSH_STOP) {
             file->soundEnded = false;
+            // None of it is where the flush puts it.
+            file->soundAtMs = -1;
             // Placed anew from where the flush puts it.
             std::lock_guard lock(file->mutex);
             file->placement.known = false;

@@ -48,7 +48,7 @@ public:
     quint64 SoundFed() const;
     bool SoundEnded() const;
     // The medium's time (ms) of the last sound fed to a sound output, -1
-    // before any.
+    // before any since its last flush.
     qint64 SoundFedAtMs() const;
     // The threads that have fed a sound output, and whether sound waits in
     // front of it (in the queue it is fed from): a sound output that takes
