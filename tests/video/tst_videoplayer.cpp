@@ -2263,9 +2263,6 @@ void TestVideoPlayer::soundAfterABreak_data()
     QTest::addColumn<QString>("road");  // what breaks the sound
     QTest::newRow("paused mid-way, then played") << "pause";
     QTest::newRow("paused before it has loaded, then played") << "pause before load";
-    // Paused as its first picture shows, before its sound output has played
-    // anything, and played again seconds later.
-    QTest::newRow("paused as it shows, then played") << "pause as shown";
     QTest::newRow("dragged near its end, then back") << "drag";
     QTest::newRow("the program held, then continued") << "held";
     // Its sound heard seconds after its picture shows (its output placed it
@@ -2317,19 +2314,14 @@ void TestVideoPlayer::soundAfterABreak()
         clickButton(player()->m_pBtnPlay);
     } else {
         QVERIFY(waitLoaded());
-        // Played a while first: a lesson heard late long enough to be heard
-        // from its second second on, one paused as it shows not at all.
-        const int played = ranOut ? 1 : late ? 6 : road == "pause as shown" ? 0 : 3;
-        if (played > 0) GUARDED_VERIFY(position() >= played * kSecond);
+        // A lesson heard late is heard from its second second on too.
+        GUARDED_VERIFY(position() >= (ranOut ? 1 : late ? 6 : 3) * kSecond);
         mark = g_sound->Mark();
-        if (road == "pause" || road == "pause as shown") {
+        if (road == "pause") {
             clickButton(player()->m_pBtnPause);
             QVERIFY(waitSilence(mark, length));
             from = int(position() / kSecond);
             QVERIFY(MsgBox::recorded().isEmpty());
-            // Its sound output's stream, made as it loaded, stands stopped
-            // longer than a lesson's sound is given to come.
-            if (road == "pause as shown") QTest::qWait(5000);
             clickButton(player()->m_pBtnPlay);
         } else if (road == "drag") {
             TrackBar* slider = player()->m_sliderPosition;

@@ -37,7 +37,6 @@ struct MediumFile {
         bool known = false;
         GstClockTime internal = 0, external = 0, base = 0;
     } placement;
-    bool placedOnce = false;  // the output has placed sound (a flush does not undo that)
 
     ~MediumFile()
     {
@@ -109,16 +108,6 @@ std::shared_ptr<MediumFile> mediumOf(gpointer id)
     return found != g_media.end() ? found->second.lock() : nullptr;
 }
 
-// The buffer is written where the output now places it, not after what it
-// wrote before.
-void markDiscontinuous(GstPadProbeInfo* info)
-{
-    if (!(info->type & GST_PAD_PROBE_TYPE_BUFFER)) return;
-    GstBuffer* buffer = gst_buffer_make_writable(GST_PAD_PROBE_INFO_BUFFER(info));
-    GST_BUFFER_FLAG_SET(buffer, GST_BUFFER_FLAG_DISCONT);
-    GST_PAD_PROBE_INFO_DATA(info) = buffer;
-}
-
 // Sound placed this far from where the sound before it was, with no flush
 // between, was placed on a wrong reading of the server's clock.
 constexpr GstClockTimeDiff kMisplacedNs = GST_SECOND / 2;
@@ -133,12 +122,6 @@ constexpr GstClockTimeDiff kMisplacedNs = GST_SECOND / 2;
 // the same moment of the lesson was placed before is put back there: the
 // lesson's sound goes on from where it stopped. A correct reading places it
 // within a fraction of a second of that (what the server still held).
-//
-// The first time it plays, its stream has played nothing: the reading is
-// the time since the stream was made when it stood stopped that long (the
-// lesson paused as it loaded), and the output would write its sound that
-// far ahead of what the server plays, silent until then. It is placed from
-// nothing played instead.
 void keepSoundInPlace(GstPad* pad, GstPadProbeInfo* info, MediumFile* file)
 {
     GstElement* output = gst_pad_get_parent_element(pad);
@@ -164,12 +147,6 @@ void keepSoundInPlace(GstPad* pad, GstPadProbeInfo* info, MediumFile* file)
         gst_object_unref(clock);
         return;
     }
-    if (!before.known && !file->placedOnce && now.internal > GstClockTime(kMisplacedNs)) {
-        now.internal = 0;
-        gst_clock_set_calibration(clock, now.internal, now.external, num, denom);
-        markDiscontinuous(info);
-    }
-    file->placedOnce = true;
     if (before.known) {
         // Where each places the same moment of the lesson.
         const GstClockTimeDiff off =
@@ -180,7 +157,12 @@ void keepSoundInPlace(GstPad* pad, GstPadProbeInfo* info, MediumFile* file)
         if (off > kMisplacedNs || off < -kMisplacedNs) {
             now.internal = GstClockTime(GstClockTimeDiff(now.internal) - off);
             gst_clock_set_calibration(clock, now.internal, now.external, num, denom);
-            markDiscontinuous(info);
+            // Written where it now belongs, not after what was misplaced.
+            if (info->type & GST_PAD_PROBE_TYPE_BUFFER) {
+                GstBuffer* buffer = gst_buffer_make_writable(GST_PAD_PROBE_INFO_BUFFER(info));
+                GST_BUFFER_FLAG_SET(buffer, GST_BUFFER_FLAG_DISCONT);
+                GST_PAD_PROBE_INFO_DATA(info) = buffer;
+            }
         }
     }
     before = now;

@@ -22,9 +22,7 @@ struct MediumFile;
 // A sound output that starts playing again places its sound anew on a reading
 // of its sound server's clock, now and then a wrong one; sound it would place
 // well away from where the same moment was placed before (with no flush
-// between) is put back there. The first time it plays, the reading may count
-// the time its stream stood stopped as played: its first sound is placed from
-// nothing played.
+// between) is put back there.
 class MediaSource {
 public:
     // For the regular file open for reading on fd.
