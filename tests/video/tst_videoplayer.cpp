@@ -2263,6 +2263,13 @@ void TestVideoPlayer::soundAfterABreak_data()
     QTest::addColumn<QString>("road");  // what breaks the sound
     QTest::newRow("paused mid-way, then played") << "pause";
     QTest::newRow("paused before it has loaded, then played") << "pause before load";
+    // Its sound output made as it loaded and left standing, having played
+    // nothing, longer than a lesson's sound is given to come.
+    QTest::newRow("paused before it has loaded, then played seconds after")
+        << "pause before load, long";
+    // Paused as its first picture shows: its sound output may have played
+    // nothing yet.
+    QTest::newRow("paused as it shows, then played seconds after") << "pause as shown";
     QTest::newRow("dragged near its end, then back") << "drag";
     QTest::newRow("the program held, then continued") << "held";
     // Its sound heard seconds after its picture shows (its output placed it
@@ -2305,23 +2312,27 @@ void TestVideoPlayer::soundAfterABreak()
     // after the break.
     qint64 mark = g_sound->Mark();
     int from = 0;
-    if (road == "pause before load") {
+    const int stalled = tracedTimes(kRebuilt + ": it stopped playing");
+    if (road.startsWith("pause before load")) {
         clickButton(player()->m_pBtnPause);
         QVERIFY(TestGuard::Until([this] { return player()->m_bGraphBuilt != 0; }));
         QVERIFY(waitSilence(mark, length));
         QCOMPARE(position(), 0);
         QVERIFY(MsgBox::recorded().isEmpty());
+        if (road.endsWith("long")) QTest::qWait(5000);
         clickButton(player()->m_pBtnPlay);
     } else {
         QVERIFY(waitLoaded());
         // A lesson heard late is heard from its second second on too.
-        GUARDED_VERIFY(position() >= (ranOut ? 1 : late ? 6 : 3) * kSecond);
+        if (road != "pause as shown")
+            GUARDED_VERIFY(position() >= (ranOut ? 1 : late ? 6 : 3) * kSecond);
         mark = g_sound->Mark();
-        if (road == "pause") {
+        if (road == "pause" || road == "pause as shown") {
             clickButton(player()->m_pBtnPause);
             QVERIFY(waitSilence(mark, length));
             from = int(position() / kSecond);
             QVERIFY(MsgBox::recorded().isEmpty());
+            if (road == "pause as shown") QTest::qWait(5000);
             clickButton(player()->m_pBtnPlay);
         } else if (road == "drag") {
             TrackBar* slider = player()->m_sliderPosition;
@@ -2414,11 +2425,18 @@ void TestVideoPlayer::soundAfterABreak()
     QCOMPARE(row.mid(6, 3), (QStringList{"v.1-2.avi", "0", QString::number(length)}));
     QCOMPARE(row[12], "1");
     // Only media that ran to their end while paused, those of a program
-    // held and those whose sound output was fed nothing go on on a new
-    // player.
-    const bool anew = ranOut || road.startsWith("held") || road == "server held";
-    QVERIFY2(tracedTimes(kRebuilt) == rebuilt + (anew ? 1 : 0),
-             (why + '\n' + traceTail().toUtf8()).constData());
+    // held, those whose sound output was fed nothing and those whose sound
+    // output stood before it had played go on on a new player; the sound of
+    // none but the held server's stops while it plays.
+    const bool anew = ranOut || road.startsWith("held") || road == "server held" ||
+                      road.startsWith("pause before load");
+    const QByteArray trace = why + '\n' + traceTail().toUtf8();
+    if (road == "pause as shown")
+        QVERIFY2(tracedTimes(kRebuilt) - rebuilt <= 1, trace.constData());
+    else
+        QVERIFY2(tracedTimes(kRebuilt) == rebuilt + (anew ? 1 : 0), trace.constData());
+    if (road != "server held")
+        QVERIFY2(tracedTimes(kRebuilt + ": it stopped playing") == stalled, trace.constData());
     if (road.startsWith("held")) QVERIFY(traced(kRebuilt + ": the program was held"));
 }
 

@@ -471,8 +471,19 @@ bool MediaGraph::GetEvent(int* pCode)
 
 bool MediaGraph::Run()
 {
+    const bool bWasRunning = m_state == Running;
     m_state = Running;
-    if (MediaBuild* build = PlayingBuild()) build->Play();
+    MediaBuild* build = PlayingBuild();
+    // A sound output that stood since it was made, having played nothing
+    // (the lesson paused as it loaded), takes the time its stream stood for
+    // time played as it starts (Debian 12's PulseAudio client) and writes
+    // its sound that far ahead of what its server plays: silent, the
+    // picture running on. A new one plays at once.
+    if (build && !bWasRunning && !m_bMoved && m_pSource && m_pSource->SoundFed() > 0) {
+        BuildAgain(QStringLiteral("its sound stood before it had played"));
+        return true;
+    }
+    if (build) build->Play();
     WatchStart();
     return true;
 }

@@ -63,8 +63,14 @@ class QWidget;
 //
 // order        graph                          build
 // ------------ ------------------------------ ---------------------------------------------------
-// Run          Running; a start watch until   Resting: plays from where it rests.
-//              the build moves (Built).       Held: plays on from where it stands, no seek; if
+// Run          Running; a start watch until   Not moved, its sound output given sound: let go
+//              the build moves (Built). A     (see the left).
+//              build that has not moved,      Resting: plays from where it rests.
+//              its sound output made and
+//              given sound: built anew
+//              (Rebuilding) from where it
+//              is.
+//                                             Held: plays on from where it stands, no seek; if
 //                                             it ran to its end while the pause was carried out,
 //                                             RanOut: the graph builds anew from where it was
 //                                             last told to be (Rebuilding).
