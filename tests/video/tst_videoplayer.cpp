@@ -78,9 +78,8 @@ GstElement* g_lastOutput = nullptr;
 std::atomic<bool> g_lagNextOutput = false;
 
 // Moves where the sound output places what it is given by shift (later when
-// positive), from the
-// buffer this sees on, as a reading of its server's clock that far off
-// would have it.
+// positive), from the buffer this sees on, as a reading of its server's
+// clock that far off would have it.
 void placeSoundElsewhere(GstElement* sink, GstPadProbeInfo* info, GstClockTimeDiff shift)
 {
     GstClock* clock = gst_element_provide_clock(sink);
@@ -139,9 +138,10 @@ void followSoundOutputs()
     Q_UNUSED(hooked);
 }
 
-// The next sound output made places its sound 3 s late from its first start
-// on (as one that reads its server's clock 3 s early as it starts does): the
-// lesson's sound lags its picture by 3 s.
+// The next sound output made places its sound 1.8 s late from its first start
+// on (as one that reads its server's clock that far off as it starts does):
+// the lesson's sound lags its picture by less than the 2 s after which the
+// player takes its sound for stopped.
 void lagNextSoundOutput()
 {
     followSoundOutputs();

@@ -131,7 +131,7 @@ void MediaGraph::Build()
         // told after the pause says where the pause was carried out.
         const qint64 pausedAt = std::exchange(m_llPausedAtMs, -1);
         if (pausedAt >= 0 && ms - pausedAt > kRanOnUnseenMs && m_bSeekable && m_pSource &&
-            m_pSource->SoundFed() == 0) {
+            !SoundGiven()) {
             SeekTo(pausedAt);
             m_llPositionMs = pausedAt;
             return;
@@ -395,6 +395,11 @@ QList<qint64> MediaGraph::Threads() const
     return threads;
 }
 
+bool MediaGraph::SoundGiven() const
+{
+    return m_pSource && m_pSource->SoundFed() > 0;
+}
+
 MediaBuild* MediaGraph::PlayingBuild() const
 {
     return m_bRebuilding || !m_bLoaded ? nullptr : m_pBuild;
@@ -479,7 +484,7 @@ bool MediaGraph::Run()
     // time played as it starts (Debian 12's PulseAudio client) and writes
     // its sound that far ahead of what its server plays: silent, the
     // picture running on. A new one plays at once.
-    if (build && !bWasRunning && !m_bMoved && m_pSource && m_pSource->SoundFed() > 0) {
+    if (build && !bWasRunning && !m_bMoved && SoundGiven()) {
         BuildAgain(QStringLiteral("its sound stood before it had played"));
         return true;
     }

@@ -219,6 +219,9 @@ private:
     // The build playing now, once it has loaded (none while the first one or
     // a second one loads).
     MediaBuild* PlayingBuild() const;
+    // Whether the present build's sound output has been given sound (the
+    // medium has sound, and it got as far as the output).
+    bool SoundGiven() const;
     // Whether the build of that number is the present one, and plays.
     bool IsPresent(quint64 nBuild) const { return m_pBuild && nBuild == m_nBuild; }
     bool IsPlaying(quint64 nBuild) const { return IsPresent(nBuild) && !m_bRebuilding; }
