@@ -4,6 +4,7 @@
 #include <QtTest>
 #include <memory>
 
+#include "EdgeInput.h"
 #include "EdgeTable.h"
 #include "QuestionHost.h"
 #include "ScriptPlayer.h"
@@ -504,7 +505,7 @@ void TestQuestionPlay::playEdge(const EdgeTable::Row& row, const Desc* custom)
     const int frame = run->m_nCurFrame;
     // The menus the inputs show, not those of the rows played first.
     const qsizetype menusBefore = player.ShownMenus().size();
-    QVERIFY2(player.PlayInput(row.input, &why), qPrintable(why));
+    QVERIFY2(EdgeInput::Play(player, row.input, &why), qPrintable(why));
     QCOMPARE(methods(row.question), row.log);
     QCOMPARE(run->m_nCurFrame,
              row.frame ? row.frame : frame + int(row.log.size()) - int(row.before.size()));

@@ -12,7 +12,7 @@
 //     | 1003 | | left-down 776 12 | 1.2 | left bound of the close box |
 //     | 1008 | 1.1 | key Ctrl+F1 | 1.1 | the key row of frame 1 on frame 2 |
 //
-// question | rows played first, as frame.method | inputs (ScriptPlayer::PlayInput)
+// question | rows played first, as frame.method | inputs (EdgeInput::Play)
 // | the method log after them, then ", frame N", ", menu at X Y" or ", no menu"
 // | a name. Blank lines, lines starting with '#', a header row and its rule are
 // skipped. docs/SCRIPTS.md tells the format.

@@ -53,9 +53,6 @@ public:
     bool PlayPath(const QList<int>& rows, QString* why = nullptr);
     // The first row of a frame that records a method; -1 when there is none.
     int RowOf(int frame, int method) const;
-    // Inputs written in the edge rows' language (docs/SCRIPTS.md), several
-    // joined by ';': "hold Enter; left-down 300 150; key Ctrl+M".
-    bool PlayInput(const QString& inputs, QString* why = nullptr);
 
     // Input primitives. A mouse action on a frame slot at a client point:
     // left-down and left-up click, double-click clicks twice (through the
@@ -69,6 +66,10 @@ public:
     // press arrives like any press), and lets it go.
     void Hold(int vk);
     void Release(int vk);
+    // The modifiers of the keys held by Hold, which join every input.
+    Qt::KeyboardModifiers HeldModifiers() const;
+    // Qt's modifiers of Desc::Modifier bits.
+    static Qt::KeyboardModifiers QtModifiers(int modifiers);
     // Opens the way to a chrome button (its menus and panels) and clicks it.
     bool ClickChrome(const Desc::Ref& ref, int frame, QString* why = nullptr);
     // Makes a chrome button visible as a learner does: clicks or points at
@@ -112,9 +113,7 @@ public:
 
 private:
     bool Covered(QPoint client) const;
-    Qt::KeyboardModifiers HeldModifiers() const;
     void SendKey(bool press, int vk, Qt::KeyboardModifiers modifiers);
-    bool PlayOne(const QString& input, QString* why);
     void Meet(const Desc::Condition& c, int frame);
     bool Draw(const Desc::Row& row, QString* why);
 
