@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "ChildProgram.h"
+#include "LearnerAccounts.h"
 #include "TestGuard.h"
 #include "TestMain.h"
 #include "TestQuestion.h"
@@ -35,89 +36,13 @@ using namespace Qt::StringLiterals;
 // other's run.
 namespace sharedfolder {
 
-// The accounts the test makes (when missing) and runs the learners as: two
-// learners with groups of their own, both also in the group of the folder.
-constexpr char kGroup[] = "quillon-tg";
-constexpr const char* kLearners[] = {"quillon-t1", "quillon-t2"};
+// The learners' accounts (LearnerAccounts: two learners with groups of their
+// own, both also in the group of the folder).
+using Account = LearnerAccounts::Account;
+constexpr auto learners = &LearnerAccounts::Make;
 // The questions of the subject: 1-2 and 2-1, as the learners finish them.
 constexpr int kFirst = 1002, kSecond = 1106;
 const QList<int> kQuestions = {1001, kFirst, kSecond};
-
-struct Account {
-    uid_t uid = 0;
-    gid_t gid = 0;
-    std::vector<gid_t> groups;
-};
-
-bool runTool(const QString& tool, const QStringList& arguments)
-{
-    QProcess process;
-    process.start(tool, arguments);
-    return process.waitForFinished(TestGuard::Left()) &&
-           process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
-}
-
-// Another program may be changing the account files at the same moment (and
-// holds their lock): the tool is tried again a few times.
-bool runToolRetried(const QString& tool, const QStringList& arguments)
-{
-    for (int tries = 0; tries < 20; ++tries) {
-        if (runTool(tool, arguments)) return true;
-        QThread::msleep(100);
-    }
-    return false;
-}
-
-std::optional<Account> account(const char* name, gid_t shared)
-{
-    const passwd* pw = ::getpwnam(name);
-    if (!pw) return std::nullopt;
-    Account out;
-    out.uid = pw->pw_uid;
-    out.gid = pw->pw_gid;
-    int count = 32;
-    out.groups.resize(size_t(count));
-    if (::getgrouplist(name, pw->pw_gid, out.groups.data(), &count) < 0) return std::nullopt;
-    out.groups.resize(size_t(count));
-    if (std::find(out.groups.begin(), out.groups.end(), shared) == out.groups.end())
-        return std::nullopt;
-    return out;
-}
-
-// The two learners' accounts, made when missing (as root alone can); empty,
-// with why, when they cannot be had.
-std::vector<Account> learners(gid_t* pGroup, QString* pWhy)
-{
-    if (::geteuid() != 0) {
-        *pWhy = u"only root can make the learners' accounts and run as them"_s;
-        return {};
-    }
-    if (!::getgrnam(kGroup) &&
-        !runToolRetried(u"groupadd"_s, {u"-f"_s, QString::fromLatin1(kGroup)})) {
-        *pWhy = u"groupadd %1 failed"_s.arg(QString::fromLatin1(kGroup));
-        return {};
-    }
-    const group* gr = ::getgrnam(kGroup);
-    if (!gr) {
-        *pWhy = u"no group %1"_s.arg(QString::fromLatin1(kGroup));
-        return {};
-    }
-    *pGroup = gr->gr_gid;
-    std::vector<Account> out;
-    for (const char* name : kLearners) {
-        const QString user = QString::fromLatin1(name);
-        if (!::getpwnam(name) &&
-            !runToolRetried(u"useradd"_s,
-                            {u"-M"_s, u"-d"_s, u"/nonexistent"_s, u"-s"_s, u"/usr/sbin/nologin"_s,
-                             u"-G"_s, QString::fromLatin1(kGroup), user}))
-            continue;
-        if (!account(name, *pGroup))
-            runToolRetried(u"usermod"_s, {u"-a"_s, u"-G"_s, QString::fromLatin1(kGroup), user});
-        if (const auto made = account(name, *pGroup)) out.push_back(*made);
-    }
-    if (out.size() != 2) *pWhy = u"the learners' accounts could not be made"_s;
-    return out.size() == 2 ? out : std::vector<Account>();
-}
 
 // One learner's run of the program's progress code, in a process of its own
 // as the learner's account, with the given umask: its start (the database
@@ -133,12 +58,7 @@ public:
         env.remove(u"XDG_RUNTIME_DIR"_s);
         TestGuard::HandDown(env);
         m_process.setProcessEnvironment(env);
-        m_process.setChildProcessModifier([who, mask] {
-            if (::setgroups(who.groups.size(), who.groups.data()) != 0 || ::setgid(who.gid) != 0 ||
-                ::setuid(who.uid) != 0)
-                _exit(77);
-            ::umask(mask);
-        });
+        LearnerAccounts::BecomeAs(m_process, who, mask);
         m_process.start(QCoreApplication::applicationFilePath(), {});
     }
     ~LearnerRun()
