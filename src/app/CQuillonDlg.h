@@ -126,12 +126,19 @@ public:
     // The version file on the server of cfg.ini "Home" "UpdateServer" (a host,
     // or host:port); empty when none is set, which means no check.
     static QUrl UpdateUrl();
-    // A setting of cfg.ini "Home" that names what the program asks for or
-    // opens (one of AddressKeys), trimmed: only from a file of the user
-    // running the program or of root that neither its group nor others may
-    // write, reached through no other user's link; the default (none)
-    // otherwise, traced.
+    // A setting of "Home" that names what the program asks for or opens (one
+    // of AddressKeys), trimmed: from cfg.ini, else from the administrator's
+    // SystemCfgPath, each taken only where RegularFile::trustOf trusts it
+    // (no one but the user running the program or root could have written
+    // it, or put it or a folder on its way where it stands); the default
+    // (none) otherwise. A file not taken is traced.
     static QString AddressSetting(const QString& key);
+    // The administrator's settings file for a shared app folder, whose
+    // cfg.ini others may replace: /etc/quillon.ini; only AddressKeys are
+    // read from it.
+    static QString SystemCfgPath();
+    // Test hook: the file SystemCfgPath answers (empty: the real one).
+    static void SetSystemCfgPathForTest(const QString& path);
     // The keys of cfg.ini "Home" read by AddressSetting.
     static QStringList AddressKeys();
     // The local copy of the version file, update/version.txt of the app folder.

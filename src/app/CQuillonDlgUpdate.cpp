@@ -18,6 +18,37 @@ namespace {
 
 constexpr int kUpdatePort = 8989;
 
+QString g_systemCfgPath;  // test hook: the administrator's settings file
+
+// The key's value in "Home" of the settings file read from path, trimmed,
+// when the file may be trusted with it; else none, and why is traced.
+QString trustedValue(const QString& path, const IniFile& file, const QString& key)
+{
+    const QString value = file.value(QStringLiteral("Home"), key).trimmed();
+    if (value.isEmpty() || file.trust() == IniFile::Trusted) return value;
+    const RegularFile::Origin& origin = file.origin();
+    QString why;
+    switch (file.trust()) {
+    case IniFile::Trusted:
+        break;
+    case IniFile::OthersFile:
+        why = QStringLiteral("属于用户 %1（不是当前用户或 root）").arg(origin.owner);
+        break;
+    case IniFile::OpenToOthers:
+        why = QStringLiteral("组或其他用户可以写入（权限 %1）")
+                  .arg(origin.mode, 4, 8, QLatin1Char('0'));
+        break;
+    case IniFile::SecondName:
+        why = QStringLiteral("另有 %1 个硬链接").arg(origin.names - 1);
+        break;
+    case IniFile::OpenFolder:
+        why = QStringLiteral("所在路径上的文件夹 %1 其他用户可以改动").arg(origin.openFolder);
+        break;
+    }
+    Globals::WriteLog(QStringLiteral("%1 %2，未采用其中的 %3").arg(path, why, key));
+    return {};
+}
+
 }  // namespace
 
 int CQuillonDlg::OpenInternetSession()
@@ -40,35 +71,32 @@ int CQuillonDlg::CloseInternetSession()
 
 QString CQuillonDlg::AddressSetting(const QString& key)
 {
-    const IniFile cfg = IniFile::load(CfgPath());
-    const QString value = cfg.value(QStringLiteral("Home"), key).trimmed();
-    // In a shared app folder any learner can put a cfg.ini in place, or a
-    // link to a file of root's whose lines they can steer, or rewrite one
-    // that the group or everyone may write (as an administrator may leave
-    // it, for the learners' runs to keep their settings): its addresses
-    // would send the administrator's run to the learner's server, or open
-    // the learner's page in a browser running as the administrator. Such a
-    // file counts as theirs, and the program's own rewrite of it leaves the
-    // addresses out (SaveSettings), so that a later run does not take them
-    // as the program's.
-    if (value.isEmpty()) return value;
-    switch (cfg.trust()) {
-    case IniFile::Trusted:
-        return value;
-    case IniFile::OthersFile:
-        Globals::WriteLog(QStringLiteral("%1 属于用户 %2（不是当前用户或 root），未采用其中的 %3")
-                              .arg(CfgPath())
-                              .arg(cfg.owner())
-                              .arg(key));
-        break;
-    case IniFile::OpenToOthers:
-        Globals::WriteLog(QStringLiteral("%1 组或其他用户可以写入（权限 %2），未采用其中的 %3")
-                              .arg(CfgPath())
-                              .arg(cfg.mode(), 4, 8, QLatin1Char('0'))
-                              .arg(key));
-        break;
-    }
-    return {};
+    // In a shared app folder any learner can put a cfg.ini in place: a file
+    // of their own, a link to one of root's whose lines they can steer, a
+    // file of root's renamed to that name (a frame file the administrator's
+    // run wrote out of the learner's pack), or they rewrite one left open to
+    // them. Its addresses would send the administrator's run to the learner's
+    // server, or open the learner's page in a browser running as the
+    // administrator. Only a file no one else could have written or put where
+    // it stands is taken; where the app folder is shared, the administrator
+    // keeps the addresses in a file of their own outside it. The program's
+    // own rewrite of an untrusted cfg.ini leaves the addresses out
+    // (SaveSettings), so that a later run does not take them as the
+    // program's.
+    const QString value = trustedValue(CfgPath(), IniFile::load(CfgPath()), key);
+    if (!value.isEmpty()) return value;
+    // Read only for the key, not kept in place of cfg.ini.
+    return trustedValue(SystemCfgPath(), IniFile::loadOnce(SystemCfgPath()), key);
+}
+
+QString CQuillonDlg::SystemCfgPath()
+{
+    return g_systemCfgPath.isEmpty() ? QStringLiteral("/etc/quillon.ini") : g_systemCfgPath;
+}
+
+void CQuillonDlg::SetSystemCfgPathForTest(const QString& path)
+{
+    g_systemCfgPath = path;
 }
 
 QStringList CQuillonDlg::AddressKeys()

@@ -16,6 +16,9 @@ public:
 
     // "qvm" followed by the local time as %04d%02d%02d-%02d%02d%02d.
     static QString MakeSessionID(qint64 start);
+    // Takes the id of the second after the one the id names (another run
+    // has that one); false, and the id kept, when it names none.
+    bool TakeNextSecond();
 
     // The live session, or null before one exists.
     static CAppSession* Current();

@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QImage>
+#include <cerrno>
 
 #include "CAppSession.h"
 #include "CCourseReader.h"
@@ -41,6 +42,10 @@ const ModuleRow kModules[22] = {
 
 // Longest entry text: the entry and its CR LF fit a 2048-byte buffer.
 constexpr qsizetype kMaxEntry = 2045;
+
+// Seconds a run's session id may move on past its start for a trace file of
+// its own: far more runs than start at once, or than a clock set back meets.
+constexpr int kMaxSessionTries = 3600;
 
 QByteArray entryBytes(const QString& text)
 {
@@ -126,8 +131,24 @@ void Globals::StartLog(const QString& text)
     // From here on, a file of the app folder refused as no regular file, or
     // as far too large, is named in the trace.
     RegularFile::setTrace(&Globals::WriteLog);
-    // Appends rather than truncates: a second run started within the same
-    // second shares the session id, and must not erase the first run's trace.
+    // Each run its own session: ids tell runs apart by their second alone,
+    // so a run whose trace file stands already (another run started in the
+    // same second, perhaps by another learner of a shared folder, or a clock
+    // set back) takes the next second whose file it makes itself. The id
+    // keeps its form and stays within seconds of the start.
+    CAppSession* session = CAppSession::Current();
+    const QByteArray entry = text.isNull() ? QByteArray() : entryBytes(text);
+    const QString first = session ? session->m_strSessionID : QString();
+    for (int tries = 0; session && tries < kMaxSessionTries; ++tries) {
+        const QString path = LogPath();
+        if (path.isEmpty()) return;
+        const int made = TextFile::makeNew(path, entry);
+        if (made == 0) return;
+        // No trace can be made at all (no data folder, no permission): the
+        // id of the start stands, and entries are lost as any are.
+        if (made != EEXIST || !session->TakeNextSecond()) break;
+    }
+    if (session) session->m_strSessionID = first;
     writeEntry(text);
 }
 

@@ -76,10 +76,12 @@ public:
     static QString DataPath(const QString& name);
 
     // Session trace log, one file per session id in the data folder. StartLog
-    // begins the run's log (appending when a run of the same second already
-    // wrote one), and from then on the files refused as no regular file or as
-    // far too large (RegularFile) are named in it; WriteLog appends. A null
-    // text writes no entry. Failures are silent.
+    // begins the run's log in a file of its own: where one of the session's
+    // id stands already (a run started in the same second), the session
+    // takes the id of the next second whose file it can make. From then on
+    // the files refused as no regular file or as far too large (RegularFile)
+    // are named in it; WriteLog appends. A null text writes no entry.
+    // Failures are silent.
     static void StartLog(const QString& text);
     static void WriteLog(const QString& text);
     static QString LogPath();

@@ -1,10 +1,19 @@
 #include <QtTest>
 
+#include <memory>
+
 #include "AppFixture.h"
 #include "AppMainWindow.h"
+#include "ChildProgram.h"
 #include "HtmlViewTester.h"
+#include "ProgramRunner.h"
+#include "RunningQuestion.h"
+#include "TestClickScript.h"
 #include "TestGuard.h"
 #include "TestMain.h"
+#include "TestQuestion.h"
+#include "app/CExerDlg.h"
+#include "app/CExerPlayDlg.h"
 #include "app/CHtmlDlg.h"
 #include "app/CQuillonApp.h"
 #include "app/CQuillonDlg.h"
@@ -17,6 +26,7 @@
 #include "data/CVideo.h"
 #include "data/CZhangjie.h"
 #include "data/Globals.h"
+#include "platform/base/Clock.h"
 #include "platform/base/Gbk.h"
 #include "platform/base/MsgBox.h"
 #include "platform/base/Spin.h"
@@ -96,6 +106,50 @@ QString messageTexts()
     return out.join(u';');
 }
 
+// The second a practising run's clock stands at (in its environment).
+constexpr char kClockVariable[] = "QUILLON_TEST_CLOCK";
+
+// A learner's whole run, in a process of its own: once the test says GO, it
+// starts with its clock at the given second and says SHOWN; once told
+// PRACTISE, it practises question 1001 as many times as its argument says
+// (the first from the exercise list, then again by the player's redo),
+// stops, closes, and says its session.
+int practise()
+{
+    const qint64 second = qEnvironmentVariable(kClockVariable).toLongLong();
+    Clock::setNowForTest([second] { return second; });
+    TestClickScript::Register(1001);
+    ChildProgram::Say("READY");
+    char line[16];
+    if (!fgets(line, sizeof line, stdin)) return 1;
+    const int attempts = ChildProgram::Argument().toInt();
+    const int rc = ProgramRunner::Run(ChildProgram::Folder(), [&](CQuillonDlg& main) {
+        QObject lines;
+        bool told = false;
+        ChildProgram::OnLine(&lines, [&](const QByteArray& l) { told = told || l == "PRACTISE"; });
+        ChildProgram::Say("SHOWN");
+        CExerDlg* exer = main.m_pExerDlg;
+        if (!TestGuard::Until([&] { return told; }) ||
+            !HtmlViewTester::click(*main.View(), u"ButtonExer"_s) ||
+            !TestGuard::Until([&] { return exer->isVisible(); }) ||
+            !HtmlViewTester::clickPage(exer, u"btnStart"_s)) {
+            ChildProgram::Say("FAILED: start");
+            return;
+        }
+        for (int attempt = 1; attempt <= attempts; ++attempt) {
+            if (!TestGuard::Until([] { return currentFrame() == 1; })) {
+                ChildProgram::Say("FAILED: attempt " + QByteArray::number(attempt));
+                return;
+            }
+            if (attempt < attempts) main.m_pExerPlayDlg->OnButtonRedo();
+        }
+        main.m_pExerPlayDlg->OnButtonStop();
+    });
+    ChildProgram::Say("SESSION " + CQuillonApp::Current()->m_strSessionID.toLatin1());
+    ChildProgram::SayMessages();
+    return rc;
+}
+
 }  // namespace
 
 // The three study reports of the analysis menu, built from a database of
@@ -118,6 +172,7 @@ private slots:
     void questionStates();
     void databaseError();
     void withoutDatabase();
+    void runsStartedInOneSecond();
 
 private:
     // Opens the analysis menu and clicks its item; true once the right pane
@@ -429,12 +484,77 @@ void TestStudyReports::withoutDatabase()
     QVERIFY(tableRows(report(), u"#table tr"_s).startsWith(u"章节|听课|练习|总计|考试|用时;"_s));
 }
 
+// Two learners' runs started in one second by their clocks (as on a shared
+// app folder, each on an account and a display of its own: neither finds
+// the other's window), practising at once: each is a session of its own,
+// with a trace file of its own, and the activity record shows each one's
+// attempts under it alone.
+void TestStudyReports::runsStartedInOneSecond()
+{
+    AppFixture f;
+    QVERIFY(TestQuestion::WritePack(f.path(), 1001, TestQuestion::FrameFile({1, 0}),
+                                    TestQuestion::Pictures(2)));
+    f.put(u"cfg.ini"_s, "[ExerPlay]\r\nAutoNext=0\r\n");
+    const qint64 second = QDateTime(QDate(2026, 3, 1), QTime(8, 0)).toSecsSinceEpoch();
+    QTemporaryDir runtimes[2];
+    std::unique_ptr<ChildProgram> runs[2];
+    for (int i = 0; i < 2; ++i) {
+        ChildProgram::Start start;
+        start.environment.insert(u"XDG_RUNTIME_DIR"_s, runtimes[i].path());
+        start.environment.insert(QString::fromLatin1(kClockVariable), QString::number(second));
+        runs[i] = std::make_unique<ChildProgram>(u"practise"_s, f.path(), QString::number(i + 1),
+                                                 ChildProgram::SameUser, start);
+    }
+    // The second starts as the first shows: in the same second by their
+    // clocks, but not opening the database at the same moment.
+    for (auto& run : runs) {
+        QVERIFY(run->waitForLine("READY"));
+        run->tell("GO");
+        QVERIFY2(run->waitForLine("SHOWN"), run->output().constData());
+    }
+    for (auto& run : runs) run->tell("PRACTISE");
+    QMap<QString, int> attempts;  // by the session each run said
+    for (int i = 0; i < 2; ++i) {
+        QCOMPARE(runs[i]->finish(), 0);
+        QVERIFY2(!runs[i]->output().contains("FAILED"), runs[i]->output().constData());
+        const QByteArray said = runs[i]->waitForLineStarting("SESSION ");
+        attempts.insert(QString::fromLatin1(said.mid(8)), i + 1);
+    }
+    QCOMPARE(attempts.keys(), QStringList({u"qvm20260301-080000"_s, u"qvm20260301-080001"_s}));
+
+    // Each session's row, its attempts and its trace, started once.
+    QCOMPARE(f.rows(u"select f_sessionid from tb_op_login order by f_sessionid"_s),
+             attempts.keys());
+    for (auto it = attempts.cbegin(); it != attempts.cend(); ++it) {
+        QCOMPARE(f.rows(u"select count(*) from tb_op_tm where f_sessionid = '%1'"_s.arg(it.key())),
+                 QStringList{QString::number(*it)});
+        const QStringList trace = f.traceLines(it.key());
+        QCOMPARE(trace.count(u"CQuillonApp::CQuillonApp exited ok!"_s), 1);
+        // The attempt left for the redo is traced, the stopped one is not.
+        QCOMPARE(trace.filter(u"tb_op_tm"_s).size(), *it - 1);
+    }
+
+    // The activity record: two sessions, each one's details its own attempts.
+    delete std::exchange(m_main, nullptr);
+    Globals::CloseConnection();
+    m_main = AppMainWindow::Open(f, u"qvm20260301-090000"_s);
+    QVERIFY(m_main);
+    QVERIFY(openReport(u"2"_s, u"学习活动记录"_s));
+    QCOMPARE(tableRows(report(), u"table.chapter tr"_s).count(u"详情"_s), 2);
+    QList<int> practised;
+    for (int i : {1, 2})
+        practised << tableRows(report(), u"#action%1 tr"_s.arg(i)).count(u"练习(1.1.1001)"_s);
+    std::sort(practised.begin(), practised.end());
+    QCOMPARE(practised, QList<int>({1, 2}));
+}
+
 QUILLON_TEST_ENTRY(TestStudyReports, argc, argv)
 {
     AppFixture::UseScreen(1280, 1024);
     CQuillonApp::PrepareProcess();
     CQuillonApp app(argc, argv);
     MsgBox::setPresenter({});
+    if (ChildProgram::Scenario() == u"practise"_s) return practise();
     TestStudyReports test;
     return QTest::qExec(&test, argc, argv);
 }

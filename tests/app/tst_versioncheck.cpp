@@ -3,11 +3,13 @@
 #include <QNetworkAccessManager>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTemporaryDir>
 #include <QtTest>
 #include <optional>
 
 #include "AppFixture.h"
 #include "FaultFs.h"
+#include "LearnerAccounts.h"
 #include "TestGuard.h"
 #include "TestMain.h"
 #include "TinyProxy.h"
@@ -15,6 +17,7 @@
 #include "app/CExerPlayDlg.h"
 #include "app/CQuillonApp.h"
 #include "app/CQuillonDlg.h"
+#include "data/CPackWriter.h"
 #include "data/CSaveFailure.h"
 #include "data/Globals.h"
 #include "platform/base/Gbk.h"
@@ -176,6 +179,8 @@ private slots:
     void addressesWrittenBack();
     void throughTheDesktopsProxy_data();
     void throughTheDesktopsProxy();
+    void learnersPackRenamedToTheSettings_data();
+    void learnersPackRenamedToTheSettings();
 
 private:
     // A new main window on the given settings, or on cfg.ini as it stands.
@@ -658,6 +663,120 @@ void TestVersionCheck::throughTheDesktopsProxy()
     QVERIFY(!m_server.requests[1].contains("Via:"));
     QCOMPARE(proxy.Requests().size(), 1);
     QVERIFY(MsgBox::recorded().isEmpty());
+}
+
+void TestVersionCheck::learnersPackRenamedToTheSettings_data()
+{
+    QTest::addColumn<bool>("group");  // shared by a group as the README says, else by everyone
+    QTest::newRow("an app folder everyone may write") << false;
+    QTest::newRow("an app folder a group shares, as the README sets it up") << true;
+}
+
+// A learner of a shared app folder adds a common pack whose frame file names
+// the learner's server and site; the administrator's run writes that frame
+// file out as its own (over the learner's own file, whose mode it keeps), and
+// the learner renames it to cfg.ini. The administrator's next run asks no
+// server and opens no site of the learner's.
+void TestVersionCheck::learnersPackRenamedToTheSettings()
+{
+    QFETCH(bool, group);
+    gid_t shared = 0;
+    QString why;
+    const std::vector<LearnerAccounts::Account> who = LearnerAccounts::Make(&shared, &why);
+    if (who.empty()) QSKIP(qPrintable(why));
+    const LearnerAccounts::Account& learner = who[0];
+
+    delete std::exchange(m_main, nullptr);
+    AppFixture f;
+    f.put("cfg.ini", "[Home]\r\nCustomerID=1\r\n");
+    const QByteArray site = "http://127.0.0.1:9353/learner-page";
+    const QByteArray lines = "[Home]\r\nUpdateServer=" + serverSetting() +
+                             "\r\nDownloadUrl=" + site + "\r\n[Frames]\r\nCount=1\r\n";
+    CPackWriter pack;
+    QVERIFY(pack.AddFile("course.ini", lines));
+    QVERIFY(pack.WriteToFile(f.file("learner.dat")));
+    const QByteArray top = QFile::encodeName(f.path());
+    if (group) {
+        // chgrp -R GROUP DIR; chmod -R g+rwX,o-w DIR; find DIR -type d -exec chmod g+s {} +
+        QProcess::execute("chgrp", {"-R", QString::number(shared), f.path()});
+        QProcess::execute("chmod", {"-R", "g+rwX,o-w", f.path()});
+        QProcess::execute("find", {f.path(), "-type", "d", "-exec", "chmod", "g+s", "{}", "+"});
+        QCOMPARE(::chmod(top.constData(), 02775), 0);
+    } else {
+        FaultFs::OpenToAll(f.path());
+    }
+    QList<QUrl> opened;
+    UrlOpener::setOpener([&](const QUrl& url) {
+        opened << url;
+        return true;
+    });
+    const auto cleanup = qScopeGuard([this] {
+        UrlOpener::setOpener({});
+        delete std::exchange(m_main, nullptr);
+        Globals::m_strAppDir = m_fixture->path();
+    });
+    Globals::m_strAppDir = f.path();
+
+    // The learner's pack, and a frame file of the learner's own, as they
+    // make it again whenever the administrator's run removes it.
+    const auto learnerRuns = [&](const QString& program, const QStringList& arguments) {
+        QString errors;
+        const bool ok = LearnerAccounts::Run(learner, 0022, program, arguments, &errors);
+        if (!ok)
+            qWarning("%s %s: %s", qPrintable(program), qPrintable(arguments.join(' ')),
+                     qPrintable(errors));
+        return ok;
+    };
+    QVERIFY(learnerRuns("cp", {f.file("learner.dat"), f.file("dat/common/zz.dat")}));
+    QVERIFY(learnerRuns("touch", {f.file("pf_blue/.course.dat")}));
+
+    // The administrator's run writes the pack's frame file out as root's.
+    open(std::nullopt);
+    struct stat st;
+    QCOMPARE(::stat(QFile::encodeName(f.file("pf_blue/.course.dat")).constData(), &st), 0);
+    QCOMPARE(int(st.st_uid), 0);
+    QCOMPARE(int(st.st_mode & 0777), 0644);
+    QVERIFY(f.read("pf_blue/.course.dat").contains("UpdateServer="));
+    GUARDED_VERIFY(!m_main->m_bUpdateBusy);
+    delete std::exchange(m_main, nullptr);
+
+    QVERIFY(learnerRuns("mv", {f.file("pf_blue/.course.dat"), f.file("cfg.ini")}));
+    m_server.connections = 0;
+    QFile log(Globals::LogPath());
+    const qint64 traced = log.size();
+    open(std::nullopt);
+    // No request was started, no site opened.
+    QCOMPARE(m_main->m_bUpdateBusy, 0);
+    QCOMPARE(m_main->OnButtonUpdate(), 0);
+    QCOMPARE(opened, QList<QUrl>());
+    QCOMPARE(m_server.connections, 0);
+    QVERIFY(log.open(QIODevice::ReadOnly) && log.seek(traced));
+    const QString trace = Gbk::decode(log.readAll());
+    QVERIFY2(trace.contains(f.file("cfg.ini") + " 所在路径上的文件夹 " + f.path() +
+                            " 其他用户可以改动，未采用其中的 UpdateServer"),
+             qPrintable(trace));
+
+    // Kept by the administrator outside the folder the learners share, the
+    // addresses are taken: the check asks that server, the upgrade opens
+    // that site.
+    UpdateServer administrators;
+    QTemporaryDir etc;
+    const QString system = etc.filePath("quillon.ini");
+    const QByteArray ownSite = "http://127.0.0.1:9354/administrator-page";
+    QFile own(system);
+    QVERIFY(own.open(QIODevice::WriteOnly));
+    own.write("[Home]\r\nUpdateServer=127.0.0.1:" + QByteArray::number(administrators.port()) +
+              "\r\nDownloadUrl=" + ownSite + "\r\n");
+    own.close();
+    CQuillonDlg::SetSystemCfgPathForTest(system);
+    const auto realSystemFile = qScopeGuard([] { CQuillonDlg::SetSystemCfgPathForTest({}); });
+    open(std::nullopt);
+    GUARDED_VERIFY(!m_main->m_bUpdateBusy);
+    QCOMPARE(administrators.requests.size(), 1);
+    QCOMPARE(int(Globals::m_bUpdateReady), 1);
+    QCOMPARE(m_main->OnButtonUpdate(), 0);
+    QCOMPARE(opened, QList<QUrl>{QUrl(QString::fromLatin1(ownSite))});
+    QCOMPARE(m_server.connections, 0);
 }
 
 QUILLON_TEST_ENTRY(TestVersionCheck, argc, argv)

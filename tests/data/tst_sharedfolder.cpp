@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "ChildProgram.h"
+#include "LearnerAccounts.h"
 #include "TestGuard.h"
 #include "TestMain.h"
 #include "TestQuestion.h"
@@ -35,89 +36,13 @@ using namespace Qt::StringLiterals;
 // other's run.
 namespace sharedfolder {
 
-// The accounts the test makes (when missing) and runs the learners as: two
-// learners with groups of their own, both also in the group of the folder.
-constexpr char kGroup[] = "quillon-tg";
-constexpr const char* kLearners[] = {"quillon-t1", "quillon-t2"};
+// The learners' accounts (LearnerAccounts: two learners with groups of their
+// own, both also in the group of the folder).
+using Account = LearnerAccounts::Account;
+constexpr auto learners = &LearnerAccounts::Make;
 // The questions of the subject: 1-2 and 2-1, as the learners finish them.
 constexpr int kFirst = 1002, kSecond = 1106;
 const QList<int> kQuestions = {1001, kFirst, kSecond};
-
-struct Account {
-    uid_t uid = 0;
-    gid_t gid = 0;
-    std::vector<gid_t> groups;
-};
-
-bool runTool(const QString& tool, const QStringList& arguments)
-{
-    QProcess process;
-    process.start(tool, arguments);
-    return process.waitForFinished(TestGuard::Left()) &&
-           process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
-}
-
-// Another program may be changing the account files at the same moment (and
-// holds their lock): the tool is tried again a few times.
-bool runToolRetried(const QString& tool, const QStringList& arguments)
-{
-    for (int tries = 0; tries < 20; ++tries) {
-        if (runTool(tool, arguments)) return true;
-        QThread::msleep(100);
-    }
-    return false;
-}
-
-std::optional<Account> account(const char* name, gid_t shared)
-{
-    const passwd* pw = ::getpwnam(name);
-    if (!pw) return std::nullopt;
-    Account out;
-    out.uid = pw->pw_uid;
-    out.gid = pw->pw_gid;
-    int count = 32;
-    out.groups.resize(size_t(count));
-    if (::getgrouplist(name, pw->pw_gid, out.groups.data(), &count) < 0) return std::nullopt;
-    out.groups.resize(size_t(count));
-    if (std::find(out.groups.begin(), out.groups.end(), shared) == out.groups.end())
-        return std::nullopt;
-    return out;
-}
-
-// The two learners' accounts, made when missing (as root alone can); empty,
-// with why, when they cannot be had.
-std::vector<Account> learners(gid_t* pGroup, QString* pWhy)
-{
-    if (::geteuid() != 0) {
-        *pWhy = u"only root can make the learners' accounts and run as them"_s;
-        return {};
-    }
-    if (!::getgrnam(kGroup) &&
-        !runToolRetried(u"groupadd"_s, {u"-f"_s, QString::fromLatin1(kGroup)})) {
-        *pWhy = u"groupadd %1 failed"_s.arg(QString::fromLatin1(kGroup));
-        return {};
-    }
-    const group* gr = ::getgrnam(kGroup);
-    if (!gr) {
-        *pWhy = u"no group %1"_s.arg(QString::fromLatin1(kGroup));
-        return {};
-    }
-    *pGroup = gr->gr_gid;
-    std::vector<Account> out;
-    for (const char* name : kLearners) {
-        const QString user = QString::fromLatin1(name);
-        if (!::getpwnam(name) &&
-            !runToolRetried(u"useradd"_s,
-                            {u"-M"_s, u"-d"_s, u"/nonexistent"_s, u"-s"_s, u"/usr/sbin/nologin"_s,
-                             u"-G"_s, QString::fromLatin1(kGroup), user}))
-            continue;
-        if (!account(name, *pGroup))
-            runToolRetried(u"usermod"_s, {u"-a"_s, u"-G"_s, QString::fromLatin1(kGroup), user});
-        if (const auto made = account(name, *pGroup)) out.push_back(*made);
-    }
-    if (out.size() != 2) *pWhy = u"the learners' accounts could not be made"_s;
-    return out.size() == 2 ? out : std::vector<Account>();
-}
 
 // One learner's run of the program's progress code, in a process of its own
 // as the learner's account, with the given umask: its start (the database
@@ -133,12 +58,7 @@ public:
         env.remove(u"XDG_RUNTIME_DIR"_s);
         TestGuard::HandDown(env);
         m_process.setProcessEnvironment(env);
-        m_process.setChildProcessModifier([who, mask] {
-            if (::setgroups(who.groups.size(), who.groups.data()) != 0 || ::setgid(who.gid) != 0 ||
-                ::setuid(who.uid) != 0)
-                _exit(77);
-            ::umask(mask);
-        });
+        LearnerAccounts::BecomeAs(m_process, who, mask);
         m_process.start(QCoreApplication::applicationFilePath(), {});
     }
     ~LearnerRun()
@@ -211,9 +131,10 @@ std::optional<Start> started(LearnerRun& run)
 }
 
 // The learner's process: opens and loads as the program's start does, then
-// finishes a question ("finish ID", kept at once as the player keeps it) and
-// closes as the program's exit does ("close": the exit save, the messages
-// shown, the connection closed).
+// finishes a question ("finish ID", kept at once as the player keeps it),
+// writes a line to the trace log ("trace TEXT"), keeps a hint method used
+// ("method ID") and closes as the program's exit does ("close": the exit
+// save, the messages shown, the connection closed).
 int learnerMain(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
@@ -246,6 +167,15 @@ int learnerMain(int argc, char** argv)
                 CProgressStore::SaveTMState(*tm);
             }
             ChildProgram::Say("FINISHED " + QByteArray::number(id));
+        } else if (line.startsWith("trace ")) {
+            Globals::WriteLog(QString::fromUtf8(line.mid(6)));
+            ChildProgram::Say("TRACED");
+        } else if (line.startsWith("method ")) {
+            // The first hint method of the question's first step, as the
+            // step completion keeps it.
+            const int id = line.mid(7).toInt();
+            ChildProgram::Say("METHODS " +
+                              QByteArray::number(Globals::saveMethodStatus(id, {{1, 1}}).size()));
         } else if (line == "close") {
             CSaveFailure::Begin();
             Globals::saveTMStatus();
@@ -295,6 +225,21 @@ bool makeFolder(const QTemporaryDir& base, gid_t group, mode_t mode, QString* pF
     return true;
 }
 
+// A folder set up for the group whose database no run can open: one another
+// program keeps unreadable, here a file of the old format the group may
+// write.
+bool makeFolderWithoutDatabase(const QTemporaryDir& base, gid_t group, QString* pFolder)
+{
+    if (!makeFolder(base, group, 02775, pFolder)) return false;
+    const QString database = *pFolder + u"/oprecord.db"_s;
+    QFile old(database);
+    if (!old.open(QIODevice::WriteOnly)) return false;
+    old.write(QByteArray("\0\1\0\0Standard Jet DB\0", 20).leftJustified(2048, '\0'));
+    old.close();
+    const QByteArray name = QFile::encodeName(database);
+    return ::chown(name.constData(), 0, group) == 0 && ::chmod(name.constData(), 0664) == 0;
+}
+
 // The program's start and exit as root (the administrator), in this process.
 struct RootRun {
     explicit RootRun(const QString& folder)
@@ -339,6 +284,8 @@ private slots:
     void runsWithoutTheDatabaseKeepEachOthersStates();
     void filesAMemberLeftBesideTheDatabase_data();
     void filesAMemberLeftBesideTheDatabase();
+    void appendsTheNextLearnerGoesOn_data();
+    void appendsTheNextLearnerGoesOn();
 };
 
 void TestSharedFolder::twoLearnersKeepEveryFinishedQuestion_data()
@@ -474,8 +421,7 @@ void TestSharedFolder::twoLearnersKeepEveryFinishedQuestion()
     QCOMPARE(finishedInDatabase(folder + u"/oprecord.db"_s), both);
 }
 
-// Two learners' runs at once that cannot open the database (one another
-// program keeps unreadable, here a file of the old format): each keeps its
+// Two learners' runs at once that cannot open the database: each keeps its
 // states in the text files, the second to write takes over the first's, and
 // the next run that can write a database takes both over.
 void TestSharedFolder::runsWithoutTheDatabaseKeepEachOthersStates()
@@ -486,15 +432,8 @@ void TestSharedFolder::runsWithoutTheDatabaseKeepEachOthersStates()
     if (who.empty()) QSKIP(qPrintable(why));
     QTemporaryDir base;
     QString folder;
-    QVERIFY(makeFolder(base, group, 02775, &folder));
+    QVERIFY(makeFolderWithoutDatabase(base, group, &folder));
     const QString database = folder + u"/oprecord.db"_s;
-    {
-        QFile old(database);
-        QVERIFY(old.open(QIODevice::WriteOnly));
-        old.write(QByteArray("\0\1\0\0Standard Jet DB\0", 20).leftJustified(2048, '\0'));
-    }
-    QVERIFY(::chown(QFile::encodeName(database).constData(), 0, group) == 0);
-    QVERIFY(::chmod(QFile::encodeName(database).constData(), 0664) == 0);
 
     auto first = std::make_unique<LearnerRun>(who[0], 0022, folder);
     const auto firstStart = started(*first);
@@ -601,6 +540,62 @@ void TestSharedFolder::filesAMemberLeftBesideTheDatabase()
         QCOMPARE(QByteArray::number(quint64(st.st_ino)) + ' ' + QByteArray::number(st.st_uid),
                  before.takeFirst());
         QCOMPARE(st.st_size, off_t(0));
+    }
+}
+
+void TestSharedFolder::appendsTheNextLearnerGoesOn_data()
+{
+    QTest::addColumn<int>("umask");
+    QTest::newRow("umask 022") << 0022;
+    QTest::newRow("umask 002") << 0002;
+    QTest::newRow("umask 077") << 0077;
+}
+
+// Files a learner's run makes by appending in a folder set up for its group
+// (the trace log of a session, the hint methods kept without a database)
+// are the group's to write, whatever the learner's umask: the next learner's
+// run appends its own lines to them.
+void TestSharedFolder::appendsTheNextLearnerGoesOn()
+{
+    QFETCH(int, umask);
+    gid_t group = 0;
+    QString why;
+    const std::vector<Account> who = learners(&group, &why);
+    if (who.empty()) QSKIP(qPrintable(why));
+    QTemporaryDir base;
+    QString folder;
+    // No database: the hint methods go to the text file.
+    QVERIFY(makeFolderWithoutDatabase(base, group, &folder));
+    const QString trace = folder + u"/pf_blue/qvm20261217-080000.txt"_s;
+    const QString methods = folder + u"/pf_blue/.method.st"_s;
+
+    for (int learner : {0, 1}) {
+        LearnerRun run(who[size_t(learner)], mode_t(umask), folder);
+        const auto start = started(run);
+        if (!start && run.finish() == 77) QSKIP("the learner's account could not be taken");
+        QVERIFY2(start, run.errors().toLocal8Bit());
+        QCOMPARE(start->keeps, QByteArray("text-files"));
+        run.tell("trace learner " + QByteArray::number(learner + 1));
+        QVERIFY(!run.line("TRACED").isNull());
+        run.tell("method " + QByteArray::number(learner == 0 ? kFirst : kSecond));
+        QCOMPARE(run.line("METHODS "), QByteArray("METHODS 1"));
+        run.tell("close");
+        QVERIFY(!run.line("CLOSED").isNull());
+        QCOMPARE(run.finish(), 0);
+    }
+    QFile log(trace);
+    QVERIFY(log.open(QIODevice::ReadOnly));
+    const QByteArray traced = log.readAll();
+    QVERIFY2(traced.contains("learner 1\r\n") && traced.contains("learner 2\r\n"),
+             traced.constData());
+    QFile kept(methods);
+    QVERIFY(kept.open(QIODevice::ReadOnly));
+    QCOMPARE(kept.readAll(), QByteArray("10020101\r\n11060101\r\n"));
+    for (const QString& path : {trace, methods}) {
+        struct stat st;
+        QVERIFY(::stat(QFile::encodeName(path).constData(), &st) == 0);
+        QCOMPARE(st.st_gid, group);
+        QCOMPARE(st.st_mode & 0060, mode_t(0060));
     }
 }
 

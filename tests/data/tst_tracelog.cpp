@@ -1,16 +1,24 @@
 #include <QtTest>
+#include <memory>
 
+#include "ChildProgram.h"
+#include "PlantedFile.h"
 #include "TempAppFolder.h"
 #include "TestMain.h"
+#include "data/CAppSession.h"
 #include "data/Globals.h"
 #include "platform/base/Gbk.h"
+
+using namespace Qt::StringLiterals;
 
 class TestTraceLog : public QObject {
     Q_OBJECT
 private slots:
     void entriesAreExactBytes();
     void nullTextWritesNoEntry();
-    void secondRunOfTheSameSecondAppends();
+    void secondRunOfTheSameSecondHasALogOfItsOwn_data();
+    void secondRunOfTheSameSecondHasALogOfItsOwn();
+    void runsStartedTogether();
     void longEntryIsCut();
     void missingFolderIsSilent();
 };
@@ -37,12 +45,72 @@ void TestTraceLog::nullTextWritesNoEntry()
     QCOMPARE(app.read("pf_blue/qvm20261214-101500.txt"), QByteArray());
 }
 
-void TestTraceLog::secondRunOfTheSameSecondAppends()
+void TestTraceLog::secondRunOfTheSameSecondHasALogOfItsOwn_data()
 {
+    QTest::addColumn<QStringList>("taken");  // the seconds whose names are taken
+    QTest::addColumn<QString>("what");       // by what: a log, a FIFO, a folder
+    QTest::addColumn<QString>("session");    // the id the run takes
+    QTest::newRow("a first run's log")
+        << QStringList{u"101500"_s} << u"log"_s << u"qvm20261214-101501"_s;
+    QTest::newRow("three runs' logs") << QStringList{u"101500"_s, u"101501"_s, u"101502"_s}
+                                      << u"log"_s << u"qvm20261214-101503"_s;
+    QTest::newRow("a FIFO") << QStringList{u"101500"_s} << u"FIFO"_s << u"qvm20261214-101501"_s;
+    QTest::newRow("a folder") << QStringList{u"101500"_s} << u"folder"_s << u"qvm20261214-101501"_s;
+    // Across midnight, as the id reads.
+    QTest::newRow("the last second of a day")
+        << QStringList{u"235959"_s} << u"log"_s << u"qvm20261215-000000"_s;
+}
+
+// A run started in a second whose trace file stands already (another run's,
+// started in the same second, or a clock set back) takes the id of the next
+// second that has none: its own session and its own trace, the other's left
+// as it was.
+void TestTraceLog::secondRunOfTheSameSecondHasALogOfItsOwn()
+{
+    QFETCH(QStringList, taken);
+    QFETCH(QString, what);
+    QFETCH(QString, session);
+    TempAppFolder app(u"qvm20261214-"_s + taken.first());
+    for (const QString& second : taken) {
+        const QString name = u"pf_blue/qvm20261214-%1.txt"_s.arg(second);
+        if (what == u"log"_s)
+            app.put(name, "first run\r\n");
+        else
+            QVERIFY(PlantedFile::Make(what == u"FIFO"_s ? PlantedFile::Fifo : PlantedFile::Folder,
+                                      app.file(name)));
+    }
+    Globals::StartLog(u"second run"_s);
+    QCOMPARE(app.session().m_strSessionID, session);
+    QCOMPARE(Globals::LogPath(), app.file(u"pf_blue/"_s + session + u".txt"_s));
+    Globals::WriteLog(u"its own"_s);
+    QCOMPARE(app.read(u"pf_blue/"_s + session + u".txt"_s), "second run\r\nits own\r\n");
+    if (what == u"log"_s) {
+        for (const QString& second : taken)
+            QCOMPARE(app.read(u"pf_blue/qvm20261214-%1.txt"_s.arg(second)), "first run\r\n");
+    }
+}
+
+// Runs started at one moment in one second, each a process of its own: each
+// has a session and a trace file of its own.
+void TestTraceLog::runsStartedTogether()
+{
+    constexpr int kRuns = 4;
     TempAppFolder app;
-    app.put("pf_blue/qvm20261214-101500.txt", "first run\r\n");
-    Globals::StartLog(QStringLiteral("second run"));
-    QCOMPARE(app.read("pf_blue/qvm20261214-101500.txt"), QByteArray("first run\r\nsecond run\r\n"));
+    std::vector<std::unique_ptr<ChildProgram>> runs;
+    for (int i = 0; i < kRuns; ++i)
+        runs.push_back(std::make_unique<ChildProgram>(u"start"_s, app.path(), QString::number(i)));
+    for (auto& run : runs) QVERIFY(run->waitForLine("READY"));
+    for (auto& run : runs) run->tell("GO");
+    QSet<QString> sessions;
+    for (int i = 0; i < kRuns; ++i) {
+        QCOMPARE(runs[i]->finish(), 0);
+        const QByteArray said = runs[i]->waitForLineStarting("SESSION ");
+        const QString session = QString::fromLatin1(said.mid(8));
+        sessions << session;
+        QCOMPARE(app.read(u"pf_blue/"_s + session + u".txt"_s),
+                 "run " + QByteArray::number(i) + "\r\n");
+    }
+    QCOMPARE(sessions.size(), kRuns);
 }
 
 void TestTraceLog::longEntryIsCut()
@@ -66,5 +134,23 @@ void TestTraceLog::missingFolderIsSilent()
     QVERIFY(!QFile::exists(app.file("pf_blue/qvm20261214-101500.txt")));
 }
 
-QUILLON_TEST_APPLESS_MAIN(TestTraceLog)
+// A run's start of its trace log, in a process of its own: once the test
+// says GO, in the second every run has.
+int startLog()
+{
+    TempAppFolder app;
+    Globals::m_strAppDir = ChildProgram::Folder();
+    ChildProgram::Say("READY");
+    char line[16];
+    if (!fgets(line, sizeof line, stdin)) return 1;
+    Globals::StartLog(u"run "_s + ChildProgram::Argument());
+    ChildProgram::Say("SESSION " + app.session().m_strSessionID.toLatin1());
+    return 0;
+}
+
+QUILLON_TEST_ENTRY(TestTraceLog, argc, argv)
+{
+    if (ChildProgram::Scenario() == u"start"_s) return startLog();
+    QUILLON_TEST_MAIN_BODY(TestTraceLog, QTEST_QAPP_SETUP(QCoreApplication))
+}
 #include "tst_tracelog.moc"

@@ -35,7 +35,7 @@ void FileSnapshot::refresh(const QString& path)
     QByteArray bytes;
     errno = 0;
     const RegularFile::Status status =
-        RegularFile::read(path, bytes, m_maxBytes, RegularFile::AnyLinks, &m_owner, &m_mode);
+        RegularFile::read(path, bytes, m_maxBytes, RegularFile::AnyLinks, &m_origin);
     m_error = status == RegularFile::Failed || status == RegularFile::NotRegular ? errno : 0;
     if (!read || path != m_path || status != m_status || bytes != m_bytes) {
         m_path = path;

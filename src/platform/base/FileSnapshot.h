@@ -28,10 +28,10 @@ public:
     const QByteArray& bytes() const { return m_bytes; }
     // The errno value of a read that failed or was refused (RegularFile::reasonText).
     int error() const { return m_error; }
-    // The user id owning the file the bytes were read from, -1 for none, and
-    // its mode bits (0 for none).
-    qint64 owner() const { return m_owner; }
-    unsigned mode() const { return m_mode; }
+    // Where the file the bytes were read from came from (RegularFile::open).
+    // A change of a folder on its way alone is not seen: the file unchanged
+    // since its read is still the one that was put there then.
+    const RegularFile::Origin& origin() const { return m_origin; }
 
 private:
     struct Stamp {
@@ -57,7 +57,6 @@ private:
     RegularFile::Status m_status = RegularFile::Missing;
     QByteArray m_bytes;
     int m_error = 0;
-    qint64 m_owner = -1;
-    unsigned m_mode = 0;
+    RegularFile::Origin m_origin;
     quint64 m_generation = 0;
 };

@@ -1,6 +1,5 @@
 #include "IniFile.h"
 
-#include <sys/stat.h>
 #include <QFile>
 #include <QMutex>
 #include <QSet>
@@ -10,7 +9,6 @@
 #include "Gbk.h"
 #include "RegularFile.h"
 #include "TextFile.h"
-#include "WriteTarget.h"
 
 namespace {
 
@@ -108,8 +106,17 @@ IniFile IniFile::load(const QString& path)
     LastIniFile& cache = LastIniFile::instance();
     const QMutexLocker lock(&cache.mutex);
     IniFile out = cache.load(path);
-    out.m_owner = cache.file.owner();
-    out.m_mode = cache.file.mode();
+    out.m_origin = cache.file.origin();
+    return out;
+}
+
+IniFile IniFile::loadOnce(const QString& path)
+{
+    QByteArray bytes;
+    RegularFile::Origin origin;
+    RegularFile::read(path, bytes, RegularFile::kMaxBytes, RegularFile::AnyLinks, &origin);
+    IniFile out(bytes);
+    out.m_origin = origin;
     return out;
 }
 
@@ -129,13 +136,6 @@ QString IniFile::value(const QString& section, const QString& key, const QString
 {
     const QString* v = find(section, key);
     return v ? *v : def;
-}
-
-IniFile::Trust IniFile::trustOf(qint64 owner, unsigned mode)
-{
-    if (owner < 0 || !WriteTarget::trusted(uint(owner))) return OthersFile;
-    if (mode & (S_IWGRP | S_IWOTH)) return OpenToOthers;
-    return Trusted;
 }
 
 int IniFile::intValue(const QString& section, const QString& key, int def) const
@@ -194,7 +194,7 @@ bool IniFile::write(const QString& path, const QList<Setting>& settings, QString
         }
         content = cache.file.bytes();
         // Judged on the read of these bytes, not on a second look.
-        trusted = trustOf(cache.file.owner(), cache.file.mode()) == Trusted;
+        trusted = RegularFile::trustOf(cache.file.origin()) == Trusted;
     }
     const QByteArray changed = withValues(content, settings);
     // Nothing to write is no failure, also where nothing could be written.

@@ -4,6 +4,8 @@
 #include <QList>
 #include <QString>
 
+#include "RegularFile.h"
+
 // Settings files in the legacy INI form (cfg.ini, a question's frame file).
 // Section and key names match case-insensitively, the first matching key wins,
 // values are trimmed and lose one pair of surrounding double quotes, a missing
@@ -17,17 +19,19 @@ public:
     // file, above RegularFile::kMaxBytes or unreadable. The file read last is
     // kept parsed, and read and parsed again only when it changed.
     static IniFile load(const QString& path);
+    // The same, read anew and not kept: for a file read once beside the
+    // one load() keeps.
+    static IniFile loadOnce(const QString& path);
 
-    // The user id the file load() read counts as (RegularFile::read: a link
-    // another user made makes it theirs), -1 for none (nothing read, or
-    // content given), and its mode bits (0 for none).
-    qint64 owner() const { return m_owner; }
-    unsigned mode() const { return m_mode; }
+    // Where the file load() read came from (RegularFile::Origin: a link
+    // another user made makes it theirs); none for content given.
+    const RegularFile::Origin& origin() const { return m_origin; }
+    qint64 owner() const { return m_origin.owner; }
     // Whether settings that steer what the program opens may be taken from
-    // the file: only from one of a user the program trusts
-    // (WriteTarget::trusted) that neither its group nor others may write.
-    enum Trust { Trusted, OthersFile, OpenToOthers };
-    Trust trust() const { return trustOf(m_owner, m_mode); }
+    // the file (RegularFile::trustOf).
+    using Trust = RegularFile::Trust;
+    using enum RegularFile::Trust;
+    Trust trust() const { return RegularFile::trustOf(m_origin); }
 
     bool contains(const QString& section, const QString& key) const;
     QString value(const QString& section, const QString& key, const QString& def = {}) const;
@@ -75,7 +79,6 @@ public:
 
 private:
     const QString* find(const QString& section, const QString& key) const;
-    static Trust trustOf(qint64 owner, unsigned mode);
     // The bytes without any line of the keys, in every section of their name:
     // a key left in a second section of that name would be read in place of
     // the first's.
@@ -87,6 +90,5 @@ private:
         QString value;
     };
     QList<Entry> m_entries;
-    qint64 m_owner = -1;
-    unsigned m_mode = 0;
+    RegularFile::Origin m_origin;
 };

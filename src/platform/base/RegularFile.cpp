@@ -34,10 +34,11 @@ RegularFile::Status failed(int errnum)
 constexpr int kOpenFlags = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
 
 // The file at path reached by a walk (WriteTarget) through the links allowed,
-// opened without waiting; -1 with the status otherwise. linkOwner, when
-// given, gets the owner of another user's link the walk followed (-1: none).
+// opened without waiting; -1 with the status otherwise. origin, when given,
+// gets what the walk met: the owner of another user's link it followed (-1:
+// none) and its open folder.
 int openWalked(const QString& path, WriteTarget::Links links, RegularFile::Status& status,
-               qint64* linkOwner)
+               RegularFile::Origin* origin)
 {
     const WriteTarget target(path, WriteTarget::ExistingFolders, links);
     int errnum = target.error();
@@ -54,7 +55,10 @@ int openWalked(const QString& path, WriteTarget::Links links, RegularFile::Statu
         const int fd =
             ::openat(target.folder(), target.name().constData(), kOpenFlags | O_NOFOLLOW);
         if (fd >= 0) {
-            if (linkOwner) *linkOwner = target.linkOwner();
+            if (origin) {
+                origin->owner = target.linkOwner();
+                origin->openFolder = target.openFolder();
+            }
             return fd;
         }
         errnum = errno != ELOOP ? errno : EACCES;
@@ -64,21 +68,24 @@ int openWalked(const QString& path, WriteTarget::Links links, RegularFile::Statu
     return -1;
 }
 
-// As RegularFile::open; with linkOwner given, the file is reached by a walk
-// that tells whose links it went through.
-RegularFile::Status openFile(QFile& file, const QString& path, QIODevice::OpenMode mode,
-                             RegularFile::Links links, qint64* linkOwner)
+}  // namespace
+
+RegularFile::Status RegularFile::open(QFile& file, const QString& path, QIODevice::OpenMode mode,
+                                      Links links, Origin* origin)
 {
     if (file.isOpen()) file.close();
-    RegularFile::Status status = RegularFile::Ok;
+    if (origin) *origin = {};
+    Status status = Ok;
     int fd = -1;
-    if (links == RegularFile::OwnLinks || linkOwner) {
+    Origin walked;
+    if (links == OwnLinks || origin) {
+        // A walk that tells whose links it went through, and where.
         const WriteTarget::Links walk =
-            links == RegularFile::OwnLinks ? WriteTarget::OwnLinks : WriteTarget::AnyLinks;
-        if ((fd = openWalked(path, walk, status, linkOwner)) < 0) return status;
+            links == OwnLinks ? WriteTarget::OwnLinks : WriteTarget::AnyLinks;
+        if ((fd = openWalked(path, walk, status, &walked)) < 0) return status;
     } else {
         // Looked at first, so that a device is not even opened.
-        if ((status = RegularFile::look(path)) != RegularFile::Ok) return status;
+        if ((status = look(path)) != Ok) return status;
         // Something swapped in since is opened without waiting, and found here.
         fd = ::open(QFile::encodeName(path).constData(), kOpenFlags);
         if (fd < 0) return failed(errno);
@@ -88,52 +95,40 @@ RegularFile::Status openFile(QFile& file, const QString& path, QIODevice::OpenMo
         const int errnum = errno;
         ::close(fd);
         errno = errnum;
-        return RegularFile::Failed;
+        return Failed;
     }
     if (!S_ISREG(st.st_mode)) {
         ::close(fd);
         return notRegular(path, st.st_mode);
     }
     // A second hard link says nothing of who made it.
-    if (links == RegularFile::OwnLinks && st.st_nlink != 1) {
+    if (links == OwnLinks && st.st_nlink != 1) {
         ::close(fd);
         errno = EACCES;
-        return RegularFile::Failed;
+        return Failed;
     }
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     file.setFileName(path);
     if (!file.open(fd, mode | QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
         ::close(fd);
-        return RegularFile::Failed;
+        return Failed;
     }
-    return RegularFile::Ok;
-}
-
-}  // namespace
-
-RegularFile::Status RegularFile::open(QFile& file, const QString& path, QIODevice::OpenMode mode,
-                                      Links links)
-{
-    return openFile(file, path, mode, links, nullptr);
+    if (origin) {
+        *origin = walked;
+        if (origin->owner < 0) origin->owner = st.st_uid;
+        origin->mode = st.st_mode & 07777;
+        origin->names = st.st_nlink;
+    }
+    return Ok;
 }
 
 RegularFile::Status RegularFile::read(const QString& path, QByteArray& bytes, qint64 maxBytes,
-                                      Links links, qint64* owner, unsigned* mode)
+                                      Links links, Origin* origin)
 {
     bytes.clear();
-    if (owner) *owner = -1;
-    if (mode) *mode = 0;
     QFile file;
-    qint64 linkOwner = -1;
-    if (const Status status =
-            openFile(file, path, QIODevice::ReadOnly, links, owner ? &linkOwner : nullptr);
-        status != Ok)
+    if (const Status status = open(file, path, QIODevice::ReadOnly, links, origin); status != Ok)
         return status;
-    struct stat st;
-    if ((owner || mode) && ::fstat(file.handle(), &st) == 0) {
-        if (owner) *owner = linkOwner >= 0 ? linkOwner : qint64(st.st_uid);
-        if (mode) *mode = st.st_mode & 07777;
-    }
     const qint64 size = file.size();
     if (size > maxBytes) {
         trace(QStringLiteral("%1 有 %2 字节，超过上限 %3 字节，未读取")
@@ -151,6 +146,17 @@ RegularFile::Status RegularFile::read(const QString& path, QByteArray& bytes, qi
         return Failed;
     }
     return Ok;
+}
+
+RegularFile::Trust RegularFile::trustOf(const Origin& origin)
+{
+    if (origin.owner < 0 || !WriteTarget::trusted(uint(origin.owner))) return OthersFile;
+    if (origin.mode & (S_IWGRP | S_IWOTH)) return OpenToOthers;
+    // Whatever the kernel's protected_hardlinks: it may have been off, or the
+    // link made while its folder was open.
+    if (origin.names != 1) return SecondName;
+    if (!origin.openFolder.isEmpty()) return OpenFolder;
+    return Trusted;
 }
 
 RegularFile::Status RegularFile::look(const QString& path)

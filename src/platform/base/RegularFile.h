@@ -33,18 +33,40 @@ public:
     // open as one without permission (Failed, EACCES).
     enum Links { AnyLinks, OwnLinks };
 
+    // Who could have made a file what it is and put it where it stands.
+    struct Origin {
+        // The user id the file counts as: the owner of the first link on the
+        // way that neither the user running the program nor root made (as
+        // WriteTarget counts links), else the owner of the file opened (that
+        // descriptor's, not a second look by name); -1 when none was opened.
+        qint64 owner = -1;
+        unsigned mode = 0;   // the file's mode bits, 0 for none
+        quint64 names = 0;   // its hard links
+        QString openFolder;  // WriteTarget::openFolder of the way to it
+    };
+    // Whether what a file says may steer what the program opens or asks for:
+    // only when no one but the user running the program or root could have
+    // written it, or put it where it stands. The first reason it may not.
+    enum Trust {
+        Trusted,
+        OthersFile,    // another user's, or reached through another's link
+        OpenToOthers,  // its group or others may write it
+        SecondName,    // a second hard link, made wherever its maker could
+        OpenFolder,    // someone else could have put it, or a folder or link
+                       // on its way, where it stands (openFolder)
+    };
+    static Trust trustOf(const Origin& origin);
+
     // Opens path for reading when it is a regular file; file is left closed
-    // otherwise. mode may add QIODevice::Text.
+    // otherwise. mode may add QIODevice::Text. origin, when given, gets where
+    // the file opened came from.
     static Status open(QFile& file, const QString& path,
-                       QIODevice::OpenMode mode = QIODevice::ReadOnly, Links links = AnyLinks);
-    // The whole file, when it is a regular file of at most maxBytes. owner,
-    // when given, gets the user id the file counts as, -1 when none was
-    // opened: the owner of the first link on the way that neither the user
-    // running the program nor root made (as WriteTarget counts links), else
-    // the owner of the file opened (that descriptor's, not a second look by
-    // name); mode its mode bits (0 when none was).
+                       QIODevice::OpenMode mode = QIODevice::ReadOnly, Links links = AnyLinks,
+                       Origin* origin = nullptr);
+    // The whole file, when it is a regular file of at most maxBytes; origin
+    // as for open.
     static Status read(const QString& path, QByteArray& bytes, qint64 maxBytes = kMaxBytes,
-                       Links links = AnyLinks, qint64* owner = nullptr, unsigned* mode = nullptr);
+                       Links links = AnyLinks, Origin* origin = nullptr);
     // What stands at path, without opening it: Ok, Missing, NotRegular (traced)
     // or Failed; for a path handed to someone else to open (the web engine,
     // the media player, SQLite).

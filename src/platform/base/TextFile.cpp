@@ -210,25 +210,47 @@ QString TextFile::reasonText(int errnum)
     }
 }
 
-bool TextFile::append(const QString& path, const QByteArray& bytes)
+namespace {
+
+// Appends to a regular file with no second hard link, made when missing (or,
+// onlyNew, made or nothing): 0 or an errno value.
+int appendTo(const QString& path, const QByteArray& bytes, bool onlyNew)
 {
     const WriteTarget target(path);
-    if (target.error() != 0) return false;
+    if (target.error() != 0) return target.error();
     // Not blocking: a FIFO in the file's place fails at once rather than
     // waiting for a reader. Made here, the file is shared as its folder is.
     const int flags = O_WRONLY | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
     int fd = ::openat(target.folder(), target.name().constData(), flags | O_CREAT | O_EXCL, 0666);
     if (fd >= 0)
         target.shareNewFile(fd);
-    else if (errno == EEXIST)
+    else if (errno == EEXIST && !onlyNew)
         fd = ::openat(target.folder(), target.name().constData(), flags);
-    if (fd < 0) return false;
+    if (fd < 0) return errno;
     // Only a regular file, and none with a second name elsewhere: a hard link
     // says nothing of who made it.
     struct stat st;
-    const bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink == 1 &&
-                    writeAll(fd, bytes.constData(), bytes.size());
-    return ::close(fd) == 0 && ok;
+    int errnum = 0;
+    if (::fstat(fd, &st) != 0)
+        errnum = errno;
+    else if (!S_ISREG(st.st_mode) || st.st_nlink != 1)
+        errnum = EACCES;
+    else if (!writeAll(fd, bytes.constData(), bytes.size()))
+        errnum = errno;
+    if (::close(fd) != 0 && errnum == 0) errnum = errno;
+    return errnum;
+}
+
+}  // namespace
+
+bool TextFile::append(const QString& path, const QByteArray& bytes)
+{
+    return appendTo(path, bytes, false) == 0;
+}
+
+int TextFile::makeNew(const QString& path, const QByteArray& bytes)
+{
+    return appendTo(path, bytes, true);
 }
 
 bool TextFile::remove(const QString& path)

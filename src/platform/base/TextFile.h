@@ -67,6 +67,10 @@ public:
     // missing (as a new file of writeAtomic); links on the way as for
     // writeAtomic.
     static bool append(const QString& path, const QByteArray& bytes);
+    // Makes a new file holding the bytes, as append makes one, only where
+    // nothing of that name stands, however many try at once: 0, or an errno
+    // value (EEXIST: a file, a FIFO or a folder stands there).
+    static int makeNew(const QString& path, const QByteArray& bytes);
 
     // The learner's words for why a file could not be written (an errno
     // value); the system's text when we have none of our own.

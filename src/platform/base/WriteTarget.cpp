@@ -69,6 +69,26 @@ void WriteTarget::shareNewFile(int fd) const
     if (mode != (st.st_mode & 07777)) ::fchmod(fd, mode);
 }
 
+void WriteTarget::judge(const QList<QByteArray>& walked, const QByteArray& name,
+                        const struct stat& entry, bool folderOnTheWay)
+{
+    if (!m_openFolder.isNull()) return;
+    const auto closed = [](const struct stat& folder) {
+        return trusted(folder.st_uid) && !(folder.st_mode & (S_IWGRP | S_IWOTH));
+    };
+    struct stat folder;
+    if (::fstat(m_folder, &folder) == 0 && closed(folder)) return;
+    const QByteArray path = '/' + walked.join('/');
+    // In a sticky folder of the user's or root's, a folder on the way is
+    // safe when it is closed itself; when it is not, it is the open one.
+    if (folderOnTheWay && S_ISDIR(entry.st_mode) && trusted(folder.st_uid) &&
+        (folder.st_mode & S_ISVTX)) {
+        if (!closed(entry)) m_openFolder = path.endsWith('/') ? path + name : path + '/' + name;
+        return;
+    }
+    m_openFolder = path;
+}
+
 WriteTarget::WriteTarget(const QString& path, Folders folders, Links links)
 {
     m_error = walk(path, folders, links);
@@ -77,6 +97,7 @@ WriteTarget::WriteTarget(const QString& path, Folders folders, Links links)
     m_folder = -1;
     m_name.clear();
     m_linkOwner = -1;
+    m_openFolder.clear();
 }
 
 int WriteTarget::walk(const QString& path, Folders folders, Links follow)
@@ -114,6 +135,7 @@ int WriteTarget::walk(const QString& path, Folders folders, Links follow)
             rest.prepend(name);  // made: look at it again
             continue;
         }
+        judge(walked, name, st, !last && !S_ISLNK(st.st_mode));
         if (S_ISLNK(st.st_mode)) {
             if (!trusted(st.st_uid)) {
                 if (follow == OwnLinks) return fail(EACCES);

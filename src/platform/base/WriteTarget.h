@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QByteArray>
+#include <QFile>
+#include <QList>
 #include <QString>
 
 struct stat;
@@ -48,6 +50,19 @@ public:
     // The user owning the first link followed that is not trusted(); -1 when
     // every link on the way was, or none was met.
     qint64 linkOwner() const { return m_linkOwner; }
+    // The first folder on the way in which someone other than the user
+    // running the program or root could have put what the walk found there
+    // (a folder, a link, the file); empty when there is none. A folder that
+    // another user owns or that its group or others may write counts, but a
+    // sticky one (as /tmp) does not for a folder of the user's or root's in it
+    // that neither its group nor others may write: only its owner, the sticky
+    // folder's or root can rename or remove it there, and none can move a
+    // folder there that they may not write (a folder in it that is not so is
+    // named itself). For a link or the file itself the sticky bit does not
+    // do: anyone may have renamed a link of root's there, or made a second
+    // name for a file of root's whose first has gone since. A missing file's
+    // folder is not judged.
+    QString openFolder() const { return QFile::decodeName(m_openFolder); }
 
     // Whether a link with this owner may be followed.
     static bool trusted(unsigned ownerId);
@@ -71,9 +86,16 @@ private:
     // Walks to the folder; 0, or an errno value.
     int walk(const QString& path, Folders folders, Links follow);
 
+    // Notes the folder walked (or, in a sticky one, the folder met in it) as
+    // open (openFolder) unless no one but the user or root could have put
+    // the entry of that name there.
+    void judge(const QList<QByteArray>& walked, const QByteArray& name, const struct stat& entry,
+               bool folderOnTheWay);
+
     int m_folder = -1;
     int m_error = 0;
     qint64 m_linkOwner = -1;
+    QByteArray m_openFolder;
     QByteArray m_name;
     QByteArray m_path;  // the folder's path, resolved
 };

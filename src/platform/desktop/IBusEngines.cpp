@@ -64,14 +64,18 @@ struct AddressFileText {
 AddressFileText readAddressFile(const QString& path)
 {
     if (path.isEmpty()) return {};
-    // The user's own file: another's could send the program anywhere.
+    // The user's own file, which no one else could have written or put where
+    // it stands: another's could send the program anywhere.
     QFile file;
     struct stat st {};
+    RegularFile::Origin origin;
     const RegularFile::Status status =
-        RegularFile::open(file, path, QIODevice::ReadOnly, RegularFile::OwnLinks);
+        RegularFile::open(file, path, QIODevice::ReadOnly, RegularFile::OwnLinks, &origin);
     if (status == RegularFile::Missing) return {};
-    if (status != RegularFile::Ok || fstat(file.handle(), &st) != 0 || st.st_uid != geteuid())
-        return {{}, -1, u"is not the user's own regular file"_s};
+    if (status != RegularFile::Ok || fstat(file.handle(), &st) != 0 ||
+        origin.owner != qint64(geteuid()) || RegularFile::trustOf(origin) != RegularFile::Trusted)
+        return {
+            {}, -1, u"is not the user's own regular file, where no one else could have put it"_s};
     const QByteArray text = file.read(kMaxAddressFile + 1);
     if (st.st_size > kMaxAddressFile || text.size() > kMaxAddressFile)
         return {{}, -1, u"is larger than an address file"_s};

@@ -1,9 +1,11 @@
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <QDir>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <tuple>
 
 #include "FaultFs.h"
 #include "OpenCounter.h"
@@ -76,6 +78,8 @@ private slots:
     void rewriteOfAFileNotTrusted();
     void fileReachedThroughALink_data();
     void fileReachedThroughALink();
+    void whereTheFileStands_data();
+    void whereTheFileStands();
 };
 
 void TestIni::read_data()
@@ -676,6 +680,101 @@ void TestIni::fileReachedThroughALink()
     const IniFile again = IniFile::load(path);
     QCOMPARE(int(again.owner()), 0);
     QCOMPARE(int(again.trust()), int(IniFile::Trusted));
+}
+
+void TestIni::whereTheFileStands_data()
+{
+    QTest::addColumn<int>("wayMode");     // of the folder on the way
+    QTest::addColumn<int>("wayOwner");    // its owner
+    QTest::addColumn<int>("folderMode");  // of the file's own folder, in it
+    QTest::addColumn<int>("folderOwner");
+    QTest::addColumn<QString>("how");  // "": the file itself; a hard link; root's link
+    QTest::addColumn<int>("trust");
+    QTest::addColumn<QString>("openFolder");  // named as open: "way", "folder" or none
+    const int learner = 1001;
+    const int trusted = int(IniFile::Trusted), open = int(IniFile::OpenFolder);
+    const QString none, way = u"way"_s, folder = u"way/folder"_s;
+    QTest::newRow("folders only root may write")
+        << 0755 << 0 << 0755 << 0 << none << trusted << none;
+    // Anyone who may write the folder may have renamed a file of root's,
+    // whose lines they steered, to the file's name.
+    QTest::newRow("its folder everyone may write")
+        << 0755 << 0 << 0777 << 0 << none << open << folder;
+    QTest::newRow("its folder shared by a group, as the README sets it up")
+        << 0755 << 0 << 02775 << 0 << none << open << folder;
+    // The sticky bit keeps others from renaming root's file away, not from
+    // having put a link to one of root's there whose first name went since.
+    QTest::newRow("its folder sticky, everyone may write")
+        << 0755 << 0 << 01777 << 0 << none << open << folder;
+    QTest::newRow("its folder another user's")
+        << 0755 << 0 << 0755 << learner << none << open << folder;
+    // A folder swapped in on the way holds what its maker chose.
+    QTest::newRow("a folder on the way everyone may write")
+        << 0777 << 0 << 0755 << 0 << none << open << way;
+    QTest::newRow("a folder on the way its group may write")
+        << 0775 << 0 << 0755 << 0 << none << open << way;
+    QTest::newRow("a folder on the way another user's")
+        << 0755 << learner << 0755 << 0 << none << open << way;
+    // As /tmp: no one else can rename root's folder in it, nor move one there
+    // that they may not write.
+    QTest::newRow("a sticky folder on the way, everyone may write")
+        << 01777 << 0 << 0755 << 0 << none << trusted << none;
+    QTest::newRow("a sticky folder on the way, the next another user's")
+        << 01777 << 0 << 0755 << learner << none << open << folder;
+    QTest::newRow("a sticky folder on the way, the next open to its group")
+        << 01777 << 0 << 0775 << 0 << none << open << folder;
+    // Made while its folder was open, or with protected hard links off.
+    QTest::newRow("a second hard link")
+        << 0755 << 0 << 0755 << 0 << u"hard link"_s << int(IniFile::SecondName) << none;
+    // The link itself could have been renamed into place.
+    QTest::newRow("root's link in a folder everyone may write")
+        << 0777 << 0 << 0755 << 0 << u"root's link"_s << open << way;
+    QTest::newRow("root's link in a folder only root may write")
+        << 0755 << 0 << 0755 << 0 << u"root's link"_s << trusted << none;
+}
+
+// A file of root's that no one else may write counts as written by root only
+// where no one else could have put it where it stands: every folder on its
+// way is one no one else may write (or, on the way, a sticky one holding a
+// folder of root's that no one else may write), and it has no second name.
+void TestIni::whereTheFileStands()
+{
+    QFETCH(int, wayMode);
+    QFETCH(int, wayOwner);
+    QFETCH(int, folderMode);
+    QFETCH(int, folderOwner);
+    QFETCH(QString, how);
+    QFETCH(int, trust);
+    QFETCH(QString, openFolder);
+    if (geteuid() != 0) QSKIP("only root can give a folder to another user");
+    QTemporaryDir base;
+    const QString way = base.filePath(u"way"_s), folder = way + u"/folder"_s;
+    const QString file = folder + u"/cfg.ini"_s;
+    QVERIFY(QDir().mkpath(folder));
+    QVERIFY(putDatedBack(file, "[Home]\r\nUpdateServer=10.0.0.9\r\n", 3600));
+    QVERIFY(::chmod(QFile::encodeName(file).constData(), 0644) == 0);
+    QString path = file;
+    if (how == u"hard link"_s) {
+        QVERIFY(::link(QFile::encodeName(file).constData(),
+                       QFile::encodeName(base.filePath(u"second"_s)).constData()) == 0);
+    } else if (how == u"root's link"_s) {
+        QVERIFY(QFile::link(folder, way + u"/link"_s));
+        path = way + u"/link/cfg.ini"_s;
+    }
+    for (const auto& [dir, mode, owner] :
+         {std::tuple{folder, folderMode, folderOwner}, std::tuple{way, wayMode, wayOwner}}) {
+        const QByteArray name = QFile::encodeName(dir);
+        QVERIFY(::chown(name.constData(), owner, owner) == 0);
+        QVERIFY(::chmod(name.constData(), mode) == 0);
+    }
+
+    const IniFile read = IniFile::load(path);
+    QCOMPARE(read.value("Home", "UpdateServer"), "10.0.0.9");
+    QCOMPARE(int(read.trust()), trust);
+    // The folder named is a real one (the link's folder); in a sticky one,
+    // the folder in it that is not closed.
+    const QString named = read.origin().openFolder;
+    QCOMPARE(named, openFolder.isEmpty() ? QString() : base.filePath(openFolder));
 }
 
 QUILLON_TEST_ENTRY(TestIni, argc, argv)

@@ -363,6 +363,9 @@ void TestInputMethods::addressFileOfAnother_data()
     QTest::addColumn<QString>("how");
     QTest::newRow("another user's link to it") << u"link"_s;
     QTest::newRow("another user's file") << u"file"_s;
+    // Anyone may have renamed a file of the user's with lines of theirs
+    // (written by a program of the user's) to its name.
+    QTest::newRow("the user's file in a folder others may write") << u"open folder"_s;
 }
 
 // Whoever can write the folder could point the program at a bus of theirs.
@@ -377,12 +380,16 @@ void TestInputMethods::addressFileOfAnother()
     if (how == u"link"_s) {
         QString why;
         if (!FaultFs::PlantLink(config.file(u"real"_s), file, &why)) QSKIP(qPrintable(why));
+    } else if (how == u"open folder"_s) {
+        QVERIFY(QFile::copy(config.file(u"real"_s), file));
+        QCOMPARE(chmod(QFile::encodeName(config.file(u"ibus/bus"_s)).constData(), 01777), 0);
     } else {
         QVERIFY(QFile::copy(config.file(u"real"_s), file));
         QCOMPARE(chown(QFile::encodeName(file).constData(), 65534, 65534), 0);
     }
     QCOMPARE(IBusEngines::Address(config.path(), "m", u":1"_s), QString());
-    // The same file the user's own is taken.
+    // The same file the user's own, in a folder of the user's alone, is taken.
+    QCOMPARE(chmod(QFile::encodeName(config.file(u"ibus/bus"_s)).constData(), 0700), 0);
     QVERIFY(QFile::remove(file));
     QVERIFY(QFile::copy(config.file(u"real"_s), file));
     QCOMPARE(IBusEngines::Address(config.path(), "m", u":1"_s), u"unix:path=/run/ibus"_s);
