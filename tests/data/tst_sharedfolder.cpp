@@ -39,9 +39,10 @@ namespace sharedfolder {
 // learners with groups of their own, both also in the group of the folder.
 constexpr char kGroup[] = "quillon-tg";
 constexpr const char* kLearners[] = {"quillon-t1", "quillon-t2"};
-// The questions of the subject: 1-2 and 2-1, as the learners finish them.
-constexpr int kFirst = 1002, kSecond = 1106;
-const QList<int> kQuestions = {1001, kFirst, kSecond};
+// The questions of the subject: 1-2 and 2-1, as the learners finish them,
+// and 1-1, which one learner leaves failed and the other finishes.
+constexpr int kFirst = 1002, kSecond = 1106, kBoth = 1001;
+const QList<int> kQuestions = {kBoth, kFirst, kSecond};
 
 struct Account {
     uid_t uid = 0;
@@ -211,9 +212,9 @@ std::optional<Start> started(LearnerRun& run)
 }
 
 // The learner's process: opens and loads as the program's start does, then
-// finishes a question ("finish ID", kept at once as the player keeps it) and
-// closes as the program's exit does ("close": the exit save, the messages
-// shown, the connection closed).
+// finishes a question or leaves it failed ("finish ID", "start ID": kept at
+// once as the player keeps it) and closes as the program's exit does
+// ("close": the exit save, the messages shown, the connection closed).
 int learnerMain(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
@@ -237,15 +238,16 @@ int learnerMain(int argc, char** argv)
                                                     : "database") +
                       ' ' + finished);
     ChildProgram::OnLine(&app, [](const QByteArray& line) {
-        if (line.startsWith("finish ")) {
-            const int id = line.mid(7).toInt();
+        if (line.startsWith("finish ") || line.startsWith("start ")) {
+            const bool finish = line.startsWith("finish ");
+            const int id = line.mid(line.indexOf(' ') + 1).toInt();
             for (CTM* tm : std::as_const(Globals::m_arrTM)) {
                 if (tm->m_nID != id) continue;
-                tm->m_nStatus = 2;
+                tm->m_nStatus = finish ? 2 : -1;
                 tm->m_bChanged = 1;
                 CProgressStore::SaveTMState(*tm);
             }
-            ChildProgram::Say("FINISHED " + QByteArray::number(id));
+            ChildProgram::Say((finish ? "FINISHED " : "STARTED ") + QByteArray::number(id));
         } else if (line == "close") {
             CSaveFailure::Begin();
             Globals::saveTMStatus();
@@ -405,7 +407,10 @@ void TestSharedFolder::twoLearnersKeepEveryFinishedQuestion()
             if (line.startsWith("MSG:")) out << line;
         return out;
     };
-    const QList<int> both = {kFirst, kSecond};
+    // In a folder set up for its group both runs write the database: what
+    // learner 2 left failed there, learner 1 finishes as well.
+    const QList<int> both =
+        setgid ? QList<int>{kBoth, kFirst, kSecond} : QList<int>{kFirst, kSecond};
 
     // Learner 1 starts; learner 2 starts while it runs; each finishes one.
     auto first = start(0);
@@ -427,6 +432,14 @@ void TestSharedFolder::twoLearnersKeepEveryFinishedQuestion()
             QCOMPARE(st.st_mode & 0060, mode_t(0060));
             QCOMPARE(st.st_mode & 0002, mode_t(0));
         }
+    }
+    if (setgid) {
+        // Loaded before learner 2 made its row: learner 1's finish is written
+        // over it all the same.
+        second->tell("start " + QByteArray::number(kBoth));
+        QVERIFY(!second->line("STARTED").isNull());
+        first->tell("finish " + QByteArray::number(kBoth));
+        QVERIFY(!first->line("FINISHED").isNull());
     }
     first->tell("finish " + QByteArray::number(kFirst));
     QVERIFY(!first->line("FINISHED").isNull());
@@ -534,18 +547,22 @@ void TestSharedFolder::filesAMemberLeftBesideTheDatabase_data()
     QTest::addColumn<QString>("owner");  // of the files left: "member", "other"
     QTest::addColumn<int>("folderMode");
     QTest::addColumn<int>("databaseMode");
+    QTest::addColumn<bool>("foldersGroup");  // the database's group, else another's
     QTest::addColumn<bool>("opened");
-    QTest::newRow("a member's, the group's folder") << u"member"_s << 02775 << 0664 << true;
+    QTest::newRow("a member's, the group's folder") << u"member"_s << 02775 << 0664 << true << true;
     QTest::newRow("a member's, a folder others may write too")
-        << u"member"_s << 02777 << 0664 << false;
+        << u"member"_s << 02777 << 0664 << true << false;
     QTest::newRow("a member's, a folder without the setgid bit")
-        << u"member"_s << 0775 << 0664 << false;
+        << u"member"_s << 0775 << 0664 << true << false;
     QTest::newRow("a member's, a database the group may not write")
-        << u"member"_s << 02775 << 0644 << false;
+        << u"member"_s << 02775 << 0644 << true << false;
+    // The group that may write it is not the folder's: the member is not in it.
+    QTest::newRow("a member's, a database of another group")
+        << u"member"_s << 02775 << 0664 << false << false;
     // Where others may write the folder, an account outside the group may have
     // put them there.
     QTest::newRow("another account's, a folder others may write too")
-        << u"other"_s << 02777 << 0664 << false;
+        << u"other"_s << 02777 << 0664 << true << false;
 }
 
 // Root runs the program in a folder its learners share: the log and shared
@@ -559,6 +576,7 @@ void TestSharedFolder::filesAMemberLeftBesideTheDatabase()
     QFETCH(QString, owner);
     QFETCH(int, folderMode);
     QFETCH(int, databaseMode);
+    QFETCH(bool, foldersGroup);
     QFETCH(bool, opened);
     gid_t group = 0;
     QString why;
@@ -572,7 +590,13 @@ void TestSharedFolder::filesAMemberLeftBesideTheDatabase()
         RootRun earlier(folder);  // makes the database
         QVERIFY(Globals::m_pConnection);
     }
-    QVERIFY(::chown(QFile::encodeName(database).constData(), 0, group) == 0);
+    // Another group: learner 1's own, which the member is not in.
+    const gid_t databaseGroup = foldersGroup ? group : who[0].gid;
+    QVERIFY(databaseGroup != group || foldersGroup);
+    QVERIFY(std::find(who[1].groups.begin(), who[1].groups.end(), databaseGroup) ==
+                who[1].groups.end() ||
+            foldersGroup);
+    QVERIFY(::chown(QFile::encodeName(database).constData(), 0, databaseGroup) == 0);
     QVERIFY(::chmod(QFile::encodeName(database).constData(), mode_t(databaseMode)) == 0);
     const uid_t uid = owner == u"member"_s ? who[1].uid : 65534;
     QList<QByteArray> before;
