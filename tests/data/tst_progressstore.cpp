@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "FaultFs.h"
-#include "LockHolder.h"
+#include "ReadMarksHeld.h"
 #include "TempAppFolder.h"
 #include "TestMain.h"
 #include "data/CDbRow.h"
@@ -526,26 +526,6 @@ Record record(const QString& file, int which)
             },
             [which] { return Course::video(1, which)->m_nPos; }};
 }
-
-// Another program holding every read mark of a database's shared memory
-// (bytes 123-127), so that no read is let in.
-class ReadMarksHeld {
-public:
-    explicit ReadMarksHeld(const QString& database)
-    {
-        for (off_t byte = 123; byte <= 127; ++byte)
-            m_marks.push_back(std::make_unique<LockHolder>(
-                database + u"-shm"_s, byte, LockHolder::Write, LockHolder::ThisUser));
-    }
-    bool held() const
-    {
-        return std::all_of(m_marks.cbegin(), m_marks.cend(),
-                           [](const auto& mark) { return mark->error() == 0; });
-    }
-
-private:
-    std::vector<std::unique_ptr<LockHolder>> m_marks;
-};
 
 }  // namespace
 
@@ -1207,13 +1187,8 @@ void TestProgressStore::refusedReadShowsTheTextFilesAndFoldsOnlyItsChanges()
     {
         StoreForm store(true);
         QVERIFY(Globals::m_pConnection);
-        // Bytes 123-127 of the shared memory: the read marks.
-        std::vector<std::unique_ptr<LockHolder>> marks;
-        for (off_t byte = 123; byte <= 127; ++byte) {
-            marks.push_back(std::make_unique<LockHolder>(path + u"-shm"_s, byte, LockHolder::Write,
-                                                         LockHolder::ThisUser));
-            QCOMPARE(marks.back()->error(), 0);
-        }
+        ReadMarksHeld marks(path);
+        QVERIFY(marks.held());
         Course course;
         Course::loadAll();
         QCOMPARE(MsgBox::recorded().size(), 1);
