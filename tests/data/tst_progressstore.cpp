@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "FaultFs.h"
+#include "LockHolder.h"
 #include "ReadMarksHeld.h"
 #include "TempAppFolder.h"
 #include "TestMain.h"
@@ -16,6 +17,7 @@
 #include "data/CFieldLine.h"
 #include "data/CKM.h"
 #include "data/CProgressDb.h"
+#include "data/CProgressMarks.h"
 #include "data/CProgressStore.h"
 #include "data/CSaveFailure.h"
 #include "data/CTM.h"
@@ -557,6 +559,7 @@ private slots:
     void secondRefusedRunKeepsTheFirstsChanges();
     void hintMethods_data();
     void hintMethods();
+    void lockHeldForGoodIsWaitedForOnce();
 };
 
 void TestProgressStore::scenarios_data()
@@ -1319,6 +1322,36 @@ void TestProgressStore::hintMethods()
         QVERIFY(loaded.isEmpty());  // used methods are not loaded back without a database
         QCOMPARE(app.read(u"pf_blue/.method.st"_s), QByteArray("10010201\r\n10010302\r\n"));
     }
+}
+
+// Another program keeps the progress files' lock for good (a run that hangs,
+// or a learner's program): the run waits for it a bounded time once, then
+// goes on without it, each save at once, and keeps the progress all the same;
+// the trace says so once.
+void TestProgressStore::lockHeldForGoodIsWaitedForOnce()
+{
+    TempAppFolder app;
+    app.put(u"pf_blue/.pending.lock"_s, {});
+    LockHolder holder(app.file(u"pf_blue/.pending.lock"_s), 0, LockHolder::Whole,
+                      LockHolder::ThisUser);
+    QCOMPARE(holder.error(), 0);
+    StoreForm store(false);
+    Course course;
+    CProgressMarks::SetLockWait(100);
+    int waits = 0;
+    CProgressMarks::setHook([&](CProgressMarks::Moment moment) {
+        if (moment == CProgressMarks::Moment::LockBusy) ++waits;
+    });
+    for (const int status : {1, 2}) {
+        Course::tm(1002)->m_nStatus = status;
+        exitSave();
+    }
+    CProgressMarks::setHook({});
+    CProgressMarks::SetLockWait(0);
+    QCOMPARE(waits, 1);
+    QCOMPARE(store.tmRows(), QStringList({"1001:0", "1002:2", "1003:0"}));
+    QCOMPARE(traceLog(app).count(u"未等其写完"_s), 1);
+    QCOMPARE(MsgBox::recorded().size(), 0);
 }
 
 QUILLON_TEST_ENTRY(TestProgressStore, argc, argv)

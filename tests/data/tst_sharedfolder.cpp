@@ -17,16 +17,19 @@
 #include <vector>
 
 #include "ChildProgram.h"
+#include "LockHolder.h"
 #include "TestGuard.h"
 #include "TestMain.h"
 #include "TestQuestion.h"
 #include "data/CAppSession.h"
 #include "data/CProgressDb.h"
+#include "data/CProgressMarks.h"
 #include "data/CProgressStore.h"
 #include "data/CSaveFailure.h"
 #include "data/CTM.h"
 #include "data/Globals.h"
 #include "platform/base/MsgBox.h"
+#include "platform/base/Spin.h"
 
 using namespace Qt::StringLiterals;
 
@@ -150,16 +153,17 @@ public:
         }
     }
 
-    // The line the child said that starts with prefix; null when it ended
-    // or the guard ran out first.
-    QByteArray line(const QByteArray& prefix,
+    // The next line the child said that starts with prefix (or with the
+    // other one given); null when it ended or the guard ran out first.
+    QByteArray line(const QByteArray& prefix, const QByteArray& orPrefix = {},
                     std::source_location where = std::source_location::current())
     {
         TestGuard::Waiting waiting("the learner's line " + prefix, where);
         for (;;) {
             const QList<QByteArray> lines = m_output.split('\n');
             for (qsizetype i = m_seen; i + 1 < lines.size(); ++i) {
-                if (lines[i].startsWith(prefix)) {
+                if (lines[i].startsWith(prefix) ||
+                    (!orPrefix.isEmpty() && lines[i].startsWith(orPrefix))) {
                     m_seen = i + 1;
                     return lines[i];
                 }
@@ -213,8 +217,12 @@ std::optional<Start> started(LearnerRun& run)
 
 // The learner's process: opens and loads as the program's start does, then
 // finishes a question or leaves it failed ("finish ID", "start ID": kept at
-// once as the player keeps it) and closes as the program's exit does
-// ("close": the exit save, the messages shown, the connection closed).
+// once as the player keeps it), saves as a checkpoint does ("save"), and
+// closes as the program's exit does ("close": the exit save, the messages
+// shown, the connection closed). It says "WAITING" each time it finds
+// another run holding the progress files' lock; after "hold at note", its
+// next save that has landed stops before it drops a file from the note,
+// says "AT NOTE", and goes on at "go".
 int learnerMain(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
@@ -237,7 +245,29 @@ int learnerMain(int argc, char** argv)
                                  : db->IsReadOnly() ? "read-only"
                                                     : "database") +
                       ' ' + finished);
-    ChildProgram::OnLine(&app, [](const QByteArray& line) {
+    // Another run's lock is waited for as long as the test lets it be held.
+    CProgressMarks::SetLockWait(TestGuard::Left());
+    bool hold = false, go = false;
+    CProgressMarks::setHook([&](CProgressMarks::Moment moment) {
+        if (moment == CProgressMarks::Moment::LockBusy) ChildProgram::Say("WAITING");
+        if (moment != CProgressMarks::Moment::BeforeNoteDrop || !std::exchange(hold, false)) return;
+        ChildProgram::Say("AT NOTE");
+        Spin::until([&] { return std::exchange(go, false); }, TestGuard::Left());
+    });
+    const auto save = [] {
+        CSaveFailure::Begin();
+        Globals::saveTMStatus();
+        Globals::saveVideoStatus();
+        Globals::saveTestStatus();
+        CSaveFailure::End();
+    };
+    ChildProgram::OnLine(&app, [&](const QByteArray& line) {
+        if (line == "hold at note") hold = true;
+        if (line == "go") go = true;
+        if (line == "save") {
+            save();
+            ChildProgram::Say("SAVED");
+        }
         if (line.startsWith("finish ") || line.startsWith("start ")) {
             const bool finish = line.startsWith("finish ");
             const int id = line.mid(line.indexOf(' ') + 1).toInt();
@@ -249,11 +279,7 @@ int learnerMain(int argc, char** argv)
             }
             ChildProgram::Say((finish ? "FINISHED " : "STARTED ") + QByteArray::number(id));
         } else if (line == "close") {
-            CSaveFailure::Begin();
-            Globals::saveTMStatus();
-            Globals::saveVideoStatus();
-            Globals::saveTestStatus();
-            CSaveFailure::End();
+            save();
             Globals::CloseConnection();
             Globals::FreeCourseModel();
             ChildProgram::SayMessages();
@@ -295,6 +321,35 @@ bool makeFolder(const QTemporaryDir& base, gid_t group, mode_t mode, QString* pF
             return false;
     }
     return true;
+}
+
+// SQLite's lock for the one writer of the log: byte 120 of the shared memory.
+constexpr off_t kWriterLock = 120;
+
+// Another program writing the database for the life of the object: every
+// run's write fails as busy meanwhile, and goes to the text files.
+class AnotherWriter {
+public:
+    explicit AnotherWriter(const QString& folder)
+        : m_lock(folder + u"/oprecord.db-shm"_s, kWriterLock, LockHolder::Write,
+                 LockHolder::ThisUser)
+    {
+    }
+    bool writes() const { return m_lock.error() == 0; }
+
+private:
+    LockHolder m_lock;
+};
+
+// Closes a learner's run as the program's exit does: true when it ended well
+// and told its learner nothing.
+bool closeRun(LearnerRun& run)
+{
+    run.tell("close");
+    if (run.line("CLOSED").isNull()) return false;
+    const int rc = run.finish();
+    if (rc != 0) qWarning("%s", qPrintable(run.errors()));
+    return rc == 0 && !run.output().contains("\nMSG:");
 }
 
 // The program's start and exit as root (the administrator), in this process.
@@ -341,6 +396,8 @@ private slots:
     void runsWithoutTheDatabaseKeepEachOthersStates();
     void filesAMemberLeftBesideTheDatabase_data();
     void filesAMemberLeftBesideTheDatabase();
+    void savesThatMeetLoseNothing();
+    void aStateThatComesBackIsTakenOver();
 };
 
 void TestSharedFolder::twoLearnersKeepEveryFinishedQuestion_data()
@@ -626,6 +683,119 @@ void TestSharedFolder::filesAMemberLeftBesideTheDatabase()
                  before.takeFirst());
         QCOMPARE(st.st_size, off_t(0));
     }
+}
+
+// Learner 1's save lands while learner 2's cannot (another program writes
+// the database for the moment): learner 2's finished question goes to the
+// text file, which the note must name until a run takes it over. Learner 1's
+// run is stopped just as it is about to drop the note, having found nothing
+// new in the text file; learner 2's run writes its finish meanwhile, or waits
+// for the progress files' lock until learner 1's run has dropped the note,
+// and names the file again. The next run shows both finishes, and the
+// database ends up with both.
+void TestSharedFolder::savesThatMeetLoseNothing()
+{
+    gid_t group = 0;
+    QString why;
+    const std::vector<Account> who = learners(&group, &why);
+    if (who.empty()) QSKIP(qPrintable(why));
+    QTemporaryDir base;
+    QString folder;
+    QVERIFY(makeFolder(base, group, 02775, &folder));
+    const QString note = folder + u"/pf_blue/.pending.st"_s;
+
+    auto first = std::make_unique<LearnerRun>(who[0], 0002, folder);
+    const auto firstStart = started(*first);
+    if (!firstStart && first->finish() == 77) QSKIP("the learner's account could not be taken");
+    QVERIFY(firstStart);
+    QCOMPARE(firstStart->keeps, QByteArray("database"));
+    auto second = std::make_unique<LearnerRun>(who[1], 0002, folder);
+    const auto secondStart = started(*second);
+    QVERIFY(secondStart);
+    QCOMPARE(secondStart->keeps, QByteArray("database"));
+
+    // Learner 1 finished a question as another program wrote the database:
+    // the text file holds it, named in the note.
+    {
+        AnotherWriter writer(folder);
+        QVERIFY(writer.writes());
+        first->tell("finish " + QByteArray::number(kFirst));
+        QVERIFY(!first->line("FINISHED").isNull());
+    }
+    QFile noted(note);
+    QVERIFY(noted.open(QIODevice::ReadOnly) && noted.readAll().contains("<file:.tm.st>"));
+
+    // Learner 1's next save lands; as it is about to drop the note, learner
+    // 2 finishes a question, which another program keeps out of the database.
+    first->tell("hold at note");
+    first->tell("save");
+    QVERIFY(!first->line("AT NOTE").isNull());
+    AnotherWriter writer(folder);
+    QVERIFY(writer.writes());
+    second->tell("finish " + QByteArray::number(kSecond));
+    const QByteArray said = second->line("WAITING", "FINISHED");
+    QVERIFY(!said.isNull());
+    first->tell("go");
+    QVERIFY(!first->line("SAVED").isNull());
+    if (said == "WAITING") QVERIFY(!second->line("FINISHED").isNull());
+    // Learner 2 ends while the other program still writes: its exit save
+    // too goes to the text file.
+    QVERIFY(closeRun(*second));
+    QVERIFY(closeRun(*first));
+
+    first = std::make_unique<LearnerRun>(who[0], 0002, folder);
+    const auto again = started(*first);
+    QVERIFY(again);
+    QCOMPARE(again->finished, QList<int>({kFirst, kSecond}));
+    QVERIFY(closeRun(*first));
+    QCOMPARE(finishedInDatabase(folder + u"/oprecord.db"_s), QList<int>({kFirst, kSecond}));
+}
+
+// Learner 2's run cannot write the database (another program writes it each
+// time): it finishes a question, starts it again, and finishes it again,
+// each time in the text file. Learner 1's run saves after each change and
+// takes it over into the database: the last finish too, whose line is the
+// same as the first's.
+void TestSharedFolder::aStateThatComesBackIsTakenOver()
+{
+    gid_t group = 0;
+    QString why;
+    const std::vector<Account> who = learners(&group, &why);
+    if (who.empty()) QSKIP(qPrintable(why));
+    QTemporaryDir base;
+    QString folder;
+    QVERIFY(makeFolder(base, group, 02775, &folder));
+
+    auto first = std::make_unique<LearnerRun>(who[0], 0002, folder);
+    const auto firstStart = started(*first);
+    if (!firstStart && first->finish() == 77) QSKIP("the learner's account could not be taken");
+    QVERIFY(firstStart);
+    auto second = std::make_unique<LearnerRun>(who[1], 0002, folder);
+    QVERIFY(started(*second));
+    for (const QByteArray change : {"finish ", "start ", "finish "}) {
+        {
+            AnotherWriter writer(folder);
+            QVERIFY(writer.writes());
+            second->tell(change + QByteArray::number(kSecond));
+            QVERIFY(!second->line(change == "finish " ? "FINISHED" : "STARTED").isNull());
+        }
+        first->tell("save");
+        QVERIFY(!first->line("SAVED").isNull());
+    }
+    {
+        // Learner 2 ends as another program writes the database.
+        AnotherWriter writer(folder);
+        QVERIFY(writer.writes());
+        QVERIFY(closeRun(*second));
+    }
+    QVERIFY(closeRun(*first));
+    QCOMPARE(finishedInDatabase(folder + u"/oprecord.db"_s), QList<int>{kSecond});
+
+    first = std::make_unique<LearnerRun>(who[0], 0002, folder);
+    const auto again = started(*first);
+    QVERIFY(again);
+    QCOMPARE(again->finished, QList<int>{kSecond});
+    QVERIFY(closeRun(*first));
 }
 
 QUILLON_TEST_ENTRY(TestSharedFolder, argc, argv)

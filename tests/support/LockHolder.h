@@ -5,14 +5,16 @@
 #include <cerrno>
 
 // Another program holding an fcntl lock on one byte of a file, as a program
-// holds a lock of SQLite's: a forked process of its own, as the user "nobody"
-// when asked for another user and the tests run as root, from the
-// constructor until release() or the end of the object (or of the test).
+// holds a lock of SQLite's, or a flock on the whole file: a forked process of
+// its own, as the user "nobody" when asked for another user and the tests run
+// as root, from the constructor until release() or the end of the object (or
+// of the test).
 class LockHolder {
 public:
     enum Kind {
-        Read,  // shared, through a descriptor open for reading only
-        Write  // exclusive, through one open for writing
+        Read,   // shared, through a descriptor open for reading only
+        Write,  // exclusive, through one open for writing
+        Whole   // flock, exclusive, through one open for reading only (byte unused)
     };
     enum User { ThisUser, AnotherUser };
     LockHolder(const QString& path, off_t byte, Kind kind, User user);
