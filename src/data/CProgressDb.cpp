@@ -13,6 +13,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <functional>
 #include <memory>
 
 #include "CDbRow.h"
@@ -54,15 +55,31 @@ constexpr int kProtocol = 15;  // SQLITE_PROTOCOL: a lock of the log still held 
 // How often kept records are tried again.
 constexpr int kRetryMs = 1000;
 
-// The longest pause between two tries of the open while another program
-// holds the database, and the wait a test set (0: kOpenWaitMs).
-constexpr int kOpenPauseMs = 100;
-int g_openWaitMs = 0;
+// The longest pause between two tries while another program holds the
+// database, and the wait a test set (0: CProgressDb::kLockWaitMs).
+constexpr int kLockPauseMs = 100;
+int g_lockWaitMs = 0;
+std::function<void()> g_lockPauseHook;  // test hook
 
 // Whether a failure is a lock another program holds.
 bool heldByAnother(int code)
 {
     return code == kBusy || code == kProtocol;
+}
+
+// Makes the attempt, and again at growing intervals while it fails because
+// another program holds the database, up to the wait: what the last one
+// answered.
+bool retriedWhileHeld(const CProgressDb& db, const std::function<bool()>& attempt)
+{
+    const QDeadlineTimer deadline(g_lockWaitMs > 0 ? g_lockWaitMs : CProgressDb::kLockWaitMs);
+    for (int pause = 1;; pause = qMin(2 * pause, kLockPauseMs)) {
+        if (attempt()) return true;
+        const qint64 left = deadline.remainingTime();
+        if (!db.HeldByAnother() || left == 0) return false;
+        if (g_lockPauseHook) g_lockPauseHook();
+        QThread::msleep(qMin<qint64>(pause, left));
+    }
 }
 
 // The learner's words for the failures a learner can mend.
@@ -185,23 +202,15 @@ CProgressDb* CProgressDb::OpenAppDatabase()
     auto db = std::make_unique<CProgressDb>(path);
     // Another program may hold the database even for reading for a moment
     // (copying its log back, recovering one a crash left): the open is tried
-    // again at growing intervals, up to the wait, the run's start held that
-    // long at most. Still held then, it is used all the same, as a database
+    // again at growing intervals, up to kLockWaitMs, the run's start held
+    // that long at most. Still held then, it is used all the same, as a database
     // whose reads it refuses: the learner is told at the first read, the
     // run's progress goes to the text files, and its records are kept until
     // the lock goes. A database it could neither read nor write would lose
     // them all.
-    const QDeadlineTimer deadline(g_openWaitMs > 0 ? g_openWaitMs : kOpenWaitMs);
-    WhenHeld whenHeld = FailWhenHeld;
-    for (int pause = 1;; pause = qMin(2 * pause, kOpenPauseMs)) {
-        if (db->Open(whenHeld)) return db.release();
-        if (!db->HeldByAnother() || whenHeld == KeepWhenHeld) break;
-        const qint64 left = deadline.remainingTime();
-        if (left == 0)
-            whenHeld = KeepWhenHeld;
-        else
-            QThread::msleep(qMin<qint64>(pause, left));
-    }
+    if (retriedWhileHeld(*db, [&] { return db->Open(); }) ||
+        (db->HeldByAnother() && db->Open(KeepWhenHeld)))
+        return db.release();
     const QString writeError = db->LastError();
     // Read but not written: the learner sees the stored progress, and the
     // run's progress goes to the text files, to be folded in by the next run
@@ -219,9 +228,10 @@ CProgressDb* CProgressDb::OpenAppDatabase()
     return nullptr;
 }
 
-void CProgressDb::SetOpenWait(int msecs)
+void CProgressDb::SetLockWait(int msecs, std::function<void()> onPause)
 {
-    g_openWaitMs = msecs;
+    g_lockWaitMs = msecs;
+    g_lockPauseHook = std::move(onPause);
 }
 
 bool CProgressDb::Open(WhenHeld whenHeld)
@@ -410,7 +420,12 @@ void CProgressDb::SetError(const QSqlError& error)
 void CProgressDb::Close()
 {
     if (!m_kept.isEmpty() || m_nLost > 0) {
-        WriteKept();
+        // Another run that ends at the same moment holds the database for its
+        // own last save: waited for, as at the open.
+        retriedWhileHeld(*this, [this] {
+            WriteKept();
+            return m_kept.isEmpty();
+        });
         LoseKept();
     }
     m_pRetry.reset();

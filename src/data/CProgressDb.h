@@ -47,16 +47,18 @@ public:
     // `oprecord.db` is missing, the shipped empty database `dat/tmdb/0001.dat`
     // becomes it if that is an SQLite file, else an empty one is created. A
     // file that cannot be used leaves a trace entry. A database another
-    // program holds even for reading is waited for (kOpenWaitMs, tried again
+    // program holds even for reading is waited for (kLockWaitMs, tried again
     // at growing intervals, as SQLite's busy timeout waits at a statement);
     // one still held then is kept open all the same: its reads fail as
     // refused (Read: told once a run, with that reason), and its records are
     // kept until it lets go.
     static CProgressDb* OpenAppDatabase();
-    // How long OpenAppDatabase waits for another program's lock.
-    static constexpr int kOpenWaitMs = 2000;
-    // Test hook: another time for that wait (0: the program's own).
-    static void SetOpenWait(int msecs);
+    // How long the open, and the close with records kept, wait for another
+    // program's lock.
+    static constexpr int kLockWaitMs = 2000;
+    // Test hook: another time for that wait (0: the program's own), and
+    // what is done at each pause of it.
+    static void SetLockWait(int msecs, std::function<void()> onPause = {});
 
     // What Open does with a database another program holds even for reading.
     enum WhenHeld {
@@ -83,8 +85,8 @@ public:
     // then fails; LastError and LastReason say why it cannot be written.
     bool OpenReadOnly();
     // Closes the connection once the kept records are written where they can
-    // be; those that cannot are lost, traced, and the learner told
-    // (CSaveFailure).
+    // be (another program's lock waited for, as at the open); those that
+    // cannot are lost, traced, and the learner told (CSaveFailure).
     void Close();
     bool IsOpen() const { return m_db.isOpen(); }
     // Open for reading only (OpenReadOnly).

@@ -92,6 +92,9 @@ QStringList column(const QString& path, const QString& sql)
 // SQLite's lock for the one writer of the log: byte 120 of the shared memory.
 constexpr off_t kWriterLock = 120;
 
+// When another program lets go of the database.
+enum Released { WhileItRuns, AsItCloses, Never };
+
 // Opens the app folder's database for the life of the object.
 struct OpenDb {
     OpenDb()
@@ -623,29 +626,33 @@ void TestProgressDb::anotherProgramsLockKeepsRecordsWithoutAWait_data()
     QTest::addColumn<int>("user");  // LockHolder::User
     QTest::addColumn<int>("kind");  // LockHolder::Kind
     QTest::addColumn<bool>("beforeTheStart");
-    QTest::addColumn<bool>("released");  // while the program runs, else at its close
+    QTest::addColumn<int>("released");  // Released
 
     QTest::newRow("another user's read lock, a folder shared with learners")
-        << int(LockHolder::AnotherUser) << int(LockHolder::Read) << false << true;
+        << int(LockHolder::AnotherUser) << int(LockHolder::Read) << false << int(WhileItRuns);
     QTest::newRow("another program of this user writing")
-        << int(LockHolder::ThisUser) << int(LockHolder::Write) << false << true;
+        << int(LockHolder::ThisUser) << int(LockHolder::Write) << false << int(WhileItRuns);
     QTest::newRow("another program of this user writing, from before the start")
-        << int(LockHolder::ThisUser) << int(LockHolder::Write) << true << true;
-    QTest::newRow("held until the close")
-        << int(LockHolder::ThisUser) << int(LockHolder::Write) << false << false;
+        << int(LockHolder::ThisUser) << int(LockHolder::Write) << true << int(WhileItRuns);
+    // Another run's last save as this one ends.
+    QTest::newRow("let go as the run closes")
+        << int(LockHolder::ThisUser) << int(LockHolder::Write) << false << int(AsItCloses);
+    QTest::newRow("held past the close")
+        << int(LockHolder::ThisUser) << int(LockHolder::Write) << false << int(Never);
 }
 
 // Another program holds the lock every writer of the log takes while the
 // learner goes from question to question: no statement waits for it (the
 // interface thread asks for no sleep at all), the reads go on, the records
-// are kept and land in their order once the lock goes; or, held to the
-// close, each is traced and the learner told.
+// are kept and land in their order once the lock goes, the close waiting for
+// it as the open does; or, held past the close, each is traced and the
+// learner told.
 void TestProgressDb::anotherProgramsLockKeepsRecordsWithoutAWait()
 {
     QFETCH(int, user);
     QFETCH(int, kind);
     QFETCH(bool, beforeTheStart);
-    QFETCH(bool, released);
+    QFETCH(int, released);
     TempAppFolder app;
     CSaveFailure::Reset();
     const QString path = app.file(u"oprecord.db"_s);
@@ -698,14 +705,24 @@ void TestProgressDb::anotherProgramsLockKeepsRecordsWithoutAWait()
     QVERIFY(MsgBox::recorded().isEmpty());
     QVERIFY2(log(app).contains(u"学习记录暂存"_s), qPrintable(log(app)));
 
-    if (released) {
+    if (released == WhileItRuns) {
         holder->release();
         // Written by the retry: nothing else is asked of the database.
         GUARDED_COMPARE(column(path, u"select f_id from tb_op_tm order by rowid"_s), ids);
         QVERIFY(MsgBox::recorded().isEmpty());
         QVERIFY2(log(app).contains(u"暂存的学习记录已写入数据库：4 条"_s), qPrintable(log(app)));
-    } else {
+    } else if (released == AsItCloses) {
+        // Let go once the close waits, however long that takes here.
+        CProgressDb::SetLockWait(TestGuard::Left(), [&] { holder->release(); });
         Globals::CloseConnection();
+        CProgressDb::SetLockWait(0);
+        QCOMPARE(column(path, u"select f_id from tb_op_tm order by rowid"_s), ids);
+        QVERIFY(MsgBox::recorded().isEmpty());
+        QVERIFY2(log(app).contains(u"暂存的学习记录已写入数据库：4 条"_s), qPrintable(log(app)));
+    } else {
+        CProgressDb::SetLockWait(100);
+        Globals::CloseConnection();
+        CProgressDb::SetLockWait(0);
         QCOMPARE(log(app).count(u"SQL failed: insert into tb_op_tm"_s), ids.size());
         QCOMPARE(MsgBox::recorded().size(), 1);
         const QString message = MsgBox::recorded().first().text;
@@ -749,14 +766,14 @@ void TestProgressDb::readMarksHeldAsTheRunOpens()
     QVERIFY(marks->held());
     // The marks go at the try the row names, however long that takes here;
     // the last row does not wait long.
-    CProgressDb::SetOpenWait(releasedAt > 0 ? TestGuard::Left() : 200);
+    CProgressDb::SetLockWait(releasedAt > 0 ? TestGuard::Left() : 200);
     int tries = 0;
     SqliteFolder::setHook([&](SqliteFolder::Moment moment) {
         if (moment == SqliteFolder::Moment::BeforeOpen && ++tries == releasedAt) marks.reset();
     });
     OpenDb db;
     SqliteFolder::setHook({});
-    CProgressDb::SetOpenWait(0);
+    CProgressDb::SetLockWait(0);
     QVERIFY2(Globals::m_pConnection && !Globals::m_pConnection->IsReadOnly(), qPrintable(log(app)));
     if (releasedAt > 0) QCOMPARE(tries, releasedAt);
 
