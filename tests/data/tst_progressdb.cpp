@@ -10,7 +10,6 @@
 #include <future>
 #include <thread>
 
-#include "DatabaseKeeper.h"
 #include "FaultFs.h"
 #include "LockHolder.h"
 #include "ReadMarksHeld.h"
@@ -760,8 +759,8 @@ void TestProgressDb::readMarksHeldAsTheRunOpens()
         QVERIFY(Globals::m_pConnection);
     }
     // Another program's connection keeps the shared memory.
-    DatabaseKeeper another(path);
-    QVERIFY(another.ok());
+    LockHolder another(path, 0, LockHolder::Connection, LockHolder::ThisUser);
+    QCOMPARE(another.error(), 0);
     auto marks = std::make_unique<ReadMarksHeld>(path);
     QVERIFY(marks->held());
     // The marks go at the try the row names, however long that takes here;

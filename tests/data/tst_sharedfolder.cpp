@@ -352,6 +352,45 @@ bool closeRun(LearnerRun& run)
     return rc == 0 && !run.output().contains("\nMSG:");
 }
 
+// The learners' accounts and an app folder of their group set up for sharing
+// (02775), for the life of the object; why() names what could not be had (a
+// skip).
+class GroupFolder {
+public:
+    GroupFolder()
+    {
+        m_who = learners(&m_group, &m_why);
+        if (!m_who.empty() && !makeFolder(m_base, m_group, 02775, &m_folder))
+            m_why = u"the app folder could not be made"_s;
+    }
+    const QString& why() const { return m_why; }
+    const QString& folder() const { return m_folder; }
+    // Learner 1's run of the folder, then learner 2's, each started as it
+    // shows the progress kept in the database: 0, else 77 when an account
+    // could not be taken, 1 when a run did not start so.
+    int startBoth(std::unique_ptr<LearnerRun>& first, std::unique_ptr<LearnerRun>& second) const
+    {
+        for (const auto& [run, learner] : {std::pair{&first, 0}, std::pair{&second, 1}}) {
+            *run = std::make_unique<LearnerRun>(m_who[size_t(learner)], 0002, m_folder);
+            const auto opened = started(**run);
+            if (!opened) return (*run)->finish() == 77 ? 77 : 1;
+            if (opened->keeps != "database") return 1;
+        }
+        return 0;
+    }
+    std::unique_ptr<LearnerRun> start(int learner) const
+    {
+        return std::make_unique<LearnerRun>(m_who[size_t(learner)], 0002, m_folder);
+    }
+
+private:
+    gid_t m_group = 0;
+    QString m_why;
+    std::vector<Account> m_who;
+    QTemporaryDir m_base;
+    QString m_folder;
+};
+
 // The program's start and exit as root (the administrator), in this process.
 struct RootRun {
     explicit RootRun(const QString& folder)
@@ -695,24 +734,13 @@ void TestSharedFolder::filesAMemberLeftBesideTheDatabase()
 // database ends up with both.
 void TestSharedFolder::savesThatMeetLoseNothing()
 {
-    gid_t group = 0;
-    QString why;
-    const std::vector<Account> who = learners(&group, &why);
-    if (who.empty()) QSKIP(qPrintable(why));
-    QTemporaryDir base;
-    QString folder;
-    QVERIFY(makeFolder(base, group, 02775, &folder));
-    const QString note = folder + u"/pf_blue/.pending.st"_s;
-
-    auto first = std::make_unique<LearnerRun>(who[0], 0002, folder);
-    const auto firstStart = started(*first);
-    if (!firstStart && first->finish() == 77) QSKIP("the learner's account could not be taken");
-    QVERIFY(firstStart);
-    QCOMPARE(firstStart->keeps, QByteArray("database"));
-    auto second = std::make_unique<LearnerRun>(who[1], 0002, folder);
-    const auto secondStart = started(*second);
-    QVERIFY(secondStart);
-    QCOMPARE(secondStart->keeps, QByteArray("database"));
+    const GroupFolder shared;
+    if (!shared.why().isEmpty()) QSKIP(qPrintable(shared.why()));
+    const QString folder = shared.folder();
+    std::unique_ptr<LearnerRun> first, second;
+    const int rc = shared.startBoth(first, second);
+    if (rc == 77) QSKIP("the learner's account could not be taken");
+    QCOMPARE(rc, 0);
 
     // Learner 1 finished a question as another program wrote the database:
     // the text file holds it, named in the note.
@@ -722,7 +750,7 @@ void TestSharedFolder::savesThatMeetLoseNothing()
         first->tell("finish " + QByteArray::number(kFirst));
         QVERIFY(!first->line("FINISHED").isNull());
     }
-    QFile noted(note);
+    QFile noted(folder + u"/pf_blue/.pending.st"_s);
     QVERIFY(noted.open(QIODevice::ReadOnly) && noted.readAll().contains("<file:.tm.st>"));
 
     // Learner 1's next save lands; as it is about to drop the note, learner
@@ -743,7 +771,7 @@ void TestSharedFolder::savesThatMeetLoseNothing()
     QVERIFY(closeRun(*second));
     QVERIFY(closeRun(*first));
 
-    first = std::make_unique<LearnerRun>(who[0], 0002, folder);
+    first = shared.start(0);
     const auto again = started(*first);
     QVERIFY(again);
     QCOMPARE(again->finished, QList<int>({kFirst, kSecond}));
@@ -758,20 +786,13 @@ void TestSharedFolder::savesThatMeetLoseNothing()
 // same as the first's.
 void TestSharedFolder::aStateThatComesBackIsTakenOver()
 {
-    gid_t group = 0;
-    QString why;
-    const std::vector<Account> who = learners(&group, &why);
-    if (who.empty()) QSKIP(qPrintable(why));
-    QTemporaryDir base;
-    QString folder;
-    QVERIFY(makeFolder(base, group, 02775, &folder));
-
-    auto first = std::make_unique<LearnerRun>(who[0], 0002, folder);
-    const auto firstStart = started(*first);
-    if (!firstStart && first->finish() == 77) QSKIP("the learner's account could not be taken");
-    QVERIFY(firstStart);
-    auto second = std::make_unique<LearnerRun>(who[1], 0002, folder);
-    QVERIFY(started(*second));
+    const GroupFolder shared;
+    if (!shared.why().isEmpty()) QSKIP(qPrintable(shared.why()));
+    const QString folder = shared.folder();
+    std::unique_ptr<LearnerRun> first, second;
+    const int rc = shared.startBoth(first, second);
+    if (rc == 77) QSKIP("the learner's account could not be taken");
+    QCOMPARE(rc, 0);
     for (const QByteArray change : {"finish ", "start ", "finish "}) {
         {
             AnotherWriter writer(folder);
@@ -791,7 +812,7 @@ void TestSharedFolder::aStateThatComesBackIsTakenOver()
     QVERIFY(closeRun(*first));
     QCOMPARE(finishedInDatabase(folder + u"/oprecord.db"_s), QList<int>{kSecond});
 
-    first = std::make_unique<LearnerRun>(who[0], 0002, folder);
+    first = shared.start(0);
     const auto again = started(*first);
     QVERIFY(again);
     QCOMPARE(again->finished, QList<int>{kSecond});
