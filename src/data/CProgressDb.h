@@ -34,7 +34,9 @@ class QTimer;
 //
 // No statement waits for a lock another program holds (the connection lives
 // on the interface thread): it fails at once as busy. A record of what the
-// learner did (Record) is then kept and written once the lock goes.
+// learner did (Record) is then kept and written once the lock goes. Only the
+// app database's open and a close with records kept wait for such a lock,
+// kLockWaitMs at most.
 class CProgressDb {
 public:
     // A connection to the file at path; nothing is opened yet.
