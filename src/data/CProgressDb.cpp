@@ -1,16 +1,19 @@
 #include "CProgressDb.h"
 
 #include <unistd.h>
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QMap>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QThread>
 #include <QTimer>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <functional>
 #include <memory>
 
 #include "CDbRow.h"
@@ -51,6 +54,33 @@ constexpr int kProtocol = 15;  // SQLITE_PROTOCOL: a lock of the log still held 
 
 // How often kept records are tried again.
 constexpr int kRetryMs = 1000;
+
+// The longest pause between two tries while another program holds the
+// database, and the wait a test set (0: CProgressDb::kLockWaitMs).
+constexpr int kLockPauseMs = 100;
+int g_lockWaitMs = 0;
+std::function<void()> g_lockPauseHook;  // test hook
+
+// Whether a failure is a lock another program holds.
+bool heldByAnother(int code)
+{
+    return code == kBusy || code == kProtocol;
+}
+
+// Makes the attempt, and again at growing intervals while it fails because
+// another program holds the database, up to the wait: what the last one
+// answered.
+bool retriedWhileHeld(const CProgressDb& db, const std::function<bool()>& attempt)
+{
+    const QDeadlineTimer deadline(g_lockWaitMs > 0 ? g_lockWaitMs : CProgressDb::kLockWaitMs);
+    for (int pause = 1;; pause = qMin(2 * pause, kLockPauseMs)) {
+        if (attempt()) return true;
+        const qint64 left = deadline.remainingTime();
+        if (!db.HeldByAnother() || left == 0) return false;
+        if (g_lockPauseHook) g_lockPauseHook();
+        QThread::msleep(qMin<qint64>(pause, left));
+    }
+}
 
 // The learner's words for the failures a learner can mend.
 QString reasonText(const QSqlError& error)
@@ -170,14 +200,25 @@ CProgressDb* CProgressDb::OpenAppDatabase()
         if (isSqliteFile(shipped)) TextFile::copyNew(shipped, path);
     }
     auto db = std::make_unique<CProgressDb>(path);
-    if (db->Open()) return db.release();
+    // Another program may hold the database even for reading for a moment
+    // (copying its log back, recovering one a crash left): the open is tried
+    // again at growing intervals, up to kLockWaitMs, the run's start held
+    // that long at most. Still held then, it is used all the same, as a database
+    // whose reads it refuses: the learner is told at the first read, the
+    // run's progress goes to the text files, and its records are kept until
+    // the lock goes. A database it could neither read nor write would lose
+    // them all.
+    if (retriedWhileHeld(*db, [&] { return db->Open(); }) ||
+        (db->HeldByAnother() && db->Open(KeepWhenHeld)))
+        return db.release();
     const QString writeError = db->LastError();
     // Read but not written: the learner sees the stored progress, and the
     // run's progress goes to the text files, to be folded in by the next run
     // that can write the database.
     if (db->OpenReadOnly()) {
         Globals::WriteLog(path + u": "_s + writeError);
-        Globals::WriteLog(u"数据库只能读取：本次的学习进度改存到文本文件"_s);
+        Globals::WriteLog(
+            u"数据库只能读取（%1）：本次的学习进度改存到文本文件"_s.arg(db->LastReason()));
         return db.release();
     }
     Globals::WriteLog(u"打开题库oprecord.mdb失败"_s);
@@ -187,7 +228,13 @@ CProgressDb* CProgressDb::OpenAppDatabase()
     return nullptr;
 }
 
-bool CProgressDb::Open()
+void CProgressDb::SetLockWait(int msecs, std::function<void()> onPause)
+{
+    g_lockWaitMs = msecs;
+    g_lockPauseHook = std::move(onPause);
+}
+
+bool CProgressDb::Open(WhenHeld whenHeld)
 {
     Close();
     m_strError.clear();
@@ -212,11 +259,14 @@ bool CProgressDb::Open()
     // failure closes the connection.
     QSqlError failed;
     int version = 0;
-    bool busy = false;  // the tables are there, and only the write waits for another
+    bool busy = false;    // the tables are there, and only the write waits for another
+    bool unread = false;  // another program holds it even for reading, and it is kept
     {
         QSqlQuery query(m_db);
-        if (!query.exec(u"SELECT count(*) FROM sqlite_master"_s) || !query.next())
+        if (!query.exec(u"SELECT count(*) FROM sqlite_master"_s) || !query.next()) {
             failed = query.lastError();
+            unread = whenHeld == KeepWhenHeld && heldByAnother(errorCode(failed));
+        }
         if (!failed.isValid()) UseWriteAheadLog(query);
         for (const QString& create : Schema())
             if (!failed.isValid() && !query.exec(create)) failed = query.lastError();
@@ -224,9 +274,16 @@ bool CProgressDb::Open()
             version = query.value(0).toInt();
         if (!failed.isValid() && !query.exec(u"PRAGMA user_version = %1"_s.arg(version))) {
             failed = query.lastError();
-            const int code = errorCode(failed);
-            busy = code == kBusy || code == kProtocol;
+            busy = heldByAnother(errorCode(failed));
         }
+    }
+    if (unread) {
+        // Its tables are not checked, nor made: a database another program
+        // uses is one a run of the program made. Each read is refused while
+        // it holds it, and tells the learner why.
+        Globals::WriteLog(m_strPath + u": "_s + errorText(failed) +
+                          u"：另一个程序正占用数据库，读取与写入待其放开后进行"_s);
+        return true;
     }
     if (busy) {
         // Another program writes it for the moment: the run's records are
@@ -363,7 +420,12 @@ void CProgressDb::SetError(const QSqlError& error)
 void CProgressDb::Close()
 {
     if (!m_kept.isEmpty() || m_nLost > 0) {
-        WriteKept();
+        // Another run that ends at the same moment holds the database for its
+        // own last save: waited for, as at the open.
+        retriedWhileHeld(*this, [this] {
+            WriteKept();
+            return m_kept.isEmpty();
+        });
         LoseKept();
     }
     m_pRetry.reset();
@@ -401,7 +463,7 @@ bool CProgressDb::Run(const QString& sql, const QVariantList& values)
 
 bool CProgressDb::HeldByAnother() const
 {
-    return m_nErrorCode == kBusy || m_nErrorCode == kProtocol;
+    return heldByAnother(m_nErrorCode);
 }
 
 bool CProgressDb::Execute(const QString& sql, const QVariantList& values)

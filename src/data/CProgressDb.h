@@ -34,7 +34,9 @@ class QTimer;
 //
 // No statement waits for a lock another program holds (the connection lives
 // on the interface thread): it fails at once as busy. A record of what the
-// learner did (Record) is then kept and written once the lock goes.
+// learner did (Record) is then kept and written once the lock goes. Only the
+// app database's open and a close with records kept wait for such a lock,
+// kLockWaitMs at most.
 class CProgressDb {
 public:
     // A connection to the file at path; nothing is opened yet.
@@ -46,9 +48,25 @@ public:
     // The app folder's progress database, opened and ready, or null. When
     // `oprecord.db` is missing, the shipped empty database `dat/tmdb/0001.dat`
     // becomes it if that is an SQLite file, else an empty one is created. A
-    // file that cannot be used leaves a trace entry.
+    // file that cannot be used leaves a trace entry. A database another
+    // program holds even for reading is waited for (kLockWaitMs, tried again
+    // at growing intervals, as SQLite's busy timeout waits at a statement);
+    // one still held then is kept open all the same: its reads fail as
+    // refused (Read: told once a run, with that reason), and its records are
+    // kept until it lets go.
     static CProgressDb* OpenAppDatabase();
+    // How long the open, and the close with records kept, wait for another
+    // program's lock.
+    static constexpr int kLockWaitMs = 2000;
+    // Test hook: another time for that wait (0: the program's own), and
+    // what is done at each pause of it.
+    static void SetLockWait(int msecs, std::function<void()> onPause = {});
 
+    // What Open does with a database another program holds even for reading.
+    enum WhenHeld {
+        FailWhenHeld,  // fails (HeldByAnother tells why)
+        KeepWhenHeld   // keeps the connection, as one whose reads it refuses
+    };
     // Opens the file, checks with a first query that it is a database, makes
     // sure every progress table exists and that it can be written (a real
     // write: a read-only file or folder and a full disk fail it; one that
@@ -57,7 +75,9 @@ public:
     // commit does not wait for the disk; a power cut may lose the commits
     // since the last checkpoint, never the database. False (see LastError)
     // when the file cannot be used; the connection is then closed again.
-    bool Open();
+    bool Open(WhenHeld whenHeld = FailWhenHeld);
+    // Whether the last failure was a lock another program holds.
+    bool HeldByAnother() const;
     // Opens the file for reading only, for a database that Open could not
     // write (a read-only file or disk, a full disk): true when every progress
     // table can be read. A file in WAL mode that cannot take its `-shm` beside
@@ -67,8 +87,8 @@ public:
     // then fails; LastError and LastReason say why it cannot be written.
     bool OpenReadOnly();
     // Closes the connection once the kept records are written where they can
-    // be; those that cannot are lost, traced, and the learner told
-    // (CSaveFailure).
+    // be (another program's lock waited for, as at the open); those that
+    // cannot are lost, traced, and the learner told (CSaveFailure).
     void Close();
     bool IsOpen() const { return m_db.isOpen(); }
     // Open for reading only (OpenReadOnly).
@@ -146,8 +166,6 @@ private:
     bool OpenForReading(bool bImmutable);
     // Runs a statement; false with the error set when it failed.
     bool Run(const QString& sql, const QVariantList& values);
-    // Whether the last failure was a lock another program holds.
-    bool HeldByAnother() const;
     void Keep(const QString& sql, const QVariantList& values, RecordKind kind);
     // Writes the kept records in order, up to one the database still refuses
     // as busy; never inside a transaction, whose end would decide for them.

@@ -3,8 +3,6 @@
 #include <sys/stat.h>
 
 #include <QFile>
-#include <QHash>
-#include <QSet>
 #include <functional>
 #include <limits>
 #include <optional>
@@ -14,13 +12,13 @@
 #include "CFieldLine.h"
 #include "CKM.h"
 #include "CProgressDb.h"
+#include "CProgressMarks.h"
 #include "CSaveFailure.h"
 #include "CTM.h"
 #include "CTest.h"
 #include "CVideo.h"
 #include "Globals.h"
 #include "platform/base/AppPaths.h"
-#include "platform/base/FileSnapshot.h"
 #include "platform/base/Gbk.h"
 #include "platform/base/RegularFile.h"
 #include "platform/base/TextFile.h"
@@ -33,17 +31,14 @@ const QString kTMFile = u".tm.st"_s;
 const QString kTestFile = u".test.st"_s;
 const QString kVideoFile = u".video.st"_s;
 const QString kMethodFile = u".method.st"_s;
-// Names the text files that hold progress the database lacks.
-const QString kPendingFile = u".pending.st"_s;
 const QString kProgress = u"学习进度"_s;
 
 // A text file holds the whole state (for a run without a database), and
 // marks the records whose state the database lacks: those changed by a run
 // that could not write them there (none open, open read-only, a save or the
-// rows refused). Only those are taken over the database's rows, whose other
-// states may be newer (another learner's run may have written them since).
-constexpr char kChangedOnly[] = "<changedonly:1>\r\n";
-constexpr char kChanged[] = "<changed:1>";
+// rows refused). Only those are taken over the database's rows
+// (CProgressMarks).
+using TextLoad = CProgressMarks::Load;
 
 // Whether the open database refused the rows of a kind (by its text file) at
 // the load: its saves then go to the text file alone, marked.
@@ -122,125 +117,6 @@ std::optional<Step> tmStep(CTM* tm)
         }};
 }
 
-// Calls line with each line of a progress file; a missing file loads nothing.
-void readDataFile(const QString& name, const std::function<void(QByteArrayView)>& line)
-{
-    TextFile::readLines(Globals::DataPath(name), line);
-}
-
-// The note names at most the three progress files: one far larger is none the
-// program wrote, and is refused (and traced) rather than read.
-constexpr qint64 kMaxNoteBytes = 64 * 1024;
-
-// The files the note names. It is asked at each change of question and each
-// save, so it is read and split once per change of it.
-QList<QString> pendingFiles()
-{
-    static FileSnapshot note(kMaxNoteBytes);
-    static QList<QString> names;
-    static quint64 split = 0;  // the generation of note that names holds
-    note.refresh(Globals::DataPath(kPendingFile));
-    if (split != note.generation()) {
-        split = note.generation();
-        names.clear();
-        TextFile::forEachLine(note.bytes(), [](QByteArrayView line) {
-            QByteArray name;
-            if (CFieldLine::Find(line, "<file:", &name)) names.append(QString::fromLatin1(name));
-        });
-    }
-    return names;
-}
-
-bool isPending(const QString& name)
-{
-    return pendingFiles().contains(name);
-}
-
-bool setPending(const QString& name, bool pending, QString* pReason = nullptr)
-{
-    QList<QString> names = pendingFiles();
-    if (names.contains(name) == pending) return true;
-    if (pending)
-        names.append(name);
-    else
-        names.removeAll(name);
-    const QString path = Globals::DataPath(kPendingFile);
-    if (names.isEmpty()) return TextFile::remove(path);
-    QByteArray text;
-    for (const QString& pendingName : std::as_const(names))
-        text += "<file:" + pendingName.toLatin1() + ">\r\n";
-    return TextFile::writeAtomic(path, text, pReason);
-}
-
-// How a text file is taken at a load: as the progress itself (no database),
-// over the rows the database gave (a file newer than it: a value that
-// differs marks its record changed, so that the next save stores it), or in
-// place of rows the database refused. A file newer than the database keeps
-// the records it marks marked as changed, to be written to it later. While
-// the program runs, the records another run marked since (OthersChanges) are
-// taken over the run's own unchanged ones, as over the database's.
-enum class TextLoad { AsStore, OverDatabase, InPlaceOfDatabase, OthersChanges };
-
-// The marked lines of each progress file this run has seen: read at its
-// load, taken over or written since. Another learner's run may rewrite the
-// file meanwhile; a marked line not among them is that run's change.
-QSet<QByteArray>& seenMarks(const QString& name)
-{
-    static QHash<QString, QSet<QByteArray>> seen;
-    return seen[Globals::DataPath(name)];
-}
-
-// Hands each line of a progress file that counts to apply, with whether its
-// record is to be marked changed.
-void readText(const QString& name, TextLoad load,
-              const std::function<void(QByteArrayView, bool changed)>& apply)
-{
-    const bool newer = isPending(name);
-    const bool others = load == TextLoad::OthersChanges;
-    // The marks of a file no longer newer than the database have landed.
-    if (others && !newer) return;
-    QSet<QByteArray>& seen = seenMarks(name);
-    if (!others) seen.clear();
-    bool changedOnly = false;
-    readDataFile(name, [&](QByteArrayView line) {
-        if (CFieldLine::Find(line, "<changedonly:")) {
-            changedOnly = true;
-            return;
-        }
-        const bool marked = !changedOnly || CFieldLine::Find(line, kChanged);
-        if (changedOnly && marked) {
-            const qsizetype before = seen.size();
-            seen.insert(line.toByteArray());
-            if (others && seen.size() != before) apply(line, false);
-        }
-        if (others || (load == TextLoad::OverDatabase && !marked)) return;
-        apply(line, load != TextLoad::OverDatabase && newer && marked);
-    });
-}
-
-// Whether another run marked records in a kind's text file since this run
-// last saw it.
-bool othersChanged(const QString& name)
-{
-    const QSet<QByteArray>& seen = seenMarks(name);
-    bool changedOnly = false, others = false;
-    readDataFile(name, [&](QByteArrayView line) {
-        if (CFieldLine::Find(line, "<changedonly:"))
-            changedOnly = true;
-        else if (changedOnly && CFieldLine::Find(line, kChanged) &&
-                 !seen.contains(line.toByteArray()))
-            others = true;
-    });
-    return others;
-}
-
-// The marks of a file the load did not need are seen all the same: they
-// have landed.
-void seeMarks(const QString& name)
-{
-    readText(name, TextLoad::AsStore, [](QByteArrayView, bool) {});
-}
-
 // A kind's rows read from the database (true), or refused: then how its text
 // file is taken.
 TextLoad afterRead(const QString& name, bool read)
@@ -249,51 +125,48 @@ TextLoad afterRead(const QString& name, bool read)
     return read ? TextLoad::OverDatabase : TextLoad::InPlaceOfDatabase;
 }
 
-// A file's text, the records whose state is not in the database marked
-// when it is written for a database (a plain store's is not).
-bool g_marking = true;
-QByteArray lineEnd(int changed)
-{
-    return g_marking && changed ? QByteArray(kChanged) + "\r\n" : QByteArray("\r\n");
-}
+// Each kind's records as its text file holds them, and whether the database
+// lacks their state.
+using Record = CProgressMarks::Record;
 
-QByteArray tmText()
+QList<Record> tmRecords()
 {
-    QByteArray text = kChangedOnly;
+    QList<Record> records;
     for (const CTM* tm : std::as_const(Globals::m_arrTM))
-        text += "<tmid:" + QByteArray::number(tm->m_nID) +
-                "><status:" + QByteArray::number(tm->m_nStatus) + ">" + lineEnd(tm->m_bChanged);
-    return text;
+        records.append({"<tmid:" + QByteArray::number(tm->m_nID) +
+                            "><status:" + QByteArray::number(tm->m_nStatus) + ">",
+                        tm->m_bChanged != 0});
+    return records;
 }
 
-QByteArray testText()
+QList<Record> testRecords()
 {
-    QByteArray text = kChangedOnly;
+    QList<Record> records;
     for (const CKM* km : std::as_const(Globals::m_arrKM))
         for (const CTest* test : km->m_arrTest) {
             // A random paper is not kept, so its result is not either: the
             // next run's random paper of the same id would take it up.
             if (test->m_nKind != 0) continue;
-            text += "<id:" + QByteArray::number(test->m_nID) +
-                    "><lastchange:" + QByteArray::number(test->m_tLastChange) +
-                    "><timeused:" + QByteArray::number(test->m_nTimeUsed) +
-                    "><score:" + QByteArray::number(test->m_nStoredScore) + ">" +
-                    lineEnd(test->m_bChanged);
+            records.append({"<id:" + QByteArray::number(test->m_nID) +
+                                "><lastchange:" + QByteArray::number(test->m_tLastChange) +
+                                "><timeused:" + QByteArray::number(test->m_nTimeUsed) +
+                                "><score:" + QByteArray::number(test->m_nStoredScore) + ">",
+                            test->m_bChanged != 0});
         }
-    return text;
+    return records;
 }
 
-QByteArray videoText()
+QList<Record> videoRecords()
 {
-    QByteArray text = kChangedOnly;
+    QList<Record> records;
     for (const CKM* km : std::as_const(Globals::m_arrKM))
         for (const CVideo* video : km->m_arrVideo)
-            text += "<filename:" + Gbk::encode(video->m_strFileName) +
-                    "><startpos:" + QByteArray::number(video->m_nStartPos) +
-                    "><endpos:" + QByteArray::number(video->m_nPos) +
-                    "><status:" + QByteArray::number(video->m_nStatus) + ">" +
-                    lineEnd(video->m_bChanged);
-    return text;
+            records.append({"<filename:" + Gbk::encode(video->m_strFileName) +
+                                "><startpos:" + QByteArray::number(video->m_nStartPos) +
+                                "><endpos:" + QByteArray::number(video->m_nPos) +
+                                "><status:" + QByteArray::number(video->m_nStatus) + ">",
+                            video->m_bChanged != 0});
+    return records;
 }
 
 // Sets a value read from a text file; over the database's a differing value
@@ -367,9 +240,9 @@ CTest* currentTest(int kmid, int id, bool matchKmid)
     return nullptr;
 }
 
-// How the lines of each kind's text file are taken (readText). A record
-// this run changed itself is not taken from another run's.
-using Lines = std::function<void(QByteArrayView, bool changed)>;
+// How the lines of each kind's text file are taken (CProgressMarks::Read). A
+// record this run changed itself is not taken from another run's.
+using Lines = CProgressMarks::Apply;
 
 Lines tmLines(TextLoad load)
 {
@@ -438,17 +311,15 @@ Lines linesOf(const QString& name, TextLoad load)
     return videoLines(load);
 }
 
-// A kind's text: with the records the database lacks marked, and the mark
-// that only those count (unless none is and the file is not noted as newer
-// than the database), or as a plain store.
+// A kind's text: with the records the database lacks marked, or as a plain
+// store.
 QByteArray textOf(const QString& name, bool marked)
 {
-    g_marking = marked;
-    QByteArray text = name == kTMFile ? tmText() : name == kTestFile ? testText() : videoText();
-    g_marking = true;
-    if (!marked || (!text.contains(kChanged) && !isPending(name)))
-        text.remove(0, qstrlen(kChangedOnly));
-    return text;
+    return CProgressMarks::Text(name,
+                                name == kTMFile     ? tmRecords()
+                                : name == kTestFile ? testRecords()
+                                                    : videoRecords(),
+                                marked);
 }
 
 // Whether the app folder holds a database (a file, or a link, of that
@@ -469,7 +340,8 @@ bool databaseStands()
 // back older.
 void takeOthersChanges(const QString& name)
 {
-    readText(name, TextLoad::OthersChanges, linesOf(name, TextLoad::OthersChanges));
+    CProgressMarks::Section section;
+    CProgressMarks::Read(name, TextLoad::OthersChanges, linesOf(name, TextLoad::OthersChanges));
 }
 
 // Rewrites a kind's text file whole. Beside a database (open, or one this
@@ -481,6 +353,9 @@ void takeOthersChanges(const QString& name)
 // cut one. False, with the reason, when it cannot be kept.
 bool keepInText(const QString& name, QString* pReason)
 {
+    // No other run writes the file or the note from here until both are
+    // written.
+    CProgressMarks::Section section;
     const bool database = Globals::m_pConnection || databaseStands();
     if (database) takeOthersChanges(name);
     const QByteArray text = textOf(name, database);
@@ -491,13 +366,8 @@ bool keepInText(const QString& name, QString* pReason)
         file.read(text.size()) == text)
         return true;
     if (!TextFile::writeAtomic(path, text, pReason)) return false;
-    // The note goes once a save of the kind has landed (landed).
-    if (database && text.contains(kChanged) && !setPending(name, true, pReason)) return false;
-    QSet<QByteArray>& seen = seenMarks(name);
-    TextFile::forEachLine(text, [&](QByteArrayView line) {
-        if (CFieldLine::Find(line, kChanged)) seen.insert(line.toByteArray());
-    });
-    return true;
+    // The note goes once a save of the kind has landed (CProgressMarks::Landed).
+    return !database || CProgressMarks::Written(name, text, pReason);
 }
 
 // A run without the database keeps the progress in the text files; the
@@ -536,7 +406,7 @@ bool fallBack(const QString& name)
 // the next run, takes those over).
 bool landed(const QString& name)
 {
-    if (isPending(name) && !othersChanged(name)) setPending(name, false);
+    CProgressMarks::Landed(name);
     return true;
 }
 
@@ -588,9 +458,11 @@ void CProgressStore::LoadTMStatus()
             }
         });
         load = afterRead(kTMFile, read);
-        if (read && !isPending(kTMFile)) return seeMarks(kTMFile);
     }
-    readText(kTMFile, load, tmLines(load));
+    CProgressMarks::Section section;
+    if (load == TextLoad::OverDatabase && !CProgressMarks::IsPending(kTMFile))
+        return CProgressMarks::See(kTMFile);
+    CProgressMarks::Read(kTMFile, load, tmLines(load));
 }
 
 bool CProgressStore::SaveTMStatus()
@@ -622,7 +494,7 @@ bool CProgressStore::SaveTMState(CTM& tm)
     if (!SaveTMRow(tm)) return fallBack(kTMFile);
     // While the text file is noted as newer than the database it is kept
     // current too, so that it never carries an older state back.
-    if (isPending(kTMFile)) keepInText(kTMFile, nullptr);
+    if (CProgressMarks::IsPending(kTMFile)) keepInText(kTMFile, nullptr);
     return true;
 }
 
@@ -676,9 +548,11 @@ void CProgressStore::LoadTestStatus()
             if (score) test->m_nStoredScore = int(*score);
         });
         load = afterRead(kTestFile, read);
-        if (read && !isPending(kTestFile)) return seeMarks(kTestFile);
     }
-    readText(kTestFile, load, testLines(load));
+    CProgressMarks::Section section;
+    if (load == TextLoad::OverDatabase && !CProgressMarks::IsPending(kTestFile))
+        return CProgressMarks::See(kTestFile);
+    CProgressMarks::Read(kTestFile, load, testLines(load));
 }
 
 bool CProgressStore::SaveTestStatus()
@@ -741,9 +615,11 @@ void CProgressStore::LoadVideoStatus()
             if (status) video->m_nStatus = int(*status);
         });
         load = afterRead(kVideoFile, read);
-        if (read && !isPending(kVideoFile)) return seeMarks(kVideoFile);
     }
-    readText(kVideoFile, load, videoLines(load));
+    CProgressMarks::Section section;
+    if (load == TextLoad::OverDatabase && !CProgressMarks::IsPending(kVideoFile))
+        return CProgressMarks::See(kVideoFile);
+    CProgressMarks::Read(kVideoFile, load, videoLines(load));
 }
 
 bool CProgressStore::SaveVideoStatus()

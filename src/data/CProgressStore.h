@@ -27,7 +27,8 @@ class CTM;
 // and nothing new is marked there. Another learner's run may write the same
 // files meanwhile: before a text file is rewritten, and before a whole save,
 // what another run marked there since this run read it is taken over (a
-// record this run changed itself keeps its own state). When the progress
+// record this run changed itself keeps its own state); the runs take turns
+// at the files and the note (CProgressMarks). When the progress
 // cannot be kept anywhere the learner is told (CSaveFailure). Each saver
 // answers whether the progress was kept.
 class CProgressStore {

@@ -772,18 +772,22 @@ void TestSessionManager::checkpointKeepsProgress()
 void TestSessionManager::saveFailureToldAfterTheSave_data()
 {
     QTest::addColumn<bool>("shutdown");
-    QTest::newRow("checkpoint") << false;
-    QTest::newRow("logout") << true;
+    QTest::addColumn<bool>("again");  // a checkpoint after it
+    QTest::newRow("checkpoint") << false << false;
+    QTest::newRow("logout") << true << false;
+    QTest::newRow("checkpoint, then another") << false << true;
 }
 
 // A checkpoint (or a logout's save) that cannot keep the settings and the
 // progress answers the session manager at once, with a failure, and then
 // tells the learner: a box shown inside the session manager's request would
 // hold its save (and the logout) until the learner closed it. The program
-// goes on; the session manager's Die still ends it.
+// goes on; the session manager's Die still ends it. A later checkpoint that
+// keeps nothing either fails too, without telling the learner again.
 void TestSessionManager::saveFailureToldAfterTheSave()
 {
     QFETCH(bool, shutdown);
+    QFETCH(bool, again);
     const QDeadlineTimer deadline = ChildProgram::FunctionDeadline();
     ManagedChild run;
     run.Start(u"question"_s, u"cannot save"_s, deadline);
@@ -801,9 +805,17 @@ void TestSessionManager::saveFailureToldAfterTheSave()
     child.tell("state 1");
     QCOMPARE(child.waitForLineStarting("STATE 1 ", ChildProgram::Left(deadline)),
              QByteArray("STATE 1 shown"));
+    if (again) {
+        QCOMPARE(manager.SaveYourself(false, ChildProgram::Left(deadline)),
+                 std::optional<bool>(false));
+        child.tell("state 2");
+        QCOMPARE(child.waitForLineStarting("STATE 2 ", ChildProgram::Left(deadline)),
+                 QByteArray("STATE 2 shown"));
+    }
     manager.Die();
     const int rc = child.finish(ChildProgram::Left(deadline));
     QVERIFY2(rc == 0, ChildActivity::Report(child, rc).constData());
+    QVERIFY2(child.output().count("\nTOLD ") == 1, ChildActivity::Report(child, rc).constData());
     // Its trace could not be written either.
     VERIFY_ENDED_IN_ORDER_TRACED(run.f, child, false);
 }

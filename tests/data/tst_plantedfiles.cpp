@@ -40,7 +40,8 @@ private:
     CTM* m_tm;
 };
 
-// What a reader of the row does, and whether it found the file unreadable.
+// What a reader of the row does, and whether it found the file unreadable
+// (a lock's file: whether it went on without it).
 using Reader = std::function<bool()>;
 
 QStringList traceLines(const TempAppFolder& app)
@@ -125,6 +126,18 @@ void TestPlantedFiles::readersReturn_data()
                CAesFileUtil::DecryptFile(key, page, page + u".plain"_s) == 0 &&
                !QFileInfo::exists(page + u".aes"_s);
     };
+    // The lock of the progress files: a save goes on without it, and the
+    // progress is kept.
+    const Reader progressKept = [] {
+        {
+            OneQuestion course(false);
+            course.tm().m_nStatus = 2;
+            Globals::saveTMStatus();
+        }
+        OneQuestion course(false);
+        Globals::loadTMStatus();
+        return course.tm().m_nStatus == 2;
+    };
     const QString notRegular = u"不是普通文件，未读取"_s;
     const QString large = u"字节，超过上限 67108864 字节，未读取"_s;
     for (const PlantedFile::Kind kind : {PlantedFile::Fifo, PlantedFile::EndlessDevice}) {
@@ -141,6 +154,8 @@ void TestPlantedFiles::readersReturn_data()
             << u"oprecord.db"_s << kind << database << u"打开题库oprecord.mdb失败"_s;
         QTest::newRow(qPrintable(u"enciphered file, "_s + name))
             << u"pf_blue/page.htm"_s << kind << enciphered << notRegular;
+        QTest::newRow(qPrintable(u"progress files' lock, "_s + name))
+            << u"pf_blue/.pending.lock"_s << kind << progressKept << u"读写学习进度文件未加锁"_s;
     }
     // Nothing lists it as a pack at all.
     QTest::newRow("common pack, FIFO")

@@ -5,12 +5,14 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QtTest>
+#include <algorithm>
 #include <chrono>
 #include <future>
 #include <thread>
 
 #include "FaultFs.h"
 #include "LockHolder.h"
+#include "ReadMarksHeld.h"
 #include "SleepProbe.h"
 #include "SwapLoop.h"
 #include "TempAppFolder.h"
@@ -89,6 +91,9 @@ QStringList column(const QString& path, const QString& sql)
 // SQLite's lock for the one writer of the log: byte 120 of the shared memory.
 constexpr off_t kWriterLock = 120;
 
+// When another program lets go of the database.
+enum Released { WhileItRuns, AsItCloses, Never };
+
 // Opens the app folder's database for the life of the object.
 struct OpenDb {
     OpenDb()
@@ -119,6 +124,8 @@ private slots:
     void filesBesideTheDatabaseOpenOnlyToItsWriters();
     void anotherProgramsLockKeepsRecordsWithoutAWait_data();
     void anotherProgramsLockKeepsRecordsWithoutAWait();
+    void readMarksHeldAsTheRunOpens_data();
+    void readMarksHeldAsTheRunOpens();
     void executeBindsValuesAndReportsFailures();
     void readShowsErrorsAndEndsTheRead_data();
     void readShowsErrorsAndEndsTheRead();
@@ -618,29 +625,33 @@ void TestProgressDb::anotherProgramsLockKeepsRecordsWithoutAWait_data()
     QTest::addColumn<int>("user");  // LockHolder::User
     QTest::addColumn<int>("kind");  // LockHolder::Kind
     QTest::addColumn<bool>("beforeTheStart");
-    QTest::addColumn<bool>("released");  // while the program runs, else at its close
+    QTest::addColumn<int>("released");  // Released
 
     QTest::newRow("another user's read lock, a folder shared with learners")
-        << int(LockHolder::AnotherUser) << int(LockHolder::Read) << false << true;
+        << int(LockHolder::AnotherUser) << int(LockHolder::Read) << false << int(WhileItRuns);
     QTest::newRow("another program of this user writing")
-        << int(LockHolder::ThisUser) << int(LockHolder::Write) << false << true;
+        << int(LockHolder::ThisUser) << int(LockHolder::Write) << false << int(WhileItRuns);
     QTest::newRow("another program of this user writing, from before the start")
-        << int(LockHolder::ThisUser) << int(LockHolder::Write) << true << true;
-    QTest::newRow("held until the close")
-        << int(LockHolder::ThisUser) << int(LockHolder::Write) << false << false;
+        << int(LockHolder::ThisUser) << int(LockHolder::Write) << true << int(WhileItRuns);
+    // Another run's last save as this one ends.
+    QTest::newRow("let go as the run closes")
+        << int(LockHolder::ThisUser) << int(LockHolder::Write) << false << int(AsItCloses);
+    QTest::newRow("held past the close")
+        << int(LockHolder::ThisUser) << int(LockHolder::Write) << false << int(Never);
 }
 
 // Another program holds the lock every writer of the log takes while the
 // learner goes from question to question: no statement waits for it (the
 // interface thread asks for no sleep at all), the reads go on, the records
-// are kept and land in their order once the lock goes; or, held to the
-// close, each is traced and the learner told.
+// are kept and land in their order once the lock goes, the close waiting for
+// it as the open does; or, held past the close, each is traced and the
+// learner told.
 void TestProgressDb::anotherProgramsLockKeepsRecordsWithoutAWait()
 {
     QFETCH(int, user);
     QFETCH(int, kind);
     QFETCH(bool, beforeTheStart);
-    QFETCH(bool, released);
+    QFETCH(int, released);
     TempAppFolder app;
     CSaveFailure::Reset();
     const QString path = app.file(u"oprecord.db"_s);
@@ -693,14 +704,24 @@ void TestProgressDb::anotherProgramsLockKeepsRecordsWithoutAWait()
     QVERIFY(MsgBox::recorded().isEmpty());
     QVERIFY2(log(app).contains(u"学习记录暂存"_s), qPrintable(log(app)));
 
-    if (released) {
+    if (released == WhileItRuns) {
         holder->release();
         // Written by the retry: nothing else is asked of the database.
         GUARDED_COMPARE(column(path, u"select f_id from tb_op_tm order by rowid"_s), ids);
         QVERIFY(MsgBox::recorded().isEmpty());
         QVERIFY2(log(app).contains(u"暂存的学习记录已写入数据库：4 条"_s), qPrintable(log(app)));
-    } else {
+    } else if (released == AsItCloses) {
+        // Let go once the close waits, however long that takes here.
+        CProgressDb::SetLockWait(TestGuard::Left(), [&] { holder->release(); });
         Globals::CloseConnection();
+        CProgressDb::SetLockWait(0);
+        QCOMPARE(column(path, u"select f_id from tb_op_tm order by rowid"_s), ids);
+        QVERIFY(MsgBox::recorded().isEmpty());
+        QVERIFY2(log(app).contains(u"暂存的学习记录已写入数据库：4 条"_s), qPrintable(log(app)));
+    } else {
+        CProgressDb::SetLockWait(100);
+        Globals::CloseConnection();
+        CProgressDb::SetLockWait(0);
         QCOMPARE(log(app).count(u"SQL failed: insert into tb_op_tm"_s), ids.size());
         QCOMPARE(MsgBox::recorded().size(), 1);
         const QString message = MsgBox::recorded().first().text;
@@ -708,6 +729,81 @@ void TestProgressDb::anotherProgramsLockKeepsRecordsWithoutAWait()
                      message.contains(u"4 条记录未能写入"_s),
                  qPrintable(message));
     }
+}
+
+void TestProgressDb::readMarksHeldAsTheRunOpens_data()
+{
+    // The try of the open at whose start the other program lets go; 0: not
+    // before the open has given up waiting.
+    QTest::addColumn<int>("releasedAt");
+    QTest::newRow("for a moment: gone at the next try") << 2;
+    QTest::newRow("for longer: gone after several tries") << 5;
+    QTest::newRow("past the wait") << 0;
+}
+
+// Another program holds every read mark of the shared memory just as the run
+// opens the database: the open waits for it, as SQLite's busy timeout waits
+// at a statement, and the run then reads and writes the database as any
+// other. Held past the wait, the run goes on with it as with one whose reads
+// it refuses: the learner is told once, with the reason, and the session's
+// record lands once the lock goes. Never a read-only run that says nothing
+// and loses its records.
+void TestProgressDb::readMarksHeldAsTheRunOpens()
+{
+    QFETCH(int, releasedAt);
+    TempAppFolder app;
+    CSaveFailure::Reset();
+    const QString path = app.file(u"oprecord.db"_s);
+    {
+        OpenDb earlier;
+        QVERIFY(Globals::m_pConnection);
+    }
+    // Another program's connection keeps the shared memory.
+    LockHolder another(path, 0, LockHolder::Connection, LockHolder::ThisUser);
+    QCOMPARE(another.error(), 0);
+    auto marks = std::make_unique<ReadMarksHeld>(path);
+    QVERIFY(marks->held());
+    // The marks go at the try the row names, however long that takes here;
+    // the last row does not wait long.
+    CProgressDb::SetLockWait(releasedAt > 0 ? TestGuard::Left() : 200);
+    int tries = 0;
+    SqliteFolder::setHook([&](SqliteFolder::Moment moment) {
+        if (moment == SqliteFolder::Moment::BeforeOpen && ++tries == releasedAt) marks.reset();
+    });
+    OpenDb db;
+    SqliteFolder::setHook({});
+    CProgressDb::SetLockWait(0);
+    QVERIFY2(Globals::m_pConnection && !Globals::m_pConnection->IsReadOnly(), qPrintable(log(app)));
+    if (releasedAt > 0) QCOMPARE(tries, releasedAt);
+
+    // The run's start reads the database, and its end records the session.
+    int read = -1;
+    const bool readOk = Globals::ReadSQL(u"select count(*) as n from tb_op_login"_s, {},
+                                         [&](const CDbRow& row) { read = row.Int(u"n"_s); });
+    const QString session = u"qvm20261214-101500"_s;
+    QVERIFY(Globals::ExecuteSQL(
+        u"insert into tb_op_login (f_sessionid,f_kmid,f_userid,f_start,f_end,f_jifen) "
+        "values(?,?,?,?,?,?)"_s,
+        {session, 1, u"default"_s, u"2026-12-14 10:15:00"_s, u"2026-12-14 10:45:00"_s, 1}));
+    if (releasedAt > 0) {
+        QVERIFY(readOk);
+        QCOMPARE(read, 0);
+        QCOMPARE(column(path, u"select f_sessionid from tb_op_login"_s), QStringList{session});
+        QVERIFY(MsgBox::recorded().isEmpty());
+    } else {
+        QVERIFY(!readOk);
+        QCOMPARE(MsgBox::recorded().size(), 1);
+        QCOMPARE(MsgBox::recorded().first().text,
+                 TextFile::failureMessage(u"学习记录无法读取，显示的进度可能不是最新的！"_s, path,
+                                          u"数据库正被另一个程序使用"_s));
+        marks.reset();
+        // Written by the retry: nothing else is asked of the database.
+        GUARDED_COMPARE(column(path, u"select f_sessionid from tb_op_login"_s),
+                        QStringList{session});
+        QCOMPARE(MsgBox::recorded().size(), 1);
+    }
+    QVERIFY2(!log(app).contains(u"只读"_s) && !log(app).contains(u"只能读取"_s),
+             qPrintable(log(app)));
 }
 
 void TestProgressDb::executeBindsValuesAndReportsFailures()

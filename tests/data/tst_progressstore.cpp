@@ -10,12 +10,14 @@
 
 #include "FaultFs.h"
 #include "LockHolder.h"
+#include "ReadMarksHeld.h"
 #include "TempAppFolder.h"
 #include "TestMain.h"
 #include "data/CDbRow.h"
 #include "data/CFieldLine.h"
 #include "data/CKM.h"
 #include "data/CProgressDb.h"
+#include "data/CProgressMarks.h"
 #include "data/CProgressStore.h"
 #include "data/CSaveFailure.h"
 #include "data/CTM.h"
@@ -527,26 +529,6 @@ Record record(const QString& file, int which)
             [which] { return Course::video(1, which)->m_nPos; }};
 }
 
-// Another program holding every read mark of a database's shared memory
-// (bytes 123-127), so that no read is let in.
-class ReadMarksHeld {
-public:
-    explicit ReadMarksHeld(const QString& database)
-    {
-        for (off_t byte = 123; byte <= 127; ++byte)
-            m_marks.push_back(std::make_unique<LockHolder>(
-                database + u"-shm"_s, byte, LockHolder::Write, LockHolder::ThisUser));
-    }
-    bool held() const
-    {
-        return std::all_of(m_marks.cbegin(), m_marks.cend(),
-                           [](const auto& mark) { return mark->error() == 0; });
-    }
-
-private:
-    std::vector<std::unique_ptr<LockHolder>> m_marks;
-};
-
 }  // namespace
 
 Q_DECLARE_METATYPE(Scenario)
@@ -577,6 +559,7 @@ private slots:
     void secondRefusedRunKeepsTheFirstsChanges();
     void hintMethods_data();
     void hintMethods();
+    void lockHeldForGoodIsWaitedForOnce();
 };
 
 void TestProgressStore::scenarios_data()
@@ -1207,13 +1190,8 @@ void TestProgressStore::refusedReadShowsTheTextFilesAndFoldsOnlyItsChanges()
     {
         StoreForm store(true);
         QVERIFY(Globals::m_pConnection);
-        // Bytes 123-127 of the shared memory: the read marks.
-        std::vector<std::unique_ptr<LockHolder>> marks;
-        for (off_t byte = 123; byte <= 127; ++byte) {
-            marks.push_back(std::make_unique<LockHolder>(path + u"-shm"_s, byte, LockHolder::Write,
-                                                         LockHolder::ThisUser));
-            QCOMPARE(marks.back()->error(), 0);
-        }
+        ReadMarksHeld marks(path);
+        QVERIFY(marks.held());
         Course course;
         Course::loadAll();
         QCOMPARE(MsgBox::recorded().size(), 1);
@@ -1344,6 +1322,36 @@ void TestProgressStore::hintMethods()
         QVERIFY(loaded.isEmpty());  // used methods are not loaded back without a database
         QCOMPARE(app.read(u"pf_blue/.method.st"_s), QByteArray("10010201\r\n10010302\r\n"));
     }
+}
+
+// Another program keeps the progress files' lock for good (a run that hangs,
+// or a learner's program): the run waits for it a bounded time once, then
+// goes on without it, each save at once, and keeps the progress all the same;
+// the trace says so once.
+void TestProgressStore::lockHeldForGoodIsWaitedForOnce()
+{
+    TempAppFolder app;
+    app.put(u"pf_blue/.pending.lock"_s, {});
+    LockHolder holder(app.file(u"pf_blue/.pending.lock"_s), 0, LockHolder::Whole,
+                      LockHolder::ThisUser);
+    QCOMPARE(holder.error(), 0);
+    StoreForm store(false);
+    Course course;
+    CProgressMarks::SetLockWait(100);
+    int waits = 0;
+    CProgressMarks::setHook([&](CProgressMarks::Moment moment) {
+        if (moment == CProgressMarks::Moment::LockBusy) ++waits;
+    });
+    for (const int status : {1, 2}) {
+        Course::tm(1002)->m_nStatus = status;
+        exitSave();
+    }
+    CProgressMarks::setHook({});
+    CProgressMarks::SetLockWait(0);
+    QCOMPARE(waits, 1);
+    QCOMPARE(store.tmRows(), QStringList({"1001:0", "1002:2", "1003:0"}));
+    QCOMPARE(traceLog(app).count(u"未等其写完"_s), 1);
+    QCOMPARE(MsgBox::recorded().size(), 0);
 }
 
 QUILLON_TEST_ENTRY(TestProgressStore, argc, argv)

@@ -18,16 +18,19 @@
 
 #include "ChildProgram.h"
 #include "LearnerAccounts.h"
+#include "LockHolder.h"
 #include "TestGuard.h"
 #include "TestMain.h"
 #include "TestQuestion.h"
 #include "data/CAppSession.h"
 #include "data/CProgressDb.h"
+#include "data/CProgressMarks.h"
 #include "data/CProgressStore.h"
 #include "data/CSaveFailure.h"
 #include "data/CTM.h"
 #include "data/Globals.h"
 #include "platform/base/MsgBox.h"
+#include "platform/base/Spin.h"
 
 using namespace Qt::StringLiterals;
 
@@ -40,9 +43,10 @@ namespace sharedfolder {
 // own, both also in the group of the folder).
 using Account = LearnerAccounts::Account;
 constexpr auto learners = &LearnerAccounts::Make;
-// The questions of the subject: 1-2 and 2-1, as the learners finish them.
-constexpr int kFirst = 1002, kSecond = 1106;
-const QList<int> kQuestions = {1001, kFirst, kSecond};
+// The questions of the subject: 1-2 and 2-1, as the learners finish them,
+// and 1-1, which one learner leaves failed and the other finishes.
+constexpr int kFirst = 1002, kSecond = 1106, kBoth = 1001;
+const QList<int> kQuestions = {kBoth, kFirst, kSecond};
 
 // One learner's run of the program's progress code, in a process of its own
 // as the learner's account, with the given umask: its start (the database
@@ -69,16 +73,17 @@ public:
         }
     }
 
-    // The line the child said that starts with prefix; null when it ended
-    // or the guard ran out first.
-    QByteArray line(const QByteArray& prefix,
+    // The next line the child said that starts with prefix (or with the
+    // other one given); null when it ended or the guard ran out first.
+    QByteArray line(const QByteArray& prefix, const QByteArray& orPrefix = {},
                     std::source_location where = std::source_location::current())
     {
         TestGuard::Waiting waiting("the learner's line " + prefix, where);
         for (;;) {
             const QList<QByteArray> lines = m_output.split('\n');
             for (qsizetype i = m_seen; i + 1 < lines.size(); ++i) {
-                if (lines[i].startsWith(prefix)) {
+                if (lines[i].startsWith(prefix) ||
+                    (!orPrefix.isEmpty() && lines[i].startsWith(orPrefix))) {
                     m_seen = i + 1;
                     return lines[i];
                 }
@@ -131,10 +136,14 @@ std::optional<Start> started(LearnerRun& run)
 }
 
 // The learner's process: opens and loads as the program's start does, then
-// finishes a question ("finish ID", kept at once as the player keeps it),
-// writes a line to the trace log ("trace TEXT"), keeps a hint method used
-// ("method ID") and closes as the program's exit does ("close": the exit
-// save, the messages shown, the connection closed).
+// finishes a question or leaves it failed ("finish ID", "start ID": kept at
+// once as the player keeps it), writes a line to the trace log ("trace
+// TEXT"), keeps a hint method used ("method ID"), saves as a checkpoint does
+// ("save"), and closes as the program's exit does ("close": the exit save,
+// the messages shown, the connection closed). It says "WAITING" each time it
+// finds another run holding the progress files' lock; after "hold at note",
+// its next save that has landed stops before it drops a file from the note,
+// says "AT NOTE", and goes on at "go".
 int learnerMain(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
@@ -157,16 +166,39 @@ int learnerMain(int argc, char** argv)
                                  : db->IsReadOnly() ? "read-only"
                                                     : "database") +
                       ' ' + finished);
-    ChildProgram::OnLine(&app, [](const QByteArray& line) {
-        if (line.startsWith("finish ")) {
-            const int id = line.mid(7).toInt();
+    // Another run's lock is waited for as long as the test lets it be held.
+    CProgressMarks::SetLockWait(TestGuard::Left());
+    bool hold = false, go = false;
+    CProgressMarks::setHook([&](CProgressMarks::Moment moment) {
+        if (moment == CProgressMarks::Moment::LockBusy) ChildProgram::Say("WAITING");
+        if (moment != CProgressMarks::Moment::BeforeNoteDrop || !std::exchange(hold, false)) return;
+        ChildProgram::Say("AT NOTE");
+        Spin::until([&] { return std::exchange(go, false); }, TestGuard::Left());
+    });
+    const auto save = [] {
+        CSaveFailure::Begin();
+        Globals::saveTMStatus();
+        Globals::saveVideoStatus();
+        Globals::saveTestStatus();
+        CSaveFailure::End();
+    };
+    ChildProgram::OnLine(&app, [&](const QByteArray& line) {
+        if (line == "hold at note") hold = true;
+        if (line == "go") go = true;
+        if (line == "save") {
+            save();
+            ChildProgram::Say("SAVED");
+        }
+        if (line.startsWith("finish ") || line.startsWith("start ")) {
+            const bool finish = line.startsWith("finish ");
+            const int id = line.mid(line.indexOf(' ') + 1).toInt();
             for (CTM* tm : std::as_const(Globals::m_arrTM)) {
                 if (tm->m_nID != id) continue;
-                tm->m_nStatus = 2;
+                tm->m_nStatus = finish ? 2 : -1;
                 tm->m_bChanged = 1;
                 CProgressStore::SaveTMState(*tm);
             }
-            ChildProgram::Say("FINISHED " + QByteArray::number(id));
+            ChildProgram::Say((finish ? "FINISHED " : "STARTED ") + QByteArray::number(id));
         } else if (line.startsWith("trace ")) {
             Globals::WriteLog(QString::fromUtf8(line.mid(6)));
             ChildProgram::Say("TRACED");
@@ -177,11 +209,7 @@ int learnerMain(int argc, char** argv)
             ChildProgram::Say("METHODS " +
                               QByteArray::number(Globals::saveMethodStatus(id, {{1, 1}}).size()));
         } else if (line == "close") {
-            CSaveFailure::Begin();
-            Globals::saveTMStatus();
-            Globals::saveVideoStatus();
-            Globals::saveTestStatus();
-            CSaveFailure::End();
+            save();
             Globals::CloseConnection();
             Globals::FreeCourseModel();
             ChildProgram::SayMessages();
@@ -240,6 +268,74 @@ bool makeFolderWithoutDatabase(const QTemporaryDir& base, gid_t group, QString* 
     return ::chown(name.constData(), 0, group) == 0 && ::chmod(name.constData(), 0664) == 0;
 }
 
+// SQLite's lock for the one writer of the log: byte 120 of the shared memory.
+constexpr off_t kWriterLock = 120;
+
+// Another program writing the database for the life of the object: every
+// run's write fails as busy meanwhile, and goes to the text files.
+class AnotherWriter {
+public:
+    explicit AnotherWriter(const QString& folder)
+        : m_lock(folder + u"/oprecord.db-shm"_s, kWriterLock, LockHolder::Write,
+                 LockHolder::ThisUser)
+    {
+    }
+    bool writes() const { return m_lock.error() == 0; }
+
+private:
+    LockHolder m_lock;
+};
+
+// Closes a learner's run as the program's exit does: true when it ended well
+// and told its learner nothing.
+bool closeRun(LearnerRun& run)
+{
+    run.tell("close");
+    if (run.line("CLOSED").isNull()) return false;
+    const int rc = run.finish();
+    if (rc != 0) qWarning("%s", qPrintable(run.errors()));
+    return rc == 0 && !run.output().contains("\nMSG:");
+}
+
+// The learners' accounts and an app folder of their group set up for sharing
+// (02775), for the life of the object; why() names what could not be had (a
+// skip).
+class GroupFolder {
+public:
+    GroupFolder()
+    {
+        m_who = learners(&m_group, &m_why);
+        if (!m_who.empty() && !makeFolder(m_base, m_group, 02775, &m_folder))
+            m_why = u"the app folder could not be made"_s;
+    }
+    const QString& why() const { return m_why; }
+    const QString& folder() const { return m_folder; }
+    // Learner 1's run of the folder, then learner 2's, each started as it
+    // shows the progress kept in the database: 0, else 77 when an account
+    // could not be taken, 1 when a run did not start so.
+    int startBoth(std::unique_ptr<LearnerRun>& first, std::unique_ptr<LearnerRun>& second) const
+    {
+        for (const auto& [run, learner] : {std::pair{&first, 0}, std::pair{&second, 1}}) {
+            *run = std::make_unique<LearnerRun>(m_who[size_t(learner)], 0002, m_folder);
+            const auto opened = started(**run);
+            if (!opened) return (*run)->finish() == 77 ? 77 : 1;
+            if (opened->keeps != "database") return 1;
+        }
+        return 0;
+    }
+    std::unique_ptr<LearnerRun> start(int learner) const
+    {
+        return std::make_unique<LearnerRun>(m_who[size_t(learner)], 0002, m_folder);
+    }
+
+private:
+    gid_t m_group = 0;
+    QString m_why;
+    std::vector<Account> m_who;
+    QTemporaryDir m_base;
+    QString m_folder;
+};
+
 // The program's start and exit as root (the administrator), in this process.
 struct RootRun {
     explicit RootRun(const QString& folder)
@@ -286,6 +382,8 @@ private slots:
     void filesAMemberLeftBesideTheDatabase();
     void appendsTheNextLearnerGoesOn_data();
     void appendsTheNextLearnerGoesOn();
+    void savesThatMeetLoseNothing();
+    void aStateThatComesBackIsTakenOver();
 };
 
 void TestSharedFolder::twoLearnersKeepEveryFinishedQuestion_data()
@@ -352,7 +450,10 @@ void TestSharedFolder::twoLearnersKeepEveryFinishedQuestion()
             if (line.startsWith("MSG:")) out << line;
         return out;
     };
-    const QList<int> both = {kFirst, kSecond};
+    // In a folder set up for its group both runs write the database: what
+    // learner 2 left failed there, learner 1 finishes as well.
+    const QList<int> both =
+        setgid ? QList<int>{kBoth, kFirst, kSecond} : QList<int>{kFirst, kSecond};
 
     // Learner 1 starts; learner 2 starts while it runs; each finishes one.
     auto first = start(0);
@@ -374,6 +475,14 @@ void TestSharedFolder::twoLearnersKeepEveryFinishedQuestion()
             QCOMPARE(st.st_mode & 0060, mode_t(0060));
             QCOMPARE(st.st_mode & 0002, mode_t(0));
         }
+    }
+    if (setgid) {
+        // Loaded before learner 2 made its row: learner 1's finish is written
+        // over it all the same.
+        second->tell("start " + QByteArray::number(kBoth));
+        QVERIFY(!second->line("STARTED").isNull());
+        first->tell("finish " + QByteArray::number(kBoth));
+        QVERIFY(!first->line("FINISHED").isNull());
     }
     first->tell("finish " + QByteArray::number(kFirst));
     QVERIFY(!first->line("FINISHED").isNull());
@@ -473,18 +582,22 @@ void TestSharedFolder::filesAMemberLeftBesideTheDatabase_data()
     QTest::addColumn<QString>("owner");  // of the files left: "member", "other"
     QTest::addColumn<int>("folderMode");
     QTest::addColumn<int>("databaseMode");
+    QTest::addColumn<bool>("foldersGroup");  // the database's group, else another's
     QTest::addColumn<bool>("opened");
-    QTest::newRow("a member's, the group's folder") << u"member"_s << 02775 << 0664 << true;
+    QTest::newRow("a member's, the group's folder") << u"member"_s << 02775 << 0664 << true << true;
     QTest::newRow("a member's, a folder others may write too")
-        << u"member"_s << 02777 << 0664 << false;
+        << u"member"_s << 02777 << 0664 << true << false;
     QTest::newRow("a member's, a folder without the setgid bit")
-        << u"member"_s << 0775 << 0664 << false;
+        << u"member"_s << 0775 << 0664 << true << false;
     QTest::newRow("a member's, a database the group may not write")
-        << u"member"_s << 02775 << 0644 << false;
+        << u"member"_s << 02775 << 0644 << true << false;
+    // The group that may write it is not the folder's: the member is not in it.
+    QTest::newRow("a member's, a database of another group")
+        << u"member"_s << 02775 << 0664 << false << false;
     // Where others may write the folder, an account outside the group may have
     // put them there.
     QTest::newRow("another account's, a folder others may write too")
-        << u"other"_s << 02777 << 0664 << false;
+        << u"other"_s << 02777 << 0664 << true << false;
 }
 
 // Root runs the program in a folder its learners share: the log and shared
@@ -498,6 +611,7 @@ void TestSharedFolder::filesAMemberLeftBesideTheDatabase()
     QFETCH(QString, owner);
     QFETCH(int, folderMode);
     QFETCH(int, databaseMode);
+    QFETCH(bool, foldersGroup);
     QFETCH(bool, opened);
     gid_t group = 0;
     QString why;
@@ -511,7 +625,13 @@ void TestSharedFolder::filesAMemberLeftBesideTheDatabase()
         RootRun earlier(folder);  // makes the database
         QVERIFY(Globals::m_pConnection);
     }
-    QVERIFY(::chown(QFile::encodeName(database).constData(), 0, group) == 0);
+    // Another group: learner 1's own, which the member is not in.
+    const gid_t databaseGroup = foldersGroup ? group : who[0].gid;
+    QVERIFY(databaseGroup != group || foldersGroup);
+    QVERIFY(std::find(who[1].groups.begin(), who[1].groups.end(), databaseGroup) ==
+                who[1].groups.end() ||
+            foldersGroup);
+    QVERIFY(::chown(QFile::encodeName(database).constData(), 0, databaseGroup) == 0);
     QVERIFY(::chmod(QFile::encodeName(database).constData(), mode_t(databaseMode)) == 0);
     const uid_t uid = owner == u"member"_s ? who[1].uid : 65534;
     QList<QByteArray> before;
@@ -597,6 +717,101 @@ void TestSharedFolder::appendsTheNextLearnerGoesOn()
         QCOMPARE(st.st_gid, group);
         QCOMPARE(st.st_mode & 0060, mode_t(0060));
     }
+}
+
+// Learner 1's save lands while learner 2's cannot (another program writes
+// the database for the moment): learner 2's finished question goes to the
+// text file, which the note must name until a run takes it over. Learner 1's
+// run is stopped just as it is about to drop the note, having found nothing
+// new in the text file; learner 2's run writes its finish meanwhile, or waits
+// for the progress files' lock until learner 1's run has dropped the note,
+// and names the file again. The next run shows both finishes, and the
+// database ends up with both.
+void TestSharedFolder::savesThatMeetLoseNothing()
+{
+    const GroupFolder shared;
+    if (!shared.why().isEmpty()) QSKIP(qPrintable(shared.why()));
+    const QString folder = shared.folder();
+    std::unique_ptr<LearnerRun> first, second;
+    const int rc = shared.startBoth(first, second);
+    if (rc == 77) QSKIP("the learner's account could not be taken");
+    QCOMPARE(rc, 0);
+
+    // Learner 1 finished a question as another program wrote the database:
+    // the text file holds it, named in the note.
+    {
+        AnotherWriter writer(folder);
+        QVERIFY(writer.writes());
+        first->tell("finish " + QByteArray::number(kFirst));
+        QVERIFY(!first->line("FINISHED").isNull());
+    }
+    QFile noted(folder + u"/pf_blue/.pending.st"_s);
+    QVERIFY(noted.open(QIODevice::ReadOnly) && noted.readAll().contains("<file:.tm.st>"));
+
+    // Learner 1's next save lands; as it is about to drop the note, learner
+    // 2 finishes a question, which another program keeps out of the database.
+    first->tell("hold at note");
+    first->tell("save");
+    QVERIFY(!first->line("AT NOTE").isNull());
+    AnotherWriter writer(folder);
+    QVERIFY(writer.writes());
+    second->tell("finish " + QByteArray::number(kSecond));
+    const QByteArray said = second->line("WAITING", "FINISHED");
+    QVERIFY(!said.isNull());
+    first->tell("go");
+    QVERIFY(!first->line("SAVED").isNull());
+    if (said == "WAITING") QVERIFY(!second->line("FINISHED").isNull());
+    // Learner 2 ends while the other program still writes: its exit save
+    // too goes to the text file.
+    QVERIFY(closeRun(*second));
+    QVERIFY(closeRun(*first));
+
+    first = shared.start(0);
+    const auto again = started(*first);
+    QVERIFY(again);
+    QCOMPARE(again->finished, QList<int>({kFirst, kSecond}));
+    QVERIFY(closeRun(*first));
+    QCOMPARE(finishedInDatabase(folder + u"/oprecord.db"_s), QList<int>({kFirst, kSecond}));
+}
+
+// Learner 2's run cannot write the database (another program writes it each
+// time): it finishes a question, starts it again, and finishes it again,
+// each time in the text file. Learner 1's run saves after each change and
+// takes it over into the database: the last finish too, whose line is the
+// same as the first's.
+void TestSharedFolder::aStateThatComesBackIsTakenOver()
+{
+    const GroupFolder shared;
+    if (!shared.why().isEmpty()) QSKIP(qPrintable(shared.why()));
+    const QString folder = shared.folder();
+    std::unique_ptr<LearnerRun> first, second;
+    const int rc = shared.startBoth(first, second);
+    if (rc == 77) QSKIP("the learner's account could not be taken");
+    QCOMPARE(rc, 0);
+    for (const QByteArray change : {"finish ", "start ", "finish "}) {
+        {
+            AnotherWriter writer(folder);
+            QVERIFY(writer.writes());
+            second->tell(change + QByteArray::number(kSecond));
+            QVERIFY(!second->line(change == "finish " ? "FINISHED" : "STARTED").isNull());
+        }
+        first->tell("save");
+        QVERIFY(!first->line("SAVED").isNull());
+    }
+    {
+        // Learner 2 ends as another program writes the database.
+        AnotherWriter writer(folder);
+        QVERIFY(writer.writes());
+        QVERIFY(closeRun(*second));
+    }
+    QVERIFY(closeRun(*first));
+    QCOMPARE(finishedInDatabase(folder + u"/oprecord.db"_s), QList<int>{kSecond});
+
+    first = shared.start(0);
+    const auto again = started(*first);
+    QVERIFY(again);
+    QCOMPARE(again->finished, QList<int>{kSecond});
+    QVERIFY(closeRun(*first));
 }
 
 QUILLON_TEST_ENTRY(TestSharedFolder, argc, argv)

@@ -2,6 +2,8 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sqlite3.h>
+#include <sys/file.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -25,14 +27,24 @@ LockHolder::LockHolder(const QString& path, off_t byte, Kind kind, User user)
         // Gone with the test, whatever ends it (taking the user cleared it).
         ::prctl(PR_SET_PDEATHSIG, SIGKILL);
         if (::getppid() != parent) ::_exit(1);
-        const int fd = error ? -1 : ::open(name.constData(), kind == Read ? O_RDONLY : O_RDWR);
-        if (!error && fd < 0) error = errno;
-        struct flock lock {};
-        lock.l_type = kind == Read ? F_RDLCK : F_WRLCK;
-        lock.l_whence = SEEK_SET;
-        lock.l_start = byte;
-        lock.l_len = 1;
-        if (!error && ::fcntl(fd, F_SETLK, &lock) != 0) error = errno;
+        if (!error && kind == Connection) {
+            sqlite3* db = nullptr;
+            if (sqlite3_open_v2(name.constData(), &db, SQLITE_OPEN_READWRITE, nullptr) !=
+                    SQLITE_OK ||
+                sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr) !=
+                    SQLITE_OK)
+                error = EIO;
+        } else if (!error) {
+            const int fd = ::open(name.constData(), kind == Write ? O_RDWR : O_RDONLY);
+            struct flock lock {};
+            lock.l_type = kind == Read ? F_RDLCK : F_WRLCK;
+            lock.l_whence = SEEK_SET;
+            lock.l_start = byte;
+            lock.l_len = 1;
+            if (fd < 0 ||
+                (kind == Whole ? ::flock(fd, LOCK_EX | LOCK_NB) : ::fcntl(fd, F_SETLK, &lock)) != 0)
+                error = errno;
+        }
         while (::write(report[1], &error, sizeof error) < 0 && errno == EINTR) {
         }
         if (error) ::_exit(1);
