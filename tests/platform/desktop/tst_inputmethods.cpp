@@ -1,7 +1,9 @@
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/un.h>
 #include <unistd.h>
 #include <QDBusVirtualObject>
@@ -283,6 +285,7 @@ private slots:
     void typedWithTheChoice();
     void switchThroughTheModule_data();
     void switchThroughTheModule();
+    void desktopEndsWithItsTest();
 };
 
 void TestInputMethods::initTestCase()
@@ -838,9 +841,50 @@ int listAndSwitchInAWindow()
     return 0;
 }
 
+// A test that its guard ends (Qt Test's watchdog aborts it, and no destructor
+// runs) leaves no daemon of its desktop behind: the X server and the session
+// bus end with it.
+void TestInputMethods::desktopEndsWithItsTest()
+{
+    ChildProgram child(u"aborted"_s, QString());
+    const QByteArray said = child.waitForLineStarting("DAEMONS ");
+    QVERIFY2(!said.isNull(), qPrintable(child.errors()));
+    QCOMPARE(child.finish(), -1);
+    QCOMPARE(child.signal(), SIGABRT);
+    const QList<QByteArray> ids = said.mid(8).split(' ');
+    QCOMPARE(ids.size(), 2);
+    for (const QByteArray& id : ids) {
+        const int pidfd = int(syscall(SYS_pidfd_open, pid_t(id.toLongLong()), 0));
+        if (pidfd < 0) {
+            QCOMPARE(errno, ESRCH);
+            continue;
+        }
+        pollfd ended{pidfd, POLLIN, 0};
+        const int ready = poll(&ended, 1, TestGuard::StepLeft());
+        close(pidfd);
+        QVERIFY2(ready == 1, "a daemon of the ended test runs on: " + id);
+    }
+}
+
+// The child of desktopEndsWithItsTest: an X server and a session bus of its
+// own, their processes said as "DAEMONS <id> <id>", then the end a guard
+// gives a test.
+int abortWithADesktop()
+{
+    PrivateDesktop desktop;
+    if (!desktop.StartX(u"us"_s) || !desktop.StartSessionBus()) return 3;
+    QByteArray ids;
+    for (const qint64 id : desktop.ProcessIds()) ids += ' ' + QByteArray::number(id);
+    ChildProgram::Say("DAEMONS" + ids);
+    const rlimit noCore{0, 0};
+    setrlimit(RLIMIT_CORE, &noCore);
+    abort();
+}
+
 QUILLON_TEST_ENTRY(TestInputMethods, argc, argv)
 {
     QApplication app(argc, argv);
+    if (ChildProgram::Scenario() == u"aborted"_s) return abortWithADesktop();
     if (ChildProgram::Scenario() == u"typing"_s) return typeWithEachChoice();
     if (ChildProgram::Scenario() == u"module"_s) return listAndSwitchInAWindow();
     if (ChildProgram::Scenario() == u"held"_s) {
