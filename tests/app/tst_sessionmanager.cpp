@@ -19,6 +19,7 @@
 #include "ChildActivity.h"
 #include "ChildProgram.h"
 #include "FaultFs.h"
+#include "LinkedNetworks.h"
 #include "PrivateDesktop.h"
 #include "ProgramRunner.h"
 #include "TestMain.h"
@@ -144,8 +145,9 @@ int runManagedChild()
 
 // The child "manager": a session manager of the test's own that behaves as
 // its argument says ("never registers", "first connection only" or "dies at
-// once", then perhaps a comma and the well-known port to listen at, and a
-// comma and "tcp" to listen on TCP too), for another account; says "ADDRESS"
+// once", then perhaps a comma and the well-known port to listen at, a comma
+// and "tcp" to listen on TCP too, and a comma and the address of a host of the
+// test's own whose clients it takes too), for another account; says "ADDRESS"
 // and its addresses, joined by commas, and works until it is ended.
 int runManagerStandIn()
 {
@@ -153,6 +155,7 @@ int runManagerStandIn()
     prctl(PR_SET_PDEATHSIG, SIGKILL);
     if (getppid() == 1) return 1;
     const QStringList words = ChildProgram::Argument().split(u',');
+    if (!words.value(3).isEmpty()) XSessionManager::TakeClientsFrom(words.value(3).toLatin1());
     const XSessionManager::Behaviour behaviour =
         words.value(0) == u"never registers"         ? XSessionManager::NeverRegisters
         : words.value(0) == u"first connection only" ? XSessionManager::FirstConnectionOnly
@@ -613,7 +616,7 @@ void TestSessionManager::sessionManager()
     QCOMPARE(child.waitForLineStarting("STATE 2 ", ChildProgram::Left(deadline)),
              QByteArray("STATE 2 shown"));
     manager.Die();
-    const int rc = child.finish(ChildProgram::Left(deadline));
+    const int rc = child.finish(TestGuard::StepLeft());
     QVERIFY2(rc == 0 && !child.output().contains("FAILED"),
              ChildActivity::Report(child, rc).constData());
     VERIFY_ENDED_IN_ORDER(f, child);
@@ -637,22 +640,23 @@ void TestSessionManager::clientProperties()
     ChildProgram& child = *run.child;
     const QByteArray pid = child.waitForLineStarting("PID ", ChildProgram::Left(deadline)).mid(4);
     QVERIFY(!pid.isEmpty());
+    // The client sets them all before it tells the program it has registered:
+    // by then they have come.
+    QVERIFY2(child.waitForLine("SM Registered", ChildProgram::Left(deadline)),
+             ChildActivity::Report(*run.child, -1).constData());
+    manager.TakeWhatCame();
     // SmRestartStyleHint: SmRestartNever (3), one CARD8.
-    QCOMPARE(manager.WaitForProperty("RestartStyleHint", ChildProgram::Left(deadline)),
-             QList<QByteArray>{QByteArray(1, char(3))});
-    QCOMPARE(manager.WaitForProperty("ProcessID", ChildProgram::Left(deadline)),
-             QList<QByteArray>{pid});
+    QCOMPARE(manager.Property("RestartStyleHint"), QList<QByteArray>{QByteArray(1, char(3))});
+    QCOMPARE(manager.Property("ProcessID"), QList<QByteArray>{pid});
     const QByteArray program =
         QFile::encodeName(QFileInfo(QCoreApplication::applicationFilePath()).canonicalFilePath());
     for (const QByteArray name : {"Program", "RestartCommand", "CloneCommand"})
-        QCOMPARE(manager.WaitForProperty(name, ChildProgram::Left(deadline)),
-                 QList<QByteArray>{program});
+        QCOMPARE(manager.Property(name), QList<QByteArray>{program});
     const passwd* user = getpwuid(getuid());
     QVERIFY(user);
-    QCOMPARE(manager.WaitForProperty("UserID", ChildProgram::Left(deadline)),
-             QList<QByteArray>{QByteArray(user->pw_name)});
+    QCOMPARE(manager.Property("UserID"), QList<QByteArray>{QByteArray(user->pw_name)});
     manager.Die();
-    const int rc = child.finish(ChildProgram::Left(deadline));
+    const int rc = child.finish(TestGuard::StepLeft());
     QVERIFY2(rc == 0, ChildActivity::Report(child, rc).constData());
     VERIFY_ENDED_IN_ORDER(run.f, child);
 }
@@ -721,7 +725,7 @@ void TestSessionManager::checkpointAndLogoutWithXsm()
              QByteArray("STATE 1 shown"));
 
     xsm.Signal(SIGTERM);
-    const int rc = child.finish(ChildProgram::Left(deadline));
+    const int rc = child.finish(TestGuard::StepLeft());
     QVERIFY2(rc == 0 && !child.output().contains("FAILED"),
              ChildActivity::Report(child, rc).constData());
     QVERIFY2(xsm.WaitForLog("sent DIE", 1, ChildProgram::Left(deadline)), xsm.Log().constData());
@@ -802,7 +806,7 @@ void TestSessionManager::saveFailureToldAfterTheSave()
     QCOMPARE(child.waitForLineStarting("STATE 1 ", ChildProgram::Left(deadline)),
              QByteArray("STATE 1 shown"));
     manager.Die();
-    const int rc = child.finish(ChildProgram::Left(deadline));
+    const int rc = child.finish(TestGuard::StepLeft());
     QVERIFY2(rc == 0, ChildActivity::Report(child, rc).constData());
     // Its trace could not be written either.
     VERIFY_ENDED_IN_ORDER_TRACED(run.f, child, false);
@@ -823,7 +827,7 @@ void TestSessionManager::managerThatAnswersOneConnection()
     const QByteArray line = child.waitForLineStarting("HELD ", ChildProgram::Left(deadline));
     QVERIFY2(line.contains("tm 1001|-1"), ChildActivity::Report(child, -1).constData());
     manager.Die();
-    const int rc = child.finish(ChildProgram::Left(deadline));
+    const int rc = child.finish(TestGuard::StepLeft());
     QVERIFY2(rc == 0, ChildActivity::Report(child, rc).constData());
     VERIFY_ENDED_IN_ORDER(run.f, child);
     QVERIFY2(!traceOf(run.f).join(u'\n').contains(u"不用会话管理"_s),
@@ -834,26 +838,42 @@ void TestSessionManager::managerOfAnAccount_data()
 {
     QTest::addColumn<QByteArray>("transport");  // the start of the address's name
     QTest::addColumn<bool>("others");           // run by another account
-    QTest::newRow("another account's, at an abstract name") << QByteArray("local/") << true;
-    QTest::newRow("another account's, at a socket's path") << QByteArray("unix/") << true;
-    QTest::newRow("another account's, over TCP") << QByteArray("tcp/") << true;
-    QTest::newRow("the user's own, at a socket's path") << QByteArray("unix/") << false;
-    QTest::newRow("the user's own, over TCP") << QByteArray("tcp/") << false;
+    // The manager on another host, whose account this one cannot know: the
+    // program and the manager each in a network of its own, linked.
+    QTest::addColumn<bool>("elsewhere");
+    QTest::newRow("another account's, at an abstract name")
+        << QByteArray("local/") << true << false;
+    QTest::newRow("another account's, at a socket's path") << QByteArray("unix/") << true << false;
+    QTest::newRow("another account's, over TCP") << QByteArray("tcp/") << true << false;
+    QTest::newRow("the user's own, at a socket's path") << QByteArray("unix/") << false << false;
+    QTest::newRow("the user's own, over TCP") << QByteArray("tcp/") << false << false;
+    QTest::newRow("the user's own, on another host") << QByteArray("tcp/") << false << true;
 }
 
 // A manager that tells its client to die as soon as it has registered it.
 // Only one of the user's own account is used: another account's (one holding
-// the address of a manager that has gone, say) is not, and its Die never
-// comes; the program starts, says so in its trace, and ends when it is told
-// to. The user's own is used over any transport, and its Die obeyed.
+// the address of a manager that has gone, say), or one on another host, whose
+// account cannot be known, is not, and its Die never comes; the program
+// starts, says so in its trace, and ends when it is told to. The user's own
+// is used over any transport, and its Die obeyed.
 void TestSessionManager::managerOfAnAccount()
 {
     QFETCH(QByteArray, transport);
     QFETCH(bool, others);
+    QFETCH(bool, elsewhere);
     const QDeadlineTimer deadline = ChildProgram::FunctionDeadline();
-    ChildProgram standIn(u"manager"_s, QString(),
-                         transport == "tcp/" ? u"dies at once,,tcp"_s : u"dies at once"_s,
-                         others ? ChildProgram::Unprivileged : ChildProgram::SameUser);
+    std::optional<LinkedNetworks> hosts;
+    ChildProgram::Start managerStart;
+    QString argument = transport == "tcp/" ? u"dies at once,,tcp"_s : u"dies at once"_s;
+    if (elsewhere) {
+        hosts.emplace();
+        if (!hosts->Ok()) QSKIP(qPrintable(hosts->Why()));
+        managerStart.network = hosts->Namespace(1);
+        argument += u',' + QString::fromLatin1(hosts->Address(0));
+    }
+    ChildProgram standIn(u"manager"_s, QString(), argument,
+                         others ? ChildProgram::Unprivileged : ChildProgram::SameUser,
+                         managerStart);
     const QByteArray said = standIn.waitForLineStarting("ADDRESS ", ChildProgram::Left(deadline));
     if (said.isNull() && others && standIn.finish(30000) == 77)
         QSKIP("no other account to run the manager as");
@@ -861,14 +881,18 @@ void TestSessionManager::managerOfAnAccount()
     for (const QByteArray& id : said.mid(8).split(','))
         if (id.startsWith(transport) && (transport != "local/" || id.contains(":@"))) address = id;
     QVERIFY2(!address.isEmpty(), (said + standIn.output() + standIn.errors().toUtf8()).constData());
+    // Reached at the manager's host's address.
+    if (elsewhere) address = "tcp/" + hosts->Address(1) + address.mid(address.lastIndexOf(':'));
     PrivateDesktop desktop;
     QVERIFY(desktop.StartX(u"us"_s));
     AppFixture f;
     ChildActivity::Prepare(f);
     // The row's deadline: the verdict is the client's, not a loaded machine's.
-    ChildProgram child(u"home"_s, f.path(), {}, ChildProgram::SameUser,
-                       managed(desktop, address, ChildProgram::Left(deadline)));
-    if (others) {
+    ChildProgram::Start start = managed(desktop, address, ChildProgram::Left(deadline));
+    if (elsewhere) start.network = hosts->Namespace(0);
+    ChildProgram child(u"home"_s, f.path(), {}, ChildProgram::SameUser, start);
+    const bool used = !others && !elsewhere;
+    if (!used) {
         QVERIFY2(child.waitForLine("SM NotUsed", ChildProgram::Left(deadline)),
                  ChildActivity::Report(child, -1).constData());
         QVERIFY2(child.waitForLine("READY", ChildProgram::Left(deadline)),
@@ -881,14 +905,16 @@ void TestSessionManager::managerOfAnAccount()
         QVERIFY2(child.waitForLine("SM Registered", ChildProgram::Left(deadline)),
                  ChildActivity::Report(child, -1).constData());
     }
-    const int rc = child.finish(ChildProgram::Left(deadline));
+    // Ended by the signal, or by the Die of the user's own manager.
+    const int rc = child.finish(TestGuard::StepLeft());
     QVERIFY2(rc == 0, ChildActivity::Report(child, rc).constData());
     VERIFY_ENDED_IN_ORDER(f, child);
-    QCOMPARE(child.output().contains("\nDIE\n"), !others);
+    QCOMPARE(child.output().contains("\nDIE\n"), used);
     const QStringList notUsed = traceOf(f).filter(u"本次运行不用会话管理"_s);
-    QVERIFY2(notUsed.size() == (others ? 1 : 0), qPrintable(traceOf(f).join(u'\n')));
-    if (others)
-        QVERIFY2(notUsed.first().contains(u"属于另一个用户"_s), qPrintable(notUsed.first()));
+    QVERIFY2(notUsed.size() == (used ? 0 : 1), qPrintable(traceOf(f).join(u'\n')));
+    if (!used)
+        QVERIFY2(notUsed.first().contains(others ? u"属于另一个用户"_s : u"的用户无法确认"_s),
+                 qPrintable(notUsed.first()));
 }
 
 void TestSessionManager::managerThatNeverAnswers_data()
@@ -954,7 +980,7 @@ void TestSessionManager::startsWithout()
     QVERIFY2(child.waitForLine("SM NotUsed", ChildProgram::Left(deadline)),
              ChildActivity::Report(child, -1).constData());
     child.sendSignal(SIGTERM);
-    const int rc = child.finish(ChildProgram::Left(deadline));
+    const int rc = child.finish(TestGuard::StepLeft());
     QVERIFY2(rc == 0, ChildActivity::Report(child, rc).constData());
     VERIFY_ENDED_IN_ORDER(f, child);
     QCOMPARE(traceOf(f).filter(u"本次运行不用会话管理"_s).size(), 1);
@@ -990,7 +1016,8 @@ void TestSessionManager::connectionEndsWithTheProgram()
     QVERIFY2(deaf.WaitForConnection(ChildProgram::Left(deadline)),
              ChildActivity::Report(child, -1).constData());
     if (signal != 0) child.sendSignal(signal);
-    QVERIFY2(deaf.WaitForClosed(ChildProgram::Left(deadline)),
+    // Closed by the program's end, or at its deadline.
+    QVERIFY2(deaf.WaitForClosed(TestGuard::StepLeft()),
              ChildActivity::Report(child, -1).constData());
     if (signal == SIGKILL) return;
     if (signal == 0) {
@@ -1002,7 +1029,7 @@ void TestSessionManager::connectionEndsWithTheProgram()
                  QByteArray("STATE 1 shown"));
         child.sendSignal(SIGTERM);
     }
-    const int rc = child.finish(ChildProgram::Left(deadline));
+    const int rc = child.finish(TestGuard::StepLeft());
     QVERIFY2(rc == 0, ChildActivity::Report(child, rc).constData());
     VERIFY_ENDED_IN_ORDER(f, child);
     QCOMPARE(f.rows(u"select count(*) from tb_op_login"_s), QStringList{u"1"_s});

@@ -69,10 +69,14 @@ public:
     // The well-known port of the address the library picked (the last part
     // of its local socket's name); empty when there is none.
     static QByteArray PortOf(const QByteArray& address);
+    // Takes clients from this address too: a host of the test's own on this
+    // machine, in a network of its own (LinkedNetworks). Before listening.
+    static void TakeClientsFrom(const QByteArray& address);
 
-    // Until the client has set the property; its values (none when it did
-    // not in time).
-    QList<QByteArray> WaitForProperty(const QByteArray& name, int msecs);
+    // Handles what the client has sent so far, waiting for nothing more.
+    void TakeWhatCame();
+    // The values of a property the client has set (none before it has).
+    QList<QByteArray> Property(const QByteArray& name) const { return m_properties.value(name); }
 
     // What the client did, in order ("register", "save done 1", "close", ...)
     // and what went wrong.
