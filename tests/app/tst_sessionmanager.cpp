@@ -549,6 +549,7 @@ private slots:
     void init();
     void sessionManager();
     void clientProperties();
+    void savesThatComeTogether_data();
     void savesThatComeTogether();
     void checkpointAndLogoutWithXsm();
     void checkpointKeepsProgress_data();
@@ -661,13 +662,24 @@ void TestSessionManager::clientProperties()
     VERIFY_ENDED_IN_ORDER(run.f, child);
 }
 
+void TestSessionManager::savesThatComeTogether_data()
+{
+    QTest::addColumn<int>("before");  // saves that come before the answer
+    QTest::addColumn<int>("after");   // and after it, before the manager has read it
+    QTest::newRow("all while the first is written") << 100 << 0;
+    QTest::newRow("most once the answer has gone") << 1 << 49;
+}
+
 // A manager that asks for many saves at once, none waiting for the answer to
 // the one before: those that come while the program writes its data for the
-// first are that save's, which one answer ends, not a checkpoint each. The
-// program is stopped while they come, so that all of them find the first
-// being answered.
+// first are that save's, which one answer ends, not a checkpoint each, and
+// so are those that come after the answer, until the manager ends the save:
+// it sent them before it read the answer. The program is stopped while the
+// first ones come, so that all of them find the first being answered.
 void TestSessionManager::savesThatComeTogether()
 {
+    QFETCH(int, before);
+    QFETCH(int, after);
     const QDeadlineTimer deadline = ChildProgram::FunctionDeadline();
     ManagedChild run;
     run.Start(u"question"_s, {}, deadline);
@@ -679,12 +691,13 @@ void TestSessionManager::savesThatComeTogether()
     QVERIFY(pid > 0);
     child.sendSignal(SIGSTOP);
     QVERIFY(Spin::until([&] { return processState(pid) == 'T'; }, ChildProgram::Left(deadline)));
-    constexpr int kSaves = 100;
-    QCOMPARE(manager.SaveYourselfMany(kSaves, ChildProgram::Left(deadline),
-                                      [&] { child.sendSignal(SIGCONT); }),
+    QCOMPARE(manager.SaveYourselfMany(
+                 before, ChildProgram::Left(deadline), [&] { child.sendSignal(SIGCONT); }, after),
              std::optional<bool>(true));
+    // A checkpoint asked for by the saves after the answer would come before
+    // the program's end.
     manager.Die();
-    const int rc = child.finish(ChildProgram::Left(deadline));
+    const int rc = child.finish(TestGuard::StepLeft());
     QVERIFY2(rc == 0, ChildActivity::Report(child, rc).constData());
     VERIFY_ENDED_IN_ORDER(run.f, child);
     QCOMPARE(traceOf(run.f).filter(u"CQuillonApp::Checkpoint()!"_s).size(), 1);

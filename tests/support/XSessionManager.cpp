@@ -104,6 +104,8 @@ struct XSessionManagerCallbacks {
         sm->m_saving = false;
         sm->m_saveSuccess = success != 0;
         sm->m_log << QStringLiteral("save done %1").arg(success ? 1 : 0);
+        for (; sm->m_afterAnswer > 0; --sm->m_afterAnswer)
+            SmsSaveYourself(conn, SmSaveBoth, False, SmInteractStyleNone, False);
         SmsSaveComplete(conn);
     }
     static void closeConnection(SmsConn conn, SmPointer data, int count, char** reasons)
@@ -273,17 +275,19 @@ std::optional<bool> XSessionManager::SaveYourself(bool shutdown, int msecs)
 }
 
 std::optional<bool> XSessionManager::SaveYourselfMany(int count, int msecs,
-                                                      const std::function<void()>& sent)
+                                                      const std::function<void()>& sent,
+                                                      int afterAnswer)
 {
     QElapsedTimer clock;
     clock.start();
     if (!HasClient() || !PumpUntil(msecs, &XSessionManager::NotSaving) || !m_client) return {};
     m_saving = true;
     m_saveSuccess.reset();
+    m_afterAnswer = afterAnswer;
     for (int i = 0; i < count; ++i)
         SmsSaveYourself(m_client, SmSaveBoth, False, SmInteractStyleNone, False);
     IceFlush(SmsGetIceConnection(m_client));
-    m_log << QStringLiteral("save x%1").arg(count);
+    m_log << QStringLiteral("save x%1, x%2 after the answer").arg(count).arg(afterAnswer);
     if (sent) sent();
     if (!PumpUntil(int(qMax<qint64>(0, msecs - clock.elapsed())), &XSessionManager::NotSaving))
         return {};

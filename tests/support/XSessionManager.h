@@ -56,9 +56,12 @@ public:
     // (as a manager that floods its client), once an earlier one is done:
     // the success the client answered (by the protocol, one answer ends the
     // save in progress), none when it did not answer in time. sent runs once
-    // all of them are on their way.
+    // all of them are on their way. afterAnswer more of them follow the
+    // client's answer before the manager ends the save, as those it sent
+    // before it read the answer come to the client.
     std::optional<bool> SaveYourselfMany(int count, int msecs,
-                                         const std::function<void()>& sent = {});
+                                         const std::function<void()>& sent = {},
+                                         int afterAnswer = 0);
     // Die: the session ends.
     void Die();
     // Until the client has closed its connection.
@@ -103,6 +106,7 @@ private:
     _SmsConn* m_client = nullptr;
     bool m_registered = false;
     bool m_saving = false;
+    int m_afterAnswer = 0;
     bool m_closed = false;
     std::optional<bool> m_saveSuccess;
     QMap<QByteArray, QList<QByteArray>> m_properties;
