@@ -112,6 +112,18 @@ private:
         m_mgr.reset(CreateTM(&m_host, 0, 2, 1, 1030));
         return m_mgr.get();
     }
+    // The run's first frame, its hint window made, from a frame file of two
+    // frames whose first hint stands at `rect` ("x,y,w,h").
+    CFrame* firstFrameWithHint(QByteArray ini, const QByteArray& rect)
+    {
+        ini.replace("TISHI_1=500,400,0,0", "TISHI_1=" + rect);
+        CFrameMgr* mgr = createFrom(ini, 2);
+        if (!mgr) return nullptr;
+        mgr->StartQuestion();
+        CFrame* frame = mgr->GetCurrentFrameWnd();
+        if (frame) frame->CreateHintDlg();
+        return frame;
+    }
     std::unique_ptr<TempAppFolder> m_app;
     QuestionHost m_host;
     std::unique_ptr<CFrameMgr> m_mgr;
@@ -315,14 +327,10 @@ void TestFrame::hintWindowSize()
     QFETCH(int, width);
     QFETCH(int, height);
     QByteArray ini = TestQuestion::FrameFile({3, 1});
-    ini.replace("TISHI_1=500,400,0,0", "TISHI_1=" + rect);
     ini.replace("method 1.2", "a much longer second line that sets the width");
-    CFrameMgr* mgr = createFrom(ini, 2);
-    QVERIFY(mgr);
-    mgr->StartQuestion();
-    CFrame* frame = mgr->GetCurrentFrameWnd();
-    CHelpDlg* hint = frame->CreateHintDlg();
-    QVERIFY(hint);
+    CFrame* frame = firstFrameWithHint(ini, rect);
+    QVERIFY(frame && frame->m_pHintDlg);
+    CHelpDlg* hint = frame->m_pHintDlg;
     QCOMPARE(frame->CreateHintDlg(), hint);  // one per frame
     QVERIFY(hint->isHidden());
     // A window of its own, that belongs to the host.
@@ -360,15 +368,11 @@ void TestFrame::hintShowsWhole()
 {
     QFETCH(QPoint, at);
     QFETCH(int, lines);
-    QByteArray ini = TestQuestion::FrameFile({lines, 1});
-    ini.replace("TISHI_1=500,400,0,0", "TISHI_1=" + QByteArray::number(at.x()) + ',' +
-                                           QByteArray::number(at.y()) + ",0,0");
-    CFrameMgr* mgr = createFrom(ini, 2);
-    QVERIFY(mgr);
-    mgr->StartQuestion();
-    CFrame* frame = mgr->GetCurrentFrameWnd();
-    CHelpDlg* hint = frame->CreateHintDlg();
-    QVERIFY(hint);
+    CFrame* frame =
+        firstFrameWithHint(TestQuestion::FrameFile({lines, 1}),
+                           QByteArray::number(at.x()) + ',' + QByteArray::number(at.y()) + ",0,0");
+    QVERIFY(frame && frame->m_pHintDlg);
+    CHelpDlg* hint = frame->m_pHintDlg;
     frame->StartHint();
     QVERIFY(hint->isVisible());
     QVERIFY(TestGuard::WindowExposed(hint));
