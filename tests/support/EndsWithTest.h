@@ -6,7 +6,7 @@
 #include <functional>
 
 // For QProcess::setChildProcessModifier: the child (a daemon of the test's
-// desktop or sound) ends with the test however the test ends, a guard's
+// desktop) ends with the test however the test ends, a guard's
 // abort too, which runs no destructor: the kernel sends it `signal` when the
 // thread that started it goes. A test gone before the child asked is gone
 // for the child too.

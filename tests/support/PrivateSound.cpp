@@ -1,5 +1,6 @@
 #include "PrivateSound.h"
 
+#include <sys/prctl.h>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -7,7 +8,6 @@
 #include <QThread>
 #include <QtEndian>
 #include <csignal>
-#include "EndsWithTest.h"
 #include "TestGuard.h"
 
 namespace {
@@ -15,6 +15,13 @@ namespace {
 QString recordingPath(const QTemporaryDir& dir)
 {
     return dir.filePath(QStringLiteral("monitor.raw"));
+}
+
+// The child ends with the test, however the test ends (a guard's abort runs
+// no destructor).
+void endWithParent()
+{
+    prctl(PR_SET_PDEATHSIG, SIGTERM);
 }
 
 }  // namespace
@@ -39,7 +46,7 @@ bool PrivateSound::Start(QString* errors)
     env.remove(QStringLiteral("PULSE_SERVER"));
     env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
     m_server.setProcessEnvironment(env);
-    m_server.setChildProcessModifier(EndsWithTest());
+    m_server.setChildProcessModifier(endWithParent);
     m_server.setProcessChannelMode(QProcess::MergedChannels);
     m_server.setStandardOutputFile(m_dir.filePath(QStringLiteral("pulseaudio.log")));
     m_server.start(
@@ -63,7 +70,7 @@ bool PrivateSound::Start(QString* errors)
     while (!deadline.hasExpired() && m_server.state() == QProcess::Running &&
            !QFileInfo::exists(socket))
         QThread::msleep(20);
-    m_recorder.setChildProcessModifier(EndsWithTest());
+    m_recorder.setChildProcessModifier(endWithParent);
     m_recorder.setStandardOutputFile(recordingPath(m_dir));
     m_recorder.setStandardErrorFile(m_dir.filePath(QStringLiteral("parec.log")));
     // The socket is there before the server listens on it: a recorder that
