@@ -1,5 +1,6 @@
 #include "CHtmlPopupDlg.h"
 
+#include <QScopedValueRollback>
 #include <QToolButton>
 
 #include "data/Globals.h"
@@ -40,6 +41,7 @@ CHtmlPopupDlg::CHtmlPopupDlg(const QString& strUrl, int x, int y, QWidget* pPare
 void CHtmlPopupDlg::resizeEvent(QResizeEvent* e)
 {
     HtmlDialog::resizeEvent(e);
+    FollowFrame();
     // Left of the page's vertical scroll bar, above the page.
     m_pCloseControl->move(width() - kCloseSize - kCloseRight, kCloseTop);
     m_pCloseControl->raise();
@@ -60,23 +62,44 @@ bool CHtmlPopupDlg::OnInitDialog()
     return false;
 }
 
-void CHtmlPopupDlg::PlaceFrame(const QRect& frame)
+QMargins CHtmlPopupDlg::FrameMargins() const
+{
+    const QRect frame = frameGeometry();
+    const QRect client = geometry();
+    return {client.left() - frame.left(), client.top() - frame.top(),
+            frame.right() - client.right(), frame.bottom() - client.bottom()};
+}
+
+void CHtmlPopupDlg::PlaceFrame(QRect frame)
 {
     m_rcFrame = frame;
-    // The frame's own size is known once the window shows; until then the
-    // client area takes the whole size.
-    const QRect current = frameGeometry();
-    const QMargins margins(geometry().left() - current.left(), geometry().top() - current.top(),
-                           current.right() - geometry().right(),
-                           current.bottom() - geometry().bottom());
-    resize(frame.size().shrunkBy(margins));
+    // Until the window is framed the client area takes the whole size.
+    m_placedMargins = FrameMargins();
+    const QScopedValueRollback placing(m_bPlacing, true);
+    resize(frame.size().shrunkBy(m_placedMargins));
     move(frame.topLeft());
+}
+
+void CHtmlPopupDlg::FollowFrame()
+{
+    if (m_bPlacing || !m_rcFrame.isValid() || !isVisible()) return;
+    if (FrameMargins() == m_placedMargins) return;
+    // Placed before it was framed: where it was asked to be; framed anew
+    // later: where the learner has left it.
+    const QPoint at = m_placedMargins.isNull() ? m_rcFrame.topLeft() : frameGeometry().topLeft();
+    PlaceFrame(QRect(at, m_rcFrame.size()));
 }
 
 void CHtmlPopupDlg::showEvent(QShowEvent* e)
 {
     HtmlDialog::showEvent(e);
     if (m_rcFrame.isValid()) PlaceFrame(m_rcFrame);
+}
+
+void CHtmlPopupDlg::moveEvent(QMoveEvent* e)
+{
+    HtmlDialog::moveEvent(e);
+    FollowFrame();
 }
 
 void CHtmlPopupDlg::OnTimer(int nID)

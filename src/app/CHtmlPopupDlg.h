@@ -40,11 +40,18 @@ public:
 protected:
     qintptr OnMessage(int nMsg, qintptr wParam, qintptr lParam) override;
     void showEvent(QShowEvent* e) override;
+    void moveEvent(QMoveEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
 
 private:
     // Gives the window, frame included, its size at its place.
-    void PlaceFrame(const QRect& frame);
+    void PlaceFrame(QRect frame);
+    // The window manager frames the window only after it shows: once the
+    // frame's size is known, or changes, the whole window is placed again.
+    void FollowFrame();
+    QMargins FrameMargins() const;
     QRect m_rcFrame;
+    QMargins m_placedMargins;
+    bool m_bPlacing = false;
     QAbstractButton* m_pCloseControl = nullptr;
 };

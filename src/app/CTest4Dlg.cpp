@@ -404,9 +404,11 @@ void CTest4Dlg::ChooseInputMethod()
 {
     InputMethods desktop;
     desktop.SetDeadline(m_inputMethodDeadline);
-    // The list is asked while events go on: the test may end meanwhile.
+    // The list is asked while events go on: the test may end meanwhile. The
+    // method it marks is the one of the window the learner types in, which
+    // a framework may keep apart from this toolbar's.
     const QPointer<CTest4Dlg> self(this);
-    const QList<InputMethodSource::Method> methods = desktop.Methods();
+    const QList<InputMethodSource::Method> methods = desktop.MethodsFor(CQuillonDlg::Main());
     if (methods.isEmpty() || !self || !isVisible()) return;
     PopupMenu menu;
     // A name is text: an ampersand in it marks no mnemonic. The method in use

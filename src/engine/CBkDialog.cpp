@@ -52,7 +52,15 @@ bool CBkDialog::Create(int nTemplate, QWidget* pParent)
 {
     m_nTemplate = nTemplate;
     QWidget* parent = IsPopupTemplate(nTemplate) ? ChildPopup::HostFor(pParent) : pParent;
-    if (parentWidget() != parent) setParent(parent);
+    if (nTemplate == IDD_HINT) {
+        // A hint placed past its host's edge shows whole: a window of its
+        // own, kept over the program's, that never takes the focus from
+        // where the learner types.
+        setParent(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus);
+        setAttribute(Qt::WA_ShowWithoutActivating);
+    } else if (parentWidget() != parent) {
+        setParent(parent);
+    }
     hide();
     resize(templateSize(nTemplate));
     if (Globals::m_pFont) setFont(*Globals::m_pFont);

@@ -26,8 +26,9 @@ public:
     using Callback = int (*)(CBkDialog*);
 
     // Templates: a hidden child window, and a popup that here becomes a child
-    // of the question's host window (see ChildPopup); the hint window's popup
-    // and the start-menu page of the subclasses.
+    // of the question's host window (see ChildPopup); the hint window's
+    // popup, a window of its own that belongs to the host, and the start-menu
+    // page of the subclasses.
     enum { IDD_CHILD = 129, IDD_POPUP = 130, IDD_HINT = 135, IDD_STARTMENU_PAGE = 137 };
 
     explicit CBkDialog(QWidget* pParent = nullptr);

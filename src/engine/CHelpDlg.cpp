@@ -61,8 +61,56 @@ CHelpDlg::~CHelpDlg() = default;
 
 bool CHelpDlg::OnInitDialog()
 {
+    WatchOwner();
     BuildHintPage();
     return true;
+}
+
+QWidget* CHelpDlg::Owner() const
+{
+    if (m_pFrameInfo && m_pFrameInfo->m_pFrame) return m_pFrameInfo->m_pFrame;
+    return parentWidget();
+}
+
+void CHelpDlg::WatchOwner()
+{
+    // A move of the frame or of any window it is in moves the hint; the
+    // frame hears of being hidden or shown with any of them.
+    for (QWidget* w = Owner(); w; w = w->parentWidget()) {
+        w->installEventFilter(this);
+        if (w->isWindow()) break;
+    }
+}
+
+void CHelpDlg::FollowOwner()
+{
+    if (m_pFrameInfo && m_pFrameInfo->m_pFrame) CFrame::RepositionPopups(m_pFrameInfo->m_pFrame);
+}
+
+void CHelpDlg::setVisible(bool visible)
+{
+    m_bShown = visible;
+    const QWidget* owner = Owner();
+    const bool onScreen = visible && (!owner || owner->isVisible());
+    if (onScreen) FollowOwner();
+    CBkDialog::setVisible(onScreen);
+}
+
+bool CHelpDlg::eventFilter(QObject* watched, QEvent* e)
+{
+    switch (e->type()) {
+    case QEvent::Move:
+        if (isVisible()) FollowOwner();
+        break;
+    case QEvent::Show:
+    case QEvent::Hide:
+        // A window minimised is the window manager's to hide with its own.
+        if (watched == Owner() && !e->spontaneous() && m_bShown) setVisible(true);
+        break;
+    default:
+        break;
+    }
+    return CBkDialog::eventFilter(watched, e);
 }
 
 QString CHelpDlg::HintPagePath(int nFrame)

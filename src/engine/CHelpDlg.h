@@ -16,6 +16,10 @@ class QTextBrowser;
 // sizes the window and attaches it to its frame as a relative popup at the
 // hint position. The page is plain text with line breaks and one picture, so
 // a text browser shows it. Keys go to the script as on a frame.
+//
+// It is a window of its own, so that a hint the frame file places past the
+// player's edge shows whole, yet it belongs to its frame as a child would:
+// shown only while the frame is, it follows the frame where it moves.
 class CHelpDlg : public CBkDialog {
     Q_OBJECT
 public:
@@ -35,6 +39,9 @@ public:
     // The hint texts, one paragraph each, wrapped into the client area.
     void DrawHintLines(QPainter& dc) const;
 
+    // Shown or hidden by its users; on the screen only while its frame is.
+    void setVisible(bool visible) override;
+
     // Where the hint page of frame number n is written.
     static QString HintPagePath(int nFrame);
     // The page's bytes: one line of GBK text.
@@ -44,6 +51,7 @@ public:
     CFrameInfo* m_pFrameInfo = nullptr;
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
     // Keys the page leaves end here, as on a frame.
     void keyPressEvent(QKeyEvent* e) override;
@@ -54,6 +62,12 @@ private:
     static QString LenientSizes(QString html);
     // Width that shows the longest line without wrapping, border included.
     int MeasuredWidth() const;
+    // The frame it belongs to, and the widgets whose moves move it.
+    QWidget* Owner() const;
+    void WatchOwner();
+    void FollowOwner();
+
+    bool m_bShown = false;  // as its users left it, whatever its frame does
 
     // The page built here that could not be written, and its file.
     QString m_strUnwrittenPath;

@@ -4,7 +4,11 @@
 #include <QtTest>
 
 #include "AppFixture.h"
+#include "ChildProgram.h"
+#include "Pager.h"
+#include "PrivateDesktop.h"
 #include "TestMain.h"
+#include "app/CHtmlPopupDlg.h"
 #include "platform/base/Gbk.h"
 #include "platform/web/HtmlPage.h"
 
@@ -31,6 +35,7 @@ private slots:
     void boundElements();
     void reviewButtonShowsItsWholeLabel_data();
     void reviewButtonShowsItsWholeLabel();
+    void helpPopupFramedWhole();
 };
 
 void TestFixedPages::everyTextFileIsGbk()
@@ -136,5 +141,87 @@ void TestFixedPages::reviewButtonShowsItsWholeLabel()
     QVERIFY2(differing <= 20, qPrintable(QString::number(differing)));
 }
 
-QUILLON_TEST_MAIN(TestFixedPages)
+// The help popup on a real X server under a real window manager, which frames
+// the window only after it shows: the whole window, caption and borders
+// included, is 763 by 562 at its place once it is framed, and the window
+// asks for that size as soon as it learns its frame's.
+void TestFixedPages::helpPopupFramedWhole()
+{
+    PrivateDesktop desktop;
+    QVERIFY(desktop.StartX(u"us"_s));
+    QVERIFY(desktop.StartOpenbox("<openbox_config xmlns=\"http://openbox.org/3.4/rc\"/>\n"));
+    Pager pager(desktop.Display());
+    QVERIFY2(pager.WaitForWindowManager(), qPrintable(desktop.Log()));
+    ChildProgram::Start start;
+    start.environment.insert(u"QT_QPA_PLATFORM"_s, u"xcb"_s);
+    start.environment.insert(u"DISPLAY"_s, QString::fromLatin1(desktop.Display()));
+    ChildProgram child(u"popup"_s, kResources, {}, ChildProgram::SameUser, start);
+    const int rc = child.finish();
+    const QByteArray report = child.output() + child.errors().toUtf8();
+    QVERIFY2(rc == 0, report.constData());
+    // Asked for as soon as the frame was known, then as the X server has it.
+    const QList<QByteArray> said = child.output().split('\n');
+    QVERIFY2(said.contains("FRAMED 763x562"), report.constData());
+    QVERIFY2(said.contains("PLACED 100,80 763x562"), report.constData());
+}
+
+namespace {
+
+// The child of helpPopupFramedWhole: the popup on a fixed page at (100, 80),
+// run modally. "FRAMED" and the whole window's size as the window asked for
+// it, after the first of its moves and resizes that knows its frame; then,
+// once the X server has told a move or resize of it, "PLACED" and where the
+// whole window is.
+int showFramedPopup()
+{
+    CHtmlPopupDlg popup(ChildProgram::Folder() + u"/help_video.htm"_s, 100, 80, nullptr, 1);
+    const QRect wanted(100, 80, 763, 562);
+    const auto text = [](const QRect& r) {
+        return QStringLiteral("%1,%2 %3x%4")
+            .arg(r.x())
+            .arg(r.y())
+            .arg(r.width())
+            .arg(r.height())
+            .toUtf8();
+    };
+    bool framed = false;
+    class Watch : public QObject {
+    public:
+        std::function<void(bool)> moved;
+        bool eventFilter(QObject*, QEvent* e) override
+        {
+            if (e->type() == QEvent::Move || e->type() == QEvent::Resize) moved(e->spontaneous());
+            return false;
+        }
+    } watch;
+    watch.moved = [&](bool told) {
+        // After the window's own handling of the event.
+        QTimer::singleShot(0, &popup, [&, told] {
+            const QRect whole = popup.frameGeometry();
+            if (!framed && whole != popup.geometry()) {
+                framed = true;
+                ChildProgram::Say("FRAMED " + text(whole).mid(text(whole).indexOf(' ') + 1));
+                if (whole.size() != wanted.size()) return popup.EndDialog(HtmlDialog::IDCANCEL);
+            }
+            if (framed && told && whole == wanted) {
+                ChildProgram::Say("PLACED " + text(whole));
+                popup.EndDialog(HtmlDialog::IDCANCEL);
+            }
+        });
+    };
+    popup.installEventFilter(&watch);
+    popup.DoModal();
+    return 0;
+}
+
+}  // namespace
+
+QUILLON_TEST_ENTRY(TestFixedPages, argc, argv)
+{
+    if (ChildProgram::Scenario() == u"popup"_s) {
+        QApplication app(argc, argv);
+        return showFramedPopup();
+    }
+    QUILLON_TEST_MAIN_BODY(TestFixedPages, QTEST_MAIN_SETUP())
+}
 #include "tst_fixedpages.moc"

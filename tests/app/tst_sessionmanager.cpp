@@ -19,6 +19,7 @@
 #include "ChildActivity.h"
 #include "ChildProgram.h"
 #include "FaultFs.h"
+#include "LinkedNetworks.h"
 #include "PrivateDesktop.h"
 #include "ProgramRunner.h"
 #include "TestMain.h"
@@ -144,8 +145,9 @@ int runManagedChild()
 
 // The child "manager": a session manager of the test's own that behaves as
 // its argument says ("never registers", "first connection only" or "dies at
-// once", then perhaps a comma and the well-known port to listen at, and a
-// comma and "tcp" to listen on TCP too), for another account; says "ADDRESS"
+// once", then perhaps a comma and the well-known port to listen at, a comma
+// and "tcp" to listen on TCP too, and a comma and the address of a host of the
+// test's own whose clients it takes too), for another account; says "ADDRESS"
 // and its addresses, joined by commas, and works until it is ended.
 int runManagerStandIn()
 {
@@ -153,6 +155,7 @@ int runManagerStandIn()
     prctl(PR_SET_PDEATHSIG, SIGKILL);
     if (getppid() == 1) return 1;
     const QStringList words = ChildProgram::Argument().split(u',');
+    if (!words.value(3).isEmpty()) XSessionManager::TakeClientsFrom(words.value(3).toLatin1());
     const XSessionManager::Behaviour behaviour =
         words.value(0) == u"never registers"         ? XSessionManager::NeverRegisters
         : words.value(0) == u"first connection only" ? XSessionManager::FirstConnectionOnly
@@ -546,6 +549,7 @@ private slots:
     void init();
     void sessionManager();
     void clientProperties();
+    void savesThatComeTogether_data();
     void savesThatComeTogether();
     void checkpointAndLogoutWithXsm();
     void checkpointKeepsProgress_data();
@@ -613,7 +617,7 @@ void TestSessionManager::sessionManager()
     QCOMPARE(child.waitForLineStarting("STATE 2 ", ChildProgram::Left(deadline)),
              QByteArray("STATE 2 shown"));
     manager.Die();
-    const int rc = child.finish(ChildProgram::Left(deadline));
+    const int rc = child.finish(TestGuard::StepLeft());
     QVERIFY2(rc == 0 && !child.output().contains("FAILED"),
              ChildActivity::Report(child, rc).constData());
     VERIFY_ENDED_IN_ORDER(f, child);
@@ -637,33 +641,45 @@ void TestSessionManager::clientProperties()
     ChildProgram& child = *run.child;
     const QByteArray pid = child.waitForLineStarting("PID ", ChildProgram::Left(deadline)).mid(4);
     QVERIFY(!pid.isEmpty());
+    // The client sets them all before it tells the program it has registered:
+    // by then they have come.
+    QVERIFY2(child.waitForLine("SM Registered", ChildProgram::Left(deadline)),
+             ChildActivity::Report(*run.child, -1).constData());
+    manager.TakeWhatCame();
     // SmRestartStyleHint: SmRestartNever (3), one CARD8.
-    QCOMPARE(manager.WaitForProperty("RestartStyleHint", ChildProgram::Left(deadline)),
-             QList<QByteArray>{QByteArray(1, char(3))});
-    QCOMPARE(manager.WaitForProperty("ProcessID", ChildProgram::Left(deadline)),
-             QList<QByteArray>{pid});
+    QCOMPARE(manager.Property("RestartStyleHint"), QList<QByteArray>{QByteArray(1, char(3))});
+    QCOMPARE(manager.Property("ProcessID"), QList<QByteArray>{pid});
     const QByteArray program =
         QFile::encodeName(QFileInfo(QCoreApplication::applicationFilePath()).canonicalFilePath());
     for (const QByteArray name : {"Program", "RestartCommand", "CloneCommand"})
-        QCOMPARE(manager.WaitForProperty(name, ChildProgram::Left(deadline)),
-                 QList<QByteArray>{program});
+        QCOMPARE(manager.Property(name), QList<QByteArray>{program});
     const passwd* user = getpwuid(getuid());
     QVERIFY(user);
-    QCOMPARE(manager.WaitForProperty("UserID", ChildProgram::Left(deadline)),
-             QList<QByteArray>{QByteArray(user->pw_name)});
+    QCOMPARE(manager.Property("UserID"), QList<QByteArray>{QByteArray(user->pw_name)});
     manager.Die();
-    const int rc = child.finish(ChildProgram::Left(deadline));
+    const int rc = child.finish(TestGuard::StepLeft());
     QVERIFY2(rc == 0, ChildActivity::Report(child, rc).constData());
     VERIFY_ENDED_IN_ORDER(run.f, child);
 }
 
+void TestSessionManager::savesThatComeTogether_data()
+{
+    QTest::addColumn<int>("before");  // saves that come before the answer
+    QTest::addColumn<int>("after");   // and after it, before the manager has read it
+    QTest::newRow("all while the first is written") << 100 << 0;
+    QTest::newRow("most once the answer has gone") << 1 << 49;
+}
+
 // A manager that asks for many saves at once, none waiting for the answer to
 // the one before: those that come while the program writes its data for the
-// first are that save's, which one answer ends, not a checkpoint each. The
-// program is stopped while they come, so that all of them find the first
-// being answered.
+// first are that save's, which one answer ends, not a checkpoint each, and
+// so are those that come after the answer, until the manager ends the save:
+// it sent them before it read the answer. The program is stopped while the
+// first ones come, so that all of them find the first being answered.
 void TestSessionManager::savesThatComeTogether()
 {
+    QFETCH(int, before);
+    QFETCH(int, after);
     const QDeadlineTimer deadline = ChildProgram::FunctionDeadline();
     ManagedChild run;
     run.Start(u"question"_s, {}, deadline);
@@ -675,12 +691,13 @@ void TestSessionManager::savesThatComeTogether()
     QVERIFY(pid > 0);
     child.sendSignal(SIGSTOP);
     QVERIFY(Spin::until([&] { return processState(pid) == 'T'; }, ChildProgram::Left(deadline)));
-    constexpr int kSaves = 100;
-    QCOMPARE(manager.SaveYourselfMany(kSaves, ChildProgram::Left(deadline),
-                                      [&] { child.sendSignal(SIGCONT); }),
+    QCOMPARE(manager.SaveYourselfMany(
+                 before, ChildProgram::Left(deadline), [&] { child.sendSignal(SIGCONT); }, after),
              std::optional<bool>(true));
+    // A checkpoint asked for by the saves after the answer would come before
+    // the program's end.
     manager.Die();
-    const int rc = child.finish(ChildProgram::Left(deadline));
+    const int rc = child.finish(TestGuard::StepLeft());
     QVERIFY2(rc == 0, ChildActivity::Report(child, rc).constData());
     VERIFY_ENDED_IN_ORDER(run.f, child);
     QCOMPARE(traceOf(run.f).filter(u"CQuillonApp::Checkpoint()!"_s).size(), 1);
@@ -721,7 +738,7 @@ void TestSessionManager::checkpointAndLogoutWithXsm()
              QByteArray("STATE 1 shown"));
 
     xsm.Signal(SIGTERM);
-    const int rc = child.finish(ChildProgram::Left(deadline));
+    const int rc = child.finish(TestGuard::StepLeft());
     QVERIFY2(rc == 0 && !child.output().contains("FAILED"),
              ChildActivity::Report(child, rc).constData());
     QVERIFY2(xsm.WaitForLog("sent DIE", 1, ChildProgram::Left(deadline)), xsm.Log().constData());
@@ -813,7 +830,7 @@ void TestSessionManager::saveFailureToldAfterTheSave()
                  QByteArray("STATE 2 shown"));
     }
     manager.Die();
-    const int rc = child.finish(ChildProgram::Left(deadline));
+    const int rc = child.finish(TestGuard::StepLeft());
     QVERIFY2(rc == 0, ChildActivity::Report(child, rc).constData());
     QVERIFY2(child.output().count("\nTOLD ") == 1, ChildActivity::Report(child, rc).constData());
     // Its trace could not be written either.
@@ -835,7 +852,7 @@ void TestSessionManager::managerThatAnswersOneConnection()
     const QByteArray line = child.waitForLineStarting("HELD ", ChildProgram::Left(deadline));
     QVERIFY2(line.contains("tm 1001|-1"), ChildActivity::Report(child, -1).constData());
     manager.Die();
-    const int rc = child.finish(ChildProgram::Left(deadline));
+    const int rc = child.finish(TestGuard::StepLeft());
     QVERIFY2(rc == 0, ChildActivity::Report(child, rc).constData());
     VERIFY_ENDED_IN_ORDER(run.f, child);
     QVERIFY2(!traceOf(run.f).join(u'\n').contains(u"不用会话管理"_s),
@@ -846,26 +863,42 @@ void TestSessionManager::managerOfAnAccount_data()
 {
     QTest::addColumn<QByteArray>("transport");  // the start of the address's name
     QTest::addColumn<bool>("others");           // run by another account
-    QTest::newRow("another account's, at an abstract name") << QByteArray("local/") << true;
-    QTest::newRow("another account's, at a socket's path") << QByteArray("unix/") << true;
-    QTest::newRow("another account's, over TCP") << QByteArray("tcp/") << true;
-    QTest::newRow("the user's own, at a socket's path") << QByteArray("unix/") << false;
-    QTest::newRow("the user's own, over TCP") << QByteArray("tcp/") << false;
+    // The manager on another host, whose account this one cannot know: the
+    // program and the manager each in a network of its own, linked.
+    QTest::addColumn<bool>("elsewhere");
+    QTest::newRow("another account's, at an abstract name")
+        << QByteArray("local/") << true << false;
+    QTest::newRow("another account's, at a socket's path") << QByteArray("unix/") << true << false;
+    QTest::newRow("another account's, over TCP") << QByteArray("tcp/") << true << false;
+    QTest::newRow("the user's own, at a socket's path") << QByteArray("unix/") << false << false;
+    QTest::newRow("the user's own, over TCP") << QByteArray("tcp/") << false << false;
+    QTest::newRow("the user's own, on another host") << QByteArray("tcp/") << false << true;
 }
 
 // A manager that tells its client to die as soon as it has registered it.
 // Only one of the user's own account is used: another account's (one holding
-// the address of a manager that has gone, say) is not, and its Die never
-// comes; the program starts, says so in its trace, and ends when it is told
-// to. The user's own is used over any transport, and its Die obeyed.
+// the address of a manager that has gone, say), or one on another host, whose
+// account cannot be known, is not, and its Die never comes; the program
+// starts, says so in its trace, and ends when it is told to. The user's own
+// is used over any transport, and its Die obeyed.
 void TestSessionManager::managerOfAnAccount()
 {
     QFETCH(QByteArray, transport);
     QFETCH(bool, others);
+    QFETCH(bool, elsewhere);
     const QDeadlineTimer deadline = ChildProgram::FunctionDeadline();
-    ChildProgram standIn(u"manager"_s, QString(),
-                         transport == "tcp/" ? u"dies at once,,tcp"_s : u"dies at once"_s,
-                         others ? ChildProgram::Unprivileged : ChildProgram::SameUser);
+    std::optional<LinkedNetworks> hosts;
+    ChildProgram::Start managerStart;
+    QString argument = transport == "tcp/" ? u"dies at once,,tcp"_s : u"dies at once"_s;
+    if (elsewhere) {
+        hosts.emplace();
+        if (!hosts->Ok()) QSKIP(qPrintable(hosts->Why()));
+        managerStart.network = hosts->Namespace(1);
+        argument += u',' + QString::fromLatin1(hosts->Address(0));
+    }
+    ChildProgram standIn(u"manager"_s, QString(), argument,
+                         others ? ChildProgram::Unprivileged : ChildProgram::SameUser,
+                         managerStart);
     const QByteArray said = standIn.waitForLineStarting("ADDRESS ", ChildProgram::Left(deadline));
     if (said.isNull() && others && standIn.finish(30000) == 77)
         QSKIP("no other account to run the manager as");
@@ -873,14 +906,18 @@ void TestSessionManager::managerOfAnAccount()
     for (const QByteArray& id : said.mid(8).split(','))
         if (id.startsWith(transport) && (transport != "local/" || id.contains(":@"))) address = id;
     QVERIFY2(!address.isEmpty(), (said + standIn.output() + standIn.errors().toUtf8()).constData());
+    // Reached at the manager's host's address.
+    if (elsewhere) address = "tcp/" + hosts->Address(1) + address.mid(address.lastIndexOf(':'));
     PrivateDesktop desktop;
     QVERIFY(desktop.StartX(u"us"_s));
     AppFixture f;
     ChildActivity::Prepare(f);
     // The row's deadline: the verdict is the client's, not a loaded machine's.
-    ChildProgram child(u"home"_s, f.path(), {}, ChildProgram::SameUser,
-                       managed(desktop, address, ChildProgram::Left(deadline)));
-    if (others) {
+    ChildProgram::Start start = managed(desktop, address, ChildProgram::Left(deadline));
+    if (elsewhere) start.network = hosts->Namespace(0);
+    ChildProgram child(u"home"_s, f.path(), {}, ChildProgram::SameUser, start);
+    const bool used = !others && !elsewhere;
+    if (!used) {
         QVERIFY2(child.waitForLine("SM NotUsed", ChildProgram::Left(deadline)),
                  ChildActivity::Report(child, -1).constData());
         QVERIFY2(child.waitForLine("READY", ChildProgram::Left(deadline)),
@@ -893,14 +930,16 @@ void TestSessionManager::managerOfAnAccount()
         QVERIFY2(child.waitForLine("SM Registered", ChildProgram::Left(deadline)),
                  ChildActivity::Report(child, -1).constData());
     }
-    const int rc = child.finish(ChildProgram::Left(deadline));
+    // Ended by the signal, or by the Die of the user's own manager.
+    const int rc = child.finish(TestGuard::StepLeft());
     QVERIFY2(rc == 0, ChildActivity::Report(child, rc).constData());
     VERIFY_ENDED_IN_ORDER(f, child);
-    QCOMPARE(child.output().contains("\nDIE\n"), !others);
+    QCOMPARE(child.output().contains("\nDIE\n"), used);
     const QStringList notUsed = traceOf(f).filter(u"本次运行不用会话管理"_s);
-    QVERIFY2(notUsed.size() == (others ? 1 : 0), qPrintable(traceOf(f).join(u'\n')));
-    if (others)
-        QVERIFY2(notUsed.first().contains(u"属于另一个用户"_s), qPrintable(notUsed.first()));
+    QVERIFY2(notUsed.size() == (used ? 0 : 1), qPrintable(traceOf(f).join(u'\n')));
+    if (!used)
+        QVERIFY2(notUsed.first().contains(others ? u"属于另一个用户"_s : u"的用户无法确认"_s),
+                 qPrintable(notUsed.first()));
 }
 
 void TestSessionManager::managerThatNeverAnswers_data()
@@ -966,7 +1005,7 @@ void TestSessionManager::startsWithout()
     QVERIFY2(child.waitForLine("SM NotUsed", ChildProgram::Left(deadline)),
              ChildActivity::Report(child, -1).constData());
     child.sendSignal(SIGTERM);
-    const int rc = child.finish(ChildProgram::Left(deadline));
+    const int rc = child.finish(TestGuard::StepLeft());
     QVERIFY2(rc == 0, ChildActivity::Report(child, rc).constData());
     VERIFY_ENDED_IN_ORDER(f, child);
     QCOMPARE(traceOf(f).filter(u"本次运行不用会话管理"_s).size(), 1);
@@ -1002,7 +1041,8 @@ void TestSessionManager::connectionEndsWithTheProgram()
     QVERIFY2(deaf.WaitForConnection(ChildProgram::Left(deadline)),
              ChildActivity::Report(child, -1).constData());
     if (signal != 0) child.sendSignal(signal);
-    QVERIFY2(deaf.WaitForClosed(ChildProgram::Left(deadline)),
+    // Closed by the program's end, or at its deadline.
+    QVERIFY2(deaf.WaitForClosed(TestGuard::StepLeft()),
              ChildActivity::Report(child, -1).constData());
     if (signal == SIGKILL) return;
     if (signal == 0) {
@@ -1014,7 +1054,7 @@ void TestSessionManager::connectionEndsWithTheProgram()
                  QByteArray("STATE 1 shown"));
         child.sendSignal(SIGTERM);
     }
-    const int rc = child.finish(ChildProgram::Left(deadline));
+    const int rc = child.finish(TestGuard::StepLeft());
     QVERIFY2(rc == 0, ChildActivity::Report(child, rc).constData());
     VERIFY_ENDED_IN_ORDER(f, child);
     QCOMPARE(f.rows(u"select count(*) from tb_op_login"_s), QStringList{u"1"_s});

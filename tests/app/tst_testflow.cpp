@@ -815,11 +815,12 @@ void TestTestFlow::inputMethodMenu()
 }
 
 // The whole program on a real X server with fcitx5's own module loaded into
-// it, as on an fcitx5 desktop, a test running on question 1024 (its notes box
-// takes typed text). Each method of the menu is chosen in turn by real clicks
-// on 输入法 and on the menu's item, with the box focused or, after 重做本题,
-// not; then the learner clicks into the box and types the key of "y" through
-// the X server: keyboard-de types "z".
+// it, as on an fcitx5 desktop (each window with a method of its own), a test
+// running on question 1024 (its notes box takes typed text). Each method of
+// the menu is chosen in turn by real clicks on 输入法 and on the menu's item,
+// with the box focused or, after 重做本题, not; the menu marks the method the
+// box types with. Then the learner clicks into the box and types the key of
+// "y" through the X server: keyboard-de types "z".
 void TestTestFlow::typedWithTheChoice()
 {
     PrivateDesktop desktop;
@@ -851,10 +852,14 @@ void TestTestFlow::typedWithTheChoice()
     QVERIFY2(rounds.size() == 5 * 2 * 2, qPrintable(report));
     // Chosen with the box focused, then after 重做本题 with it not.
     QCOMPARE(rounds.filter(u" unfocused "_s).size(), 5 * 2);
+    // The menu marks the method the box types with: at first fcitx5's first.
+    QString typesWith = u"keyboard-us"_s;
     for (const QString& line : std::as_const(rounds)) {
-        // ROUND <n> <focused|unfocused> <method> <typed>
+        // ROUND <n> <focused|unfocused> <method> <typed> <marked>
         const QStringList w = line.split(u' ');
         if (w.value(4) != (w.value(3) == u"keyboard-de"_s ? u"z"_s : u"y"_s)) wrong << line;
+        if (w.value(5) != typesWith) wrong << line + u" (to be marked: "_s + typesWith + u')';
+        typesWith = w.value(3);
     }
     QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(u"; "_s) + u"\n"_s + report));
     QVERIFY2(!child.output().contains("MSG:"), qPrintable(report));
@@ -907,9 +912,15 @@ int typeInTheQuestion()
                     CTest4Dlg* toolbar = TestPaper::Toolbar();
                     activate(toolbar);
                     QTimer pick;
+                    QString marked = u"-"_s;
                     QObject::connect(&pick, &QTimer::timeout, [&] {
                         auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
                         if (!menu) return;
+                        for (QAction* action : menu->actions())
+                            if (action->isChecked())
+                                marked = marked == u"-"_s
+                                             ? methods.value(names.indexOf(action->text()), u"?"_s)
+                                             : u"+"_s;
                         for (QAction* action : menu->actions())
                             if (action->text() == names[m] &&
                                 !menu->actionGeometry(action).isEmpty()) {
@@ -931,9 +942,9 @@ int typeInTheQuestion()
                     if (!XKeyboard::Type(qgetenv("DISPLAY"), 'y')) return say(u"FAILED: no key"_s);
                     TestGuard::Until([box] { return !box->GetWindowText().isEmpty(); });
                     const QString typed = box->GetWindowText();
-                    say(u"ROUND %1 %2 %3 %4"_s.arg(round).arg(
+                    say(u"ROUND %1 %2 %3 %4 %5"_s.arg(round).arg(
                         hadFocus ? u"focused"_s : u"unfocused"_s, methods[m],
-                        typed.isEmpty() ? u"-"_s : typed));
+                        typed.isEmpty() ? u"-"_s : typed, marked));
                 }
             }
         }

@@ -92,6 +92,9 @@ private slots:
     void hintPage();
     void hintWindowSize_data();
     void hintWindowSize();
+    void hintShowsWhole_data();
+    void hintShowsWhole();
+    void hintBelongsToItsFrame();
     void hintPageThatCannotBeWritten();
     void usedMethodTickInItsBrackets();
     void automaticHint();
@@ -108,6 +111,18 @@ private:
             return nullptr;
         m_mgr.reset(CreateTM(&m_host, 0, 2, 1, 1030));
         return m_mgr.get();
+    }
+    // The run's first frame, its hint window made, from a frame file of two
+    // frames whose first hint stands at `rect` ("x,y,w,h").
+    CFrame* firstFrameWithHint(QByteArray ini, const QByteArray& rect)
+    {
+        ini.replace("TISHI_1=500,400,0,0", "TISHI_1=" + rect);
+        CFrameMgr* mgr = createFrom(ini, 2);
+        if (!mgr) return nullptr;
+        mgr->StartQuestion();
+        CFrame* frame = mgr->GetCurrentFrameWnd();
+        if (frame) frame->CreateHintDlg();
+        return frame;
     }
     std::unique_ptr<TempAppFolder> m_app;
     QuestionHost m_host;
@@ -312,16 +327,14 @@ void TestFrame::hintWindowSize()
     QFETCH(int, width);
     QFETCH(int, height);
     QByteArray ini = TestQuestion::FrameFile({3, 1});
-    ini.replace("TISHI_1=500,400,0,0", "TISHI_1=" + rect);
     ini.replace("method 1.2", "a much longer second line that sets the width");
-    CFrameMgr* mgr = createFrom(ini, 2);
-    QVERIFY(mgr);
-    mgr->StartQuestion();
-    CFrame* frame = mgr->GetCurrentFrameWnd();
-    CHelpDlg* hint = frame->CreateHintDlg();
-    QVERIFY(hint);
+    CFrame* frame = firstFrameWithHint(ini, rect);
+    QVERIFY(frame && frame->m_pHintDlg);
+    CHelpDlg* hint = frame->m_pHintDlg;
     QCOMPARE(frame->CreateHintDlg(), hint);  // one per frame
     QVERIFY(hint->isHidden());
+    // A window of its own, that belongs to the host.
+    QVERIFY(hint->isWindow());
     QCOMPARE(hint->parentWidget(), &m_host);
     QCOMPARE(hint->height(), height);
     if (width) {
@@ -334,9 +347,82 @@ void TestFrame::hintWindowSize()
                  qPrintable(u"%1 for %2"_s.arg(hint->width()).arg(text)));
     }
     const QList<int> xy{rect.split(',')[0].toInt(), rect.split(',')[1].toInt()};
-    QCOMPARE(hint->pos(), frame->pos() + QPoint(xy[0], xy[1]));
+    QCOMPARE(hint->pos(), frame->mapToGlobal(QPoint(xy[0], xy[1])));
     QCOMPARE(hint->m_browser->geometry(), hint->rect());
     QVERIFY(hint->m_browser->toPlainText().contains(u"a much longer second line"_s));
+}
+
+void TestFrame::hintShowsWhole_data()
+{
+    QTest::addColumn<QPoint>("at");  // where the frame file places it
+    QTest::addColumn<int>("lines");
+    QTest::newRow("within the host") << QPoint(500, 400) << 3;
+    QTest::newRow("past the host's bottom edge") << QPoint(700, 550) << 5;
+    QTest::newRow("past its right edge") << QPoint(950, 100) << 2;
+}
+
+// A hint shows all its lines wherever its frame file places it, past the
+// edges of the player too, at the frame's corner plus its place on the
+// screen.
+void TestFrame::hintShowsWhole()
+{
+    QFETCH(QPoint, at);
+    QFETCH(int, lines);
+    CFrame* frame =
+        firstFrameWithHint(TestQuestion::FrameFile({lines, 1}),
+                           QByteArray::number(at.x()) + ',' + QByteArray::number(at.y()) + ",0,0");
+    QVERIFY(frame && frame->m_pHintDlg);
+    CHelpDlg* hint = frame->m_pHintDlg;
+    frame->StartHint();
+    QVERIFY(hint->isVisible());
+    QVERIFY(TestGuard::WindowExposed(hint));
+    QCOMPARE(hint->mapToGlobal(QPoint(0, 0)), frame->mapToGlobal(at));
+    // Each line where it is laid out is on the screen, nothing over it.
+    const QTextDocument* doc = hint->m_browser->document();
+    const QRegion shown = hint->m_browser->viewport()->visibleRegion();
+    QStringList seen, cut;
+    for (QTextBlock block = doc->begin(); block.isValid(); block = block.next()) {
+        const QPointF origin = doc->documentLayout()->blockBoundingRect(block).topLeft();
+        const QTextLayout* layout = block.layout();
+        for (int i = 0; i < layout->lineCount(); ++i) {
+            const QTextLine line = layout->lineAt(i);
+            const QString text = block.text().mid(line.textStart(), line.textLength()).trimmed();
+            if (text.isEmpty()) continue;
+            seen << text;
+            if (!(QRegion(line.rect().translated(origin).toAlignedRect()) - shown).isEmpty())
+                cut << text;
+        }
+    }
+    QCOMPARE(seen.size(), lines);
+    QVERIFY2(cut.isEmpty(), qPrintable(u"cut: "_s + cut.join(u", "_s)));
+}
+
+// The hint, a window of its own, goes with its frame as a child would: hidden
+// while the host is, shown again with it, and moved where it moves.
+void TestFrame::hintBelongsToItsFrame()
+{
+    CFrameMgr* mgr = create({3, 1});
+    mgr->StartQuestion();
+    CFrame* frame = mgr->GetCurrentFrameWnd();
+    CHelpDlg* hint = frame->CreateHintDlg();
+    frame->StartHint();
+    QVERIFY(hint->isVisible());
+    const QPoint home = m_host.pos();
+    const auto restore = qScopeGuard([&] {
+        m_host.move(home);
+        m_host.show();
+    });
+    m_host.hide();
+    QVERIFY(!hint->isVisible());
+    m_host.show();
+    QVERIFY(hint->isVisible());
+    m_host.move(home + QPoint(40, 30));
+    QCOMPARE(hint->pos(), frame->mapToGlobal(QPoint(500, 400)));
+    // Put away while the host is hidden: not shown again with it.
+    m_host.hide();
+    frame->PutHintAway();
+    m_host.show();
+    QVERIFY(hint->isHidden());
 }
 
 void TestFrame::hintPageThatCannotBeWritten()
@@ -447,7 +533,7 @@ void TestFrame::automaticHint()
     CHelpDlg* hint = first->m_pHintDlg;
     QVERIFY(hint);
     QVERIFY(hint->isVisible());
-    QCOMPARE(hint->pos(), QPoint(500, 402));
+    QCOMPARE(hint->pos(), first->mapToGlobal(QPoint(500, 400)));
     QVERIFY(first->IsTimerRunning(IDT_BLINK));
     QCOMPARE(first->m_bBlinkOn, 1);  // one step at once
     QCOMPARE(first->m_bHintShown, 0);

@@ -138,7 +138,7 @@ private slots:
     void table_data();
     void table();
     void withoutScriptKeysAreStillConsumed();
-    void hintWindowIsAChildOfTheHost();
+    void hintWindowBelongsToTheHost();
 
 private:
     QTemporaryDir m_dir;
@@ -331,10 +331,12 @@ void TestKeyRouting::withoutScriptKeysAreStillConsumed()
     QCOMPARE(spy.keys, Keys{Qt::Key_B});
 }
 
-void TestKeyRouting::hintWindowIsAChildOfTheHost()
+// The hint is a window of its own, so that it shows whole past the host's
+// edges, and belongs to the host; a panel is a child of its frame.
+void TestKeyRouting::hintWindowBelongsToTheHost()
 {
     QCOMPARE(m_stage->hint->parentWidget(), &m_stage->host);
-    QVERIFY(!m_stage->hint->isWindow());
+    QVERIFY(m_stage->hint->isWindow());
     QCOMPARE(m_stage->panel->parentWidget(), m_stage->frame);
 }
 

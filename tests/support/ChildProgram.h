@@ -18,6 +18,7 @@
 #include <source_location>
 
 #include "FaultFs.h"
+#include "LinkedNetworks.h"
 #include "TestGuard.h"
 #include "platform/base/MsgBox.h"
 
@@ -34,10 +35,13 @@ public:
     enum User { SameUser, Unprivileged };
 
     // How the child is started beyond that: variables added to its
-    // environment, and SIGHUP ignored as `nohup` starts a program.
+    // environment, SIGHUP ignored as `nohup` starts a program, and a network
+    // namespace it runs in (LinkedNetworks; the child ends with code 78 when
+    // it cannot enter it).
     struct Start {
         QProcessEnvironment environment;
         bool hangUpIgnored = false;
+        int network = -1;
     };
 
     ChildProgram(const QString& scenario, const QString& folder, const QString& argument = {},
@@ -59,13 +63,14 @@ public:
             QFile::setPermissions(m_home.path(), QFile::Permissions(0x7777));
             env.insert(QStringLiteral("HOME"), m_home.path());
         }
-        if (unprivileged || start.hangUpIgnored) {
+        if (unprivileged || start.hangUpIgnored || start.network >= 0) {
             // A checkout in a folder that user cannot enter counts as no such
             // user: the child could not start the program.
             m_process.setChildProcessModifier(
-                [unprivileged, hangUpIgnored = start.hangUpIgnored,
+                [unprivileged, hangUpIgnored = start.hangUpIgnored, network = start.network,
                  program = QFile::encodeName(QCoreApplication::applicationFilePath())] {
                     if (hangUpIgnored) ::signal(SIGHUP, SIG_IGN);
+                    if (network >= 0 && !LinkedNetworks::Enter(network)) _exit(78);
                     if (unprivileged &&
                         (!FaultFs::BecomeUnprivileged() || access(program.constData(), X_OK) != 0))
                         _exit(77);

@@ -15,6 +15,7 @@
 #include <memory>
 #include <vector>
 
+#include "EndsWithTest.h"
 #include "TestGuard.h"
 #include "platform/desktop/InputMethods.h"
 
@@ -40,7 +41,8 @@ inline const QDBusArgument& operator>>(const QDBusArgument& a, FcitxItem& p)
 
 // A desktop of the test's own: an X server, a session bus, and the
 // input-method daemons on them, each a real program started here and ended
-// with the desktop; their configuration lives in a home of its own. Header
+// with the desktop, or with the test when a guard ends it; their
+// configuration lives in a home of its own. Header
 // only: only tests that link the platform layer use it.
 class PrivateDesktop {
 public:
@@ -237,6 +239,13 @@ public:
     }
 
     InputMethods::Desktop Desktop() const { return {m_sessionBus, m_ibusBus, m_display}; }
+    // The process of each daemon started, running or not.
+    QList<qint64> ProcessIds() const
+    {
+        QList<qint64> ids;
+        for (const auto& p : m_processes) ids << p->processId();
+        return ids;
+    }
     // The configuration folder of the desktop's daemons (XDG_CONFIG_HOME).
     QString ConfigHome() const { return m_home.filePath(QStringLiteral("config")); }
     // What a program on this desktop adds to its environment: the X server,
@@ -276,6 +285,7 @@ private:
         if (!m_display.isEmpty())
             env.insert(QStringLiteral("DISPLAY"), QString::fromLatin1(m_display));
         process->setProcessEnvironment(env);
+        process->setChildProcessModifier(EndsWithTest());
         process->start(program, args);
         m_processes.push_back(std::move(process));
         return *m_processes.back();

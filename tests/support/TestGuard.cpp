@@ -113,6 +113,19 @@ int TestGuard::Left()
     return int(std::clamp<qint64>(Deadline().remainingTime(), 0, std::numeric_limits<int>::max()));
 }
 
+QDeadlineTimer TestGuard::StepDeadline()
+{
+    const QDeadlineTimer function = Deadline();
+    const QDeadlineTimer step(watchdogMs() / 10);
+    return step.deadline() < function.deadline() ? step : function;
+}
+
+int TestGuard::StepLeft()
+{
+    return int(
+        std::clamp<qint64>(StepDeadline().remainingTime(), 0, std::numeric_limits<int>::max()));
+}
+
 bool TestGuard::Until(const std::function<bool()>& done, std::source_location where)
 {
     if (done()) return true;

@@ -30,6 +30,16 @@ public:
     static QDeadlineTimer Deadline();
     // Milliseconds left of it, 0 once it has passed: a wait's timeout.
     static int Left();
+    // The deadline of one step whose not coming is the fault a row looks
+    // for (a program's end that an order should bring, a daemon that should
+    // go with its test): a tenth of the function's watchdog from now, within
+    // the function's deadline. The watchdog is sized for a whole function on
+    // a machine ten times oversubscribed, so this is still far more than one
+    // step takes there, and such a fault fails its row in minutes rather
+    // than at the function's guard.
+    static QDeadlineTimer StepDeadline();
+    // Milliseconds left of it, 0 once it has passed.
+    static int StepLeft();
     // Turns the event loop until done() holds (true) or the guard ends the
     // wait (false).
     static bool Until(const std::function<bool()>& done,

@@ -7,6 +7,13 @@
 #include <cstdlib>
 #include <vector>
 
+namespace {
+
+// A host of the test's own whose clients are taken too.
+QByteArray g_alsoFrom;
+
+}  // namespace
+
 // The library's callbacks, which reach the manager's state.
 struct XSessionManagerCallbacks {
     static XSessionManager* self(SmPointer data) { return static_cast<XSessionManager*>(data); }
@@ -19,7 +26,8 @@ struct XSessionManagerCallbacks {
         const qsizetype slash = host.indexOf('/');
         if (slash < 0) return False;
         const QByteArray address = host.mid(slash + 1);
-        return address.startsWith("127.") || address == "::1" || address == "localhost";
+        return address.startsWith("127.") || address == "::1" || address == "localhost" ||
+               (!g_alsoFrom.isEmpty() && address == g_alsoFrom);
     }
 
     static Status newClient(SmsConn conn, SmPointer data, unsigned long* mask, SmsCallbacks* cb,
@@ -96,6 +104,8 @@ struct XSessionManagerCallbacks {
         sm->m_saving = false;
         sm->m_saveSuccess = success != 0;
         sm->m_log << QStringLiteral("save done %1").arg(success ? 1 : 0);
+        for (; sm->m_afterAnswer > 0; --sm->m_afterAnswer)
+            SmsSaveYourself(conn, SmSaveBoth, False, SmInteractStyleNone, False);
         SmsSaveComplete(conn);
     }
     static void closeConnection(SmsConn conn, SmPointer data, int count, char** reasons)
@@ -265,33 +275,35 @@ std::optional<bool> XSessionManager::SaveYourself(bool shutdown, int msecs)
 }
 
 std::optional<bool> XSessionManager::SaveYourselfMany(int count, int msecs,
-                                                      const std::function<void()>& sent)
+                                                      const std::function<void()>& sent,
+                                                      int afterAnswer)
 {
     QElapsedTimer clock;
     clock.start();
     if (!HasClient() || !PumpUntil(msecs, &XSessionManager::NotSaving) || !m_client) return {};
     m_saving = true;
     m_saveSuccess.reset();
+    m_afterAnswer = afterAnswer;
     for (int i = 0; i < count; ++i)
         SmsSaveYourself(m_client, SmSaveBoth, False, SmInteractStyleNone, False);
     IceFlush(SmsGetIceConnection(m_client));
-    m_log << QStringLiteral("save x%1").arg(count);
+    m_log << QStringLiteral("save x%1, x%2 after the answer").arg(count).arg(afterAnswer);
     if (sent) sent();
     if (!PumpUntil(int(qMax<qint64>(0, msecs - clock.elapsed())), &XSessionManager::NotSaving))
         return {};
     return m_saveSuccess;
 }
 
-QList<QByteArray> XSessionManager::WaitForProperty(const QByteArray& name, int msecs)
+void XSessionManager::TakeWhatCame()
 {
-    QElapsedTimer clock;
-    clock.start();
-    while (!m_properties.contains(name)) {
-        const qint64 left = msecs - clock.elapsed();
-        if (left <= 0) return {};
-        Pump(int(qMin<qint64>(left, 200)));
+    // Each round handles one message of each connection that has one.
+    for (;;) {
+        std::vector<pollfd> fds;
+        for (IceConn ice : std::as_const(m_connections))
+            fds.push_back({IceConnectionNumber(ice), POLLIN, 0});
+        if (fds.empty() || poll(fds.data(), fds.size(), 0) <= 0) return;
+        Pump(0);
     }
-    return m_properties.value(name);
 }
 
 void XSessionManager::Die()
@@ -312,6 +324,11 @@ void XSessionManager::Serve(int msecs)
     QElapsedTimer clock;
     clock.start();
     for (qint64 left; (left = msecs - clock.elapsed()) > 0;) Pump(int(qMin<qint64>(left, 200)));
+}
+
+void XSessionManager::TakeClientsFrom(const QByteArray& address)
+{
+    g_alsoFrom = address;
 }
 
 QByteArray XSessionManager::PortOf(const QByteArray& address)

@@ -56,9 +56,12 @@ public:
     // (as a manager that floods its client), once an earlier one is done:
     // the success the client answered (by the protocol, one answer ends the
     // save in progress), none when it did not answer in time. sent runs once
-    // all of them are on their way.
+    // all of them are on their way. afterAnswer more of them follow the
+    // client's answer before the manager ends the save, as those it sent
+    // before it read the answer come to the client.
     std::optional<bool> SaveYourselfMany(int count, int msecs,
-                                         const std::function<void()>& sent = {});
+                                         const std::function<void()>& sent = {},
+                                         int afterAnswer = 0);
     // Die: the session ends.
     void Die();
     // Until the client has closed its connection.
@@ -69,10 +72,14 @@ public:
     // The well-known port of the address the library picked (the last part
     // of its local socket's name); empty when there is none.
     static QByteArray PortOf(const QByteArray& address);
+    // Takes clients from this address too: a host of the test's own on this
+    // machine, in a network of its own (LinkedNetworks). Before listening.
+    static void TakeClientsFrom(const QByteArray& address);
 
-    // Until the client has set the property; its values (none when it did
-    // not in time).
-    QList<QByteArray> WaitForProperty(const QByteArray& name, int msecs);
+    // Handles what the client has sent so far, waiting for nothing more.
+    void TakeWhatCame();
+    // The values of a property the client has set (none before it has).
+    QList<QByteArray> Property(const QByteArray& name) const { return m_properties.value(name); }
 
     // What the client did, in order ("register", "save done 1", "close", ...)
     // and what went wrong.
@@ -99,6 +106,7 @@ private:
     _SmsConn* m_client = nullptr;
     bool m_registered = false;
     bool m_saving = false;
+    int m_afterAnswer = 0;
     bool m_closed = false;
     std::optional<bool> m_saveSuccess;
     QMap<QByteArray, QList<QByteArray>> m_properties;

@@ -14,6 +14,32 @@ std::optional<QVariantList> FcitxInputMethods::call(const QString& method, const
                       method, args, signature, deadline);
 }
 
+std::optional<QVariantList> FcitxInputMethods::callAfterFocus(const QString& method,
+                                                              const QVariantList& args,
+                                                              const char* signature,
+                                                              Deadline deadline)
+{
+    // fcitx5 switches, and tells the method of, the input context it saw
+    // focused last. The program's own, when fcitx5's module is loaded into
+    // it, reports its focus on its connection: a call there comes after it,
+    // where one on another connection could overtake it and reach another
+    // context.
+    const QDBusConnection module(u"fcitx"_s);
+    if (!module.isConnected()) return call(method, args, signature, deadline);
+    QDBusMessage message = QDBusMessage::createMethodCall(u"org.fcitx.Fcitx5"_s, u"/controller"_s,
+                                                          u"org.fcitx.Fcitx.Controller1"_s, method);
+    message.setArguments(args);
+    message.setAutoStartService(false);
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return {};
+    const QDBusMessage reply = module.call(message, QDBus::Block, int(left.count()));
+    if (reply.type() != QDBusMessage::ReplyMessage ||
+        reply.signature() != QString::fromLatin1(signature))
+        return {};
+    return reply.arguments();
+}
+
 QList<InputMethodSource::Method> FcitxInputMethods::Methods(Deadline deadline)
 {
     const QStringList group = currentGroup(deadline);
@@ -29,7 +55,7 @@ QList<InputMethodSource::Method> FcitxInputMethods::Methods(Deadline deadline)
     }
     // The method in use, read anew at each asking: a switch fcitx5 carried
     // out after its deadline shows here.
-    const auto current = call(u"CurrentInputMethod"_s, {}, "s", deadline);
+    const auto current = callAfterFocus(u"CurrentInputMethod"_s, {}, "s", deadline);
     const QString inUse = current ? current->at(0).toString() : QString();
     QList<Method> methods;
     for (const QString& unique : group) {
@@ -41,35 +67,11 @@ QList<InputMethodSource::Method> FcitxInputMethods::Methods(Deadline deadline)
 
 bool FcitxInputMethods::Switch(const QString& key, Deadline deadline)
 {
-    // fcitx5 switches the input context it saw focused last. The program's
-    // own, when fcitx5's module is loaded into it, reports its focus on its
-    // connection: a call there comes after it, where one on another
-    // connection could overtake it and switch another context.
-    const QDBusConnection module(u"fcitx"_s);
-    if (module.isConnected()) {
-        const auto moduleCall = [&](const QString& method, const QVariantList& args,
-                                    const QString& signature) -> std::optional<QVariantList> {
-            QDBusMessage message = QDBusMessage::createMethodCall(
-                u"org.fcitx.Fcitx5"_s, u"/controller"_s, u"org.fcitx.Fcitx.Controller1"_s, method);
-            message.setArguments(args);
-            message.setAutoStartService(false);
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                deadline - std::chrono::steady_clock::now());
-            if (left.count() <= 0) return {};
-            const QDBusMessage reply = module.call(message, QDBus::Block, int(left.count()));
-            if (reply.type() != QDBusMessage::ReplyMessage || reply.signature() != signature)
-                return {};
-            return reply.arguments();
-        };
-        if (!moduleCall(u"SetCurrentIM"_s, {key}, QString())) return false;
-        const auto current = moduleCall(u"CurrentInputMethod"_s, {}, u"s"_s);
-        return current && current->at(0).toString() == key;
-    }
-    if (!call(u"SetCurrentIM"_s, {key}, "", deadline)) return false;
+    if (!callAfterFocus(u"SetCurrentIM"_s, {key}, "", deadline)) return false;
     // fcitx5 answers without an error a method it did not take (one not in
     // the current group, or no program's input context to take it): the
     // switch took only when the method reads back.
-    const auto current = call(u"CurrentInputMethod"_s, {}, "s", deadline);
+    const auto current = callAfterFocus(u"CurrentInputMethod"_s, {}, "s", deadline);
     return current && current->at(0).toString() == key;
 }
 

@@ -17,6 +17,9 @@ public:
 private:
     std::optional<QVariantList> call(const QString& method, const QVariantList& args,
                                      const char* signature, Deadline deadline);
+    // A call that reaches fcitx5 after the program's last word on its focus.
+    std::optional<QVariantList> callAfterFocus(const QString& method, const QVariantList& args,
+                                               const char* signature, Deadline deadline);
     // The unique names of the current group's input methods, in order.
     QStringList currentGroup(Deadline deadline);
 

@@ -155,29 +155,41 @@ bool InputMethods::Switch(const QString& key)
     return Spin::until(done, msUntil(deadline)) && job->value;
 }
 
-bool InputMethods::SwitchFor(QWidget* window, const QString& key)
+template <class T>
+T InputMethods::ForWindow(QWidget* window, const std::function<T()>& ask)
 {
-    if (!window) return Switch(key);
     window->activateWindow();
     Spin::until([window] { return QGuiApplication::focusWindow() == window->windowHandle(); },
                 int(m_deadline.count()));
     QObject* focus = QGuiApplication::focusObject();
     QInputMethodQueryEvent query(Qt::ImEnabled);
     if (focus) QCoreApplication::sendEvent(focus, &query);
-    if (focus && query.value(Qt::ImEnabled).toBool()) return Switch(key);
+    if (focus && query.value(Qt::ImEnabled).toBool()) return ask();
     // What has the focus takes no text (a button, a page without a text
     // field in focus): the window itself has the focus and takes text while
-    // the switch is made, and hands the focus back.
+    // the framework is asked, and hands the focus back.
     const QPointer<QWidget> previous = window->focusWidget();
     if (previous) previous->clearFocus();
     const bool takesText = window->testAttribute(Qt::WA_InputMethodEnabled);
     window->setAttribute(Qt::WA_InputMethodEnabled, true);
     QGuiApplication::inputMethod()->update(Qt::ImEnabled);
-    const bool switched = Switch(key);
+    T answer = ask();
     window->setAttribute(Qt::WA_InputMethodEnabled, takesText);
     QGuiApplication::inputMethod()->update(Qt::ImEnabled);
     if (previous) previous->setFocus(Qt::OtherFocusReason);
-    return switched;
+    return answer;
+}
+
+QList<InputMethodSource::Method> InputMethods::MethodsFor(QWidget* window)
+{
+    if (!window) return Methods();
+    return ForWindow<QList<InputMethodSource::Method>>(window, [this] { return Methods(); });
+}
+
+bool InputMethods::SwitchFor(QWidget* window, const QString& key)
+{
+    if (!window) return Switch(key);
+    return ForWindow<bool>(window, [this, &key] { return Switch(key); });
 }
 
 QString InputMethods::PlainName(const QString& name)

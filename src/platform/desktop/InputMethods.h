@@ -4,6 +4,7 @@
 #include <QList>
 #include <QString>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -55,11 +56,13 @@ public:
     // did not take it or did not say so in time.
     bool Switch(const QString& key);
     // The same for the window the learner types in: a framework switches the
-    // input context it saw focused last, and its module in the program gives
-    // a window's context the focus only while the window is active and what
+    // input context it saw focused last, and tells the method of that one
+    // (each window may have its own), and its module in the program gives a
+    // window's context the focus only while the window is active and what
     // has the focus in it takes text. So the window is activated, and when
-    // its focus takes no text, the window itself has the focus and takes text
-    // while the switch is made.
+    // its focus takes no text, the window itself has the focus and takes
+    // text while the framework is asked.
+    QList<InputMethodSource::Method> MethodsFor(QWidget* window);
     bool SwitchFor(QWidget* window, const QString& key);
 
     // The workers of every InputMethods, those left behind included, that
@@ -72,6 +75,9 @@ public:
     static QString PlainName(const QString& name);
 
 private:
+    template <class T>
+    T ForWindow(QWidget* window, const std::function<T()>& ask);
+
     Desktop m_desktop;
     std::chrono::milliseconds m_deadline = kDeadline;
     std::shared_ptr<InputMethodSource> m_source;

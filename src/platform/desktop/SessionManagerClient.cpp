@@ -51,6 +51,11 @@ bool g_registered = false;
 // are that save's: by the protocol one answer ends the save in progress,
 // however often it was asked for, so they are not one checkpoint each.
 bool g_saving = false;
+// The program's answer has gone to the manager, which has not yet ended that
+// save (SaveComplete, ShutdownCancelled, Die). By the protocol it asks for no
+// save before it has: one that comes meanwhile was sent before the manager
+// read the answer, and is that save's too.
+bool g_answered = false;
 // Messages read from the manager before the program's answer is, at most.
 constexpr int kMaxTurn = 4096;
 
@@ -102,17 +107,22 @@ void onSaveYourself(SmcConn conn, SmPointer, int saveType, Bool shutdown, int, B
         SmcSaveYourselfDone(conn, True);
         return;
     }
-    if (g_saving) return;
+    if (g_saving || g_answered) return;
     g_saving = true;
     say(shutdown ? "S 1\n" : "S 0\n");
 }
 
 void onDie(SmcConn, SmPointer)
 {
+    g_answered = false;
     say("K\n");
 }
 
-void onNothing(SmcConn, SmPointer) {}
+// The manager has ended the save the program answered.
+void onSaveEnded(SmcConn, SmPointer)
+{
+    g_answered = false;
+}
 
 void setProperty(SmcConn conn, const char* name, const char* type, int count, SmPropValue* values)
 {
@@ -279,6 +289,7 @@ void readProgram(SmcConn conn)
         if (!end) break;
         if (end - buffer == 3 && buffer[0] == 'D' && g_saving) {
             g_saving = false;
+            g_answered = true;
             SmcSaveYourselfDone(conn, buffer[2] == '1' ? True : False);
         }
         held -= size_t(end + 1 - buffer);
@@ -335,8 +346,8 @@ void readManager(IceConn ice)
     SmcCallbacks callbacks = {};
     callbacks.save_yourself = {onSaveYourself, nullptr};
     callbacks.die = {onDie, nullptr};
-    callbacks.save_complete = {onNothing, nullptr};
-    callbacks.shutdown_cancelled = {onNothing, nullptr};
+    callbacks.save_complete = {onSaveEnded, nullptr};
+    callbacks.shutdown_cancelled = {onSaveEnded, nullptr};
     char* id = nullptr;
     char error[kMaxLine - 8] = {};
     // Whose the connection is, as soon as it is made and before the session

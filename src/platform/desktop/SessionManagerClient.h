@@ -57,8 +57,10 @@ public:
     State state() const { return m_state; }
 
     // The answer to saveYourself: the program's data are written (success)
-    // or could not be. Requests that come while one is being answered are
-    // answered with it: one saveYourself, one checkpoint.
+    // or could not be. Requests that come while one is being answered, or
+    // after the answer and before the manager has ended that save (it sent
+    // them before it read the answer), are answered with it: one
+    // saveYourself, one checkpoint.
     void saveDone(bool success);
 
 signals:

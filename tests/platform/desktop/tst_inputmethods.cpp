@@ -1,7 +1,9 @@
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/un.h>
 #include <unistd.h>
 #include <QDBusVirtualObject>
@@ -283,6 +285,7 @@ private slots:
     void typedWithTheChoice();
     void switchThroughTheModule_data();
     void switchThroughTheModule();
+    void desktopEndsWithItsTest();
 };
 
 void TestInputMethods::initTestCase()
@@ -667,11 +670,12 @@ void TestInputMethods::typedWithTheChoice_data()
 }
 
 // A program on a real X server with fcitx5's own module loaded into it, as
-// on an fcitx5 desktop: a window with a text box and a button, a toolbar
-// window whose click opens a real menu. Each method is chosen in turn, with
-// the box focused or a control that takes no text focused; then the learner
-// types the key of "y" into the box: keyboard-de types "z". Without the
-// module fcitx5 has nothing to switch, and the switch fails.
+// on an fcitx5 desktop (each window with a method of its own): a window with
+// a text box and a button, a toolbar window whose click opens a real menu of
+// the methods, the one the box types with marked. Each method is chosen in
+// turn, with the box focused or a control that takes no text focused; then
+// the learner types the key of "y" into the box: keyboard-de types "z".
+// Without the module fcitx5 has nothing to switch, and the switch fails.
 void TestInputMethods::typedWithTheChoice()
 {
     QFETCH(QString, module);
@@ -699,13 +703,18 @@ void TestInputMethods::typedWithTheChoice()
     for (const QString& line : lines)
         if (line.startsWith(u"ROUND"_s)) rounds << line;
     QCOMPARE(rounds.size(), 5 * 2 * 2);
+    // What the box types with before the first switch; without the module,
+    // no window of the program has a method.
+    QString typesWith = module.isEmpty() ? u"-"_s : u"keyboard-us"_s;
     for (const QString& line : std::as_const(rounds)) {
-        // ROUND <n> <focused|unfocused> <method> <switched 0|1> <typed>
+        // ROUND <n> <focused|unfocused> <method> <switched 0|1> <typed> <marked>
         const QStringList f = line.split(u' ');
         const bool switched = f.value(4) == u"1"_s;
         const QString typed = f.value(5);
         const QString expected = f.value(3) == u"keyboard-de"_s ? u"z"_s : u"y"_s;
         if (module.isEmpty() ? switched : (!switched || typed != expected)) wrong << line;
+        if (f.value(6) != typesWith) wrong << line + u" (to be marked: "_s + typesWith + u')';
+        if (switched) typesWith = f.value(3);
     }
     QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(u"; "_s) + u"\n"_s + child.errors()));
 }
@@ -730,6 +739,15 @@ int typeWithEachChoice()
             [window] { return QGuiApplication::focusWindow() == window->windowHandle(); });
     };
     if (!focusOn(&main)) return 3;
+    // fcitx5 has the window's input context, which the module makes as the
+    // window first takes the focus, once it tells a method in use.
+    box->setFocus();
+    if (qgetenv("QT_IM_MODULE") == "fcitx" && !TestGuard::Until([] {
+            InputMethods methods;
+            methods.SetDeadline(kListDeadline);
+            return inUse(methods.Methods()) != u"-"_s;
+        }))
+        return 5;
     for (int round = 0; round < 5; ++round) {
         for (const bool focused : {true, false}) {
             for (const QString& method : {u"keyboard-de"_s, u"keyboard-us"_s}) {
@@ -741,7 +759,7 @@ int typeWithEachChoice()
                 tool->setFocus();
                 InputMethods methods;
                 methods.SetDeadline(kListDeadline);
-                const QList<InputMethodSource::Method> listed = methods.Methods();
+                const QList<InputMethodSource::Method> listed = methods.MethodsFor(&main);
                 QMenu menu;
                 for (const auto& m : listed) menu.addAction(m.name);
                 QTimer::singleShot(100, &menu, &QMenu::close);
@@ -754,11 +772,12 @@ int typeWithEachChoice()
                 Spin::until([] { return false; }, 100);
                 if (!XKeyboard::Type(qgetenv("DISPLAY"), 'y')) return 4;
                 TestGuard::Until([box] { return !box->text().isEmpty(); });
-                ChildProgram::Say(u"ROUND %1 %2 %3 %4 %5"_s.arg(round)
-                                      .arg(focused ? u"focused"_s : u"unfocused"_s, method)
-                                      .arg(int(switched))
-                                      .arg(box->text().isEmpty() ? u"-"_s : box->text())
-                                      .toUtf8());
+                ChildProgram::Say(
+                    u"ROUND %1 %2 %3 %4 %5 %6"_s.arg(round)
+                        .arg(focused ? u"focused"_s : u"unfocused"_s, method)
+                        .arg(int(switched))
+                        .arg(box->text().isEmpty() ? u"-"_s : box->text(), inUse(listed))
+                        .toUtf8());
             }
         }
     }
@@ -845,9 +864,50 @@ int listAndSwitchInAWindow()
     return 0;
 }
 
+// A test that its guard ends (Qt Test's watchdog aborts it, and no destructor
+// runs) leaves no daemon of its desktop behind: the X server and the session
+// bus end with it.
+void TestInputMethods::desktopEndsWithItsTest()
+{
+    ChildProgram child(u"aborted"_s, QString());
+    const QByteArray said = child.waitForLineStarting("DAEMONS ");
+    QVERIFY2(!said.isNull(), qPrintable(child.errors()));
+    QCOMPARE(child.finish(), -1);
+    QCOMPARE(child.signal(), SIGABRT);
+    const QList<QByteArray> ids = said.mid(8).split(' ');
+    QCOMPARE(ids.size(), 2);
+    for (const QByteArray& id : ids) {
+        const int pidfd = int(syscall(SYS_pidfd_open, pid_t(id.toLongLong()), 0));
+        if (pidfd < 0) {
+            QCOMPARE(errno, ESRCH);
+            continue;
+        }
+        pollfd ended{pidfd, POLLIN, 0};
+        const int ready = poll(&ended, 1, TestGuard::StepLeft());
+        close(pidfd);
+        QVERIFY2(ready == 1, "a daemon of the ended test runs on: " + id);
+    }
+}
+
+// The child of desktopEndsWithItsTest: an X server and a session bus of its
+// own, their processes said as "DAEMONS <id> <id>", then the end a guard
+// gives a test.
+int abortWithADesktop()
+{
+    PrivateDesktop desktop;
+    if (!desktop.StartX(u"us"_s) || !desktop.StartSessionBus()) return 3;
+    QByteArray ids;
+    for (const qint64 id : desktop.ProcessIds()) ids += ' ' + QByteArray::number(id);
+    ChildProgram::Say("DAEMONS" + ids);
+    const rlimit noCore{0, 0};
+    setrlimit(RLIMIT_CORE, &noCore);
+    abort();
+}
+
 QUILLON_TEST_ENTRY(TestInputMethods, argc, argv)
 {
     QApplication app(argc, argv);
+    if (ChildProgram::Scenario() == u"aborted"_s) return abortWithADesktop();
     if (ChildProgram::Scenario() == u"typing"_s) return typeWithEachChoice();
     if (ChildProgram::Scenario() == u"module"_s) return listAndSwitchInAWindow();
     if (ChildProgram::Scenario() == u"held"_s) {

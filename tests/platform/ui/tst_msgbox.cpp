@@ -148,15 +148,19 @@ void TestMsgBox::windowGoneUnderTheBox()
     over->show();
     over->activateWindow();
     QVERIFY(TestGuard::WindowActive(over));
-    QWindow* overWindow = over->windowHandle();
     const QPointer<QWidget> window = over;
-    QWindow* belongsTo = nullptr;
+    // What the box belongs to, told while the window is there: a pointer to
+    // it is compared with nothing once it has gone.
+    QString belongsTo = u"no box"_s;
     bool sameIcon = false;
     bool clicked = false;
     QTimer::singleShot(0, this, [&] {
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
         if (!box) return;
-        belongsTo = box->windowHandle()->transientParent();
+        const QWindow* parent = box->windowHandle()->transientParent();
+        belongsTo = parent == over->windowHandle() ? u"the window it is shown over"_s
+                    : parent                       ? u"another window"_s
+                                                   : u"no window"_s;
         sameIcon = box->windowIcon().cacheKey() == over->windowIcon().cacheKey();
         // Gone from inside the box's own loop; the click once it has gone.
         connect(over, &QObject::destroyed, box, [&, box] {
@@ -170,7 +174,7 @@ void TestMsgBox::windowGoneUnderTheBox()
     const int got = MsgBox::show(u"设置无法保存"_s, {}, MsgBox::OkCancel, MsgBox::Warning);
 
     QVERIFY(window.isNull());
-    QCOMPARE(belongsTo, overWindow);
+    QCOMPARE(belongsTo, u"the window it is shown over"_s);
     QVERIFY(sameIcon);
     QVERIFY(clicked);
     QCOMPARE(got, int(MsgBox::IdOk));
