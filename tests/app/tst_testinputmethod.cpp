@@ -1,9 +1,5 @@
-#include <QDir>
-#include <QLabel>
 #include <QMenu>
-#include <QPlainTextEdit>
 #include <QPointer>
-#include <QProgressBar>
 #include <QtTest>
 
 #include "AppFixture.h"
@@ -20,7 +16,6 @@
 #include "XKeyboard.h"
 #include "app/CExamDlg.h"
 #include "app/CExerPlayDlg.h"
-#include "app/CHtmlDlg.h"
 #include "app/CQuillonApp.h"
 #include "app/CQuillonDlg.h"
 #include "app/CTest4Dlg.h"
@@ -34,16 +29,12 @@
 #include "data/Globals.h"
 #include "demodata/CDemoGenerator.h"
 #include "engine/CEditEx.h"
-#include "engine/CFinishDlg.h"
 #include "engine/CFrame.h"
-#include "engine/CHelpDlg.h"
-#include "platform/base/Clock.h"
 #include "platform/base/MsgBox.h"
 #include "platform/base/Spin.h"
 #include "platform/desktop/XkbLayouts.h"
 #include "platform/ui/PopupMenu.h"
 #include "platform/ui/WindowMessages.h"
-#include "platform/web/HtmlPage.h"
 #include "platform/web/HtmlView.h"
 
 using namespace Qt::StringLiterals;

@@ -1,23 +1,14 @@
-#include <QDir>
-#include <QLabel>
-#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPointer>
-#include <QProgressBar>
 #include <QtTest>
 
 #include "AppFixture.h"
-#include "ChildProgram.h"
-#include "DesktopStandIn.h"
 #include "HtmlViewTester.h"
-#include "PrivateDesktop.h"
-#include "ProgramRunner.h"
 #include "RunningQuestion.h"
 #include "TestGuard.h"
 #include "TestMain.h"
 #include "TestPaper.h"
 #include "TestPaperWindow.h"
-#include "XKeyboard.h"
 #include "app/CExamDlg.h"
 #include "app/CExerPlayDlg.h"
 #include "app/CHtmlDlg.h"
@@ -32,18 +23,12 @@
 #include "data/CTest.h"
 #include "data/CTestTM.h"
 #include "data/Globals.h"
-#include "demodata/CDemoGenerator.h"
-#include "engine/CEditEx.h"
 #include "engine/CFinishDlg.h"
 #include "engine/CFrame.h"
 #include "engine/CHelpDlg.h"
-#include "platform/base/Clock.h"
 #include "platform/base/MsgBox.h"
 #include "platform/base/Spin.h"
-#include "platform/desktop/XkbLayouts.h"
-#include "platform/ui/PopupMenu.h"
 #include "platform/ui/WindowMessages.h"
-#include "platform/web/HtmlPage.h"
 #include "platform/web/HtmlView.h"
 
 using namespace Qt::StringLiterals;
