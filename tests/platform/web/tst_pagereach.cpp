@@ -18,21 +18,21 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// Everything that reaches 127.0.0.1 on one TCP and one UDP port, logged.
+// Everything that reaches 127.0.0.1 on one TCP and one UDP port, and the
+// engine's proxy when the test holds it, logged.
 class LoopbackServer : public QObject {
 public:
-    LoopbackServer()
+    explicit LoopbackServer(QTcpServer* proxy)
     {
         QVERIFY(m_tcp.listen(QHostAddress::LocalHost));
         QVERIFY(m_udp.bind(QHostAddress::LocalHost, 0));
-        // The engine's proxy (LocalFileGuard): only root may listen there.
-        if (geteuid() == 0)
-            QVERIFY2(m_proxy.listen(QHostAddress::LocalHost, 9),
-                     qPrintable(u"127.0.0.1:9: "_s + m_proxy.errorString()));
-        for (QTcpServer* server : {&m_tcp, &m_proxy})
-            connect(server, &QTcpServer::newConnection, this, [this, server] {
-                const QString name = server == &m_proxy ? u"proxy"_s : u"tcp"_s;
+        // What came before this row is not its own.
+        while (QTcpSocket* earlier = proxy->nextPendingConnection()) delete earlier;
+        for (QTcpServer* server : {&m_tcp, proxy})
+            connect(server, &QTcpServer::newConnection, this, [this, server, proxy] {
+                const QString name = server == proxy ? u"proxy"_s : u"tcp"_s;
                 while (QTcpSocket* socket = server->nextPendingConnection()) {
+                    socket->setParent(this);
                     m_log << name + u" connection"_s;
                     connect(socket, &QTcpSocket::readyRead, socket, [this, socket, name] {
                         const QByteArray head = socket->readAll().left(80);
@@ -54,10 +54,43 @@ public:
 
 private:
     QTcpServer m_tcp;
-    QTcpServer m_proxy;
     QUdpSocket m_udp;
     QStringList m_log;
 };
+
+// The process that listens on TCP port `port` of this machine, as "pid N
+// (its command line)", from the kernel's tables.
+QString ListenerOf(quint16 port)
+{
+    QSet<QByteArray> inodes;
+    for (const char* table : {"/proc/net/tcp", "/proc/net/tcp6"}) {
+        QFile file(QString::fromLatin1(table));
+        if (!file.open(QIODevice::ReadOnly)) continue;
+        for (const QByteArray& line : file.readAll().split('\n')) {
+            const QList<QByteArray> cols = line.simplified().split(' ');
+            // local address, state (0A: listening), inode
+            if (cols.size() > 9 &&
+                cols[1].endsWith(':' +
+                                 QByteArray::number(port, 16).rightJustified(4, '0').toUpper()) &&
+                cols[3] == "0A")
+                inodes << "socket:[" + cols[9] + ']';
+        }
+    }
+    for (const QString& pid : QDir(u"/proc"_s).entryList({u"[0-9]*"_s}, QDir::Dirs)) {
+        const QString fds = u"/proc/"_s + pid + u"/fd"_s;
+        for (const QString& fd : QDir(fds).entryList(QDir::System | QDir::NoDotAndDotDot)) {
+            char target[64] = {};
+            const ssize_t length = ::readlink(QFile::encodeName(fds + u'/' + fd).constData(),
+                                              target, sizeof target - 1);
+            if (length <= 0 || !inodes.contains(QByteArray(target, length))) continue;
+            QFile command(u"/proc/"_s + pid + u"/cmdline"_s);
+            command.open(QIODevice::ReadOnly);
+            return u"pid %1 (%2)"_s.arg(
+                pid, QString::fromLocal8Bit(command.read(200).replace('\0', ' ')).simplified());
+        }
+    }
+    return u"a process this test cannot see"_s;
+}
 
 }  // namespace
 
@@ -77,13 +110,23 @@ private slots:
 
 private:
     QString run(const QString& script);
+    bool skipsWithoutTheProxy();
     TempFolder m_root;
-    QString m_pages;  // the data folder
+    // The engine's proxy (LocalFileGuard), held for the whole test: only
+    // root may listen there, and one process at a time.
+    QTcpServer m_proxy;
+    QString m_proxyHolder;  // who holds it instead, if anyone
+    QString m_pages;        // the data folder
     HtmlView* m_view = nullptr;
 };
 
 void TestPageReach::initTestCase()
 {
+    if (geteuid() == 0 && !m_proxy.listen(QHostAddress::LocalHost, 9)) {
+        QVERIFY2(m_proxy.serverError() == QAbstractSocket::AddressInUseError,
+                 qPrintable(u"127.0.0.1:9: "_s + m_proxy.errorString()));
+        m_proxyHolder = ListenerOf(9);
+    }
     m_pages = m_root.file(u"app/pf_blue"_s);
     m_root.put(u"app/pf_blue/data.txt"_s, "INSIDE");
     m_root.put(u"app/pf_blue/css/page.css"_s, "p { color: red }");
@@ -114,6 +157,16 @@ void TestPageReach::initTestCase()
     m_view->resize(400, 300);
     m_view->show();
     connect(this, &QObject::destroyed, m_view, &QObject::deleteLater);
+}
+
+// A road out that went through the engine's proxy would go unseen while
+// another process holds its port (another run of this test, or a discard
+// service): the function is skipped, naming the holder.
+bool TestPageReach::skipsWithoutTheProxy()
+{
+    if (m_proxyHolder.isEmpty()) return false;
+    QTest::qSkip(qPrintable(u"127.0.0.1:9 is held by "_s + m_proxyHolder), __FILE__, __LINE__);
+    return true;
 }
 
 // Runs an asynchronous script that ends by setting window.__result, and
@@ -198,6 +251,7 @@ void TestPageReach::readsStayInTheDataFolder()
 
 void TestPageReach::nothingLeavesThePage_data()
 {
+    if (skipsWithoutTheProxy()) return;
     QTest::addColumn<QString>("script");  // {tcp} the TCP port, {udp} the UDP port
     QTest::addColumn<QString>("result");  // "none": the road is not there at all
     const auto row = [](const char* name, const QString& script, const QString& result) {
@@ -521,7 +575,7 @@ void TestPageReach::nothingLeavesThePage()
 {
     QFETCH(QString, script);
     QFETCH(QString, result);
-    LoopbackServer server;
+    LoopbackServer server(&m_proxy);
     const QString ran = run(QString(script)
                                 .replace(u"{tcp}"_s, QString::number(server.tcpPort()))
                                 .replace(u"{udp}"_s, QString::number(server.udpPort())) +
@@ -535,7 +589,8 @@ void TestPageReach::nothingLeavesThePage()
 // A page that sends the view elsewhere stays where it is: nothing arrives.
 void TestPageReach::navigationStaysInThePage()
 {
-    LoopbackServer server;
+    if (skipsWithoutTheProxy()) return;
+    LoopbackServer server(&m_proxy);
     QCOMPARE(run(u"return 'loaded';"_s), u"loaded"_s);
     HtmlViewTester::evaluate(
         m_view, u"location.href = 'http://127.0.0.1:%1/away'; true"_s.arg(server.tcpPort()));
