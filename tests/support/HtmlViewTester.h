@@ -51,11 +51,17 @@ public:
     static QVariant evaluate(HtmlView* view, const QString& script, int timeoutMs = -1,
                              std::source_location where = std::source_location::current())
     {
+        return evaluateIn(QWebEngineScript::MainWorld, view, script, timeoutMs, where);
+    }
+    // The same in the given world of the page.
+    static QVariant evaluateIn(quint32 world, HtmlView* view, const QString& script,
+                               int timeoutMs = -1,
+                               std::source_location where = std::source_location::current())
+    {
         auto result = std::make_shared<std::pair<bool, QVariant>>(false, QVariant());
-        view->webView()->page()->runJavaScript(script, QWebEngineScript::MainWorld,
-                                               [result](const QVariant& v) {
-                                                   *result = {true, v};
-                                               });
+        view->webView()->page()->runJavaScript(script, world, [result](const QVariant& v) {
+            *result = {true, v};
+        });
         TestGuard::Waiting waiting("a script's result", where);
         if (!Spin::until([&] { return result->first; },
                          timeoutMs < 0 ? TestGuard::Left() : qMin(timeoutMs, TestGuard::Left())))

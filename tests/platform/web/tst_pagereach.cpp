@@ -92,6 +92,48 @@ QString ListenerOf(quint16 port)
     return u"a process this test cannot see"_s;
 }
 
+// The UDP sockets of this program (its engine's processes included), by
+// their inodes, with their local addresses.
+QMap<QByteArray, QByteArray> UdpSocketsOfTheProgram()
+{
+    QSet<QByteArray> pids = {QByteArray::number(::getpid())};
+    // Its processes' children, from every process's parent, until no more.
+    QMap<QByteArray, QByteArray> parents;
+    for (const QString& pid : QDir(u"/proc"_s).entryList({u"[0-9]*"_s}, QDir::Dirs)) {
+        QFile stat(u"/proc/"_s + pid + u"/stat"_s);
+        if (!stat.open(QIODevice::ReadOnly)) continue;
+        const QByteArray line = stat.readAll();
+        const QList<QByteArray> after = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        if (after.size() > 1) parents[pid.toLatin1()] = after[1];
+    }
+    for (qsizetype count = 0; count != pids.size();) {
+        count = pids.size();
+        for (auto it = parents.cbegin(); it != parents.cend(); ++it)
+            if (pids.contains(it.value())) pids << it.key();
+    }
+    QSet<QByteArray> sockets;
+    for (const QByteArray& pid : std::as_const(pids)) {
+        const QString fds = u"/proc/"_s + QString::fromLatin1(pid) + u"/fd"_s;
+        for (const QString& fd : QDir(fds).entryList(QDir::System | QDir::NoDotAndDotDot)) {
+            char target[64] = {};
+            const ssize_t length = ::readlink(QFile::encodeName(fds + u'/' + fd).constData(),
+                                              target, sizeof target - 1);
+            if (length > 0) sockets << QByteArray(target, length);
+        }
+    }
+    QMap<QByteArray, QByteArray> found;
+    for (const char* table : {"/proc/self/net/udp", "/proc/self/net/udp6"}) {
+        QFile file(QString::fromLatin1(table));
+        if (!file.open(QIODevice::ReadOnly)) continue;
+        for (const QByteArray& line : file.readAll().split('\n')) {
+            const QList<QByteArray> cols = line.simplified().split(' ');
+            if (cols.size() > 9 && sockets.contains("socket:[" + cols[9] + ']'))
+                found[cols[9]] = cols[1];
+        }
+    }
+    return found;
+}
+
 }  // namespace
 
 // A page of the data folder may have been written by any learner: it reads
@@ -106,17 +148,20 @@ private slots:
     void readsStayInTheDataFolder();
     void nothingLeavesThePage_data();
     void nothingLeavesThePage();
+    void webRtcStaysOffUdp_data();
+    void webRtcStaysOffUdp();
     void navigationStaysInThePage();
 
 private:
-    QString run(const QString& script);
+    QString run(const QString& script, quint32 world = QWebEngineScript::MainWorld);
     bool skipsWithoutTheProxy();
     TempFolder m_root;
     // The engine's proxy (LocalFileGuard), held for the whole test: only
     // root may listen there, and one process at a time.
     QTcpServer m_proxy;
-    QString m_proxyHolder;  // who holds it instead, if anyone
-    QString m_pages;        // the data folder
+    QString m_proxyHolder;                      // who holds it instead, if anyone
+    QMap<QByteArray, QByteArray> m_udpAtStart;  // the program's UDP sockets before any page
+    QString m_pages;                            // the data folder
     HtmlView* m_view = nullptr;
 };
 
@@ -156,6 +201,7 @@ void TestPageReach::initTestCase()
     m_view = new HtmlView;
     m_view->resize(400, 300);
     m_view->show();
+    m_udpAtStart = UdpSocketsOfTheProgram();
     connect(this, &QObject::destroyed, m_view, &QObject::deleteLater);
 }
 
@@ -171,18 +217,18 @@ bool TestPageReach::skipsWithoutTheProxy()
 
 // Runs an asynchronous script that ends by setting window.__result, and
 // returns that; "pending" when it has not ended within ten seconds.
-QString TestPageReach::run(const QString& script)
+QString TestPageReach::run(const QString& script, quint32 world)
 {
     m_view->navigate(m_pages + u"/page.htm"_s);
     if (!HtmlViewTester::waitForLoaded(m_view)) return u"page not loaded"_s;
-    HtmlViewTester::evaluate(
-        m_view,
+    HtmlViewTester::evaluateIn(
+        world, m_view,
         u"window.__result = undefined; (async function(){ try { window.__result = "
         "await (async function(){ %1 })(); } catch (e) { window.__result = 'error: ' "
         "+ e; } })(); true"_s.arg(script));
     QString result = u"pending"_s;
     TestGuard::Until([&] {
-        const QVariant value = HtmlViewTester::evaluate(m_view, u"window.__result"_s);
+        const QVariant value = HtmlViewTester::evaluateIn(world, m_view, u"window.__result"_s);
         if (!value.isValid()) return false;
         result = value.toString();
         return true;
@@ -584,6 +630,78 @@ void TestPageReach::nothingLeavesThePage()
     Spin::until([] { return false; }, 500);
     QVERIFY2(server.log().isEmpty(), qPrintable(server.log().join(u"; "_s)));
     QCOMPARE(ran, result);
+}
+
+// Should a page have WebRTC all the same (a road the page's script missed;
+// here a script of the page in a world of its own, where the guard does not
+// run), the engine's own policy holds: its peer connections send nothing over
+// UDP, going through the engine's proxy alone, and once they are closed the
+// program holds no UDP socket it did not hold before. (While one lasts the
+// engine keeps sockets of its own on the any-address, which it sends nothing
+// from.)
+void TestPageReach::webRtcStaysOffUdp_data()
+{
+    if (skipsWithoutTheProxy()) return;
+    QTest::addColumn<QString>("servers");
+    QTest::newRow("STUN, TURN over TCP")
+        << u"[{urls: 'stun:127.0.0.1:{udp}'}, {urls: 'turn:127.0.0.1:{tcp}?transport=tcp',"
+           " username: 'u', credential: 'c'}]"_s;
+    QTest::newRow("TURN over UDP") << u"[{urls: 'turn:127.0.0.1:{udp}?transport=udp',"
+                                      " username: 'u', credential: 'c'}]"_s;
+    QTest::newRow("none") << u"[]"_s;
+}
+
+void TestPageReach::webRtcStaysOffUdp()
+{
+    QFETCH(QString, servers);
+    const quint32 world = QWebEngineScript::ApplicationWorld + 1;
+    LoopbackServer server(&m_proxy);
+    const auto before = UdpSocketsOfTheProgram();
+    // Two peers of the page, one offering the other a data channel, until
+    // both have gathered what they could.
+    const QString script =
+        u"const late = () => new Promise(r => setTimeout(() => r('late'), 5000));"
+        " const peers = window.__peers = [0, 1].map(() => new RTCPeerConnection({iceServers: %1}));"
+        " const gathered = peers.map(pc => new Promise(function (done) {"
+        " pc.addEventListener('icecandidate', e => { if (!e.candidate) done(); }); }));"
+        " peers[0].addEventListener('icecandidate', e => { if (e.candidate)"
+        " peers[1].addIceCandidate(e.candidate); });"
+        " peers[0].createDataChannel('out');"
+        " await peers[0].setLocalDescription(await peers[0].createOffer());"
+        " await peers[1].setRemoteDescription(peers[0].localDescription);"
+        " await peers[1].setLocalDescription(await peers[1].createAnswer());"
+        " await peers[0].setRemoteDescription(peers[1].localDescription);"
+        " return await Promise.race([Promise.all(gathered).then(() => 'gathered'), late()]);"_s
+            .arg(servers)
+            .replace(u"{tcp}"_s, QString::number(server.tcpPort()))
+            .replace(u"{udp}"_s, QString::number(server.udpPort()));
+    const QString ran = run(script, world);
+    QVERIFY2(ran == u"gathered"_s || ran == u"late"_s, qPrintable(ran));
+    const auto during = UdpSocketsOfTheProgram();
+    HtmlViewTester::evaluateIn(world, m_view, u"window.__peers.forEach(pc => pc.close()); true"_s);
+    // The connections' own sockets go with them.
+    const auto anyAddress = [](const QByteArray& address) {
+        return address.left(address.indexOf(':')).count('0') == address.indexOf(':');
+    };
+    TestGuard::Until([&] {
+        const auto now = UdpSocketsOfTheProgram();
+        for (auto it = during.cbegin(); it != during.cend(); ++it)
+            if (!before.contains(it.key()) && anyAddress(it.value()) && now.contains(it.key()))
+                return false;
+        return true;
+    });
+    // Every other socket the program holds now it held before any page, but
+    // this row's server.
+    const QByteArray own =
+        "0100007F:" + QByteArray::number(server.udpPort(), 16).rightJustified(4, '0').toUpper();
+    const auto after = UdpSocketsOfTheProgram();
+    QStringList kept;
+    for (auto it = after.cbegin(); it != after.cend(); ++it)
+        if (!m_udpAtStart.contains(it.key()) && it.value() != own)
+            kept << QString::fromLatin1(it.value());
+    QVERIFY2(kept.isEmpty(), qPrintable(u"UDP sockets kept on "_s + kept.join(u", "_s)));
+    for (const QString& line : server.log())
+        QVERIFY2(line.startsWith(u"proxy"_s), qPrintable(server.log().join(u"; "_s)));
 }
 
 // A page that sends the view elsewhere stays where it is: nothing arrives.
