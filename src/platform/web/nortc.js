@@ -24,7 +24,9 @@
 //   object's or embed's frame, made at once where the engine would make it
 //   after a task),
 //   and a frame's own document (srcdoc), written into the frame's first
-//   window, which keeps it, instead of loaded as a new one.
+//   window, which keeps it, instead of loaded as a new one;
+// - a document a javascript: address would make at once of its code's string,
+//   whose scripts would run before this script, is not made (the code runs).
 // Only what this script kept at its start is used later: the page may have
 // replaced the rest by then.
 (function () {
@@ -105,6 +107,11 @@
     var unshift = Array.prototype.unshift;
     var firstOf = describe(Node.prototype, 'firstChild').get;
     var tails = new WeakMap();  // the tag a document was written last, if unfinished
+    var headOf = describe(Document.prototype, 'head').get;
+    var rootOf = describe(Document.prototype, 'documentElement').get;
+    var setAttribute = Element.prototype.setAttribute;
+    var createPolicy = window.TrustedTypePolicyFactory &&
+                       TrustedTypePolicyFactory.prototype.createPolicy;
 
     // The getters of a frame element's window and document.
     var getters = [];
@@ -175,6 +182,7 @@
     // listeners of insertions or of input: the frames in them are guarded
     // first.
     function onInserted(event) {
+        if (arming) return;  // our own policy element, for a moment
         var target = apply(targetOf, event, []);
         if (holdsEmbedded(target)) makeEmbeddedFrames(target);
         guardAll(target);
@@ -188,6 +196,59 @@
         } catch (e) {
             return false;  // not an element
         }
+    }
+
+    // A javascript: address whose code ends in a string makes a new document
+    // of it at once, in its window, whose scripts run before this script can
+    // run there. A document that requires trusted types has the engine ask
+    // its window's default policy about such code first: ours gives it back
+    // with a last statement of no value, so that it runs and makes no
+    // document. Every other text a page gives the engine passes as it is.
+    var trustRules = {
+        createHTML: function (text) {
+            return text;
+        },
+        createScript: function (text, type, sink) {
+            return sink === 'Location href' ? text + '\n;void 0' : text;
+        },
+        createScriptURL: function (text) {
+            return text;
+        }
+    };
+
+    // The policy comes first, then the requirement, which a policy given in
+    // the document's head makes (one that stays once the element goes).
+    var arming = false;
+    function requireTrustedTypes(win, document) {
+        arming = true;
+        try {
+            requireIn(win, document);
+        } finally {
+            arming = false;
+        }
+    }
+
+    function requireIn(win, document) {
+        try {
+            apply(createPolicy, win.trustedTypes, ['default', trustRules]);
+        } catch (e) {
+            // The window's own from its document before (it keeps both).
+        }
+        var head = apply(headOf, document, []);
+        var root = apply(rootOf, document, []);
+        var made = null;
+        if (!head) {  // not parsed yet, or no HTML: a head of our own for now
+            head = apply(createElementNS, document, [html, 'head']);
+            made = root ? head : apply(createElementNS, document, [html, 'html']);
+            if (made !== head) apply(appendChild, made, [head]);
+            apply(appendChild, root || document, [made]);
+        }
+        var policy = apply(createElementNS, document, [html, 'meta']);
+        apply(setAttribute, policy, ['http-equiv', 'Content-Security-Policy']);
+        apply(setAttribute, policy, ['content', 'require-trusted-types-for \'script\'']);
+        apply(appendChild, head, [policy]);
+        apply(removeChild, head, [policy]);
+        if (made) apply(removeChild, apply(parentOf, made, []), [made]);
     }
 
     // Takes WebRTC out of a window and the windows in it, and watches them.
@@ -217,6 +278,7 @@
             } catch (e) {
                 // An origin of no domain (data:, a sandbox): out of reach as it is.
             }
+            requireTrustedTypes(win, document);
             watch(document);
             wrapFrames(win);
             wrapOpen(win);
@@ -250,10 +312,14 @@
     // A frame the document's parser makes is seen before the parser runs a
     // script or makes a custom element (each after the microtasks); an empty
     // frame's load, and any insertion, comes before any of the page's
-    // listeners.
+    // listeners: an insertion is heard on the window, where its capturing
+    // listeners start (a load does not pass there). Opening the document
+    // again takes these listeners away: each opening sets them again.
     function watch(document) {
         apply(listen, document, ['load', onLoad, true]);
-        apply(listen, document, ['DOMNodeInserted', onInserted, true]);
+        var view = viewFrom(document);
+        apply(listen, view && view !== document ? view : document,
+              ['DOMNodeInserted', onInserted, true]);
         if (apply(isGuarded, watched, [document])) return;  // kept by document.open
         apply(markGuarded, watched, [document]);
         var watcher = new Watch(function (records) {
@@ -335,6 +401,7 @@
     }
 
     // A document opened again has lost its listeners: the watch is set again.
+    // Given three arguments it opens a window instead, as window.open does.
     function wrapOpen(win) {
         var proto = win.Document && win.Document.prototype;
         var property = proto && describe(proto, 'open');
@@ -346,6 +413,7 @@
             writable: false,
             value: function () {
                 var result = apply(open, this, arguments);
+                if (arguments.length > 2) return guardOpened(result);
                 var view = viewFrom(this);
                 if (view && view !== this) {
                     watch(this);
@@ -367,6 +435,7 @@
             var end = apply(indexOf, text, ['>', start]);
             var piece = end < 0 ? apply(slice, text, [start]) : apply(slice, text, [start, end + 1]);
             if (piece !== '' || start === 0) apply(write, document, [piece]);
+            if (start === 0) watch(document);  // a loaded document is opened again
             var seen = (start === 0 ? apply(tailOf, tails, [document]) || '' : '') + piece;
             if (apply(test, embeddedMade, [seen])) makeEmbeddedFrames(document);
             guardAll(document);
@@ -629,18 +698,21 @@
             enumerable: property.enumerable,
             writable: false,
             value: function () {
-                var opened = apply(open, this, arguments);
-                if (!opened) return opened;
-                guard(opened);
-                var document;
-                try {
-                    document = opened.document;
-                } catch (e) {
-                    return null;
-                }
-                return apply(isGuarded, guarded, [document]) ? opened : null;
+                return guardOpened(apply(open, this, arguments));
             }
         });
+    }
+
+    function guardOpened(opened) {
+        if (!opened) return opened;
+        guard(opened);
+        var document;
+        try {
+            document = opened.document;
+        } catch (e) {
+            return null;
+        }
+        return apply(isGuarded, guarded, [document]) ? opened : null;
     }
 
     guard(window);

@@ -614,6 +614,73 @@ void TestPageReach::nothingLeavesThePage_data()
         none);
     row("WebRTC, a guarded frame sent to an address",
         renewed.arg(u"w.location = 'page.htm';"_s) + rtc, none);
+    // A loaded document written again is opened again, which takes away
+    // every listener of its own and of its window.
+    const QString rewritten =
+        frame.arg(QString()) +
+        u" await loaded; const d = f.contentDocument; d.%1('<p>x</p>'); d.close();"
+        " const i = f.contentWindow.length; const g = d.createElement('iframe');"
+        " g.src = 'page.htm'; const s = d.createElement('script'); s.textContent ="
+        " 'parent.__PC = window[' + i + '].RTCPeerConnection || null;'; window.__PC = undefined;"
+        " d.body.append(g, s);"_s +
+        reached + u" const PC = window.__PC;"_s;
+    for (const char* write : {"write", "writeln"})
+        QTest::addRow(
+            "WebRTC, a frame with an address reached by a script added with it, in a "
+            "frame's document written again by %s",
+            write)
+            << rewritten.arg(QLatin1String(write)) + rtc << none;
+    // The page's own listener on the window, where an event's capturing
+    // starts.
+    const QString onWindow =
+        u"const d = document.createElement('div'); d.contentEditable = 'true';"
+        " document.body.appendChild(d); %1 window.addEventListener('DOMNodeInserted',"
+        " function () { for (let k = 0; k < window.length; ++k) if (window[k] !== window.__old)"
+        " window.__PC = window.__PC || window[k].RTCPeerConnection || null; }, true);"
+        " d.focus(); %2"_s +
+        reached;
+    row("WebRTC, a frame with an address reached by a capturing listener of insertions on the "
+        "window, inserted by an editing command",
+        during.arg(onWindow.arg(QString(),
+                                u"document.execCommand('insertHTML', false,"
+                                " '<p>x</p><iframe src=\"page.htm\"></iframe>');"_s)) +
+            rtc,
+        none);
+    row("WebRTC, a frame with an address reached by a capturing listener of insertions on the "
+        "window, moved by an editing command",
+        during.arg(onWindow.arg(u"d.innerHTML = '<p>ab<iframe src=\"page.htm\"></iframe></p>';"
+                                " window.__old = window[window.length - 1];"_s,
+                                u"getSelection().collapse(d.firstChild.firstChild, 1);"
+                                " document.execCommand('insertParagraph');"_s)) +
+            rtc,
+        none);
+    // A javascript: address whose code ends in a string: a document made of
+    // it at once in the frame's window, in the task that runs the code (its
+    // own script runs as it is parsed).
+    const QString scripted =
+        frame.arg(u"%1"_s) +
+        u" await loaded; const w = f.contentWindow; const old = f.contentDocument;"
+        " window.__ran = false; window.__PC = undefined; %2 = 'javascript:parent.__ran = true,"
+        " \"<p>x</p><script>parent.__PC = window.RTCPeerConnection || null;</' + 'script>\"';"
+        " const tick = new MessageChannel(); const next = () => new Promise(r => {"
+        " tick.port1.onmessage = r; tick.port2.postMessage(0); });"
+        " for (let n = 0; !window.__ran; ++n) { if (n == 10000) return 'not run'; await next(); }"
+        " await next(); for (let n = 0; f.contentDocument !== old &&"
+        " f.contentDocument.readyState != 'complete'; ++n) { if (n == 10000) return 'not loaded';"
+        " await next(); } const PC = window.__PC;"_s;
+    row("WebRTC, the script of a document a javascript: address makes in a guarded frame",
+        scripted.arg(QString(), u"w.location"_s) + rtc, none);
+    row("WebRTC, the script of a document a javascript: address makes in a page file's frame",
+        scripted.arg(u"f.src = 'page.htm';"_s, u"f.src"_s) + rtc, none);
+    // document.open given three arguments opens a window, as window.open does.
+    row("WebRTC, a window opened by document.open",
+        u"const w = document.open('', 'opened', ''); const PC = w && w.RTCPeerConnection;"_s + rtc,
+        none);
+    row("WebRTC, a window of a page file opened by document.open",
+        u"const w = document.open('page.htm', 'opened', ''); const PC = w &&"
+        " w.RTCPeerConnection;"_s +
+            rtc,
+        none);
 }
 
 // Every road out of a page to a server on this machine: nothing arrives.
