@@ -68,6 +68,32 @@ public:
             return {};
         return result->second;
     }
+    // Runs body as the body of an async function in the given world and
+    // returns what it returns, as text ("error: ..." for what it throws);
+    // "pending" when it has not ended within the guard.
+    static QString awaitScript(HtmlView* view, const QString& body,
+                               quint32 world = QWebEngineScript::MainWorld,
+                               std::source_location where = std::source_location::current())
+    {
+        evaluateIn(world, view,
+                   QStringLiteral("window.__result = undefined; (async function(){ try { "
+                                  "window.__result = String(await (async function(){ %1 })()); }"
+                                  " catch (e) { window.__result = 'error: ' + e; } })(); true")
+                       .arg(body),
+                   -1, where);
+        QString result = QStringLiteral("pending");
+        TestGuard::Until(
+            [&] {
+                const QVariant value =
+                    evaluateIn(world, view, QStringLiteral("window.__result"), -1, where);
+                if (!value.isValid()) return false;
+                result = value.toString();
+                return true;
+            },
+            where);
+        return result;
+    }
+
     static QVariant evaluate(HtmlView& view, const QString& script, int timeoutMs = -1,
                              std::source_location where = std::source_location::current())
     {

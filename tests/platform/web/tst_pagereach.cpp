@@ -215,25 +215,13 @@ bool TestPageReach::skipsWithoutTheProxy()
     return true;
 }
 
-// Runs an asynchronous script that ends by setting window.__result, and
-// returns that; "pending" when it has not ended within ten seconds.
+// Runs script as the body of an async function in a page of the data
+// folder loaded anew, and returns what it returns.
 QString TestPageReach::run(const QString& script, quint32 world)
 {
     m_view->navigate(m_pages + u"/page.htm"_s);
     if (!HtmlViewTester::waitForLoaded(m_view)) return u"page not loaded"_s;
-    HtmlViewTester::evaluateIn(
-        world, m_view,
-        u"window.__result = undefined; (async function(){ try { window.__result = "
-        "await (async function(){ %1 })(); } catch (e) { window.__result = 'error: ' "
-        "+ e; } })(); true"_s.arg(script));
-    QString result = u"pending"_s;
-    TestGuard::Until([&] {
-        const QVariant value = HtmlViewTester::evaluateIn(world, m_view, u"window.__result"_s);
-        if (!value.isValid()) return false;
-        result = value.toString();
-        return true;
-    });
-    return result;
+    return HtmlViewTester::awaitScript(m_view, script, world);
 }
 
 void TestPageReach::readsStayInTheDataFolder_data()
