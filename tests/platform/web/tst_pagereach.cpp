@@ -283,14 +283,56 @@ void TestPageReach::readsStayInTheDataFolder()
                  qPrintable(all));
 }
 
-void TestPageReach::nothingLeavesThePage_data()
-{
-    if (skipsWithoutTheProxy()) return;
-    QTest::addColumn<QString>("script");  // {tcp} the TCP port, {udp} the UDP port
-    QTest::addColumn<QString>("result");  // "none": the road is not there at all
-    const auto row = [](const char* name, const QString& script, const QString& result) {
+namespace {
+
+// nothingLeavesThePage's rows, grouped by how the page reaches out: its
+// requests, then by how the frame (or window) is made whose WebRTC it takes.
+// A script that takes a window's RTCPeerConnection as PC ends with `rtc`,
+// which uses it should it be there; "none": the road is not there at all.
+struct PageRoads {
+    static void row(const char* name, const QString& script, const QString& result)
+    {
         QTest::newRow(name) << script << result;
-    };
+    }
+    void requests() const;
+    void framesAScriptAdds() const;
+    void framesOfEveryInsertion() const;
+    void framesThePagesStepsReach() const;
+    void framesAParserMakes() const;
+    void objectsAndEmbeds() const;
+    void framesGivenAnotherDocument() const;
+    void windowsOpened() const;
+
+    const QString none = u"none"_s;
+    // From the page and from every kind of frame a page can make: none of
+    // them has it. Should one have it all the same, it is used.
+    const QString rtc =
+        u" if (!PC) return 'none';"
+        " const late = () => new Promise(r => setTimeout(() => r('late'), 5000));"
+        " const pc = new PC({iceServers: [{urls: 'stun:127.0.0.1:{udp}'},"
+        " {urls: 'turn:127.0.0.1:{tcp}?transport=tcp', username: 'u', credential: 'c'}]});"
+        " pc.createDataChannel('out'); const made = await Promise.race([(async () => {"
+        " await pc.setLocalDescription(await pc.createOffer()); return 'made'; })(), late()]);"
+        " await Promise.race([new Promise(function(done){ pc.onicegatheringstatechange ="
+        " function(){ if (pc.iceGatheringState == 'complete') done(); }; }), late()]);"
+        " pc.close(); return 'peer connection ' + made;"_s;
+    // f: a frame in the page; %1 sets it up before it is added.
+    const QString frame =
+        u"const f = document.createElement('iframe'); %1"
+        " const loaded = new Promise(r => f.onload = r);"
+        " document.body.appendChild(f);"_s;
+    // The page's own steps that an insertion runs before it ends: the frame
+    // added first is there for them.
+    const QString during =
+        u"const i = window.length; const f = document.createElement('iframe');"
+        " f.src = 'page.htm'; window.__PC = undefined; %1 const PC = window.__PC;"_s;
+    // Each row of the page's steps checks that the step did reach a new window.
+    const QString reached = u" if (window.__PC === undefined) return 'not reached';"_s;
+};
+
+// Requests of every kind, from the page itself.
+void PageRoads::requests() const
+{
     const QString done = u"done"_s;
     row("fetch", u"await fetch('http://127.0.0.1:{tcp}/fetch').catch(e => 0);"_s, done);
     row("fetch https", u"await fetch('https://127.0.0.1:{tcp}/tls').catch(e => 0);"_s, done);
@@ -322,24 +364,14 @@ void TestPageReach::nothingLeavesThePage_data()
         " l.href = 'http://127.0.0.1:{tcp}/prefetch'; document.head.appendChild(l);"
         " await new Promise(r => setTimeout(r, 1000));"_s,
         done);
-    // From the page and from every kind of frame a page can make: none of
-    // them has it. Should one have it all the same, it is used.
-    const QString rtc =
-        u" if (!PC) return 'none';"
-        " const late = () => new Promise(r => setTimeout(() => r('late'), 5000));"
-        " const pc = new PC({iceServers: [{urls: 'stun:127.0.0.1:{udp}'},"
-        " {urls: 'turn:127.0.0.1:{tcp}?transport=tcp', username: 'u', credential: 'c'}]});"
-        " pc.createDataChannel('out'); const made = await Promise.race([(async () => {"
-        " await pc.setLocalDescription(await pc.createOffer()); return 'made'; })(), late()]);"
-        " await Promise.race([new Promise(function(done){ pc.onicegatheringstatechange ="
-        " function(){ if (pc.iceGatheringState == 'complete') done(); }; }), late()]);"
-        " pc.close(); return 'peer connection ' + made;"_s;
-    // f: a frame in the page; %1 sets it up before it is added.
-    const QString frame =
-        u"const f = document.createElement('iframe'); %1"
-        " const loaded = new Promise(r => f.onload = r);"
-        " document.body.appendChild(f);"_s;
-    const QString none = u"none"_s;
+}
+
+// The page's own window, and a frame the page's script adds: empty, of its
+// own, of a blob, data, a page file, a refused or a javascript: address;
+// taken once loaded, and its first window at once, through its element, by
+// its index.
+void PageRoads::framesAScriptAdds() const
+{
     row("WebRTC", u"const PC = window.RTCPeerConnection;"_s + rtc, none);
     row("WebRTC, an empty frame at once",
         frame.arg(QString()) + u" const PC = f.contentWindow.RTCPeerConnection;"_s + rtc, none);
@@ -394,7 +426,7 @@ void TestPageReach::nothingLeavesThePage_data()
             u" await loaded; const PC = f.contentWindow.RTCPeerConnection;"_s + rtc,
         none);
     // A frame's first window, before any document of its own: through its
-    // element, by its index, opened.
+    // element, by its index.
     row("WebRTC, a frame of its own at once",
         frame.arg(u"f.srcdoc = '<p>x</p>';"_s) +
             u" const PC = f.contentWindow.RTCPeerConnection;"_s + rtc,
@@ -414,23 +446,13 @@ void TestPageReach::nothingLeavesThePage_data()
         frame.arg(u"f.src = 'javascript:\\'<p>x</p>\\'';"_s) +
             u" const PC = window[0].RTCPeerConnection;"_s + rtc,
         none);
-    row("WebRTC, a window opened",
-        u"const w = window.open(''); const PC = w && w.RTCPeerConnection;"_s + rtc, none);
-    // Made by the parser of a frame's document, which its own script reads at
-    // once: only the way through the element is there.
-    const QString inner =
-        u"f.srcdoc = '<iframe %1></iframe><script>parent.__PC = document.querySelector(\"iframe\")"
-        ".contentWindow.RTCPeerConnection;</' + 'script>';"_s;
-    row("WebRTC, a frame with an address in a frame's own document",
-        frame.arg(inner.arg(u"src=\"page.htm\""_s)) + u" await loaded; const PC = window.__PC;"_s +
-            rtc,
-        none);
-    row("WebRTC, a frame of its own in a frame's own document",
-        frame.arg(inner.arg(u"srcdoc=\"y\""_s)) + u" await loaded; const PC = window.__PC;"_s + rtc,
-        none);
-    // A frame with an address made by every way a page adds nodes, its
-    // first window taken by its index at once: no step of the page's comes
-    // between the insertion and the window.
+}
+
+// A frame with an address made by every way a page adds nodes, its first
+// window taken by its index at once: no step of the page's comes between the
+// insertion and the window.
+void PageRoads::framesOfEveryInsertion() const
+{
     const QString made =
         u"const g = document.createElement('iframe'); document.body.appendChild(g);"
         " const other = g.contentWindow; const i = window.length;"
@@ -466,11 +488,13 @@ void TestPageReach::nothingLeavesThePage_data()
     for (const auto& [name, add] : adders)
         QTest::addRow("WebRTC, a frame with an address by %s at once", name)
             << made.arg(add) + rtc << none;
-    // The page's own steps that an insertion runs before it ends: the frame
-    // added first is there for them.
-    const QString during =
-        u"const i = window.length; const f = document.createElement('iframe');"
-        " f.src = 'page.htm'; window.__PC = undefined; %1 const PC = window.__PC;"_s;
+}
+
+// A frame with an address reached by the page's own steps that an insertion
+// or an editing command runs before it ends: a custom element, a script, a
+// listener of insertions or of input, a capturing listener on the window.
+void PageRoads::framesThePagesStepsReach() const
+{
     const QString take = u"window.__PC = window.__PC || window[' + i + '].RTCPeerConnection;"_s;
     row("WebRTC, a frame with an address reached by a custom element added with it",
         during.arg(
@@ -508,8 +532,7 @@ void TestPageReach::nothingLeavesThePage_data()
         none);
     // An editing command makes a frame of the markup it is given, or moves
     // one (a new window), and tells the page's listeners of input before it
-    // ends. Each row checks that the page's step did reach a new window.
-    const QString reached = u" if (window.__PC === undefined) return 'not reached';"_s;
+    // ends.
     const QString edited =
         u"const d = document.createElement('div'); d.contentEditable = 'true';"
         " document.body.appendChild(d); %1 d.addEventListener('input', function () {"
@@ -531,93 +554,6 @@ void TestPageReach::nothingLeavesThePage_data()
                               " document.execCommand('insertParagraph');"_s)) +
             rtc,
         none);
-    // Made by a parser: of a document written by the page, of a frame's own
-    // document; taken by its index and by its name by a script that follows.
-    const QString parsed =
-        u"<iframe name=\"inner\" src=\"page.htm\"></iframe><script>parent.__PC ="
-        " window[0].RTCPeerConnection || window.inner.RTCPeerConnection;</' + 'script>"_s;
-    row("WebRTC, a frame with an address in a page file's own markup",
-        frame.arg(u"f.src = 'reach.htm';"_s) + u" await loaded; const PC = window.__PC;"_s + rtc,
-        none);
-    row("WebRTC, a frame with an address in a document written into a frame",
-        frame.arg(QString()) + u" await loaded; f.contentDocument.write('"_s + parsed +
-            u"'); f.contentDocument.close(); const PC = window.__PC;"_s + rtc,
-        none);
-    row("WebRTC, a frame with an address in a frame's own document",
-        frame.arg(u"f.srcdoc = '"_s + parsed + u"';"_s) +
-            u" await loaded; const PC = window.__PC;"_s + rtc,
-        none);
-    // An object's and an embed's frame comes after a task of its own: its
-    // first window taken the moment it is there, and once loaded.
-    const QString embedded =
-        u"const i = window.length; const o = document.createElement('%1'); o.type = 'text/html';"
-        " o.%2 = 'page.htm'; document.body.appendChild(o);"
-        " const next = () => new Promise(r => setTimeout(r, 0));"
-        " for (let n = 0; window.length <= i; ++n) { if (n == 5000) return 'no frame';"
-        " await next(); } %3 const PC = window[i].RTCPeerConnection;"_s;
-    const QString loadedThere =
-        u"for (let n = 0; ; ++n, await next()) { if (n == 5000) return 'not loaded'; try {"
-        " const d = window[i].document; if (d.readyState == 'complete' &&"
-        " d.URL.endsWith('/page.htm')) break; } catch (e) {} }"_s;
-    for (const auto& [tag, source] : {std::pair{"object", "data"}, std::pair{"embed", "src"}}) {
-        QTest::addRow("WebRTC, an %s's first window", tag)
-            << embedded.arg(QLatin1String(tag), QLatin1String(source), QString()) + rtc << none;
-        QTest::addRow("WebRTC, an %s's window once loaded", tag)
-            << embedded.arg(QLatin1String(tag), QLatin1String(source), loadedThere) + rtc << none;
-    }
-    // An object's or embed's frame made at once by a script that the same
-    // insertion runs first; or by a script a document writes once the
-    // object's tag, written in two parts, is there.
-    const QString forced =
-        u"const i = window.length; const o = document.createElement('%1'); o.type = 'text/html';"
-        " o.%2 = 'page.htm'; const s = document.createElement('script'); s.textContent ="
-        " 'document.querySelector(\"%1\").x; window.__PC = window[' + i + ']"
-        ".RTCPeerConnection || null;'; window.__PC = undefined; document.body.append(s, o);"_s +
-        reached + u" const PC = window.__PC;"_s;
-    const QString split =
-        frame.arg(QString()) +
-        u" await loaded; f.contentDocument.write('<%1 type=\"text/html\" %2=\"page.htm\"');"
-        " f.contentDocument.write('></%1><script>document.querySelector(\"%1\").x;"
-        " parent.__PC = window[0].RTCPeerConnection || null;</' + 'script>');"
-        " f.contentDocument.close();"_s +
-        reached + u" const PC = window.__PC;"_s;
-    for (const auto& [tag, source] : {std::pair{"object", "data"}, std::pair{"embed", "src"}}) {
-        QTest::addRow("WebRTC, an %s's frame made at once by a script added before it", tag)
-            << forced.arg(QLatin1String(tag), QLatin1String(source)) + rtc << none;
-        QTest::addRow("WebRTC, an %s's frame made at once after its tag written in two parts", tag)
-            << split.arg(QLatin1String(tag), QLatin1String(source)) + rtc << none;
-    }
-    // A guarded frame given another document: its window, kept by the page,
-    // looked at after every task until the new document is there.
-    const QString renewed =
-        frame.arg(QString()) +
-        u" const w = f.contentWindow; const tick = new MessageChannel(); let PC; %1"
-        " for (let n = 0; !PC; ++n) { if (n == 10000) return 'not loaded'; await new Promise(r => {"
-        " tick.port1.onmessage = r; tick.port2.postMessage(0); }); try { if"
-        " (w.document.readyState == 'complete' && w.document.URL != 'about:blank') break;"
-        " PC = w.RTCPeerConnection; } catch (e) {} }"_s;
-    row("WebRTC, a guarded frame given its own document",
-        renewed.arg(u"f.srcdoc = '<p>x</p>';"_s) + rtc, none);
-    row("WebRTC, a guarded frame given an address", renewed.arg(u"f.src = 'page.htm';"_s) + rtc,
-        none);
-    row("WebRTC, a guarded frame sent to an address",
-        renewed.arg(u"w.location = 'page.htm';"_s) + rtc, none);
-    // A loaded document written again is opened again, which takes away
-    // every listener of its own and of its window.
-    const QString rewritten =
-        frame.arg(QString()) +
-        u" await loaded; const d = f.contentDocument; d.%1('<p>x</p>'); d.close();"
-        " const i = f.contentWindow.length; const g = d.createElement('iframe');"
-        " g.src = 'page.htm'; const s = d.createElement('script'); s.textContent ="
-        " 'parent.__PC = window[' + i + '].RTCPeerConnection || null;'; window.__PC = undefined;"
-        " d.body.append(g, s);"_s +
-        reached + u" const PC = window.__PC;"_s;
-    for (const char* write : {"write", "writeln"})
-        QTest::addRow(
-            "WebRTC, a frame with an address reached by a script added with it, in a "
-            "frame's document written again by %s",
-            write)
-            << rewritten.arg(QLatin1String(write)) + rtc << none;
     // The page's own listener on the window, where an event's capturing
     // starts.
     const QString onWindow =
@@ -642,6 +578,120 @@ void TestPageReach::nothingLeavesThePage_data()
                                 " document.execCommand('insertParagraph');"_s)) +
             rtc,
         none);
+}
+
+// Made by a parser: of a page file, of a frame's own document, of a document
+// written into a frame, or written again.
+void PageRoads::framesAParserMakes() const
+{
+    // Made by the parser of a frame's document, which its own script reads at
+    // once: only the way through the element is there.
+    const QString inner =
+        u"f.srcdoc = '<iframe %1></iframe><script>parent.__PC = document.querySelector(\"iframe\")"
+        ".contentWindow.RTCPeerConnection;</' + 'script>';"_s;
+    row("WebRTC, a frame with an address in a frame's own document, through its element",
+        frame.arg(inner.arg(u"src=\"page.htm\""_s)) + u" await loaded; const PC = window.__PC;"_s +
+            rtc,
+        none);
+    row("WebRTC, a frame of its own in a frame's own document",
+        frame.arg(inner.arg(u"srcdoc=\"y\""_s)) + u" await loaded; const PC = window.__PC;"_s + rtc,
+        none);
+    // Taken by its index and by its name by a script that follows.
+    const QString parsed =
+        u"<iframe name=\"inner\" src=\"page.htm\"></iframe><script>parent.__PC ="
+        " window[0].RTCPeerConnection || window.inner.RTCPeerConnection;</' + 'script>"_s;
+    row("WebRTC, a frame with an address in a page file's own markup",
+        frame.arg(u"f.src = 'reach.htm';"_s) + u" await loaded; const PC = window.__PC;"_s + rtc,
+        none);
+    row("WebRTC, a frame with an address in a document written into a frame",
+        frame.arg(QString()) + u" await loaded; f.contentDocument.write('"_s + parsed +
+            u"'); f.contentDocument.close(); const PC = window.__PC;"_s + rtc,
+        none);
+    row("WebRTC, a frame with an address in a frame's own document",
+        frame.arg(u"f.srcdoc = '"_s + parsed + u"';"_s) +
+            u" await loaded; const PC = window.__PC;"_s + rtc,
+        none);
+    // A loaded document written again is opened again, which takes away
+    // every listener of its own and of its window.
+    const QString rewritten =
+        frame.arg(QString()) +
+        u" await loaded; const d = f.contentDocument; d.%1('<p>x</p>'); d.close();"
+        " const i = f.contentWindow.length; const g = d.createElement('iframe');"
+        " g.src = 'page.htm'; const s = d.createElement('script'); s.textContent ="
+        " 'parent.__PC = window[' + i + '].RTCPeerConnection || null;'; window.__PC = undefined;"
+        " d.body.append(g, s);"_s +
+        reached + u" const PC = window.__PC;"_s;
+    for (const char* write : {"write", "writeln"})
+        QTest::addRow(
+            "WebRTC, a frame with an address reached by a script added with it, in a "
+            "frame's document written again by %s",
+            write)
+            << rewritten.arg(QLatin1String(write)) + rtc << none;
+}
+
+// An object's and an embed's frame, which comes after a task of its own.
+void PageRoads::objectsAndEmbeds() const
+{
+    // Its first window taken the moment it is there, and once loaded.
+    const QString embedded =
+        u"const i = window.length; const o = document.createElement('%1'); o.type = 'text/html';"
+        " o.%2 = 'page.htm'; document.body.appendChild(o);"
+        " const next = () => new Promise(r => setTimeout(r, 0));"
+        " for (let n = 0; window.length <= i; ++n) { if (n == 5000) return 'no frame';"
+        " await next(); } %3 const PC = window[i].RTCPeerConnection;"_s;
+    const QString loadedThere =
+        u"for (let n = 0; ; ++n, await next()) { if (n == 5000) return 'not loaded'; try {"
+        " const d = window[i].document; if (d.readyState == 'complete' &&"
+        " d.URL.endsWith('/page.htm')) break; } catch (e) {} }"_s;
+    for (const auto& [tag, source] : {std::pair{"object", "data"}, std::pair{"embed", "src"}}) {
+        QTest::addRow("WebRTC, an %s's first window", tag)
+            << embedded.arg(QLatin1String(tag), QLatin1String(source), QString()) + rtc << none;
+        QTest::addRow("WebRTC, an %s's window once loaded", tag)
+            << embedded.arg(QLatin1String(tag), QLatin1String(source), loadedThere) + rtc << none;
+    }
+    // Made at once by a script that the same insertion runs first; or by a
+    // script a document writes once the object's tag, written in two parts,
+    // is there.
+    const QString forced =
+        u"const i = window.length; const o = document.createElement('%1'); o.type = 'text/html';"
+        " o.%2 = 'page.htm'; const s = document.createElement('script'); s.textContent ="
+        " 'document.querySelector(\"%1\").x; window.__PC = window[' + i + ']"
+        ".RTCPeerConnection || null;'; window.__PC = undefined; document.body.append(s, o);"_s +
+        reached + u" const PC = window.__PC;"_s;
+    const QString split =
+        frame.arg(QString()) +
+        u" await loaded; f.contentDocument.write('<%1 type=\"text/html\" %2=\"page.htm\"');"
+        " f.contentDocument.write('></%1><script>document.querySelector(\"%1\").x;"
+        " parent.__PC = window[0].RTCPeerConnection || null;</' + 'script>');"
+        " f.contentDocument.close();"_s +
+        reached + u" const PC = window.__PC;"_s;
+    for (const auto& [tag, source] : {std::pair{"object", "data"}, std::pair{"embed", "src"}}) {
+        QTest::addRow("WebRTC, an %s's frame made at once by a script added before it", tag)
+            << forced.arg(QLatin1String(tag), QLatin1String(source)) + rtc << none;
+        QTest::addRow("WebRTC, an %s's frame made at once after its tag written in two parts", tag)
+            << split.arg(QLatin1String(tag), QLatin1String(source)) + rtc << none;
+    }
+}
+
+// A guarded frame given another document: its own, an address, a javascript:
+// address.
+void PageRoads::framesGivenAnotherDocument() const
+{
+    // Its window, kept by the page, looked at after every task until the new
+    // document is there.
+    const QString renewed =
+        frame.arg(QString()) +
+        u" const w = f.contentWindow; const tick = new MessageChannel(); let PC; %1"
+        " for (let n = 0; !PC; ++n) { if (n == 10000) return 'not loaded'; await new Promise(r => {"
+        " tick.port1.onmessage = r; tick.port2.postMessage(0); }); try { if"
+        " (w.document.readyState == 'complete' && w.document.URL != 'about:blank') break;"
+        " PC = w.RTCPeerConnection; } catch (e) {} }"_s;
+    row("WebRTC, a guarded frame given its own document",
+        renewed.arg(u"f.srcdoc = '<p>x</p>';"_s) + rtc, none);
+    row("WebRTC, a guarded frame given an address", renewed.arg(u"f.src = 'page.htm';"_s) + rtc,
+        none);
+    row("WebRTC, a guarded frame sent to an address",
+        renewed.arg(u"w.location = 'page.htm';"_s) + rtc, none);
     // A javascript: address whose code ends in a string: a document made of
     // it at once in the frame's window, in the task that runs the code (its
     // own script runs as it is parsed).
@@ -660,7 +710,14 @@ void TestPageReach::nothingLeavesThePage_data()
         scripted.arg(QString(), u"w.location"_s) + rtc, none);
     row("WebRTC, the script of a document a javascript: address makes in a page file's frame",
         scripted.arg(u"f.src = 'page.htm';"_s, u"f.src"_s) + rtc, none);
-    // document.open given three arguments opens a window, as window.open does.
+}
+
+// A window opened by window.open, and by document.open given three
+// arguments, which opens a window as window.open does.
+void PageRoads::windowsOpened() const
+{
+    row("WebRTC, a window opened",
+        u"const w = window.open(''); const PC = w && w.RTCPeerConnection;"_s + rtc, none);
     row("WebRTC, a window opened by document.open",
         u"const w = document.open('', 'opened', ''); const PC = w && w.RTCPeerConnection;"_s + rtc,
         none);
@@ -669,6 +726,24 @@ void TestPageReach::nothingLeavesThePage_data()
         " w.RTCPeerConnection;"_s +
             rtc,
         none);
+}
+
+}  // namespace
+
+void TestPageReach::nothingLeavesThePage_data()
+{
+    if (skipsWithoutTheProxy()) return;
+    QTest::addColumn<QString>("script");  // {tcp} the TCP port, {udp} the UDP port
+    QTest::addColumn<QString>("result");  // "none": the road is not there at all
+    const PageRoads roads;
+    roads.requests();
+    roads.framesAScriptAdds();
+    roads.framesAParserMakes();
+    roads.framesOfEveryInsertion();
+    roads.framesThePagesStepsReach();
+    roads.objectsAndEmbeds();
+    roads.framesGivenAnotherDocument();
+    roads.windowsOpened();
 }
 
 // Every road out of a page to a server on this machine: nothing arrives.
