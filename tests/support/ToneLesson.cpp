@@ -4,6 +4,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtEndian>
+#include <algorithm>
 #include <cmath>
 #include "TestGuard.h"
 
@@ -121,6 +122,51 @@ QByteArray ToneLesson::Muxed(int seconds, const QString& muxer, const QString& p
                 .arg(out, wav)
                 .arg(seconds * 15)
                 .arg(muxer, picture, sound.isEmpty() ? QString() : sound + QStringLiteral(" !"))));
+    if (!gst.waitForFinished(TestGuard::Left()) || gst.exitStatus() != QProcess::NormalExit ||
+        gst.exitCode() != 0)
+        return {};
+    QFile file(out);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QByteArray ToneLesson::WithHoles(Holed kind, int seconds, const QList<std::pair<int, int>>& holes)
+{
+    // Each second of sound a source of its own, made at its time; the seconds
+    // of a hole are left out, and what follows keeps its time.
+    QString sound;
+    for (int s = 0; s < seconds; ++s) {
+        if (std::any_of(holes.begin(), holes.end(),
+                        [s](const std::pair<int, int>& h) { return s >= h.first && s < h.second; }))
+            continue;
+        sound += QStringLiteral(
+                     "audiotestsrc wave=sine freq=%1 volume=%2 samplesperbuffer=1600 "
+                     "num-buffers=10 timestamp-offset=%3 ! "
+                     "audio/x-raw,rate=16000,channels=1 ! sound. ")
+                     .arg(kBaseHz + kStepHz * s)
+                     .arg(kAmplitude / 32768.0)
+                     .arg(qint64(s) * 1000000000);
+    }
+    const QString muxer =
+        kind == Holed::Mp4 ? QStringLiteral("mp4mux") : QStringLiteral("matroskamux");
+    const QString encoder = kind == Holed::Mp4
+                                ? QStringLiteral("audioresample ! avenc_aac ! aacparse")
+                                : QStringLiteral("vorbisenc");
+    const QString picture = kind == Holed::MatroskaJpegVorbis ? kJpeg : kH264;
+    QTemporaryDir dir;
+    const QString out = dir.filePath(QStringLiteral("lesson"));
+    QProcess gst;
+    gst.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    gst.start(QStringLiteral("gst-launch-1.0"),
+              QProcess::splitCommand(
+                  QStringLiteral("-q %1 name=mux ! filesink location=%2 "
+                                 "concat name=sound adjust-base=false ! audioconvert ! %3 ! "
+                                 "queue ! mux. %4"
+                                 "videotestsrc pattern=ball num-buffers=%5 ! "
+                                 "video/x-raw,width=320,height=240,framerate=15/1 ! "
+                                 "timeoverlay font-desc=\"Sans 24\" ! %6 ! queue ! mux.")
+                      .arg(muxer, out, encoder, sound)
+                      .arg(seconds * 15)
+                      .arg(picture)));
     if (!gst.waitForFinished(TestGuard::Left()) || gst.exitStatus() != QProcess::NormalExit ||
         gst.exitCode() != 0)
         return {};
