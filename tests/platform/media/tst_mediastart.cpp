@@ -94,6 +94,15 @@ QByteArray mp4Lesson(int seconds)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+// The seconds of the tone lesson heard in what was recorded, each once.
+QList<int> heardIn(const QList<qint16>& samples)
+{
+    QList<int> seconds;
+    for (const int s : ToneLesson::Heard(samples, PrivateSound::kRate, 12))
+        if (s >= 0 && !seconds.contains(s)) seconds << s;
+    return seconds;
+}
+
 bool threadGone(qint64 thread)
 {
     return !QFile::exists(QStringLiteral("/proc/self/task/%1").arg(thread));
@@ -107,6 +116,8 @@ class TestMediaStart : public QObject {
 private slots:
     void nextLessonAsTheLastOneGoes_data();
     void nextLessonAsTheLastOneGoes();
+    void lessonsAfterTheServerRestarts_data();
+    void lessonsAfterTheServerRestarts();
 
 private:
     // The lesson put in a file of its own, opened for reading.
@@ -170,6 +181,38 @@ void TestMediaStart::nextLessonAsTheLastOneGoes()
     GUARDED_VERIFY(positionMs(next) > 300);
     QCOMPARE(next.ErrorText(), QString());
     QCOMPARE(g_loopsFreed.load(), 0);
+}
+
+void TestMediaStart::lessonsAfterTheServerRestarts_data()
+{
+    QTest::addColumn<QByteArray>("lesson");
+    QTest::newRow("WAV") << ToneLesson::Wav(12);
+    QTest::newRow("MP4 (H.264, AAC)") << ToneLesson::Mp4(12);
+}
+
+void TestMediaStart::lessonsAfterTheServerRestarts()
+{
+    // The sound server ends and starts again on its socket between two
+    // lessons of a run (the kept sink open all the while): the lesson after
+    // it is heard, on the server that runs now.
+    QFETCH(QByteArray, lesson);
+    if (!g_sound) QSKIP(qPrintable(g_soundError));
+    QVERIFY(!lesson.isEmpty());
+    auto before = std::make_unique<MediaGraph>();
+    QVERIFY(before->RenderFile(lessonFile(lesson)));
+    before->Run();
+    const qint64 mark = g_sound->Mark();
+    GUARDED_VERIFY(!heardIn(g_sound->Since(mark)).isEmpty());
+    g_sound->End();
+    QString error;
+    QVERIFY2(g_sound->StartAgain(&error), qPrintable(error));
+    before.reset();
+    const qint64 restarted = g_sound->Mark();
+    MediaGraph after;
+    QVERIFY(after.RenderFile(lessonFile(lesson)));
+    after.Run();
+    GUARDED_VERIFY(heardIn(g_sound->Since(restarted)).size() >= 2);
+    QCOMPARE(after.ErrorText(), QString());
 }
 
 QUILLON_TEST_ENTRY(TestMediaStart, argc, argv)
