@@ -2352,26 +2352,29 @@ void TestVideoPlayer::pausedAtItsStart()
 void TestVideoPlayer::soundAfterABreak_data()
 {
     QTest::addColumn<QString>("road");  // what breaks the sound
-    QTest::newRow("paused mid-way, then played") << "pause";
-    QTest::newRow("paused before it has loaded, then played") << "pause before load";
+    int index = 0;
+    const auto row = [&index](const char* name, const char* road) {
+        if (TestRows::Mine(index++)) QTest::newRow(name) << QString::fromLatin1(road);
+    };
+    row("paused mid-way, then played", "pause");
+    row("paused before it has loaded, then played", "pause before load");
     // Its sound output made as it loaded and left standing, having played
     // nothing, longer than a lesson's sound is given to come.
-    QTest::newRow("paused before it has loaded, then played seconds after")
-        << "pause before load, long";
+    row("paused before it has loaded, then played seconds after", "pause before load, long");
     // Paused as its first picture shows: its sound output may have played
     // nothing yet.
-    QTest::newRow("paused as it shows, then played seconds after") << "pause as shown";
-    QTest::newRow("dragged near its end, then back") << "drag";
-    QTest::newRow("the program held, then continued") << "held";
+    row("paused as it shows, then played seconds after", "pause as shown");
+    row("dragged near its end, then back", "drag");
+    row("the program held, then continued", "held");
     // Its sound heard seconds after its picture shows (its output placed it
     // so as it started), then the program held: it goes on from the second
     // last heard, not from where the picture was.
-    QTest::newRow("the program held as its sound lags its picture") << "held, sound late";
+    row("the program held as its sound lags its picture", "held, sound late");
     // Its sound output fed nothing while the lesson runs on.
-    QTest::newRow("the sound server held, then continued") << "server held";
+    row("the sound server held, then continued", "server held");
     // A lesson of sound alone (no picture hands its thread anything): its
     // thread held from the pause's order until the sound has run to its end.
-    QTest::newRow("ran to its end while the pause was carried out") << "ran out";
+    row("ran to its end while the pause was carried out", "ran out");
 }
 
 void TestVideoPlayer::soundAfterABreak()
@@ -2545,19 +2548,23 @@ void TestVideoPlayer::goesOnWhereItStopped_data()
     for (const auto& [kind, lesson] : soundLessons()) kinds.append({kind, lesson, true});
     kinds.append(
         {"AVI, no sound track", CLessonVideo::Make(QStringLiteral("第二课"), kToneSeconds), false});
+    int row = 0;
     for (const auto& [kind, lesson, sound] : kinds) {
-        QTest::addRow("%s, paused, then played", kind) << lesson << sound << "pause";
+        if (TestRows::Mine(row++))
+            QTest::addRow("%s, paused, then played", kind) << lesson << sound << "pause";
         // Longer than a running lesson's sound is given to go on.
-        QTest::addRow("%s, paused long, then played", kind) << lesson << sound << "long pause";
+        if (TestRows::Mine(row++))
+            QTest::addRow("%s, paused long, then played", kind) << lesson << sound << "long pause";
         // Stopped a few seconds, whatever the picture does meanwhile.
-        if (sound) QTest::addRow("%s, its sound server held", kind) << lesson << sound << "server";
+        if (sound && TestRows::Mine(row++))
+            QTest::addRow("%s, its sound server held", kind) << lesson << sound << "server";
         // Paused while the player's thread, which its pictures are handed
         // to, is kept busy (as on a loaded machine): the medium runs on
         // unseen until the pause is carried out.
-        if (!sound)
+        if (!sound && TestRows::Mine(row++))
             QTest::addRow("%s, paused as its player is busy", kind) << lesson << sound << "busy";
         // Played on a wrong reading of the sound server's clock.
-        if (sound)
+        if (sound && TestRows::Mine(row++))
             QTest::addRow("%s, paused, then played on a clock read wrong", kind)
                 << lesson << sound << "clock read wrong";
     }
