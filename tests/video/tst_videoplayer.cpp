@@ -657,6 +657,13 @@ private:
     // order, to its end; the end told, and booked as reached.
     void expectHeardToItsEnd(const QList<int>& after, int from, int length, const QString& label,
                              const QByteArray& why);
+    // The messages shown from now on are recorded (each answered OK), and
+    // label takes the time label as each found it, until the guard goes.
+    [[nodiscard]] QScopeGuard<std::function<void()>> recordMessagesWithTheLabel(QString* label);
+    // Section 2 holds the lesson: played to its end once, on one player, its
+    // pictures in order to its end, each second of its sound heard once in
+    // order (sounded), and booked as listened to the end.
+    void expectPlayedThroughOnce(const QByteArray& lesson, const QList<int>& sounded);
 
     AppFixture* m_fixture = nullptr;
     CQuillonDlg* m_main = nullptr;
@@ -752,6 +759,16 @@ void TestVideoPlayer::expectPlayFailure()
     QCOMPARE(player()->m_nGraphState, 0);
     QVERIFY(!player()->m_bPlaying);
     QVERIFY(!player()->IsTimerRunning(IDT_PLAY_POSITION));
+}
+
+QScopeGuard<std::function<void()>> TestVideoPlayer::recordMessagesWithTheLabel(QString* label)
+{
+    MsgBox::setPresenter([this, label](const MsgBox::Message& m) {
+        MsgBox::recorded().append(m);
+        *label = player()->m_staticPlayTime->text();
+        return int(MsgBox::IdOk);
+    });
+    return qScopeGuard(std::function<void()>([] { MsgBox::setPresenter({}); }));
 }
 
 void TestVideoPlayer::expectHeardToItsEnd(const QList<int>& after, int from, int length,
@@ -1507,12 +1524,7 @@ void TestVideoPlayer::seekInItsLastSecond()
     // carried out, does not end it; it plays on from where it was put, to its
     // end.
     QString label;
-    MsgBox::setPresenter([this, &label](const MsgBox::Message& m) {
-        MsgBox::recorded().append(m);
-        label = player()->m_staticPlayTime->text();
-        return int(MsgBox::IdOk);
-    });
-    const auto unpresent = qScopeGuard([] { MsgBox::setPresenter({}); });
+    const auto unpresent = recordMessagesWithTheLabel(&label);
     QVERIFY(start(0, 2));
     CVideo* v = videos()[1];
     GUARDED_VERIFY(position() >= 3 * kSecond);
@@ -2395,12 +2407,7 @@ void TestVideoPlayer::soundAfterABreak()
     const auto lateNoMore = qScopeGuard([] { g_lagNextOutput = false; });
     if (late) lagNextSoundOutput();
     QString label;
-    MsgBox::setPresenter([this, &label](const MsgBox::Message& m) {
-        MsgBox::recorded().append(m);
-        label = player()->m_staticPlayTime->text();
-        return int(MsgBox::IdOk);
-    });
-    const auto unpresent = qScopeGuard([] { MsgBox::setPresenter({}); });
+    const auto unpresent = recordMessagesWithTheLabel(&label);
     QVERIFY(startRunAtSection2());
     // From the mark on the sound breaks; from must be the first second heard
     // after the break.
@@ -2760,12 +2767,7 @@ void TestVideoPlayer::goesOnAfterItsSoundServer()
     const auto restore = putLesson(lesson);
     CVideo* v = sittingLeft();
     QString label;
-    MsgBox::setPresenter([this, &label](const MsgBox::Message& m) {
-        MsgBox::recorded().append(m);
-        label = player()->m_staticPlayTime->text();
-        return int(MsgBox::IdOk);
-    });
-    const auto unpresent = qScopeGuard([] { MsgBox::setPresenter({}); });
+    const auto unpresent = recordMessagesWithTheLabel(&label);
     QVERIFY(startRunAtSection2());
     QVERIFY(waitLoaded());
     // What is heard from its second second on.
@@ -2870,12 +2872,7 @@ void TestVideoPlayer::stoppedThenPlayed()
     const auto restore = putLesson(lesson);
     sittingLeft();
     QString label;
-    MsgBox::setPresenter([this, &label](const MsgBox::Message& m) {
-        MsgBox::recorded().append(m);
-        label = player()->m_staticPlayTime->text();
-        return int(MsgBox::IdOk);
-    });
-    const auto unpresent = qScopeGuard([] { MsgBox::setPresenter({}); });
+    const auto unpresent = recordMessagesWithTheLabel(&label);
     QVERIFY(startRunAtSection2());
     QVERIFY(waitLoaded());
     GUARDED_VERIFY(position() >= 3 * kSecond);
@@ -2926,10 +2923,22 @@ void TestVideoPlayer::soundTrackWithHoles_data()
 void TestVideoPlayer::soundTrackWithHoles()
 {
     // It plays through once, on one player: the silence of a hole is not an
-    // output that stopped. Its sound is heard where it has it, its picture
-    // to its end.
+    // output that stopped.
     QFETCH(QByteArray, lesson);
     QFETCH(QList<int>, sounded);
+    expectPlayedThroughOnce(lesson, sounded);
+}
+
+void TestVideoPlayer::soundTrackShorterThanItsPicture()
+{
+    // A lesson whose sound ends seconds before its picture plays its picture
+    // on to the end, once: the silence after its sound is no stalled sound
+    // output.
+    expectPlayedThroughOnce(ToneLesson::Avi(kToneSeconds, 3), {0, 1, 2});
+}
+
+void TestVideoPlayer::expectPlayedThroughOnce(const QByteArray& lesson, const QList<int>& sounded)
+{
     QVERIFY2(g_sound, qPrintable(g_soundError));
     QVERIFY2(lesson.size() > 1000, "gst-launch-1.0 did not make the lesson");
     const auto restore = putLesson(lesson);
@@ -2978,58 +2987,6 @@ void TestVideoPlayer::soundTrackWithHoles()
     QCOMPARE(v->m_nStatus, 1);
 }
 
-void TestVideoPlayer::soundTrackShorterThanItsPicture()
-{
-    // A lesson whose sound ends seconds before its picture plays its picture
-    // on to the end, once: the silence after its sound is no stalled sound
-    // output.
-    QVERIFY2(g_sound, qPrintable(g_soundError));
-    const QByteArray lesson = ToneLesson::Avi(kToneSeconds, 3);
-    QVERIFY2(lesson.size() > 1000, "gst-launch-1.0 did not make the tone lesson");
-    const auto restore = putLesson(lesson);
-    CVideo* v = sittingLeft();
-    const int rebuilt = tracedTimes(kRebuilt);
-    // The times of the pictures handed to the panel (microseconds), from
-    // every player.
-    auto times = std::make_shared<QList<qint64>>();
-    auto lock = std::make_shared<QMutex>();
-    QPointer<QVideoSink> followed;
-    const auto follow = [&] {
-        QVideoSink* sink = pictureSink(player()->m_pGraph);
-        if (!sink || sink == followed) return;
-        followed = sink;
-        connect(
-            sink, &QVideoSink::videoFrameChanged, this,
-            [times, lock](const QVideoFrame& frame) {
-                const QMutexLocker locked(lock.get());
-                if (frame.isValid() && frame.startTime() >= 0) times->append(frame.startTime());
-            },
-            Qt::DirectConnection);
-    };
-    const qint64 mark = g_sound->Mark();
-    QVERIFY(startRunAtSection2());
-    QVERIFY(TestGuard::Until([&] {
-        follow();
-        return !MsgBox::recorded().isEmpty();
-    }));
-    QCOMPARE(shownMessages(), QStringList{"文件v.1-2.avi播放完毕！"});
-    const QMutexLocker locked(lock.get());
-    QStringList shown;
-    for (const qint64 t : std::as_const(*times)) shown << QString::number(t / 1000);
-    const QByteArray why = (shown.join(u' ') + u'\n' + traceTail()).toUtf8();
-    QVERIFY2(tracedTimes(kRebuilt) == rebuilt, why.constData());
-    QVERIFY2(std::is_sorted(times->begin(), times->end()), why.constData());
-    QVERIFY2(!times->isEmpty() && times->last() >= (kToneSeconds - 1) * 1000000LL, why.constData());
-    // Its sound was heard once, from its start.
-    const QList<int> heard = heardSince(mark, kToneSeconds);
-    QList<int> tones;
-    for (const int s : heard)
-        if (s >= 0 && (tones.isEmpty() || tones.last() != s)) tones << s;
-    QCOMPARE(tones, (QList<int>{0, 1, 2}));
-    QCOMPARE(v->m_nPos, kToneSeconds);
-    QCOMPARE(v->m_nStatus, 1);
-}
-
 void TestVideoPlayer::seekToItsEnd()
 {
     // The thumb dragged to the end while the lesson plays: the lesson ends
@@ -3074,12 +3031,7 @@ void TestVideoPlayer::endsShortOfItsLength()
     const auto restore = putLesson(content);
     CVideo* v = sittingLeft();
     QString label;
-    MsgBox::setPresenter([this, &label](const MsgBox::Message& m) {
-        MsgBox::recorded().append(m);
-        label = player()->m_staticPlayTime->text();
-        return int(MsgBox::IdOk);
-    });
-    const auto unpresent = qScopeGuard([] { MsgBox::setPresenter({}); });
+    const auto unpresent = recordMessagesWithTheLabel(&label);
     const qint64 mark = g_sound->Mark();
     QVERIFY(startRunAtSection2());
     GUARDED_VERIFY(!MsgBox::recorded().isEmpty());
