@@ -32,6 +32,9 @@ struct Watch {
     quint64 answeredUpTo = 0;
     quint64 sentUpTo = 0;
     bool sent = false;
+    // A new connection is due: one at a time (a connection refused at once
+    // is told both by its state and by the call that made it).
+    bool retrying = false;
     std::atomic<quint64> connection = 0;
     std::atomic<bool> everAnswered = false;
     std::atomic<qint64> answeredAtMs = -1;  // when it last answered (steady clock)
@@ -100,6 +103,8 @@ void answer(Watch* w, quint64 upTo)
 
 void retryLater(Watch* w)
 {
+    if (w->retrying) return;
+    w->retrying = true;
     pa_mainloop_api* api = pa_threaded_mainloop_get_api(w->loop);
     timeval when{};
     pa_gettimeofday(&when);
@@ -108,7 +113,9 @@ void retryLater(Watch* w)
         api, &when,
         [](pa_mainloop_api* api, pa_time_event* event, const timeval*, void* data) {
             api->time_free(event);
-            connectAgain(static_cast<Watch*>(data));
+            auto* w = static_cast<Watch*>(data);
+            w->retrying = false;
+            connectAgain(w);
         },
         w);
 }

@@ -17,6 +17,7 @@
 #include "ToneLesson.h"
 #include "platform/media/MediaGraph.h"
 #include "platform/media/MediaStart.h"
+#include "platform/media/SoundServer.h"
 
 // The PulseAudio main loop that the sinks of the process share is freed as the
 // last open one closes (in a build's thread, as it is taken down). The
@@ -118,6 +119,7 @@ private slots:
     void nextLessonAsTheLastOneGoes();
     void lessonsAfterTheServerRestarts_data();
     void lessonsAfterTheServerRestarts();
+    void serverWatchedOnOneConnection();
 
 private:
     // The lesson put in a file of its own, opened for reading.
@@ -213,6 +215,35 @@ void TestMediaStart::lessonsAfterTheServerRestarts()
     after.Run();
     GUARDED_VERIFY(heardIn(g_sound->Since(restarted)).size() >= 2);
     QCOMPARE(after.ErrorText(), QString());
+}
+
+void TestMediaStart::serverWatchedOnOneConnection()
+{
+    // The sound server gone a few seconds (its socket refusing) and started
+    // again: the program's watch of it connects again once, not once more
+    // for each refusal, so that it answers on the connection it has.
+    if (!g_sound) QSKIP(qPrintable(g_soundError));
+    SoundServer::Watch();
+    QObject context;
+    const auto ask = [&context] {
+        auto answered = std::make_shared<bool>(false);
+        SoundServer::Ask(&context, [answered](quint64) { *answered = true; });
+        return answered;
+    };
+    const auto first = ask();
+    GUARDED_VERIFY(*first);
+    const quint64 before = SoundServer::Connection();
+    g_sound->End();
+    QTest::qWait(3000);
+    QString error;
+    QVERIFY2(g_sound->StartAgain(&error), qPrintable(error));
+    const auto back = ask();
+    GUARDED_VERIFY(*back);
+    // A while later, asked again: still that connection.
+    QTest::qWait(1000);
+    const auto later = ask();
+    GUARDED_VERIFY(*later);
+    QCOMPARE(SoundServer::Connection(), before + 1);
 }
 
 QUILLON_TEST_ENTRY(TestMediaStart, argc, argv)
