@@ -2774,6 +2774,9 @@ void TestVideoPlayer::goesOnAfterItsSoundServer()
     GUARDED_VERIFY(position() >= kSecond);
     const qint64 mark = g_sound->Mark();
     GUARDED_VERIFY(position() >= 3 * kSecond);
+    // Heard as far as its third second before the server goes: on a loaded
+    // machine its sound may be seconds behind its picture.
+    GUARDED_VERIFY(secondsOf(heardSince(mark, length)).contains(2));
     if (paused) {
         clickButton(player()->m_pBtnPause);
         QVERIFY(waitSilence(mark, length));
