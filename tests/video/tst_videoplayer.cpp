@@ -1067,8 +1067,9 @@ void TestVideoPlayer::stuckMedium()
         page()->m_strSeq = QStringLiteral("1");
         QCOMPARE(page()->StartPlaylist(), 0);
         MediaGraph* graph = player()->m_pGraph;
-        QVideoSink* sink = pictureSink(graph);
-        QVERIFY(sink);
+        // The first lesson of a run is built once the media have started.
+        QVideoSink* sink = nullptr;
+        GUARDED_VERIFY((sink = pictureSink(graph)) != nullptr);
         // The sink lives in the build's thread.
         auto held = std::make_shared<std::atomic_bool>(false);
         QMetaObject::invokeMethod(
