@@ -251,12 +251,7 @@ bool CVideoPlayDlg::UpdateData(bool bSave)
         m_checkContinue->setChecked(m_bContinue != 0);
         return true;
     }
-    const std::pair<QLineEdit*, int*> boxes[] = {
-        {m_editSection, &m_nCurSection},
-        {m_editCount, &m_nSectionCount},
-        {m_editJump, &m_nJumpSection},
-    };
-    for (const auto& [box, field] : boxes) {
+    for (const auto& [box, field] : NumberBoxes()) {
         if (!wholeNumber(box->text(), field)) {
             MsgBox::show(QStringLiteral("请输入一个整数。"), {}, MsgBox::Ok, MsgBox::Warning);
             box->setFocus();
@@ -266,6 +261,32 @@ bool CVideoPlayDlg::UpdateData(bool bSave)
     }
     m_bContinue = m_checkContinue->isChecked() ? 1 : 0;
     return true;
+}
+
+void CVideoPlayDlg::TakeControls()
+{
+    if (!m_editSection) return;
+    for (const auto& [box, field] : NumberBoxes()) wholeNumber(box->text(), field);
+    m_bContinue = m_checkContinue->isChecked() ? 1 : 0;
+}
+
+QList<std::pair<QLineEdit*, int*>> CVideoPlayDlg::NumberBoxes()
+{
+    return {{m_editSection, &m_nCurSection},
+            {m_editCount, &m_nSectionCount},
+            {m_editJump, &m_nJumpSection}};
+}
+
+CVideoPlayDlg::Moment CVideoPlayDlg::Now() const
+{
+    const CQuillonDlg* main = CQuillonDlg::Main();
+    return {m_nSectionChanges, main ? main->PageChanges() : 0};
+}
+
+bool CVideoPlayDlg::StillWanted(const Moment& began) const
+{
+    const Moment now = Now();
+    return now.sections == began.sections && now.pages == began.pages;
 }
 
 void CVideoPlayDlg::ClearPlaylist()
@@ -288,14 +309,21 @@ QString CVideoPlayDlg::SectionPath(const QString& strFileName)
     return AppPaths::find(Globals::m_strAppDir, QStringLiteral("dat/video/") + strFileName);
 }
 
-void CVideoPlayDlg::GoToSection(int n)
+bool CVideoPlayDlg::GoToSection(int n)
 {
-    if (n < 1 || n > PlaylistSize()) return;
-    const quint64 change = ++m_nSectionChanges;
+    if (n < 1 || n > PlaylistSize()) return false;
+    ++m_nSectionChanges;
+    const Moment began = Now();
     Globals::saveVideoStatus();
+    if (StillWanted(began)) OpenSection(n, began);
+    // Another section the learner opened meanwhile is shown all the same.
+    return Now().pages == began.pages;
+}
+
+void CVideoPlayDlg::OpenSection(int n, const Moment& began)
+{
     CViewingRecord::CloseStretch(m_pCurVideo);
-    UpdateData(true);
-    if (change != m_nSectionChanges) return;
+    TakeControls();
     m_nCurSection = n;
     m_nSectionCount = PlaylistSize();
     UpdateData(false);
@@ -311,8 +339,7 @@ void CVideoPlayDlg::GoToSection(int n)
     // The volume a new graph starts with, shown before one is made, so that
     // a section whose file cannot be opened shows it too.
     ShowVolume(MediaGraph::kStartVolume);
-    if (OpenSectionFile(m_pCurVideo->m_strFileName) == 1 && change == m_nSectionChanges)
-        ReportPlayFailure();
+    if (OpenSectionFile(m_pCurVideo->m_strFileName) == 1 && StillWanted(began)) ReportPlayFailure();
 }
 
 void CVideoPlayDlg::ReportPlayFailure(const QString& strPath, const QString& strReason)
@@ -516,20 +543,20 @@ int CVideoPlayDlg::OnNextSection()
 
 int CVideoPlayDlg::OnGoToSection()
 {
-    const quint64 change = m_nSectionChanges;
-    UpdateData(true);
-    if (change != m_nSectionChanges) return 0;
-    if (m_nJumpSection >= 1 && m_nJumpSection <= PlaylistSize()) {
-        GoToSection(m_nJumpSection);
+    // A box that holds no whole number is told of once, and nothing is
+    // jumped to: not the number the box held before.
+    if (!UpdateData(true)) return 0;
+    if (m_nJumpSection >= 1 && m_nJumpSection <= PlaylistSize() && GoToSection(m_nJumpSection))
         UpdateData(false);
-    }
     return 0;
 }
 
 int CVideoPlayDlg::OnReturn()
 {
     ++m_nSectionChanges;
+    const Moment began = Now();
     Globals::saveVideoStatus();
+    if (!StillWanted(began)) return 0;
     CViewingRecord::CloseStretch(m_pCurVideo);
     Stop();
     if (CQuillonDlg* main = CQuillonDlg::Main()) {
@@ -691,11 +718,9 @@ void CVideoPlayDlg::OnGraphNotify()
             UpdatePlayPosition();
             StopGraph();
             CViewingRecord::ReachEnd(m_pCurVideo);
-            {
-                const quint64 change = m_nSectionChanges;
-                UpdateData(true);
-                if (change != m_nSectionChanges) break;
-            }
+            // Whether to go on; a number box the learner left unfinished is
+            // the jump's business, not the end's.
+            TakeControls();
             if (m_bContinue) {
                 // The next section's ticks start once its medium has loaded.
                 OnNextSection();

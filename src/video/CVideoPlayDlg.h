@@ -50,8 +50,10 @@ public:
     void AddToPlaylist(CVideo* pVideo);
     int PlaylistSize() const { return int(m_arrPlaylist.size()); }
     // Saves the progress, closes the stretch of the section left and opens
-    // section n (1-based) of the playlist.
-    void GoToSection(int n);
+    // section n (1-based) of the playlist. False when a message box it showed
+    // let the learner choose another page meanwhile: the player is then not
+    // to be shown.
+    bool GoToSection(int n);
     // 0 when the file was handed to a new graph (a medium that then turns out
     // unplayable is reported when the graph says so), 1 on the failures that
     // the caller reports, 2 when the learner has been told why the file
@@ -84,7 +86,8 @@ public:
     // A scroll notification of one of the two sliders.
     void OnHScroll(int nSBCode, int nPos, TrackBar* pSlider);
     // Controls to fields (bSave) or fields to controls; false when a number
-    // box held no whole number (the fields from that box on keep theirs).
+    // box held no whole number: the learner is told, and the fields from that
+    // box on keep theirs.
     bool UpdateData(bool bSave);
 
     void OnTimer(int nID) override;
@@ -157,10 +160,28 @@ private:
     // Orders the Tab stops by their places on the panel.
     void SetTabOrderByPlace();
 
+    // Controls to fields without a word: a number box that holds no whole
+    // number keeps its field. Only the jump, which acts on the number typed
+    // there, tells the learner.
+    void TakeControls();
+    QList<std::pair<QLineEdit*, int*>> NumberBoxes();
+
+    // Where the learner was as a step began: the sections opened or left and
+    // the pages shown so far. A message box runs the event loop, and a click
+    // it takes as it closes may open another section or show another page
+    // (the return shows the list). After every box a step goes on only while
+    // StillWanted holds: nothing is done for a section or a page the learner
+    // has left.
+    struct Moment {
+        quint64 sections = 0;
+        quint64 pages = 0;
+    };
+    Moment Now() const;
+    bool StillWanted(const Moment& began) const;
+    // GoToSection once the progress is saved.
+    void OpenSection(int n, const Moment& began);
+
     bool m_bFirstScroll = true;  // the next position scroll starts a drag
-    // Counts the sections opened and left. A message box runs the event loop:
-    // a click it takes as it closes may open another section, or leave the
-    // player, and what a step went on to do after its box is then not done.
-    quint64 m_nSectionChanges = 0;
+    quint64 m_nSectionChanges = 0;  // sections opened and left
     int m_nStateBeforeDrag = 0;
 };

@@ -13,6 +13,7 @@
 #include <atomic>
 #include <functional>
 #include <mutex>
+#include <optional>
 
 #include "AppFixture.h"
 #include "FaultFs.h"
@@ -31,6 +32,7 @@
 #include "app/CQuillonDlg.h"
 #include "data/CKM.h"
 #include "data/CProgressDb.h"
+#include "data/CSaveFailure.h"
 #include "data/CVideo.h"
 #include "data/Globals.h"
 #include "demodata/CCourseWriter.h"
@@ -511,6 +513,7 @@ private slots:
     void clickedAsTheBoxCloses_data();
     void clickedAsTheBoxCloses();
     void endBoxHeldOpen();
+    void pageChosenAsTheBoxCloses_data();
     void pageChosenAsTheBoxCloses();
     void previousAndNext();
     void jump_data();
@@ -584,6 +587,14 @@ private:
     [[nodiscard]] QScopeGuard<std::function<void()>> putLesson(const QByteArray& content);
     // Section 2's record as an earlier sitting left it (position 2, status -1).
     CVideo* sittingLeft();
+    // What stands in section 2's place on a road of the box tables: nothing
+    // ("missing") or a folder ("folder"); else its lesson. Put back when the
+    // returned guard goes.
+    [[nodiscard]] QScopeGuard<std::function<void()>> placeSection2(const QString& road);
+    // The lessons' progress cannot be kept until the returned guard goes: the
+    // database refuses it, and a folder stands where its text file would be
+    // written. The learner is told at the next save.
+    [[nodiscard]] QScopeGuard<std::function<void()>> failVideoSaves();
     // Waits for the one message of a section that cannot be played, and finds
     // the player stopped with the medium let go.
     void expectPlayFailure();
@@ -657,6 +668,38 @@ CVideo* TestVideoPlayer::sittingLeft()
     return v;
 }
 
+QScopeGuard<std::function<void()>> TestVideoPlayer::placeSection2(const QString& road)
+{
+    const QString file = m_fixture->file("dat/video/v.1-2.avi");
+    const QString moved = m_fixture->file("moved.avi");
+    if (road == "missing") QFile::rename(file, moved);
+    if (road == "folder") {
+        QFile::rename(file, moved);
+        PlantedFile::Make(PlantedFile::Folder, file);
+    }
+    return qScopeGuard(std::function<void()>([file, moved] {
+        if (!QFileInfo::exists(moved)) return;
+        QDir(file).removeRecursively();
+        QFile::rename(moved, file);
+    }));
+}
+
+QScopeGuard<std::function<void()>> TestVideoPlayer::failVideoSaves()
+{
+    Globals::ExecuteSQL(
+        QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON tb_st_video "
+                       "BEGIN SELECT RAISE(ABORT, 'disk full'); END"));
+    const QString text = m_fixture->file("pf_blue/.video.st");
+    QFile::remove(text);
+    QDir().mkpath(text);
+    // Told once a run: this row's run is a new one.
+    CSaveFailure::Reset();
+    return qScopeGuard(std::function<void()>([text] {
+        Globals::ExecuteSQL(QStringLiteral("DROP TRIGGER refuse"));
+        QDir(text).removeRecursively();
+    }));
+}
+
 bool TestVideoPlayer::ordersCarriedOut()
 {
     auto done = std::make_shared<std::atomic_bool>(false);
@@ -712,7 +755,7 @@ void TestVideoPlayer::init()
     g_traceStart = traceSize();
     if (!m_main) return;
     Clock::setNowForTest({});
-    if (player()->isVisible()) player()->Stop();
+    player()->Stop();
     player()->m_bContinue = 0;
     player()->UpdateData(false);
     m_main->OnButtonVideo();
@@ -1098,51 +1141,113 @@ void TestVideoPlayer::endWithContinue()
 
 void TestVideoPlayer::clickedAsTheBoxCloses_data()
 {
-    QTest::addColumn<QString>("road");        // what shows the box: "end", "failure", "missing"
+    QTest::addColumn<QString>("road");        // what shows the box
     QTest::addColumn<QByteArray>("content");  // of section 2, where the run starts
-    QTest::addColumn<QString>("button");      // the player's button clicked as it closes
-    QTest::addColumn<int>("section");         // the section that plays after
+    QTest::addColumn<QStringList>("shown");   // what the boxes say (a part of each), in order:
+                                              // the click comes as the last one closes
+    QTest::addColumn<QString>("button");      // the player's button clicked then
+    QTest::addColumn<int>("section");         // the section that plays after (0: none, the
+                                              // list shows)
     const QByteArray avi = CLessonVideo::Make(QStringLiteral("第二课"), 4);
     QByteArray noise(8192, '\0');
     QRandomGenerator(55).fillRange(reinterpret_cast<quint32*>(noise.data()), noise.size() / 4);
-    QTest::newRow("its end, next") << "end" << avi << "next" << 3;
-    QTest::newRow("its end, play") << "end" << avi << "play" << 2;
+    const QStringList end{"文件v.1-2.avi播放完毕！"};
+    const QStringList failed{"播放失败，请与技术支持人员联系"};
+    const QStringList missing{" 不存在，无法播放！"};
+    const QStringList notNumber{"请输入一个整数。"};
+    const QStringList notKept{"学习进度无法保存"};
+    QTest::newRow("its end, next") << "end" << avi << end << "next" << 3;
+    QTest::newRow("its end, play") << "end" << avi << end << "play" << 2;
+    QTest::newRow("its end, return") << "end" << avi << end << "return" << 0;
     QTest::newRow("its end (Matroska, picture and sound), next")
-        << "end" << ToneLesson::Mkv(4) << "next" << 3;
-    QTest::newRow("its end (WAV), next") << "end" << ToneLesson::Wav(4) << "next" << 3;
-    QTest::newRow("a lesson that cannot be played, next") << "failure" << noise << "next" << 3;
-    QTest::newRow("a missing file, next") << "missing" << avi << "next" << 3;
+        << "end" << ToneLesson::Mkv(4) << end << "next" << 3;
+    QTest::newRow("its end (WAV), next") << "end" << ToneLesson::Wav(4) << end << "next" << 3;
+    QTest::newRow("its end, x in the jump box, next")
+        << "end, x in the jump box" << avi << end << "next" << 3;
+    QTest::newRow("a lesson that cannot be played, next")
+        << "failure" << noise << failed << "next" << 3;
+    QTest::newRow("a lesson that cannot be played, return")
+        << "failure" << noise << failed << "return" << 0;
+    QTest::newRow("a missing file, next") << "missing" << avi << missing << "next" << 3;
+    QTest::newRow("a missing file, return") << "missing" << avi << missing << "return" << 0;
+    QTest::newRow("a missing file, at its second box, next")
+        << "missing" << avi << missing + failed << "next" << 3;
+    QTest::newRow("a folder in its place, next") << "folder" << avi << failed << "next" << 3;
+    QTest::newRow("the jump box holding no number, next")
+        << "jump" << avi << notNumber << "next" << 3;
+    QTest::newRow("the jump box holding no number, play")
+        << "jump" << avi << notNumber << "play" << 2;
+    QTest::newRow("the jump box holding no number, return")
+        << "jump" << avi << notNumber << "return" << 0;
+    QTest::newRow("its progress not kept as section 1 opens, next")
+        << "previous, not kept" << avi << notKept << "next" << 3;
+    QTest::newRow("its progress not kept as section 1 opens, return")
+        << "previous, not kept" << avi << notKept << "return" << 0;
+    QTest::newRow("its progress not kept as it returns, next")
+        << "return, not kept" << avi << notKept << "next" << 3;
+    QTest::newRow("its progress not kept as it returns, return")
+        << "return, not kept" << avi << notKept << "return" << 0;
 }
 
 void TestVideoPlayer::clickedAsTheBoxCloses()
 {
     // A click on the player that the box's own event loop takes as the box
-    // closes: what it started goes on once the box has returned.
+    // closes: what it started goes on once the box has returned, and nothing
+    // of the step that showed the box follows for the section or the page
+    // left.
     QFETCH(QString, road);
     QFETCH(QByteArray, content);
+    QFETCH(QStringList, shown);
     QFETCH(QString, button);
     QFETCH(int, section);
     QVERIFY2(content.size() > 1000, "gst-launch-1.0 did not make the lesson");
     const auto restore = putLesson(content);
-    if (road == "missing")
-        QVERIFY(
-            QFile::rename(m_fixture->file("dat/video/v.1-2.avi"), m_fixture->file("moved.avi")));
-    const auto unmove = qScopeGuard([this, road] {
-        if (road == "missing")
-            QFile::rename(m_fixture->file("moved.avi"), m_fixture->file("dat/video/v.1-2.avi"));
-    });
-    CButtonST* clicked = button == "next" ? player()->m_pBtnNext : player()->m_pBtnPlay;
+    const auto unplace = placeSection2(road);
+    CButtonST* clicked = button == "next"   ? player()->m_pBtnNext
+                         : button == "play" ? player()->m_pBtnPlay
+                                            : player()->m_pBtnReturn;
     bool once = false;
     MsgBox::setPresenter([&](const MsgBox::Message& m) {
         MsgBox::recorded().append(m);
-        if (!once) clickButton(clicked);
-        once = true;
+        if (!once && MsgBox::recorded().size() == shown.size()) {
+            once = true;
+            clickButton(clicked);
+        }
         return int(MsgBox::IdOk);
     });
     const auto unpresent = qScopeGuard([] { MsgBox::setPresenter({}); });
     QVERIFY(startRunAtSection2());
+    std::optional<QScopeGuard<std::function<void()>>> saves;
+    if (road == "end, x in the jump box") {
+        QVERIFY(waitLoaded());
+        player()->m_editJump->setText(QStringLiteral("x"));
+    } else if (road == "jump") {
+        QVERIFY(waitLoaded());
+        player()->m_editJump->setText(QStringLiteral("abc"));
+        clickButton(player()->m_pBtnJump);
+    } else if (road.endsWith(", not kept")) {
+        QVERIFY(waitPlayed(1));
+        saves.emplace(failVideoSaves());
+        clickButton(road.startsWith("previous") ? player()->m_pBtnPrev : player()->m_pBtnReturn);
+    }
     GUARDED_VERIFY(once);
-    QCOMPARE(MsgBox::recorded().size(), 1);
+    QVERIFY(ordersCarriedOut());
+    QCOMPARE(MsgBox::recorded().size(), shown.size());
+    for (qsizetype i = 0; i < shown.size(); ++i)
+        QVERIFY2(MsgBox::recorded()[i].text.contains(shown[i]),
+                 qPrintable(MsgBox::recorded()[i].text));
+    if (section == 0) {
+        // Back on the list, with nothing playing behind it.
+        QVERIFY(!player()->isVisible());
+        QVERIFY(page()->isVisible());
+        QCOMPARE(player()->m_nGraphState, 0);
+        QVERIFY(!player()->m_bPlaying);
+        QVERIFY(!player()->IsTimerRunning(IDT_PLAY_POSITION));
+        for (const CVideo* v : videos()) QCOMPARE(v->m_tStart, 0);
+        QCOMPARE(MsgBox::recorded().size(), shown.size());
+        return;
+    }
+    QVERIFY(player()->isVisible());
     QCOMPARE(player()->m_nCurSection, section);
     CVideo* v = videos()[section - 1];
     QCOMPARE(player()->m_pCurVideo, v);
@@ -1153,7 +1258,7 @@ void TestVideoPlayer::clickedAsTheBoxCloses()
     QVERIFY(player()->IsTimerRunning(IDT_PLAY_POSITION));
     QVERIFY(v->m_tStart > 0);
     GUARDED_VERIFY(position() > kSecond / 2);
-    QCOMPARE(MsgBox::recorded().size(), 1);
+    QCOMPARE(MsgBox::recorded().size(), shown.size());
 }
 
 void TestVideoPlayer::endBoxHeldOpen()
@@ -1187,33 +1292,76 @@ void TestVideoPlayer::endBoxHeldOpen()
              QStringList{"v.1-1.avi|4"});
 }
 
+void TestVideoPlayer::pageChosenAsTheBoxCloses_data()
+{
+    QTest::addColumn<QString>("road");       // what stands in section 2's place, or what fails
+    QTest::addColumn<int>("chapter");        // of the list started
+    QTest::addColumn<QStringList>("shown");  // what the boxes say (a part of each), in order:
+                                             // the page is chosen as the last one closes
+    const QStringList missing{" 不存在，无法播放！"};
+    const QStringList failed{"播放失败，请与技术支持人员联系"};
+    QTest::newRow("a missing file") << "missing" << 0 << missing;
+    QTest::newRow("a missing file, at its second box") << "missing" << 0 << missing + failed;
+    QTest::newRow("a folder in its place") << "folder" << 0 << failed;
+    QTest::newRow("its progress not kept") << "not kept" << 0 << QStringList{"学习进度无法保存"};
+    QTest::newRow("an empty list") << "" << 3 << QStringList{"播放列表为空，请重新选择！"};
+    // No box to choose a page in: a number box of the player the learner
+    // does not see says nothing as a lesson opens.
+    QTest::newRow("the player's jump box holding no number") << "jump" << 0 << QStringList();
+}
+
 void TestVideoPlayer::pageChosenAsTheBoxCloses()
 {
-    // A run started from the list on a missing file: the area button clicked
-    // as its message closes shows its page, and the player does not cover it.
-    const QString file = m_fixture->file("dat/video/v.1-2.avi");
-    QVERIFY(QFile::rename(file, m_fixture->file("moved.avi")));
-    const auto restore =
-        qScopeGuard([this, file] { QFile::rename(m_fixture->file("moved.avi"), file); });
+    // A run started from the list: the area button clicked as one of the
+    // opening's messages closes shows its page, and nothing of the lesson
+    // left follows: no more messages, no player over the page, nothing plays
+    // behind it.
+    QFETCH(QString, road);
+    QFETCH(int, chapter);
+    QFETCH(QStringList, shown);
+    const auto unplace = placeSection2(road);
+    std::optional<QScopeGuard<std::function<void()>>> saves;
+    if (road == "not kept") {
+        videos()[2]->m_bChanged = 1;
+        saves.emplace(failVideoSaves());
+    }
+    if (road == "jump") player()->m_editJump->setText(QStringLiteral("abc"));
     HtmlView* home = m_main->View();
     QVERIFY(HtmlViewTester::waitForLoaded(home));
     QWidget* exercises = m_main->m_pExerDlg;
     bool once = false;
     MsgBox::setPresenter([&](const MsgBox::Message& m) {
         MsgBox::recorded().append(m);
-        if (!once && HtmlViewTester::click(*home, "ButtonExer"))
-            TestGuard::Until([exercises] { return exercises->isVisible(); });
-        once = true;
+        if (!once && MsgBox::recorded().size() == shown.size()) {
+            once = true;
+            if (HtmlViewTester::click(*home, "ButtonExer"))
+                TestGuard::Until([exercises] { return exercises->isVisible(); });
+        }
         return int(MsgBox::IdOk);
     });
     const auto unpresent = qScopeGuard([] { MsgBox::setPresenter({}); });
-    QVERIFY(startRunAtSection2());
+    page()->BuildVideoListPage(chapter);
+    page()->m_strSeq = QStringLiteral("2");
+    page()->StartPlaylist();
+    QVERIFY(ordersCarriedOut());
+    QCOMPARE(MsgBox::recorded().size(), shown.size());
+    for (qsizetype i = 0; i < shown.size(); ++i)
+        QVERIFY2(MsgBox::recorded()[i].text.contains(shown[i]),
+                 qPrintable(MsgBox::recorded()[i].text));
+    if (shown.isEmpty()) {
+        QVERIFY(player()->isVisible());
+        QVERIFY(waitLoaded());
+        QCOMPARE(player()->m_nCurSection, 2);
+        QCOMPARE(player()->m_nGraphState, 2);
+        return;
+    }
+    QVERIFY(once);
     QVERIFY(exercises->isVisible());
     QVERIFY(!player()->isVisible());
-    QCOMPARE(shownMessages(), (QStringList{QDir::toNativeSeparators(file) + " 不存在，无法播放！",
-                                           "播放失败，请与技术支持人员联系"}));
     QVERIFY(!player()->m_bPlaying);
     QVERIFY(!player()->IsTimerRunning(IDT_PLAY_POSITION));
+    QCOMPARE(player()->m_nGraphState, 0);
+    for (const CVideo* v : videos()) QCOMPARE(v->m_tStart, 0);
 }
 
 void TestVideoPlayer::previousAndNext()
@@ -1262,9 +1410,8 @@ void TestVideoPlayer::jump_data()
     QTest::newRow("zero") << "0" << 2 << "";
     QTest::newRow("negative") << "-2" << 2 << "";
     QTest::newRow("beyond") << "4" << 2 << "";
-    // The box keeps its last number (1), so the jump goes on with it, and the
-    // section change reads the boxes once more.
-    QTest::newRow("not a number") << "3a" << 1 << "请输入一个整数。;请输入一个整数。";
+    // Told once; the section playing goes on.
+    QTest::newRow("not a number") << "3a" << 2 << "请输入一个整数。";
 }
 
 void TestVideoPlayer::jump()
