@@ -474,7 +474,7 @@ void CVideoPlayDlg::OnMediaFailed(const QString& strReason)
         QStringLiteral("CVideoPlayDlg: %1 cannot be played: %2").arg(m_strCurFile, strReason));
     // One that failed while playing keeps what its ticks recorded; a stretch
     // in which nothing played (as before the medium loaded) books nothing.
-    CViewingRecord::FinishStretch(m_pCurVideo);
+    CViewingRecord::CloseStretch(m_pCurVideo);
     // Released, so that play finds nothing to play and books nothing; the
     // panel shows nothing of it either.
     FreeGraph();

@@ -582,6 +582,9 @@ private:
     bool ordersCarriedOut();
     qint64 position() const;
     QStringList videoRows() const;
+    // The seconds the tb_op_video rows of a lesson tell: its time used
+    // agrees with them.
+    int rowSeconds(const CVideo* pVideo) const;
     // Section 2's file (v.1-2.avi) holds content until the returned guard
     // goes.
     [[nodiscard]] QScopeGuard<std::function<void()>> putLesson(const QByteArray& content);
@@ -650,6 +653,19 @@ QStringList TestVideoPlayer::videoRows() const
     return m_fixture->rows(
         "select f_userid,f_sessionid,f_opid,f_kmid,f_zjid,f_zsdid,f_filename,f_startpos,"
         "f_endpos,f_start,f_end,f_jifen,f_result,f_desc from tb_op_video order by rowid");
+}
+
+int TestVideoPlayer::rowSeconds(const CVideo* pVideo) const
+{
+    const auto at = [](const QString& text) {
+        return QDateTime::fromString(text, QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+    };
+    int seconds = 0;
+    for (const QString& row : videoRows()) {
+        const QStringList cells = row.split(u'|');
+        if (cells[6] == pVideo->m_strFileName) seconds += int(at(cells[9]).secsTo(at(cells[10])));
+    }
+    return seconds;
 }
 
 QScopeGuard<std::function<void()>> TestVideoPlayer::putLesson(const QByteArray& content)
@@ -1109,12 +1125,13 @@ void TestVideoPlayer::endWithContinue()
     player()->m_checkContinue->setChecked(true);
     QVERIFY(start(1, 1));
     // The end of the first opens the second; the finished stretch is written
-    // without counting.
+    // and counted.
     GUARDED_VERIFY(player()->m_nCurSection == 2);
     QVERIFY(waitLoaded());
     QCOMPARE(player()->m_pCurVideo, videos()[1]);
     QCOMPARE(videos()[0]->m_nPos, 4);
-    QCOMPARE(videos()[0]->m_nTimeUsed, 0);
+    QVERIFY(videos()[0]->m_nTimeUsed >= 3);
+    QCOMPARE(videos()[0]->m_nTimeUsed, rowSeconds(videos()[0]));
     QCOMPARE(videoRows().size(), 1);
     QVERIFY(videoRows()[0].contains("|v.1-1.avi|0|4|"));
     // tb_st_video got the first section's progress when the second opened.
@@ -1374,15 +1391,15 @@ void TestVideoPlayer::previousAndNext()
     QCOMPARE(MsgBox::recorded()[0].icon, MsgBox::Information);
     QCOMPARE(player()->m_nCurSection, 1);
 
-    // Leaving a section that has played writes its stretch but does not
-    // count it.
+    // Leaving a section that has played writes its stretch and counts it.
     QVERIFY(waitPlayed(0));
     clickButton(player()->m_pBtnNext);
     QCOMPARE(player()->m_nCurSection, 2);
     QVERIFY(waitLoaded());
     QCOMPARE(player()->m_editSection->text(), "2");
     QCOMPARE(videoRows().size(), 1);
-    QCOMPARE(videos()[0]->m_nTimeUsed, 0);
+    QVERIFY(videos()[0]->m_nTimeUsed >= 1);
+    QCOMPARE(videos()[0]->m_nTimeUsed, rowSeconds(videos()[0]));
     QCOMPARE(videos()[0]->m_tStart, 0);
     QVERIFY(waitPlayed(1));
     clickButton(player()->m_pBtnNext);
@@ -1397,7 +1414,10 @@ void TestVideoPlayer::previousAndNext()
     clickButton(player()->m_pBtnPrev);
     QCOMPARE(player()->m_nCurSection, 2);
     QCOMPARE(videoRows().size(), 3);
-    QCOMPARE(videos()[2]->m_nTimeUsed, 0);
+    for (const CVideo* v : videos()) {
+        QVERIFY(v->m_nTimeUsed >= 1);
+        QCOMPARE(v->m_nTimeUsed, rowSeconds(v));
+    }
 }
 
 void TestVideoPlayer::jump_data()
@@ -2069,7 +2089,9 @@ void TestVideoPlayer::leavingBeforeLoad()
         QCOMPARE(last[9], Clock::localText(opened));
         QCOMPARE(last[10], Clock::localText(opened + 7));
     }
-    QCOMPARE(v->m_nTimeUsed, 0);
+    // What was written was counted, and nothing else.
+    QCOMPARE(v->m_nTimeUsed, rowSeconds(v));
+    QCOMPARE(v->m_nTimeUsed, (reused ? 5 : 0) + (loaded ? 7 : 0));
     QCOMPARE(v->m_tStart, 0);
 }
 
@@ -2906,14 +2928,19 @@ void TestVideoPlayer::returnToTheList()
                                          "<td  width=\"64\">00:%1</td>")
                               .arg(videos()[0]->m_nPos, 2, 10, QLatin1Char('0'))));
 
-    // Returning while playing writes the stretch without counting it.
+    // Returning while playing writes the stretch and counts it, and the next
+    // save keeps the time.
     QVERIFY(start(1, 1));
     QVERIFY(waitPlayed(0));
     clickButton(player()->m_pBtnReturn);
     QCOMPARE(videoRows().size(), 2);
-    QCOMPARE(videos()[0]->m_nTimeUsed, used);
+    QVERIFY(videos()[0]->m_nTimeUsed >= used + 1);
+    QCOMPARE(videos()[0]->m_nTimeUsed, rowSeconds(videos()[0]));
     QCOMPARE(player()->m_nGraphState, 0);
     QVERIFY(!player()->IsTimerRunning(IDT_PLAY_POSITION));
+    Globals::saveVideoStatus();
+    QCOMPARE(m_fixture->rows("select f_filename,f_timeused from tb_st_video"),
+             QStringList{QStringLiteral("v.1-1.avi|%1").arg(videos()[0]->m_nTimeUsed)});
 }
 
 void TestVideoPlayer::noDeadEnd_data()
