@@ -13,6 +13,7 @@
 #include <memory>
 
 #include "app/CQuillonDlg.h"
+#include "app/CStepMark.h"
 #include "data/CKM.h"
 #include "data/CVideo.h"
 #include "data/Globals.h"
@@ -277,18 +278,6 @@ QList<std::pair<QLineEdit*, int*>> CVideoPlayDlg::NumberBoxes()
             {m_editJump, &m_nJumpSection}};
 }
 
-CVideoPlayDlg::Moment CVideoPlayDlg::Now() const
-{
-    const CQuillonDlg* main = CQuillonDlg::Main();
-    return {m_nSectionChanges, main ? main->PageChanges() : 0};
-}
-
-bool CVideoPlayDlg::StillWanted(const Moment& began) const
-{
-    const Moment now = Now();
-    return now.sections == began.sections && now.pages == began.pages;
-}
-
 void CVideoPlayDlg::ClearPlaylist()
 {
     m_arrPlaylist.clear();
@@ -312,15 +301,14 @@ QString CVideoPlayDlg::SectionPath(const QString& strFileName)
 bool CVideoPlayDlg::GoToSection(int n)
 {
     if (n < 1 || n > PlaylistSize()) return false;
-    ++m_nSectionChanges;
-    const Moment began = Now();
+    const CStepMark began(++m_nSectionChanges);
     Globals::saveVideoStatus();
-    if (StillWanted(began)) OpenSection(n, began);
+    if (began.StillWanted()) OpenSection(n, began);
     // Another section the learner opened meanwhile is shown all the same.
-    return Now().pages == began.pages;
+    return began.PageStands();
 }
 
-void CVideoPlayDlg::OpenSection(int n, const Moment& began)
+void CVideoPlayDlg::OpenSection(int n, const CStepMark& began)
 {
     CViewingRecord::CloseStretch(m_pCurVideo);
     TakeControls();
@@ -339,7 +327,8 @@ void CVideoPlayDlg::OpenSection(int n, const Moment& began)
     // The volume a new graph starts with, shown before one is made, so that
     // a section whose file cannot be opened shows it too.
     ShowVolume(MediaGraph::kStartVolume);
-    if (OpenSectionFile(m_pCurVideo->m_strFileName) == 1 && StillWanted(began)) ReportPlayFailure();
+    if (OpenSectionFile(m_pCurVideo->m_strFileName) == 1 && began.StillWanted())
+        ReportPlayFailure();
 }
 
 void CVideoPlayDlg::ReportPlayFailure(const QString& strPath, const QString& strReason)
@@ -553,10 +542,9 @@ int CVideoPlayDlg::OnGoToSection()
 
 int CVideoPlayDlg::OnReturn()
 {
-    ++m_nSectionChanges;
-    const Moment began = Now();
+    const CStepMark began(++m_nSectionChanges);
     Globals::saveVideoStatus();
-    if (!StillWanted(began)) return 0;
+    if (!began.StillWanted()) return 0;
     CViewingRecord::CloseStretch(m_pCurVideo);
     Stop();
     if (CQuillonDlg* main = CQuillonDlg::Main()) {

@@ -8,6 +8,7 @@
 #include "platform/ui/Window.h"
 
 class CButtonST;
+class CStepMark;
 class CStaticTrans;
 class CVideo;
 class MediaGraph;
@@ -166,22 +167,12 @@ private:
     void TakeControls();
     QList<std::pair<QLineEdit*, int*>> NumberBoxes();
 
-    // Where the learner was as a step began: the sections opened or left and
-    // the pages shown so far. A message box runs the event loop, and a click
-    // it takes as it closes may open another section or show another page
-    // (the return shows the list). After every box a step goes on only while
-    // StillWanted holds: nothing is done for a section or a page the learner
-    // has left.
-    struct Moment {
-        quint64 sections = 0;
-        quint64 pages = 0;
-    };
-    Moment Now() const;
-    bool StillWanted(const Moment& began) const;
     // GoToSection once the progress is saved.
-    void OpenSection(int n, const Moment& began);
+    void OpenSection(int n, const CStepMark& began);
 
     bool m_bFirstScroll = true;  // the next position scroll starts a drag
-    quint64 m_nSectionChanges = 0;  // sections opened and left
+    // Sections opened and left: what follows a message box checks it
+    // (CStepMark).
+    quint64 m_nSectionChanges = 0;
     int m_nStateBeforeDrag = 0;
 };

@@ -1317,10 +1317,11 @@ void TestVideoPlayer::pageChosenAsTheBoxCloses_data()
                                              // the page is chosen as the last one closes
     const QStringList missing{" 不存在，无法播放！"};
     const QStringList failed{"播放失败，请与技术支持人员联系"};
+    const QStringList notKept{"学习进度无法保存"};
     QTest::newRow("a missing file") << "missing" << 0 << missing;
     QTest::newRow("a missing file, at its second box") << "missing" << 0 << missing + failed;
     QTest::newRow("a folder in its place") << "folder" << 0 << failed;
-    QTest::newRow("its progress not kept") << "not kept" << 0 << QStringList{"学习进度无法保存"};
+    QTest::newRow("its progress not kept") << "not kept" << 0 << notKept;
     QTest::newRow("an empty list") << "" << 3 << QStringList{"播放列表为空，请重新选择！"};
     // No box to choose a page in: a number box of the player the learner
     // does not see says nothing as a lesson opens.
