@@ -9,6 +9,7 @@
 #include "HtmlViewTester.h"
 #include "LockHolder.h"
 #include "PlantedFile.h"
+#include "ProgressNotKept.h"
 #include "RunningQuestion.h"
 #include "SleepProbe.h"
 #include "TestClickScript.h"
@@ -25,7 +26,6 @@
 #include "app/CQuillonDlg.h"
 #include "data/CDbRow.h"
 #include "data/CProgressStore.h"
-#include "data/CSaveFailure.h"
 #include "data/CTM.h"
 #include "data/Globals.h"
 #include "engine/CFrame.h"
@@ -765,28 +765,11 @@ void TestExerPlayer::clickedAsTheDemonstrationsMessageCloses()
 
 QScopeGuard<std::function<void()>> TestExerPlayer::failing(const QString& what)
 {
+    if (what != u"missing"_s)
+        return progressNotKept(u"tb_st_tm"_s, m_fixture->file(u"pf_blue/.tm.st"_s));
     const QString pack = m_fixture->file(u"dat/tmdb/1002.dat"_s);
-    const QString text = m_fixture->file(u"pf_blue/.tm.st"_s);
-    if (what == u"missing"_s) {
-        QFile::rename(pack, pack + u".moved"_s);
-    } else {
-        Globals::ExecuteSQL(
-            u"CREATE TRIGGER refuse_insert BEFORE INSERT ON tb_st_tm "
-            "BEGIN SELECT RAISE(ABORT, 'disk full'); END"_s);
-        Globals::ExecuteSQL(
-            u"CREATE TRIGGER refuse_update BEFORE UPDATE ON tb_st_tm "
-            "BEGIN SELECT RAISE(ABORT, 'disk full'); END"_s);
-        QFile::remove(text);
-        QDir().mkpath(text);
-        // Told once a run: this row's run is a new one.
-        CSaveFailure::Reset();
-    }
-    return qScopeGuard(std::function<void()>([pack, text] {
-        QFile::rename(pack + u".moved"_s, pack);
-        Globals::ExecuteSQL(u"DROP TRIGGER IF EXISTS refuse_insert"_s);
-        Globals::ExecuteSQL(u"DROP TRIGGER IF EXISTS refuse_update"_s);
-        QDir(text).removeRecursively();
-    }));
+    QFile::rename(pack, pack + u".moved"_s);
+    return qScopeGuard(std::function<void()>([pack] { QFile::rename(pack + u".moved"_s, pack); }));
 }
 
 void TestExerPlayer::clickedAsTheBoxCloses_data()

@@ -1,7 +1,9 @@
 #include <QtTest>
+#include <optional>
 
 #include "AppFixture.h"
 #include "HtmlViewTester.h"
+#include "ProgressNotKept.h"
 #include "TestGuard.h"
 #include "TestMain.h"
 #include "TestPaper.h"
@@ -15,7 +17,6 @@
 #include "app/CTestPlayDlg.h"
 #include "data/CDbRow.h"
 #include "data/CKM.h"
-#include "data/CSaveFailure.h"
 #include "data/CTest.h"
 #include "data/Globals.h"
 #include "engine/CFrame.h"
@@ -244,25 +245,11 @@ void TestTestEnding::boxAsAQuestionOpens()
     QFETCH(QString, road);
     QFETCH(QString, then);
     const QString pack = m_fixture->file(u"dat/tmdb/1002.dat"_s);
-    const QString text = m_fixture->file(u"pf_blue/.tm.st"_s);
     if (road == u"missing"_s) QVERIFY(QFile::rename(pack, pack + u".moved"_s));
-    if (road == u"not kept"_s) {
-        QVERIFY(
-            Globals::ExecuteSQL(u"CREATE TRIGGER refuse_insert BEFORE INSERT ON tb_st_tm "
-                                "BEGIN SELECT RAISE(ABORT, 'disk full'); END"_s));
-        QVERIFY(
-            Globals::ExecuteSQL(u"CREATE TRIGGER refuse_update BEFORE UPDATE ON tb_st_tm "
-                                "BEGIN SELECT RAISE(ABORT, 'disk full'); END"_s));
-        QFile::remove(text);
-        QVERIFY(QDir().mkpath(text));
-        CSaveFailure::Reset();
-    }
-    const auto restore = qScopeGuard([&] {
-        QFile::rename(pack + u".moved"_s, pack);
-        Globals::ExecuteSQL(u"DROP TRIGGER IF EXISTS refuse_insert"_s);
-        Globals::ExecuteSQL(u"DROP TRIGGER IF EXISTS refuse_update"_s);
-        QDir(text).removeRecursively();
-    });
+    const auto restore = qScopeGuard([&] { QFile::rename(pack + u".moved"_s, pack); });
+    std::optional<QScopeGuard<std::function<void()>>> notKept;
+    if (road == u"not kept"_s)
+        notKept.emplace(progressNotKept(u"tb_st_tm"_s, m_fixture->file(u"pf_blue/.tm.st"_s)));
     const QString shown =
         road == u"missing"_s ? u"1002.dat 不存在，请与技术支持联系！"_s : u"学习进度无法保存"_s;
     start();

@@ -20,6 +20,7 @@
 #include "HtmlViewTester.h"
 #include "PlantedFile.h"
 #include "PrivateSound.h"
+#include "ProgressNotKept.h"
 #include "SlowDisk.h"
 #include "TestGuard.h"
 #include "TestMain.h"
@@ -32,7 +33,6 @@
 #include "app/CQuillonDlg.h"
 #include "data/CKM.h"
 #include "data/CProgressDb.h"
-#include "data/CSaveFailure.h"
 #include "data/CVideo.h"
 #include "data/Globals.h"
 #include "demodata/CCourseWriter.h"
@@ -702,18 +702,7 @@ QScopeGuard<std::function<void()>> TestVideoPlayer::placeSection2(const QString&
 
 QScopeGuard<std::function<void()>> TestVideoPlayer::failVideoSaves()
 {
-    Globals::ExecuteSQL(
-        QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON tb_st_video "
-                       "BEGIN SELECT RAISE(ABORT, 'disk full'); END"));
-    const QString text = m_fixture->file("pf_blue/.video.st");
-    QFile::remove(text);
-    QDir().mkpath(text);
-    // Told once a run: this row's run is a new one.
-    CSaveFailure::Reset();
-    return qScopeGuard(std::function<void()>([text] {
-        Globals::ExecuteSQL(QStringLiteral("DROP TRIGGER refuse"));
-        QDir(text).removeRecursively();
-    }));
+    return progressNotKept(QStringLiteral("tb_st_video"), m_fixture->file("pf_blue/.video.st"));
 }
 
 bool TestVideoPlayer::ordersCarriedOut()
