@@ -556,6 +556,19 @@ int CVideoPlayDlg::OnReturn()
     return 0;
 }
 
+bool CVideoPlayDlg::IsOpen() const
+{
+    return m_pGraph && m_nGraphState != MediaGraph::Stopped;
+}
+
+void CVideoPlayDlg::Leave()
+{
+    // A step of the player under way after a box goes no further.
+    ++m_nSectionChanges;
+    CViewingRecord::CloseStretch(m_pCurVideo);
+    Stop();
+}
+
 void CVideoPlayDlg::Play()
 {
     if (m_nTimerID) {

@@ -68,6 +68,11 @@ public:
     int OnNextSection();
     int OnGoToSection();
     int OnReturn();
+    // A lesson is open and not stopped: playing, paused or loading.
+    bool IsOpen() const;
+    // Another page takes the player's place: the lesson's stretch is closed
+    // and it stops, as at the return (its progress is kept at the next save).
+    void Leave();
     void Play();
     void Pause();
     void Stop();

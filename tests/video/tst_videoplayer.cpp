@@ -1304,17 +1304,23 @@ void TestVideoPlayer::pageChosenAsTheBoxCloses_data()
     QTest::addColumn<int>("chapter");        // of the list started
     QTest::addColumn<QStringList>("shown");  // what the boxes say (a part of each), in order:
                                              // the page is chosen as the last one closes
+    QTest::addColumn<bool>("late");  // the page answers the click only after the box has gone
     const QStringList missing{" 不存在，无法播放！"};
     const QStringList failed{"播放失败，请与技术支持人员联系"};
     const QStringList notKept{"学习进度无法保存"};
-    QTest::newRow("a missing file") << "missing" << 0 << missing;
-    QTest::newRow("a missing file, at its second box") << "missing" << 0 << missing + failed;
-    QTest::newRow("a folder in its place") << "folder" << 0 << failed;
-    QTest::newRow("its progress not kept") << "not kept" << 0 << notKept;
-    QTest::newRow("an empty list") << "" << 3 << QStringList{"播放列表为空，请重新选择！"};
+    QTest::newRow("a missing file") << "missing" << 0 << missing << false;
+    QTest::newRow("a missing file, at its second box")
+        << "missing" << 0 << missing + failed << false;
+    QTest::newRow("a folder in its place") << "folder" << 0 << failed << false;
+    QTest::newRow("its progress not kept") << "not kept" << 0 << notKept << false;
+    // The page's script hands the click over in its own time: the lesson has
+    // opened and its player shown before the page it asks for comes.
+    QTest::newRow("its progress not kept, the page late") << "not kept" << 0 << notKept << true;
+    QTest::newRow("an empty list") << "" << 3 << QStringList{"播放列表为空，请重新选择！"} << false;
     // No box to choose a page in: a number box of the player the learner
     // does not see says nothing as a lesson opens.
-    QTest::newRow("the player's jump box holding no number") << "jump" << 0 << QStringList();
+    QTest::newRow("the player's jump box holding no number")
+        << "jump" << 0 << QStringList() << false;
 }
 
 void TestVideoPlayer::pageChosenAsTheBoxCloses()
@@ -1326,6 +1332,7 @@ void TestVideoPlayer::pageChosenAsTheBoxCloses()
     QFETCH(QString, road);
     QFETCH(int, chapter);
     QFETCH(QStringList, shown);
+    QFETCH(bool, late);
     const auto unplace = placeSection2(road);
     std::optional<QScopeGuard<std::function<void()>>> saves;
     if (road == "not kept") {
@@ -1341,7 +1348,7 @@ void TestVideoPlayer::pageChosenAsTheBoxCloses()
         MsgBox::recorded().append(m);
         if (!once && MsgBox::recorded().size() == shown.size()) {
             once = true;
-            if (HtmlViewTester::click(*home, "ButtonExer"))
+            if (HtmlViewTester::click(*home, "ButtonExer") && !late)
                 TestGuard::Until([exercises] { return exercises->isVisible(); });
         }
         return int(MsgBox::IdOk);
@@ -1350,6 +1357,7 @@ void TestVideoPlayer::pageChosenAsTheBoxCloses()
     page()->BuildVideoListPage(chapter);
     page()->m_strSeq = QStringLiteral("2");
     page()->StartPlaylist();
+    if (late) GUARDED_VERIFY(exercises->isVisible());
     QVERIFY(ordersCarriedOut());
     QCOMPARE(MsgBox::recorded().size(), shown.size());
     for (qsizetype i = 0; i < shown.size(); ++i)
