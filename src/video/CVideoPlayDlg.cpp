@@ -108,7 +108,7 @@ CVideoPlayDlg::~CVideoPlayDlg()
     KillTimer(IDT_PLAY_POSITION);
     if (m_pCurVideo && m_pCurVideo->m_tStart > 0 && m_pCurVideo->m_tEnd > 0 &&
         inCourseModel(m_pCurVideo))
-        (m_bSoundAway ? CViewingRecord::FinishStretch : CViewingRecord::EndStretch)(m_pCurVideo);
+        (m_bSoundAway ? CViewingRecord::CloseStretch : CViewingRecord::EndStretch)(m_pCurVideo);
     delete m_pGraph;
 }
 
@@ -630,7 +630,7 @@ void CVideoPlayDlg::Stop()
     // Back to the start, its picture shown.
     if (m_pGraph) m_pGraph->SetPositions(0);
     m_bPlaying = 0;
-    (m_bSoundAway ? CViewingRecord::FinishStretch : CViewingRecord::EndStretch)(m_pCurVideo);
+    (m_bSoundAway ? CViewingRecord::CloseStretch : CViewingRecord::EndStretch)(m_pCurVideo);
 }
 
 void CVideoPlayDlg::OnTimer(int nID)
