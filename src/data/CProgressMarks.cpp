@@ -201,9 +201,12 @@ void CProgressMarks::Read(const QString& name, Load load, const Apply& apply)
     });
 }
 
-void CProgressMarks::See(const QString& name)
+void CProgressMarks::Fold(const QString& name, Load load, const Apply& apply)
 {
-    Read(name, Load::AsStore, [](QByteArrayView, bool) {});
+    Section section;
+    if (load == Load::OverDatabase && !IsPending(name))
+        return Read(name, Load::AsStore, [](QByteArrayView, bool) {});
+    Read(name, load, apply);
 }
 
 bool CProgressMarks::OthersChanged(const QString& name)

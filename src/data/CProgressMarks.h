@@ -56,13 +56,12 @@ public:
     // Takes one line of a text file, and whether its record is to be marked
     // changed.
     using Apply = std::function<void(QByteArrayView line, bool changed)>;
-    // Hands each line of a text file that counts for the load to apply. A
-    // load other than OthersChanges starts what the run has seen of the file
-    // afresh.
-    static void Read(const QString& name, Load load, const Apply& apply);
-    // Reads the marks of a file the load did not need (the database held
-    // everything): they are seen, landed.
-    static void See(const QString& name);
+    // Folds a text file into the run's records: hands each line that counts
+    // for the load to apply, under the lock. Over the database, a file the
+    // note does not name holds nothing newer: its marks are only read, as
+    // seen (landed). A load other than OthersChanges starts what the run has
+    // seen of the file afresh.
+    static void Fold(const QString& name, Load load, const Apply& apply);
     // Whether another run marked a change in the file since this run last
     // read or wrote it.
     static bool OthersChanged(const QString& name);
@@ -99,4 +98,8 @@ public:
     enum class Moment { LockBusy, BeforeNoteDrop };
     static void setHook(std::function<void(Moment)> hook);
     static void reach(Moment moment);
+
+private:
+    // Hands each line of a text file that counts for the load to apply.
+    static void Read(const QString& name, Load load, const Apply& apply);
 };

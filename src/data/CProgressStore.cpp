@@ -240,7 +240,7 @@ CTest* currentTest(int kmid, int id, bool matchKmid)
     return nullptr;
 }
 
-// How the lines of each kind's text file are taken (CProgressMarks::Read). A
+// How the lines of each kind's text file are taken (CProgressMarks::Fold). A
 // record this run changed itself is not taken from another run's.
 using Lines = CProgressMarks::Apply;
 
@@ -340,8 +340,7 @@ bool databaseStands()
 // back older.
 void takeOthersChanges(const QString& name)
 {
-    CProgressMarks::Section section;
-    CProgressMarks::Read(name, TextLoad::OthersChanges, linesOf(name, TextLoad::OthersChanges));
+    CProgressMarks::Fold(name, TextLoad::OthersChanges, linesOf(name, TextLoad::OthersChanges));
 }
 
 // Rewrites a kind's text file whole. Beside a database (open, or one this
@@ -459,10 +458,7 @@ void CProgressStore::LoadTMStatus()
         });
         load = afterRead(kTMFile, read);
     }
-    CProgressMarks::Section section;
-    if (load == TextLoad::OverDatabase && !CProgressMarks::IsPending(kTMFile))
-        return CProgressMarks::See(kTMFile);
-    CProgressMarks::Read(kTMFile, load, tmLines(load));
+    CProgressMarks::Fold(kTMFile, load, tmLines(load));
 }
 
 bool CProgressStore::SaveTMStatus()
@@ -549,10 +545,7 @@ void CProgressStore::LoadTestStatus()
         });
         load = afterRead(kTestFile, read);
     }
-    CProgressMarks::Section section;
-    if (load == TextLoad::OverDatabase && !CProgressMarks::IsPending(kTestFile))
-        return CProgressMarks::See(kTestFile);
-    CProgressMarks::Read(kTestFile, load, testLines(load));
+    CProgressMarks::Fold(kTestFile, load, testLines(load));
 }
 
 bool CProgressStore::SaveTestStatus()
@@ -616,10 +609,7 @@ void CProgressStore::LoadVideoStatus()
         });
         load = afterRead(kVideoFile, read);
     }
-    CProgressMarks::Section section;
-    if (load == TextLoad::OverDatabase && !CProgressMarks::IsPending(kVideoFile))
-        return CProgressMarks::See(kVideoFile);
-    CProgressMarks::Read(kVideoFile, load, videoLines(load));
+    CProgressMarks::Fold(kVideoFile, load, videoLines(load));
 }
 
 bool CProgressStore::SaveVideoStatus()

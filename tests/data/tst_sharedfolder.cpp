@@ -19,6 +19,7 @@
 #include "ChildProgram.h"
 #include "LearnerAccounts.h"
 #include "LockHolder.h"
+#include "ProgressDbFixture.h"
 #include "TestGuard.h"
 #include "TestMain.h"
 #include "TestQuestion.h"
@@ -267,9 +268,6 @@ bool makeFolderWithoutDatabase(const QTemporaryDir& base, gid_t group, QString* 
     const QByteArray name = QFile::encodeName(database);
     return ::chown(name.constData(), 0, group) == 0 && ::chmod(name.constData(), 0664) == 0;
 }
-
-// SQLite's lock for the one writer of the log: byte 120 of the shared memory.
-constexpr off_t kWriterLock = 120;
 
 // Another program writing the database for the life of the object: every
 // run's write fails as busy meanwhile, and goes to the text files.

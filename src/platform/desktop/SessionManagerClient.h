@@ -14,18 +14,18 @@ class QSocketNotifier;
 // would keep the program from ever starting, and no question asked first
 // can promise that a second connection behaves as the first.
 //
-// The connection lives in a small process of its own, forked before any
-// thread runs: it registers under a deadline of its own (an alarm), dies with
-// the program (the kernel ends it when its parent goes), and tells the
-// interface thread what the manager asks over a socket pair, which that
-// thread reads only when there is something to read. Nothing waits for the
+// The connection lives in a small process of its own (SessionManagerRelay),
+// forked before any thread runs: it registers under a deadline of its own
+// (an alarm), dies with the program (the kernel ends it when its parent
+// goes), and tells the interface thread what the manager asks over a socket
+// pair, which that thread reads only when there is something to read. Nothing waits for the
 // manager: the start goes on while it registers, a manager that has not
 // answered by the deadline is not used (traced), and one that hangs later
 // holds only that process. Only a manager of the program's own account is
-// used: the account of a local socket's peer is the kernel's word, and a TCP
-// manager is used only when it is on this machine and that account's (its
-// socket in the machine's tables); one on another machine, whose account
-// cannot be known, is not. A process rather than a thread: a call of the
+// used (PeerAccount): the account of a local socket's peer is the kernel's
+// word, and a TCP manager is used only when it is on this machine and that
+// account's (its socket in the machine's tables); one on another machine,
+// whose account cannot be known, is not. A process rather than a thread: a call of the
 // session library that never returns can be ended only with its process.
 class SessionManagerClient : public QObject {
     Q_OBJECT
