@@ -16,6 +16,7 @@
 // every bar and panel as its background. The table follows the chrome's
 // naming and layout; the chrome can add the names it builds through
 // SetNameSource, and a name the table does not know gets a plain button.
+// CChromePainter draws each entry.
 class CChromePictures {
 public:
     enum class Look { Title, MenuItem, ToolButton, Cell, Colour, Line, StartButton, StartItem };
@@ -79,8 +80,6 @@ private:
                 const QString& owner, QSize size, Look look);
     void AddPanel(const QString& name, QSize size, PanelKind kind, const QString& title = {},
                   QList<int> separators = {});
-    QByteArray DrawButton(const Button& b, bool hover) const;
-    QByteArray DrawPanel(const Panel& p) const;
 
     QList<Button> m_buttons;
     QList<Panel> m_panels;
