@@ -2,6 +2,8 @@
 //   click PACK NAME N   a QLabel showing the pack's next picture, decoded beforehand
 //   load PACK NAME N    reading the pack and decoding its pictures with QImage
 //   web PAGE IDLE_S     one web view loading the page (the start's floor)
+//   frames PAGE N       one web view appending to the page as the program's
+//                       frames bench does (see BenchFrames.h)
 //   playbin FILE S      the media framework's own player showing FILE scaled to
 //                       800x600 in an X window: the time to its first picture,
 //                       and its CPU over S seconds of play
@@ -14,6 +16,7 @@
 #include <QTimer>
 #include <QWebEngineView>
 
+#include "BenchFrames.h"
 #include "BenchProbe.h"
 #include "data/CExtractFiles.h"
 
@@ -110,6 +113,24 @@ int Web(int argc, char** argv, const QString& page, int idleMs)
     return reported ? 0 : 1;
 }
 
+int Frames(int argc, char** argv, const QString& page, int reps)
+{
+    QApplication app(argc, argv);
+    QWebEngineView view;
+    view.resize(1000, 600);
+    view.show();
+    bool loaded = false;
+    QObject::connect(&view, &QWebEngineView::loadFinished, &view, [&](bool ok) { loaded = ok; });
+    return BenchFrames::Measure(
+        view.page(),
+        [&] {
+            loaded = false;
+            view.load(QUrl::fromLocalFile(page));
+            return SpinUntil([&] { return loaded; }, 60000);
+        },
+        u"floor.frames."_s, reps);
+}
+
 int Playbin(const QString& file, int seconds)
 {
     QProcess gst;
@@ -153,14 +174,16 @@ int main(int argc, char** argv)
     const QString mode = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
     if (mode == u"web"_s && argc > 3)
         return Web(argc, argv, QString::fromLocal8Bit(argv[2]), atoi(argv[3]) * 1000);
+    if (mode == u"frames"_s && argc > 3)
+        return Frames(argc, argv, QString::fromLocal8Bit(argv[2]), atoi(argv[3]));
     if (mode == u"playbin"_s && argc > 3) {
         QCoreApplication app(argc, argv);
         return Playbin(QString::fromLocal8Bit(argv[2]), atoi(argv[3]));
     }
     if (argc < 5) {
         qWarning(
-            "usage: quillon-bench-floor click|load PACK NAME N | web PAGE IDLE_S | playbin "
-            "FILE S");
+            "usage: quillon-bench-floor click|load PACK NAME N | web PAGE IDLE_S | frames PAGE N"
+            " | playbin FILE S");
         return 2;
     }
     QApplication app(argc, argv);

@@ -20,6 +20,8 @@
 //                 longest gap over S seconds more
 //   openings N    N openings of the lessons one after another, as the next
 //                 and jump buttons open them: resident memory after 10 and N
+//   frames N      a page of the data folder appending 2000 paragraphs beside
+//                 20 and 200 frames, then 200 frames in one markup (N runs)
 #include <QBuffer>
 #include <QFile>
 #include <QImage>
@@ -30,6 +32,7 @@
 #include <algorithm>
 
 #include "AppMainWindow.h"
+#include "BenchFrames.h"
 #include "BenchProbe.h"
 #include "HtmlViewTester.h"
 #include "QuestionHost.h"
@@ -336,6 +339,23 @@ int Pages(const QString& name, int megabytes)
     return 0;
 }
 
+int Frames(int reps)
+{
+    Globals::m_strAppDir = AppPaths::executableDir();
+    const QString page = Globals::DataPath(u".bench-frames.htm"_s);
+    if (!HtmlPage::write(page, u"<html><body></body></html>"_s)) return 1;
+    HtmlView view;
+    view.resize(1000, 600);
+    view.show();
+    return BenchFrames::Measure(
+        view.webView()->page(),
+        [&] {
+            view.navigate(page);
+            return SpinUntil([&] { return !view.isLoading(); }, 60000) && view.lastLoadOk();
+        },
+        u"frames."_s, reps);
+}
+
 // The lesson player on the first lesson of the course, started from the list
 // as the learner starts it.
 CVideoPlayDlg* StartLessons(CQuillonDlg* main)
@@ -521,8 +541,9 @@ int main(int argc, char** argv)
     if (mode == u"lesson"_s && argc > 3)
         return Lesson(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]).toInt());
     if (mode == u"openings"_s) return Openings(count);
+    if (mode == u"frames"_s) return Frames(count);
     qWarning(
         "usage: quillon-bench prepare | start IDLE_S [NAME] | engine N | player N | memory N"
-        " | pages NAME MB | lesson FILE S | openings N");
+        " | pages NAME MB | lesson FILE S | openings N | frames N");
     return 2;
 }

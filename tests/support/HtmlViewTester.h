@@ -51,17 +51,49 @@ public:
     static QVariant evaluate(HtmlView* view, const QString& script, int timeoutMs = -1,
                              std::source_location where = std::source_location::current())
     {
+        return evaluateIn(QWebEngineScript::MainWorld, view, script, timeoutMs, where);
+    }
+    // The same in the given world of the page.
+    static QVariant evaluateIn(quint32 world, HtmlView* view, const QString& script,
+                               int timeoutMs = -1,
+                               std::source_location where = std::source_location::current())
+    {
         auto result = std::make_shared<std::pair<bool, QVariant>>(false, QVariant());
-        view->webView()->page()->runJavaScript(script, QWebEngineScript::MainWorld,
-                                               [result](const QVariant& v) {
-                                                   *result = {true, v};
-                                               });
+        view->webView()->page()->runJavaScript(script, world, [result](const QVariant& v) {
+            *result = {true, v};
+        });
         TestGuard::Waiting waiting("a script's result", where);
         if (!Spin::until([&] { return result->first; },
                          timeoutMs < 0 ? TestGuard::Left() : qMin(timeoutMs, TestGuard::Left())))
             return {};
         return result->second;
     }
+    // Runs body as the body of an async function in the given world and
+    // returns what it returns, as text ("error: ..." for what it throws);
+    // "pending" when it has not ended within the guard.
+    static QString awaitScript(HtmlView* view, const QString& body,
+                               quint32 world = QWebEngineScript::MainWorld,
+                               std::source_location where = std::source_location::current())
+    {
+        evaluateIn(world, view,
+                   QStringLiteral("window.__result = undefined; (async function(){ try { "
+                                  "window.__result = String(await (async function(){ %1 })()); }"
+                                  " catch (e) { window.__result = 'error: ' + e; } })(); true")
+                       .arg(body),
+                   -1, where);
+        QString result = QStringLiteral("pending");
+        TestGuard::Until(
+            [&] {
+                const QVariant value =
+                    evaluateIn(world, view, QStringLiteral("window.__result"), -1, where);
+                if (!value.isValid()) return false;
+                result = value.toString();
+                return true;
+            },
+            where);
+        return result;
+    }
+
     static QVariant evaluate(HtmlView& view, const QString& script, int timeoutMs = -1,
                              std::source_location where = std::source_location::current())
     {

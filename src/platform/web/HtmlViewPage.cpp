@@ -6,6 +6,15 @@
 
 #include "LocalFileGuard.h"
 
+namespace {
+bool g_countGuardVisits = false;
+}
+
+void HtmlViewPage::countGuardVisits()
+{
+    g_countGuardVisits = true;
+}
+
 HtmlViewPage::HtmlViewPage(QObject* parent) : QWebEnginePage(parent)
 {
     // In the page's own world, before any of its scripts, in every frame.
@@ -18,7 +27,8 @@ HtmlViewPage::HtmlViewPage(QObject* parent) : QWebEnginePage(parent)
         QFile file(QStringLiteral(":/quillon/nortc.js"));
         return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
     }();
-    noRtc.setSourceCode(source);
+    noRtc.setSourceCode(
+        g_countGuardVisits ? QStringLiteral("var quillonGuardVisits = 0;\n") + source : source);
     scripts().insert(noRtc);
 }
 

@@ -14,6 +14,11 @@ class HtmlViewPage : public QWebEnginePage {
 public:
     explicit HtmlViewPage(QObject* parent = nullptr);
 
+    // For tests of the guard's work: in the documents of every page made from
+    // now on, window.quillonGuardVisits counts the windows and frame elements
+    // the guard there has looked at.
+    static void countGuardVisits();
+
 protected:
     bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override;
 };

@@ -8,9 +8,12 @@
 void LocalFileGuard::PrepareProcess()
 {
     // Port 9 of this machine takes no proxy's work (the discard service, if
-    // anything); loopback addresses go through it too, not around it.
+    // anything); loopback addresses go through it too, not around it. WebRTC
+    // gets no UDP, and no responder of local names, whose sockets, one on
+    // each interface, would stay for the rest of the run.
     static const char kNowhere[] =
         " --force-webrtc-ip-handling-policy=disable_non_proxied_udp"
+        " --disable-features=WebRtcHideLocalIpsWithMdns"
         " --proxy-server=127.0.0.1:9 --proxy-bypass-list=<-loopback>";
     static bool prepared = false;
     if (std::exchange(prepared, true)) return;

@@ -15,7 +15,9 @@
 //
 // WebRTC's connections pass by every request: pages lose it (HtmlViewPage;
 // the engine has no switch that leaves it out), and should a window the page
-// reaches by a road of its own keep it, the engine sends WebRTC over no UDP,
+// reaches by a road of its own keep it, the engine sends WebRTC over no UDP
+// (while a connection lasts it holds a socket on the any-address that it sends
+// nothing from) and keeps no socket for it once the connection is closed,
 // only over TCP through its proxy (to a TURN server), and that proxy, the one
 // of every connection the engine opens itself, is port 9 of this machine.
 class LocalFileGuard : public QWebEngineUrlRequestInterceptor {

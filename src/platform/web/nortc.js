@@ -24,7 +24,9 @@
 //   object's or embed's frame, made at once where the engine would make it
 //   after a task),
 //   and a frame's own document (srcdoc), written into the frame's first
-//   window, which keeps it, instead of loaded as a new one.
+//   window, which keeps it, instead of loaded as a new one;
+// - a document a javascript: address would make at once of its code's string,
+//   whose scripts would run before this script, is not made (the code runs).
 // Only what this script kept at its start is used later: the page may have
 // replaced the rest by then.
 (function () {
@@ -44,8 +46,8 @@
     var listen = EventTarget.prototype.addEventListener;
     var isGuarded = WeakSet.prototype.has;
     var markGuarded = WeakSet.prototype.add;
-    var tailOf = WeakMap.prototype.get;
-    var keepTail = WeakMap.prototype.set;
+    var valueIn = WeakMap.prototype.get;
+    var keepIn = WeakMap.prototype.set;
     var guarded = new WeakSet();
     var targetOf = describe(Event.prototype, 'target').get;
     var lengthOf = describe(window, 'length').get;
@@ -92,19 +94,28 @@
     var replaceRootChildren = DocumentFragment.prototype.replaceChildren;
     var replaceWith = Element.prototype.replaceWith;
     var hostOf = describe(ShadowRoot.prototype, 'host').get;
-    var byTag = Document.prototype.getElementsByTagName;
-    var collectionLength = describe(HTMLCollection.prototype, 'length').get;
-    var collectionItem = HTMLCollection.prototype.item;
-    var home = window.top;
     var html = 'http://www.w3.org/1999/xhtml';
     var kinds = ['HTMLIFrameElement', 'HTMLFrameElement', 'HTMLObjectElement'];
     var ways = ['contentWindow', 'contentDocument'];
     var frameNames = {iframe: true, frame: true, object: true, embed: true};
     var embeddedNames = {object: true, embed: true};
-    var elementsByTag = Element.prototype.getElementsByTagName;
     var unshift = Array.prototype.unshift;
     var firstOf = describe(Node.prototype, 'firstChild').get;
     var tails = new WeakMap();  // the tag a document was written last, if unfinished
+    var counting = typeof quillonGuardVisits === 'number';  // see HtmlViewPage
+    var frameElementOf = (describe(window, 'frameElement') ||
+                          describe(Window.prototype, 'frameElement')).get;
+    var takeRecords = MutationObserver.prototype.takeRecords;
+    var watchers = new WeakMap();   // a document's watch
+    var standing = new WeakMap();   // an empty frame of ours: the frames it stands for
+    var embedWindows = new WeakMap();  // an embed: its window, once found
+    var pending = new WeakMap();    // a document: objects written whose frames wait
+    var soon = window.queueMicrotask;
+    var headOf = describe(Document.prototype, 'head').get;
+    var rootOf = describe(Document.prototype, 'documentElement').get;
+    var setAttribute = Element.prototype.setAttribute;
+    var createPolicy = window.TrustedTypePolicyFactory &&
+                       TrustedTypePolicyFactory.prototype.createPolicy;
 
     // The getters of a frame element's window and document.
     var getters = [];
@@ -155,45 +166,91 @@
         }
     }
 
-    // Every window of this page, and those of the page node is in.
-    function guardAll(node) {
-        if (home) guard(home);
-        var document = documentOf(node);
-        var view = document && viewFrom(document);
-        var top = view && view !== document ? view.top : null;
-        if (top && top !== home) guard(top);
+    function visit() {
+        if (counting) ++quillonGuardVisits;
     }
 
+    // What is guarded is what comes: the frames an insertion, a parser or an
+    // editing command adds, each once it is there. The frames a page has
+    // already are not looked at again, so that an insertion costs the same
+    // whatever the page holds.
+
+    // The window of a frame element, guarded; an object's or embed's frame is
+    // made first.
+    function guardFrame(element) {
+        if (!isElement(element, frameNames)) return;
+        if (isElement(element, embeddedNames)) makeFrame(element);
+        var win = windowOf(element) || (isElement(element, {embed: true}) && embedWindow(element));
+        if (win) guard(win);
+    }
+
+    // A frame element that loaded (another document), or an empty frame of
+    // ours, whose load comes before the page's steps of its insertion (its
+    // own window is one the page may reach meanwhile too).
     function onLoad(event) {
         var target = apply(targetOf, event, []);
-        makeEmbeddedFrames(target);
-        guardAll(target);
+        guardFrame(target);
+        var frames = apply(valueIn, standing, [target]);
+        for (var i = 0; frames && i < frames.length; ++i) guardFrame(frames[i]);
     }
 
     // Nodes added other than by the page's adders (an editing command, the
     // learner's own pasting or dropping), which the page hears of by its
-    // listeners of insertions or of input: the frames in them are guarded
-    // first.
+    // listeners of insertions or of input: the frames added are guarded
+    // first. An editing command tells of its insertions once all are done,
+    // so the first it tells of comes after every frame it adds.
     function onInserted(event) {
-        var target = apply(targetOf, event, []);
-        if (holdsEmbedded(target)) makeEmbeddedFrames(target);
-        guardAll(target);
+        settleSeen(documentOf(apply(targetOf, event, [])), true);
     }
 
-    function holdsEmbedded(node) {
-        if (isElement(node, embeddedNames)) return true;
-        try {
-            return apply(collectionLength, apply(elementsByTag, node, ['object']), []) > 0 ||
-                   apply(collectionLength, apply(elementsByTag, node, ['embed']), []) > 0;
-        } catch (e) {
-            return false;  // not an element
+    // A javascript: address whose code ends in a string makes a new document
+    // of it at once, in its window, whose scripts run before this script can
+    // run there. A document that requires trusted types has the engine ask
+    // its window's default policy about such code first: ours gives it back
+    // with a last statement of no value, so that it runs and makes no
+    // document. Every other text a page gives the engine passes as it is.
+    var trustRules = {
+        createHTML: function (text) {
+            return text;
+        },
+        createScript: function (text, type, sink) {
+            return sink === 'Location href' ? text + '\n;void 0' : text;
+        },
+        createScriptURL: function (text) {
+            return text;
         }
+    };
+
+    // The policy comes first, then the requirement, which a policy given in
+    // the document's head makes (one that stays once the element goes).
+    function requireTrustedTypes(win, document) {
+        try {
+            apply(createPolicy, win.trustedTypes, ['default', trustRules]);
+        } catch (e) {
+            // The window's own from its document before (it keeps both).
+        }
+        var head = apply(headOf, document, []);
+        var root = apply(rootOf, document, []);
+        var made = null;
+        if (!head) {  // not parsed yet, or no HTML: a head of our own for now
+            head = apply(createElementNS, document, [html, 'head']);
+            made = root ? head : apply(createElementNS, document, [html, 'html']);
+            if (made !== head) apply(appendChild, made, [head]);
+            apply(appendChild, root || document, [made]);
+        }
+        var policy = apply(createElementNS, document, [html, 'meta']);
+        apply(setAttribute, policy, ['http-equiv', 'Content-Security-Policy']);
+        apply(setAttribute, policy, ['content', 'require-trusted-types-for \'script\'']);
+        apply(appendChild, head, [policy]);
+        apply(removeChild, head, [policy]);
+        if (made) apply(removeChild, apply(parentOf, made, []), [made]);
     }
 
     // Takes WebRTC out of a window and the windows in it, and watches them.
     // A window keeps its name when its frame loads another document, whose
     // window is a new one: what is guarded is the document.
     function guard(win) {
+        visit();
         var document;
         try {
             document = win.document;
@@ -217,6 +274,7 @@
             } catch (e) {
                 // An origin of no domain (data:, a sandbox): out of reach as it is.
             }
+            requireTrustedTypes(win, document);
             watch(document);
             wrapFrames(win);
             wrapOpen(win);
@@ -229,55 +287,112 @@
 
     // The frame of an object or embed comes after a task of its own, or at
     // once when a script looks up any of the element's properties (its
-    // plugin's may be among them): those of node's document are made now, to
-    // be guarded with the others (where objects or embeds may have come).
-    function makeEmbeddedFrames(node) {
-        var document = documentOf(node);
-        if (!document) return;
-        var tags = ['object', 'embed'];
-        for (var i = 0; i < tags.length; ++i) {
-            var found = apply(byTag, document, [tags[i]]);
-            for (var j = 0; j < apply(collectionLength, found, []); ++j) {
-                try {
-                    apply(has, null, [apply(collectionItem, found, [j]), 'quillonFrame']);
-                } catch (e) {
-                    // A plugin of its own that refuses the question: no frame.
-                }
-            }
+    // plugin's may be among them): it is made now, to be guarded.
+    function makeFrame(element) {
+        visit();
+        try {
+            apply(has, null, [element, 'quillonFrame']);
+        } catch (e) {
+            // A plugin of its own that refuses the question: no frame.
+        }
+    }
+
+    // The window of an embed, which has no getter of its own: a frame just
+    // made is its window's last (they are numbered in the order they come);
+    // once found it is kept.
+    function embedWindow(embed) {
+        var known = apply(valueIn, embedWindows, [embed]);
+        if (known && ownerOfWindow(known) === embed) return known;
+        var view = viewFrom(documentOf(embed));
+        if (!view || view === embed) return null;
+        for (var i = apply(lengthOf, view, []) - 1; i >= 0; --i) {
+            if (ownerOfWindow(view[i]) !== embed) continue;
+            apply(keepIn, embedWindows, [embed, view[i]]);
+            return view[i];
+        }
+        return null;
+    }
+
+    function ownerOfWindow(win) {
+        visit();
+        try {
+            return apply(frameElementOf, win, []);
+        } catch (e) {
+            return null;  // another origin's
         }
     }
 
     // A frame the document's parser makes is seen before the parser runs a
     // script or makes a custom element (each after the microtasks); an empty
     // frame's load, and any insertion, comes before any of the page's
-    // listeners.
+    // listeners: an insertion is heard on the window, where its capturing
+    // listeners start (a load does not pass there). Opening the document
+    // again takes these listeners away: each opening sets them again.
     function watch(document) {
         apply(listen, document, ['load', onLoad, true]);
-        apply(listen, document, ['DOMNodeInserted', onInserted, true]);
+        var view = viewFrom(document);
+        apply(listen, view && view !== document ? view : document,
+              ['DOMNodeInserted', onInserted, true]);
         if (apply(isGuarded, watched, [document])) return;  // kept by document.open
         apply(markGuarded, watched, [document]);
         var watcher = new Watch(function (records) {
-            makeEmbeddedFrames(document);
-            guardAll(document);
-            for (var i = 0; i < records.length; ++i) {
-                var record = records[i];
-                if (apply(recordType, record, []) === 'attributes') {
-                    var attribute = apply(recordAttribute, record, []);
-                    if (attribute === 'srcdoc' || attribute === 'src')
-                        keepOwnDocument(apply(recordTarget, record, []));
-                    continue;
-                }
-                var added = apply(recordAdded, record, []);
-                for (var j = 0; j < apply(listLength, added, []); ++j)
-                    forEachElement(apply(listItem, added, [j]), keepOwnDocument);
-            }
+            settle(document, records, true);
         });
+        apply(keepIn, watchers, [document, watcher]);
         apply(observe, watcher, [document, {
             childList: true,
             subtree: true,
             attributes: true,
             attributeFilter: ['srcdoc', 'data', 'type', 'src']
         }]);
+    }
+
+    // What the document's watch saw: the frames added are guarded, a frame's
+    // own document kept; an object's or embed's frame is made now, or, while
+    // a document is written (before the object's end tag, its children
+    // would not be there), once told.
+    function settle(document, records, making) {
+        for (var i = 0; i < records.length; ++i) {
+            var record = records[i];
+            if (apply(recordType, record, []) === 'attributes') {
+                var target = apply(recordTarget, record, []);
+                var attribute = apply(recordAttribute, record, []);
+                if (attribute === 'srcdoc' || attribute === 'src') keepOwnDocument(target);
+                added(document, target, making);
+                continue;
+            }
+            var nodes = apply(recordAdded, record, []);
+            for (var j = 0; j < apply(listLength, nodes, []); ++j)
+                forEachElement(apply(listItem, nodes, [j]), function (element) {
+                    added(document, element, making);
+                    keepOwnDocument(element);
+                });
+        }
+        var waiting = making && apply(valueIn, pending, [document]);
+        if (!waiting) return;
+        apply(keepIn, pending, [document, null]);
+        for (var k = 0; k < waiting.length; ++k) guardFrame(waiting[k]);
+    }
+
+    // An object written waits for its end tag, or for the end of the
+    // script that writes it (as the engine's own task would).
+    function added(document, element, making) {
+        if (making || !isElement(element, embeddedNames)) return guardFrame(element);
+        var waiting = apply(valueIn, pending, [document]);
+        if (!waiting) {
+            waiting = [];
+            apply(keepIn, pending, [document, waiting]);
+            apply(soon, window, [function () {
+                settleSeen(document, true);
+            }]);
+        }
+        apply(push, waiting, [element]);
+    }
+
+    // What the watch of a document has seen so far, at once.
+    function settleSeen(document, making) {
+        var watcher = apply(valueIn, watchers, [document]);
+        if (watcher) settle(document, apply(takeRecords, watcher, []), making);
     }
 
     // A frame's own document would share the page's origin and be loaded as
@@ -306,6 +421,7 @@
         var document = documentOf(root);
         if (!document) return;
         if (apply(typeOf, root, []) === 1) action(root);
+        if (!apply(firstOf, root, [])) return;  // most insertions: one element alone
         var walker = apply(createWalker, document, [root, 1]);
         for (var node = apply(nextNode, walker, []); node; node = apply(nextNode, walker, []))
             action(node);
@@ -335,6 +451,7 @@
     }
 
     // A document opened again has lost its listeners: the watch is set again.
+    // Given three arguments it opens a window instead, as window.open does.
     function wrapOpen(win) {
         var proto = win.Document && win.Document.prototype;
         var property = proto && describe(proto, 'open');
@@ -346,6 +463,7 @@
             writable: false,
             value: function () {
                 var result = apply(open, this, arguments);
+                if (arguments.length > 2) return guardOpened(result);
                 var view = viewFrom(this);
                 if (view && view !== this) {
                     watch(this);
@@ -367,12 +485,12 @@
             var end = apply(indexOf, text, ['>', start]);
             var piece = end < 0 ? apply(slice, text, [start]) : apply(slice, text, [start, end + 1]);
             if (piece !== '' || start === 0) apply(write, document, [piece]);
-            var seen = (start === 0 ? apply(tailOf, tails, [document]) || '' : '') + piece;
-            if (apply(test, embeddedMade, [seen])) makeEmbeddedFrames(document);
-            guardAll(document);
+            if (start === 0) watch(document);  // a loaded document is opened again
+            var seen = (start === 0 ? apply(valueIn, tails, [document]) || '' : '') + piece;
+            settleSeen(document, apply(test, embeddedMade, [seen]));
             if (end < 0) {
                 var open = apply(lastIndexOf, seen, ['<']);
-                apply(keepTail, tails, [document, open < 0 ? '' : apply(slice, seen, [open])]);
+                apply(keepIn, tails, [document, open < 0 ? '' : apply(slice, seen, [open])]);
                 return;
             }
             start = end + 1;
@@ -393,7 +511,7 @@
                 try {
                     writeByTags(write, this, text + ending);
                 } finally {
-                    guardAll(this);
+                    settleSeen(this, false);
                 }
             }
         });
@@ -442,13 +560,14 @@
 
     // Puts an empty frame after every frame element in the nodes given, and
     // one before them all where an object or embed is among them (a script
-    // the insertion runs before it may make its frame); returns the frames
-    // put, and the nodes to insert instead of args (a frame given alone goes
-    // in a fragment with its follower). Within: args[0] is the element
-    // itself to insert (the body), not one to add before.
-    function plant(args, count, within) {
-        var planted = [];
+    // the insertion runs before it may make its frame); each stands for the
+    // frames whose windows its load guards. Keeps the frames, and those put,
+    // in the insertion, and the nodes to insert instead in args (a frame
+    // given alone goes in a fragment with its follower). Within: args[0] is
+    // the element itself to insert (the body), not one to add before.
+    function plant(args, count, within, insertion) {
         var leader = null;
+        var embedded = [];
         for (var i = 0; i < count && i < args.length; ++i) {
             var node = args[i];
             var inside = [];
@@ -459,10 +578,14 @@
                 var frame = inside[j];
                 var document = apply(ownerOf, frame, []);
                 var follower = apply(createElement, document, ['iframe']);
-                apply(push, planted, [follower]);
-                if (!leader && isElement(frame, embeddedNames)) {
+                apply(keepIn, standing, [follower, [frame]]);
+                apply(push, insertion.planted, [follower]);
+                apply(push, insertion.frames, [frame]);
+                if (isElement(frame, embeddedNames)) apply(push, embedded, [frame]);
+                if (!leader && embedded.length) {
                     leader = apply(createElement, document, ['iframe']);
-                    apply(push, planted, [leader]);
+                    apply(keepIn, standing, [leader, embedded]);
+                    apply(push, insertion.planted, [leader]);
                 }
                 if (frame === node) {
                     var fragment = apply(createFragment, document, []);
@@ -475,7 +598,7 @@
                 }
             }
         }
-        if (!leader) return planted;
+        if (!leader) return;
         var first = args[0];
         if (count !== 1) {
             apply(unshift, args, [leader]);
@@ -487,14 +610,18 @@
             apply(appendChild, lead, [first]);
             args[0] = lead;
         }
-        return planted;
     }
 
-    function uproot(planted) {
+    // Once an insertion is done: our frames go, and the windows of the frames
+    // it added are guarded (should its steps have ended early).
+    function finish(insertion) {
+        var planted = insertion.planted;
         for (var i = 0; i < planted.length; ++i) {
             var parent = apply(parentOf, planted[i], []);
             if (parent) apply(removeChild, parent, [planted[i]]);
         }
+        var frames = insertion.frames;
+        for (var j = 0; j < frames.length; ++j) guardFrame(frames[j]);
     }
 
     function wrapAdder(proto, name) {
@@ -508,24 +635,21 @@
             writable: false,
             value: function () {
                 var args = arrayFrom(arguments);
-                if (this) guardAll(this);
-                var planted = [];
+                var insertion = {planted: [], frames: []};
                 try {
                     if (name === 'insertAdjacentElement' && isElement(args[1], frameNames))
-                        return insertAdjacentFrame(this, args, planted);
+                        return insertAdjacentFrame(this, args, insertion);
                     if (name === 'insertAdjacentHTML') {
                         var text = String(args[1]);
                         args[1] = text;
                         if (apply(test, frameMarkup, [text]))
-                            return insertAdjacentMarkup(this, args, planted);
+                            return insertAdjacentMarkup(this, args, insertion);
                     }
-                    planted = plant(args, count);
+                    plant(args, count, false, insertion);
                     var result = apply(original, this, args);
                     return nodeArguments[name] && result === args[0] ? arguments[0] : result;
                 } finally {
-                    uproot(planted);
-                    if (planted.length) makeEmbeddedFrames(this);
-                    guardAll(this);
+                    finish(insertion);
                 }
             }
         });
@@ -533,7 +657,7 @@
 
     // insertAdjacentElement takes an element alone: a frame is put with its
     // follower where it would have put it.
-    function insertAdjacentFrame(element, args, planted) {
+    function insertAdjacentFrame(element, args, insertion) {
         var where = apply(lower, String(args[0]), []);
         var adder = adjacent[where];
         if (!adder) throw new DOMException('The value provided (\'' + args[0] +
@@ -542,8 +666,7 @@
         if ((where === 'beforebegin' || where === 'afterend') && !apply(parentOf, element, []))
             return null;
         var nodes = [args[1]];
-        var followers = plant(nodes, 1);
-        for (var i = 0; i < followers.length; ++i) apply(push, planted, [followers[i]]);
+        plant(nodes, 1, false, insertion);
         apply(adder, element, nodes);
         return args[1];
     }
@@ -562,26 +685,24 @@
         return arrayFrom(apply(childrenOf, holder, []));
     }
 
-    function insertAdjacentMarkup(element, args, planted) {
+    function insertAdjacentMarkup(element, args, insertion) {
         var where = apply(lower, String(args[0]), []);
         var context = where === 'afterbegin' || where === 'beforeend' ? element
                       : apply(parentOf, element, []);
         var nodes = adjacent[where] && context ? parseDetached(context, args[1]) : null;
         if (!nodes) return apply(insertAdjacentHTMLOriginal, element, args);
-        var followers = plant(nodes, Infinity);
-        for (var i = 0; i < followers.length; ++i) apply(push, planted, [followers[i]]);
+        plant(nodes, Infinity, false, insertion);
         apply(adjacent[where], element, nodes);
     }
 
     // The markup setters: innerHTML of an element or a shadow root, outerHTML.
-    function setMarkup(node, name, text, planted) {
+    function setMarkup(node, name, text, insertion) {
         var shadow = name === 'innerHTML' && apply(typeOf, node, []) === 11;
         var context = name === 'outerHTML' ? apply(parentOf, node, [])
                       : shadow ? apply(hostOf, node, []) : node;
         var nodes = context ? parseDetached(context, text) : null;
         if (!nodes) return false;
-        var followers = plant(nodes, Infinity);
-        for (var i = 0; i < followers.length; ++i) apply(push, planted, [followers[i]]);
+        plant(nodes, Infinity, false, insertion);
         apply(name === 'outerHTML' ? replaceWith : shadow ? replaceRootChildren : replaceChildren,
               node, nodes);
         return true;
@@ -596,23 +717,21 @@
             enumerable: property.enumerable,
             get: property.get,
             set: function (value) {
-                var planted = [];
+                var insertion = {planted: [], frames: []};
                 try {
                     if (name === 'body') {
                         var args = [value];
-                        planted = plant(args, 1, true);
+                        plant(args, 1, true, insertion);
                         value = args[0];
                     } else {
                         value = String(value);
                         if (apply(test, frameMarkup, [value]) &&
-                            setMarkup(this, name, value, planted))
+                            setMarkup(this, name, value, insertion))
                             return;
                     }
                     apply(original, this, [value]);
                 } finally {
-                    uproot(planted);
-                    if (planted.length) makeEmbeddedFrames(this);
-                    guardAll(this);
+                    finish(insertion);
                 }
             }
         });
@@ -629,18 +748,21 @@
             enumerable: property.enumerable,
             writable: false,
             value: function () {
-                var opened = apply(open, this, arguments);
-                if (!opened) return opened;
-                guard(opened);
-                var document;
-                try {
-                    document = opened.document;
-                } catch (e) {
-                    return null;
-                }
-                return apply(isGuarded, guarded, [document]) ? opened : null;
+                return guardOpened(apply(open, this, arguments));
             }
         });
+    }
+
+    function guardOpened(opened) {
+        if (!opened) return opened;
+        guard(opened);
+        var document;
+        try {
+            document = opened.document;
+        } catch (e) {
+            return null;
+        }
+        return apply(isGuarded, guarded, [document]) ? opened : null;
     }
 
     guard(window);

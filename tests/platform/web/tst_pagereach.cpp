@@ -18,21 +18,21 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// Everything that reaches 127.0.0.1 on one TCP and one UDP port, logged.
+// Everything that reaches 127.0.0.1 on one TCP and one UDP port, and the
+// engine's proxy when the test holds it, logged.
 class LoopbackServer : public QObject {
 public:
-    LoopbackServer()
+    explicit LoopbackServer(QTcpServer* proxy)
     {
         QVERIFY(m_tcp.listen(QHostAddress::LocalHost));
         QVERIFY(m_udp.bind(QHostAddress::LocalHost, 0));
-        // The engine's proxy (LocalFileGuard): only root may listen there.
-        if (geteuid() == 0)
-            QVERIFY2(m_proxy.listen(QHostAddress::LocalHost, 9),
-                     qPrintable(u"127.0.0.1:9: "_s + m_proxy.errorString()));
-        for (QTcpServer* server : {&m_tcp, &m_proxy})
-            connect(server, &QTcpServer::newConnection, this, [this, server] {
-                const QString name = server == &m_proxy ? u"proxy"_s : u"tcp"_s;
+        // What came before this row is not its own.
+        while (QTcpSocket* earlier = proxy->nextPendingConnection()) delete earlier;
+        for (QTcpServer* server : {&m_tcp, proxy})
+            connect(server, &QTcpServer::newConnection, this, [this, server, proxy] {
+                const QString name = server == proxy ? u"proxy"_s : u"tcp"_s;
                 while (QTcpSocket* socket = server->nextPendingConnection()) {
+                    socket->setParent(this);
                     m_log << name + u" connection"_s;
                     connect(socket, &QTcpSocket::readyRead, socket, [this, socket, name] {
                         const QByteArray head = socket->readAll().left(80);
@@ -54,10 +54,85 @@ public:
 
 private:
     QTcpServer m_tcp;
-    QTcpServer m_proxy;
     QUdpSocket m_udp;
     QStringList m_log;
 };
+
+// The process that listens on TCP port `port` of this machine, as "pid N
+// (its command line)", from the kernel's tables.
+QString ListenerOf(quint16 port)
+{
+    QSet<QByteArray> inodes;
+    for (const char* table : {"/proc/net/tcp", "/proc/net/tcp6"}) {
+        QFile file(QString::fromLatin1(table));
+        if (!file.open(QIODevice::ReadOnly)) continue;
+        for (const QByteArray& line : file.readAll().split('\n')) {
+            const QList<QByteArray> cols = line.simplified().split(' ');
+            // local address, state (0A: listening), inode
+            if (cols.size() > 9 &&
+                cols[1].endsWith(':' +
+                                 QByteArray::number(port, 16).rightJustified(4, '0').toUpper()) &&
+                cols[3] == "0A")
+                inodes << "socket:[" + cols[9] + ']';
+        }
+    }
+    for (const QString& pid : QDir(u"/proc"_s).entryList({u"[0-9]*"_s}, QDir::Dirs)) {
+        const QString fds = u"/proc/"_s + pid + u"/fd"_s;
+        for (const QString& fd : QDir(fds).entryList(QDir::System | QDir::NoDotAndDotDot)) {
+            char target[64] = {};
+            const ssize_t length = ::readlink(QFile::encodeName(fds + u'/' + fd).constData(),
+                                              target, sizeof target - 1);
+            if (length <= 0 || !inodes.contains(QByteArray(target, length))) continue;
+            QFile command(u"/proc/"_s + pid + u"/cmdline"_s);
+            command.open(QIODevice::ReadOnly);
+            return u"pid %1 (%2)"_s.arg(
+                pid, QString::fromLocal8Bit(command.read(200).replace('\0', ' ')).simplified());
+        }
+    }
+    return u"a process this test cannot see"_s;
+}
+
+// The UDP sockets of this program (its engine's processes included), by
+// their inodes, with their local addresses.
+QMap<QByteArray, QByteArray> UdpSocketsOfTheProgram()
+{
+    QSet<QByteArray> pids = {QByteArray::number(::getpid())};
+    // Its processes' children, from every process's parent, until no more.
+    QMap<QByteArray, QByteArray> parents;
+    for (const QString& pid : QDir(u"/proc"_s).entryList({u"[0-9]*"_s}, QDir::Dirs)) {
+        QFile stat(u"/proc/"_s + pid + u"/stat"_s);
+        if (!stat.open(QIODevice::ReadOnly)) continue;
+        const QByteArray line = stat.readAll();
+        const QList<QByteArray> after = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        if (after.size() > 1) parents[pid.toLatin1()] = after[1];
+    }
+    for (qsizetype count = 0; count != pids.size();) {
+        count = pids.size();
+        for (auto it = parents.cbegin(); it != parents.cend(); ++it)
+            if (pids.contains(it.value())) pids << it.key();
+    }
+    QSet<QByteArray> sockets;
+    for (const QByteArray& pid : std::as_const(pids)) {
+        const QString fds = u"/proc/"_s + QString::fromLatin1(pid) + u"/fd"_s;
+        for (const QString& fd : QDir(fds).entryList(QDir::System | QDir::NoDotAndDotDot)) {
+            char target[64] = {};
+            const ssize_t length = ::readlink(QFile::encodeName(fds + u'/' + fd).constData(),
+                                              target, sizeof target - 1);
+            if (length > 0) sockets << QByteArray(target, length);
+        }
+    }
+    QMap<QByteArray, QByteArray> found;
+    for (const char* table : {"/proc/self/net/udp", "/proc/self/net/udp6"}) {
+        QFile file(QString::fromLatin1(table));
+        if (!file.open(QIODevice::ReadOnly)) continue;
+        for (const QByteArray& line : file.readAll().split('\n')) {
+            const QList<QByteArray> cols = line.simplified().split(' ');
+            if (cols.size() > 9 && sockets.contains("socket:[" + cols[9] + ']'))
+                found[cols[9]] = cols[1];
+        }
+    }
+    return found;
+}
 
 }  // namespace
 
@@ -73,17 +148,30 @@ private slots:
     void readsStayInTheDataFolder();
     void nothingLeavesThePage_data();
     void nothingLeavesThePage();
+    void webRtcStaysOffUdp_data();
+    void webRtcStaysOffUdp();
     void navigationStaysInThePage();
 
 private:
-    QString run(const QString& script);
+    QString run(const QString& script, quint32 world = QWebEngineScript::MainWorld);
+    bool skipsWithoutTheProxy();
     TempFolder m_root;
-    QString m_pages;  // the data folder
+    // The engine's proxy (LocalFileGuard), held for the whole test: only
+    // root may listen there, and one process at a time.
+    QTcpServer m_proxy;
+    QString m_proxyHolder;                      // who holds it instead, if anyone
+    QMap<QByteArray, QByteArray> m_udpAtStart;  // the program's UDP sockets before any page
+    QString m_pages;                            // the data folder
     HtmlView* m_view = nullptr;
 };
 
 void TestPageReach::initTestCase()
 {
+    if (geteuid() == 0 && !m_proxy.listen(QHostAddress::LocalHost, 9)) {
+        QVERIFY2(m_proxy.serverError() == QAbstractSocket::AddressInUseError,
+                 qPrintable(u"127.0.0.1:9: "_s + m_proxy.errorString()));
+        m_proxyHolder = ListenerOf(9);
+    }
     m_pages = m_root.file(u"app/pf_blue"_s);
     m_root.put(u"app/pf_blue/data.txt"_s, "INSIDE");
     m_root.put(u"app/pf_blue/css/page.css"_s, "p { color: red }");
@@ -113,28 +201,27 @@ void TestPageReach::initTestCase()
     m_view = new HtmlView;
     m_view->resize(400, 300);
     m_view->show();
+    m_udpAtStart = UdpSocketsOfTheProgram();
     connect(this, &QObject::destroyed, m_view, &QObject::deleteLater);
 }
 
-// Runs an asynchronous script that ends by setting window.__result, and
-// returns that; "pending" when it has not ended within ten seconds.
-QString TestPageReach::run(const QString& script)
+// A road out that went through the engine's proxy would go unseen while
+// another process holds its port (another run of this test, or a discard
+// service): the function is skipped, naming the holder.
+bool TestPageReach::skipsWithoutTheProxy()
+{
+    if (m_proxyHolder.isEmpty()) return false;
+    QTest::qSkip(qPrintable(u"127.0.0.1:9 is held by "_s + m_proxyHolder), __FILE__, __LINE__);
+    return true;
+}
+
+// Runs script as the body of an async function in a page of the data
+// folder loaded anew, and returns what it returns.
+QString TestPageReach::run(const QString& script, quint32 world)
 {
     m_view->navigate(m_pages + u"/page.htm"_s);
     if (!HtmlViewTester::waitForLoaded(m_view)) return u"page not loaded"_s;
-    HtmlViewTester::evaluate(
-        m_view,
-        u"window.__result = undefined; (async function(){ try { window.__result = "
-        "await (async function(){ %1 })(); } catch (e) { window.__result = 'error: ' "
-        "+ e; } })(); true"_s.arg(script));
-    QString result = u"pending"_s;
-    TestGuard::Until([&] {
-        const QVariant value = HtmlViewTester::evaluate(m_view, u"window.__result"_s);
-        if (!value.isValid()) return false;
-        result = value.toString();
-        return true;
-    });
-    return result;
+    return HtmlViewTester::awaitScript(m_view, script, world);
 }
 
 void TestPageReach::readsStayInTheDataFolder_data()
@@ -196,13 +283,56 @@ void TestPageReach::readsStayInTheDataFolder()
                  qPrintable(all));
 }
 
-void TestPageReach::nothingLeavesThePage_data()
-{
-    QTest::addColumn<QString>("script");  // {tcp} the TCP port, {udp} the UDP port
-    QTest::addColumn<QString>("result");  // "none": the road is not there at all
-    const auto row = [](const char* name, const QString& script, const QString& result) {
+namespace {
+
+// nothingLeavesThePage's rows, grouped by how the page reaches out: its
+// requests, then by how the frame (or window) is made whose WebRTC it takes.
+// A script that takes a window's RTCPeerConnection as PC ends with `rtc`,
+// which uses it should it be there; "none": the road is not there at all.
+struct PageRoads {
+    static void row(const char* name, const QString& script, const QString& result)
+    {
         QTest::newRow(name) << script << result;
-    };
+    }
+    void requests() const;
+    void framesAScriptAdds() const;
+    void framesOfEveryInsertion() const;
+    void framesThePagesStepsReach() const;
+    void framesAParserMakes() const;
+    void objectsAndEmbeds() const;
+    void framesGivenAnotherDocument() const;
+    void windowsOpened() const;
+
+    const QString none = u"none"_s;
+    // From the page and from every kind of frame a page can make: none of
+    // them has it. Should one have it all the same, it is used.
+    const QString rtc =
+        u" if (!PC) return 'none';"
+        " const late = () => new Promise(r => setTimeout(() => r('late'), 5000));"
+        " const pc = new PC({iceServers: [{urls: 'stun:127.0.0.1:{udp}'},"
+        " {urls: 'turn:127.0.0.1:{tcp}?transport=tcp', username: 'u', credential: 'c'}]});"
+        " pc.createDataChannel('out'); const made = await Promise.race([(async () => {"
+        " await pc.setLocalDescription(await pc.createOffer()); return 'made'; })(), late()]);"
+        " await Promise.race([new Promise(function(done){ pc.onicegatheringstatechange ="
+        " function(){ if (pc.iceGatheringState == 'complete') done(); }; }), late()]);"
+        " pc.close(); return 'peer connection ' + made;"_s;
+    // f: a frame in the page; %1 sets it up before it is added.
+    const QString frame =
+        u"const f = document.createElement('iframe'); %1"
+        " const loaded = new Promise(r => f.onload = r);"
+        " document.body.appendChild(f);"_s;
+    // The page's own steps that an insertion runs before it ends: the frame
+    // added first is there for them.
+    const QString during =
+        u"const i = window.length; const f = document.createElement('iframe');"
+        " f.src = 'page.htm'; window.__PC = undefined; %1 const PC = window.__PC;"_s;
+    // Each row of the page's steps checks that the step did reach a new window.
+    const QString reached = u" if (window.__PC === undefined) return 'not reached';"_s;
+};
+
+// Requests of every kind, from the page itself.
+void PageRoads::requests() const
+{
     const QString done = u"done"_s;
     row("fetch", u"await fetch('http://127.0.0.1:{tcp}/fetch').catch(e => 0);"_s, done);
     row("fetch https", u"await fetch('https://127.0.0.1:{tcp}/tls').catch(e => 0);"_s, done);
@@ -234,24 +364,14 @@ void TestPageReach::nothingLeavesThePage_data()
         " l.href = 'http://127.0.0.1:{tcp}/prefetch'; document.head.appendChild(l);"
         " await new Promise(r => setTimeout(r, 1000));"_s,
         done);
-    // From the page and from every kind of frame a page can make: none of
-    // them has it. Should one have it all the same, it is used.
-    const QString rtc =
-        u" if (!PC) return 'none';"
-        " const late = () => new Promise(r => setTimeout(() => r('late'), 5000));"
-        " const pc = new PC({iceServers: [{urls: 'stun:127.0.0.1:{udp}'},"
-        " {urls: 'turn:127.0.0.1:{tcp}?transport=tcp', username: 'u', credential: 'c'}]});"
-        " pc.createDataChannel('out'); const made = await Promise.race([(async () => {"
-        " await pc.setLocalDescription(await pc.createOffer()); return 'made'; })(), late()]);"
-        " await Promise.race([new Promise(function(done){ pc.onicegatheringstatechange ="
-        " function(){ if (pc.iceGatheringState == 'complete') done(); }; }), late()]);"
-        " pc.close(); return 'peer connection ' + made;"_s;
-    // f: a frame in the page; %1 sets it up before it is added.
-    const QString frame =
-        u"const f = document.createElement('iframe'); %1"
-        " const loaded = new Promise(r => f.onload = r);"
-        " document.body.appendChild(f);"_s;
-    const QString none = u"none"_s;
+}
+
+// The page's own window, and a frame the page's script adds: empty, of its
+// own, of a blob, data, a page file, a refused or a javascript: address;
+// taken once loaded, and its first window at once, through its element, by
+// its index.
+void PageRoads::framesAScriptAdds() const
+{
     row("WebRTC", u"const PC = window.RTCPeerConnection;"_s + rtc, none);
     row("WebRTC, an empty frame at once",
         frame.arg(QString()) + u" const PC = f.contentWindow.RTCPeerConnection;"_s + rtc, none);
@@ -306,7 +426,7 @@ void TestPageReach::nothingLeavesThePage_data()
             u" await loaded; const PC = f.contentWindow.RTCPeerConnection;"_s + rtc,
         none);
     // A frame's first window, before any document of its own: through its
-    // element, by its index, opened.
+    // element, by its index.
     row("WebRTC, a frame of its own at once",
         frame.arg(u"f.srcdoc = '<p>x</p>';"_s) +
             u" const PC = f.contentWindow.RTCPeerConnection;"_s + rtc,
@@ -326,23 +446,13 @@ void TestPageReach::nothingLeavesThePage_data()
         frame.arg(u"f.src = 'javascript:\\'<p>x</p>\\'';"_s) +
             u" const PC = window[0].RTCPeerConnection;"_s + rtc,
         none);
-    row("WebRTC, a window opened",
-        u"const w = window.open(''); const PC = w && w.RTCPeerConnection;"_s + rtc, none);
-    // Made by the parser of a frame's document, which its own script reads at
-    // once: only the way through the element is there.
-    const QString inner =
-        u"f.srcdoc = '<iframe %1></iframe><script>parent.__PC = document.querySelector(\"iframe\")"
-        ".contentWindow.RTCPeerConnection;</' + 'script>';"_s;
-    row("WebRTC, a frame with an address in a frame's own document",
-        frame.arg(inner.arg(u"src=\"page.htm\""_s)) + u" await loaded; const PC = window.__PC;"_s +
-            rtc,
-        none);
-    row("WebRTC, a frame of its own in a frame's own document",
-        frame.arg(inner.arg(u"srcdoc=\"y\""_s)) + u" await loaded; const PC = window.__PC;"_s + rtc,
-        none);
-    // A frame with an address made by every way a page adds nodes, its
-    // first window taken by its index at once: no step of the page's comes
-    // between the insertion and the window.
+}
+
+// A frame with an address made by every way a page adds nodes, its first
+// window taken by its index at once: no step of the page's comes between the
+// insertion and the window.
+void PageRoads::framesOfEveryInsertion() const
+{
     const QString made =
         u"const g = document.createElement('iframe'); document.body.appendChild(g);"
         " const other = g.contentWindow; const i = window.length;"
@@ -378,11 +488,13 @@ void TestPageReach::nothingLeavesThePage_data()
     for (const auto& [name, add] : adders)
         QTest::addRow("WebRTC, a frame with an address by %s at once", name)
             << made.arg(add) + rtc << none;
-    // The page's own steps that an insertion runs before it ends: the frame
-    // added first is there for them.
-    const QString during =
-        u"const i = window.length; const f = document.createElement('iframe');"
-        " f.src = 'page.htm'; window.__PC = undefined; %1 const PC = window.__PC;"_s;
+}
+
+// A frame with an address reached by the page's own steps that an insertion
+// or an editing command runs before it ends: a custom element, a script, a
+// listener of insertions or of input, a capturing listener on the window.
+void PageRoads::framesThePagesStepsReach() const
+{
     const QString take = u"window.__PC = window.__PC || window[' + i + '].RTCPeerConnection;"_s;
     row("WebRTC, a frame with an address reached by a custom element added with it",
         during.arg(
@@ -420,8 +532,7 @@ void TestPageReach::nothingLeavesThePage_data()
         none);
     // An editing command makes a frame of the markup it is given, or moves
     // one (a new window), and tells the page's listeners of input before it
-    // ends. Each row checks that the page's step did reach a new window.
-    const QString reached = u" if (window.__PC === undefined) return 'not reached';"_s;
+    // ends.
     const QString edited =
         u"const d = document.createElement('div'); d.contentEditable = 'true';"
         " document.body.appendChild(d); %1 d.addEventListener('input', function () {"
@@ -443,8 +554,49 @@ void TestPageReach::nothingLeavesThePage_data()
                               " document.execCommand('insertParagraph');"_s)) +
             rtc,
         none);
-    // Made by a parser: of a document written by the page, of a frame's own
-    // document; taken by its index and by its name by a script that follows.
+    // The page's own listener on the window, where an event's capturing
+    // starts.
+    const QString onWindow =
+        u"const d = document.createElement('div'); d.contentEditable = 'true';"
+        " document.body.appendChild(d); %1 window.addEventListener('DOMNodeInserted',"
+        " function () { for (let k = 0; k < window.length; ++k) if (window[k] !== window.__old)"
+        " window.__PC = window.__PC || window[k].RTCPeerConnection || null; }, true);"
+        " d.focus(); %2"_s +
+        reached;
+    row("WebRTC, a frame with an address reached by a capturing listener of insertions on the "
+        "window, inserted by an editing command",
+        during.arg(onWindow.arg(QString(),
+                                u"document.execCommand('insertHTML', false,"
+                                " '<p>x</p><iframe src=\"page.htm\"></iframe>');"_s)) +
+            rtc,
+        none);
+    row("WebRTC, a frame with an address reached by a capturing listener of insertions on the "
+        "window, moved by an editing command",
+        during.arg(onWindow.arg(u"d.innerHTML = '<p>ab<iframe src=\"page.htm\"></iframe></p>';"
+                                " window.__old = window[window.length - 1];"_s,
+                                u"getSelection().collapse(d.firstChild.firstChild, 1);"
+                                " document.execCommand('insertParagraph');"_s)) +
+            rtc,
+        none);
+}
+
+// Made by a parser: of a page file, of a frame's own document, of a document
+// written into a frame, or written again.
+void PageRoads::framesAParserMakes() const
+{
+    // Made by the parser of a frame's document, which its own script reads at
+    // once: only the way through the element is there.
+    const QString inner =
+        u"f.srcdoc = '<iframe %1></iframe><script>parent.__PC = document.querySelector(\"iframe\")"
+        ".contentWindow.RTCPeerConnection;</' + 'script>';"_s;
+    row("WebRTC, a frame with an address in a frame's own document, through its element",
+        frame.arg(inner.arg(u"src=\"page.htm\""_s)) + u" await loaded; const PC = window.__PC;"_s +
+            rtc,
+        none);
+    row("WebRTC, a frame of its own in a frame's own document",
+        frame.arg(inner.arg(u"srcdoc=\"y\""_s)) + u" await loaded; const PC = window.__PC;"_s + rtc,
+        none);
+    // Taken by its index and by its name by a script that follows.
     const QString parsed =
         u"<iframe name=\"inner\" src=\"page.htm\"></iframe><script>parent.__PC ="
         " window[0].RTCPeerConnection || window.inner.RTCPeerConnection;</' + 'script>"_s;
@@ -459,8 +611,28 @@ void TestPageReach::nothingLeavesThePage_data()
         frame.arg(u"f.srcdoc = '"_s + parsed + u"';"_s) +
             u" await loaded; const PC = window.__PC;"_s + rtc,
         none);
-    // An object's and an embed's frame comes after a task of its own: its
-    // first window taken the moment it is there, and once loaded.
+    // A loaded document written again is opened again, which takes away
+    // every listener of its own and of its window.
+    const QString rewritten =
+        frame.arg(QString()) +
+        u" await loaded; const d = f.contentDocument; d.%1('<p>x</p>'); d.close();"
+        " const i = f.contentWindow.length; const g = d.createElement('iframe');"
+        " g.src = 'page.htm'; const s = d.createElement('script'); s.textContent ="
+        " 'parent.__PC = window[' + i + '].RTCPeerConnection || null;'; window.__PC = undefined;"
+        " d.body.append(g, s);"_s +
+        reached + u" const PC = window.__PC;"_s;
+    for (const char* write : {"write", "writeln"})
+        QTest::addRow(
+            "WebRTC, a frame with an address reached by a script added with it, in a "
+            "frame's document written again by %s",
+            write)
+            << rewritten.arg(QLatin1String(write)) + rtc << none;
+}
+
+// An object's and an embed's frame, which comes after a task of its own.
+void PageRoads::objectsAndEmbeds() const
+{
+    // Its first window taken the moment it is there, and once loaded.
     const QString embedded =
         u"const i = window.length; const o = document.createElement('%1'); o.type = 'text/html';"
         " o.%2 = 'page.htm'; document.body.appendChild(o);"
@@ -477,9 +649,9 @@ void TestPageReach::nothingLeavesThePage_data()
         QTest::addRow("WebRTC, an %s's window once loaded", tag)
             << embedded.arg(QLatin1String(tag), QLatin1String(source), loadedThere) + rtc << none;
     }
-    // An object's or embed's frame made at once by a script that the same
-    // insertion runs first; or by a script a document writes once the
-    // object's tag, written in two parts, is there.
+    // Made at once by a script that the same insertion runs first; or by a
+    // script a document writes once the object's tag, written in two parts,
+    // is there.
     const QString forced =
         u"const i = window.length; const o = document.createElement('%1'); o.type = 'text/html';"
         " o.%2 = 'page.htm'; const s = document.createElement('script'); s.textContent ="
@@ -499,8 +671,14 @@ void TestPageReach::nothingLeavesThePage_data()
         QTest::addRow("WebRTC, an %s's frame made at once after its tag written in two parts", tag)
             << split.arg(QLatin1String(tag), QLatin1String(source)) + rtc << none;
     }
-    // A guarded frame given another document: its window, kept by the page,
-    // looked at after every task until the new document is there.
+}
+
+// A guarded frame given another document: its own, an address, a javascript:
+// address.
+void PageRoads::framesGivenAnotherDocument() const
+{
+    // Its window, kept by the page, looked at after every task until the new
+    // document is there.
     const QString renewed =
         frame.arg(QString()) +
         u" const w = f.contentWindow; const tick = new MessageChannel(); let PC; %1"
@@ -514,6 +692,58 @@ void TestPageReach::nothingLeavesThePage_data()
         none);
     row("WebRTC, a guarded frame sent to an address",
         renewed.arg(u"w.location = 'page.htm';"_s) + rtc, none);
+    // A javascript: address whose code ends in a string: a document made of
+    // it at once in the frame's window, in the task that runs the code (its
+    // own script runs as it is parsed).
+    const QString scripted =
+        frame.arg(u"%1"_s) +
+        u" await loaded; const w = f.contentWindow; const old = f.contentDocument;"
+        " window.__ran = false; window.__PC = undefined; %2 = 'javascript:parent.__ran = true,"
+        " \"<p>x</p><script>parent.__PC = window.RTCPeerConnection || null;</' + 'script>\"';"
+        " const tick = new MessageChannel(); const next = () => new Promise(r => {"
+        " tick.port1.onmessage = r; tick.port2.postMessage(0); });"
+        " for (let n = 0; !window.__ran; ++n) { if (n == 10000) return 'not run'; await next(); }"
+        " await next(); for (let n = 0; f.contentDocument !== old &&"
+        " f.contentDocument.readyState != 'complete'; ++n) { if (n == 10000) return 'not loaded';"
+        " await next(); } const PC = window.__PC;"_s;
+    row("WebRTC, the script of a document a javascript: address makes in a guarded frame",
+        scripted.arg(QString(), u"w.location"_s) + rtc, none);
+    row("WebRTC, the script of a document a javascript: address makes in a page file's frame",
+        scripted.arg(u"f.src = 'page.htm';"_s, u"f.src"_s) + rtc, none);
+}
+
+// A window opened by window.open, and by document.open given three
+// arguments, which opens a window as window.open does.
+void PageRoads::windowsOpened() const
+{
+    row("WebRTC, a window opened",
+        u"const w = window.open(''); const PC = w && w.RTCPeerConnection;"_s + rtc, none);
+    row("WebRTC, a window opened by document.open",
+        u"const w = document.open('', 'opened', ''); const PC = w && w.RTCPeerConnection;"_s + rtc,
+        none);
+    row("WebRTC, a window of a page file opened by document.open",
+        u"const w = document.open('page.htm', 'opened', ''); const PC = w &&"
+        " w.RTCPeerConnection;"_s +
+            rtc,
+        none);
+}
+
+}  // namespace
+
+void TestPageReach::nothingLeavesThePage_data()
+{
+    if (skipsWithoutTheProxy()) return;
+    QTest::addColumn<QString>("script");  // {tcp} the TCP port, {udp} the UDP port
+    QTest::addColumn<QString>("result");  // "none": the road is not there at all
+    const PageRoads roads;
+    roads.requests();
+    roads.framesAScriptAdds();
+    roads.framesAParserMakes();
+    roads.framesOfEveryInsertion();
+    roads.framesThePagesStepsReach();
+    roads.objectsAndEmbeds();
+    roads.framesGivenAnotherDocument();
+    roads.windowsOpened();
 }
 
 // Every road out of a page to a server on this machine: nothing arrives.
@@ -521,7 +751,7 @@ void TestPageReach::nothingLeavesThePage()
 {
     QFETCH(QString, script);
     QFETCH(QString, result);
-    LoopbackServer server;
+    LoopbackServer server(&m_proxy);
     const QString ran = run(QString(script)
                                 .replace(u"{tcp}"_s, QString::number(server.tcpPort()))
                                 .replace(u"{udp}"_s, QString::number(server.udpPort())) +
@@ -532,10 +762,83 @@ void TestPageReach::nothingLeavesThePage()
     QCOMPARE(ran, result);
 }
 
+// Should a page have WebRTC all the same (a road the page's script missed;
+// here a script of the page in a world of its own, where the guard does not
+// run), the engine's own policy holds: its peer connections send nothing over
+// UDP, going through the engine's proxy alone, and once they are closed the
+// program holds no UDP socket it did not hold before. (While one lasts the
+// engine keeps sockets of its own on the any-address, which it sends nothing
+// from.)
+void TestPageReach::webRtcStaysOffUdp_data()
+{
+    if (skipsWithoutTheProxy()) return;
+    QTest::addColumn<QString>("servers");
+    QTest::newRow("STUN, TURN over TCP")
+        << u"[{urls: 'stun:127.0.0.1:{udp}'}, {urls: 'turn:127.0.0.1:{tcp}?transport=tcp',"
+           " username: 'u', credential: 'c'}]"_s;
+    QTest::newRow("TURN over UDP") << u"[{urls: 'turn:127.0.0.1:{udp}?transport=udp',"
+                                      " username: 'u', credential: 'c'}]"_s;
+    QTest::newRow("none") << u"[]"_s;
+}
+
+void TestPageReach::webRtcStaysOffUdp()
+{
+    QFETCH(QString, servers);
+    const quint32 world = QWebEngineScript::ApplicationWorld + 1;
+    LoopbackServer server(&m_proxy);
+    const auto before = UdpSocketsOfTheProgram();
+    // Two peers of the page, one offering the other a data channel, until
+    // both have gathered what they could.
+    const QString script =
+        u"const late = () => new Promise(r => setTimeout(() => r('late'), 5000));"
+        " const peers = window.__peers = [0, 1].map(() => new RTCPeerConnection({iceServers: %1}));"
+        " const gathered = peers.map(pc => new Promise(function (done) {"
+        " pc.addEventListener('icecandidate', e => { if (!e.candidate) done(); }); }));"
+        " peers[0].addEventListener('icecandidate', e => { if (e.candidate)"
+        " peers[1].addIceCandidate(e.candidate); });"
+        " peers[0].createDataChannel('out');"
+        " await peers[0].setLocalDescription(await peers[0].createOffer());"
+        " await peers[1].setRemoteDescription(peers[0].localDescription);"
+        " await peers[1].setLocalDescription(await peers[1].createAnswer());"
+        " await peers[0].setRemoteDescription(peers[1].localDescription);"
+        " return await Promise.race([Promise.all(gathered).then(() => 'gathered'), late()]);"_s
+            .arg(servers)
+            .replace(u"{tcp}"_s, QString::number(server.tcpPort()))
+            .replace(u"{udp}"_s, QString::number(server.udpPort()));
+    const QString ran = run(script, world);
+    QVERIFY2(ran == u"gathered"_s || ran == u"late"_s, qPrintable(ran));
+    const auto during = UdpSocketsOfTheProgram();
+    HtmlViewTester::evaluateIn(world, m_view, u"window.__peers.forEach(pc => pc.close()); true"_s);
+    // The connections' own sockets go with them.
+    const auto anyAddress = [](const QByteArray& address) {
+        return address.left(address.indexOf(':')).count('0') == address.indexOf(':');
+    };
+    TestGuard::Until([&] {
+        const auto now = UdpSocketsOfTheProgram();
+        for (auto it = during.cbegin(); it != during.cend(); ++it)
+            if (!before.contains(it.key()) && anyAddress(it.value()) && now.contains(it.key()))
+                return false;
+        return true;
+    });
+    // Every other socket the program holds now it held before any page, but
+    // this row's server.
+    const QByteArray own =
+        "0100007F:" + QByteArray::number(server.udpPort(), 16).rightJustified(4, '0').toUpper();
+    const auto after = UdpSocketsOfTheProgram();
+    QStringList kept;
+    for (auto it = after.cbegin(); it != after.cend(); ++it)
+        if (!m_udpAtStart.contains(it.key()) && it.value() != own)
+            kept << QString::fromLatin1(it.value());
+    QVERIFY2(kept.isEmpty(), qPrintable(u"UDP sockets kept on "_s + kept.join(u", "_s)));
+    for (const QString& line : server.log())
+        QVERIFY2(line.startsWith(u"proxy"_s), qPrintable(server.log().join(u"; "_s)));
+}
+
 // A page that sends the view elsewhere stays where it is: nothing arrives.
 void TestPageReach::navigationStaysInThePage()
 {
-    LoopbackServer server;
+    if (skipsWithoutTheProxy()) return;
+    LoopbackServer server(&m_proxy);
     QCOMPARE(run(u"return 'loaded';"_s), u"loaded"_s);
     HtmlViewTester::evaluate(
         m_view, u"location.href = 'http://127.0.0.1:%1/away'; true"_s.arg(server.tcpPort()));
