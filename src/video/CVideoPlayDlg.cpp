@@ -34,6 +34,8 @@
 namespace {
 
 const QColor kPanelColor(16, 84, 157);
+// What the time label says while a lesson waits for its sound server.
+const QString kSoundAwayText = QStringLiteral("声音暂不可用，稍候继续");
 constexpr int kPlayerWidth = 800;
 constexpr int kPlayerHeight = 600;
 
@@ -105,7 +107,7 @@ CVideoPlayDlg::~CVideoPlayDlg()
     KillTimer(IDT_PLAY_POSITION);
     if (m_pCurVideo && m_pCurVideo->m_tStart > 0 && m_pCurVideo->m_tEnd > 0 &&
         inCourseModel(m_pCurVideo))
-        CViewingRecord::EndStretch(m_pCurVideo);
+        (m_bSoundAway ? CViewingRecord::FinishStretch : CViewingRecord::EndStretch)(m_pCurVideo);
     delete m_pGraph;
 }
 
@@ -455,6 +457,31 @@ void CVideoPlayDlg::OnMediaFailed(const QString& strReason)
     ReportPlayFailure();
 }
 
+void CVideoPlayDlg::OnSoundAway()
+{
+    // Not the file's failure, nor one for support: the lesson waits where its
+    // sound stopped, and books nothing meanwhile (its stretch ends there, as
+    // at a pause).
+    Globals::WriteLog(QStringLiteral("CVideoPlayDlg: %1 waits for its sound server: %2")
+                          .arg(m_strCurFile, m_pGraph->ErrorText()));
+    m_bSoundAway = true;
+    ShowPlayTime(-1);
+}
+
+void CVideoPlayDlg::OnSoundBack()
+{
+    Globals::WriteLog(
+        QStringLiteral("CVideoPlayDlg: %1 goes on: its sound server answers").arg(m_strCurFile));
+    m_bSoundAway = false;
+    // What plays from here on is a new stretch (as after a play); the time
+    // label as it was.
+    if (m_nGraphState == MediaGraph::Running) CViewingRecord::StartStretch(m_pCurVideo);
+    if (m_bGraphBuilt)
+        ShowPlayTime(0);
+    else
+        ShowNothingPlayed();
+}
+
 void CVideoPlayDlg::FreeGraph()
 {
     if (!m_pGraph) return;
@@ -466,6 +493,7 @@ void CVideoPlayDlg::FreeGraph()
     m_pGraph = nullptr;
     m_bGraphBuilt = 0;
     m_bMediumPlayed = 0;
+    m_bSoundAway = false;
 }
 
 int CVideoPlayDlg::RunGraph()
@@ -557,9 +585,10 @@ void CVideoPlayDlg::Play()
 
 void CVideoPlayDlg::Pause()
 {
-    // Where it got to since the last tick counts.
+    // Where it got to since the last tick counts; while it waits for its
+    // sound server, nothing since the sound went.
     if (m_bGraphBuilt && m_nGraphState == MediaGraph::Running) UpdatePlayPosition();
-    CViewingRecord::ExtendStretch(m_pCurVideo);
+    if (!m_bSoundAway) CViewingRecord::ExtendStretch(m_pCurVideo);
     PauseGraph();
     m_bPlaying = 0;
 }
@@ -573,7 +602,7 @@ void CVideoPlayDlg::Stop()
     // Back to the start, its picture shown.
     if (m_pGraph) m_pGraph->SetPositions(0);
     m_bPlaying = 0;
-    CViewingRecord::EndStretch(m_pCurVideo);
+    (m_bSoundAway ? CViewingRecord::FinishStretch : CViewingRecord::EndStretch)(m_pCurVideo);
 }
 
 void CVideoPlayDlg::OnTimer(int nID)
@@ -585,7 +614,8 @@ void CVideoPlayDlg::OnTimer(int nID)
 void CVideoPlayDlg::UpdatePlayPosition(bool bTimer)
 {
     qint64 position = 0;
-    if (!m_pGraph || !m_pGraph->GetCurrentPosition(&position)) return;
+    // Nothing is heard while its sound server is away.
+    if (m_bSoundAway || !m_pGraph || !m_pGraph->GetCurrentPosition(&position)) return;
     if (position >= CViewingRecord::kUnitsPerSecond) m_bMediumPlayed = 1;
     CViewingRecord::Tick(m_pCurVideo, position);
     // While it plays the thumb moves when the clock beside it does: the panel
@@ -601,6 +631,12 @@ void CVideoPlayDlg::UpdatePlayPosition(bool bTimer)
 
 bool CVideoPlayDlg::ShowPlayTime(qint64 llPosition)
 {
+    if (m_bSoundAway) {
+        if (!m_staticPlayTime || m_staticPlayTime->text() == kSoundAwayText) return false;
+        m_staticPlayTime->setText(kSoundAwayText);
+        m_staticPlayTime->RedrawBehind();
+        return true;
+    }
     if (llPosition < 0)
         llPosition = 0;
     else if (llPosition == 0 && (!m_pGraph || !m_pGraph->GetCurrentPosition(&llPosition)))
@@ -671,6 +707,12 @@ void CVideoPlayDlg::OnGraphNotify()
             break;
         case MediaGraph::ErrorAbort:
             OnMediaFailed(m_pGraph->ErrorText());
+            break;
+        case MediaGraph::SoundAway:
+            OnSoundAway();
+            break;
+        case MediaGraph::SoundBack:
+            OnSoundBack();
             break;
         case MediaGraph::Complete:
             // Where it ended counts, even when no tick has read it yet.

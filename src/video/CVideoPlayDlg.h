@@ -106,6 +106,9 @@ public:
     QString m_strCurFile;
     int m_bPlaying = 0;
     int m_bGraphBuilt = 0;
+    // The graph waits for its sound server: nothing is booked meanwhile, and
+    // the time label says why the lesson stands.
+    bool m_bSoundAway = false;
     // The graph's medium has reached a second or more: its end finishes the
     // lesson (else the medium counts as unplayable).
     int m_bMediumPlayed = 0;
@@ -150,6 +153,10 @@ private:
     // is dropped (or, when it had played, kept to its last tick), the graph
     // released and the learner told.
     void OnMediaFailed(const QString& strReason);
+    // The graph's sound server has not answered for a moment, or answers
+    // again.
+    void OnSoundAway();
+    void OnSoundBack();
     // The player stops, and the learner is told that the section cannot be
     // played (with the file and the reason, when given).
     void ReportPlayFailure(const QString& strPath = {}, const QString& strReason = {});

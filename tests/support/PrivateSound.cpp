@@ -31,12 +31,36 @@ PrivateSound::~PrivateSound()
     Stop();
 }
 
-bool PrivateSound::Start(QString* errors)
+bool PrivateSound::Start(QString* errors, Use use)
 {
     if (!m_dir.isValid()) {
         *errors = QStringLiteral("no temporary folder");
         return false;
     }
+    if (!StartServer(errors) || !StartRecorder(errors)) return false;
+    if (use == ForThisProcess) qputenv("PULSE_SERVER", Address().toLocal8Bit());
+    return true;
+}
+
+QString PrivateSound::Address() const
+{
+    return QStringLiteral("unix:") + m_dir.filePath(QStringLiteral("native"));
+}
+
+void PrivateSound::End()
+{
+    Stop();
+}
+
+bool PrivateSound::StartAgain(QString* errors)
+{
+    // The socket the server left is made anew by it.
+    QFile::remove(m_dir.filePath(QStringLiteral("native")));
+    return StartServer(errors) && StartRecorder(errors);
+}
+
+bool PrivateSound::StartServer(QString* errors)
+{
     const QString socket = m_dir.filePath(QStringLiteral("native"));
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     // Nothing of the user's own sound set-up: its runtime and state folders
@@ -48,7 +72,8 @@ bool PrivateSound::Start(QString* errors)
     m_server.setProcessEnvironment(env);
     m_server.setChildProcessModifier(endWithParent);
     m_server.setProcessChannelMode(QProcess::MergedChannels);
-    m_server.setStandardOutputFile(m_dir.filePath(QStringLiteral("pulseaudio.log")));
+    m_server.setStandardOutputFile(m_dir.filePath(QStringLiteral("pulseaudio.log")),
+                                   QIODevice::Append);
     m_server.start(
         QStringLiteral("pulseaudio"),
         {QStringLiteral("-n"), QStringLiteral("--daemonize=no"),
@@ -63,22 +88,35 @@ bool PrivateSound::Start(QString* errors)
                   m_server.errorString();
         return false;
     }
-    const QString server = QStringLiteral("unix:") + socket;
-    // The recording: the sink's monitor from now on, kept in a file. A server
-    // that has not answered within the test's guard is broken.
+    return true;
+}
+
+bool PrivateSound::StartRecorder(QString* errors)
+{
+    const QString socket = m_dir.filePath(QStringLiteral("native"));
+    // The recording: the sink's monitor from now on, kept in a file (after
+    // what was recorded before). A server that has not answered within the
+    // test's guard is broken.
     const QDeadlineTimer deadline = TestGuard::Deadline();
     while (!deadline.hasExpired() && m_server.state() == QProcess::Running &&
            !QFileInfo::exists(socket))
         QThread::msleep(20);
     m_recorder.setChildProcessModifier(endWithParent);
-    m_recorder.setStandardOutputFile(recordingPath(m_dir));
-    m_recorder.setStandardErrorFile(m_dir.filePath(QStringLiteral("parec.log")));
+    m_recorder.setStandardOutputFile(recordingPath(m_dir), QIODevice::Append);
+    m_recorder.setStandardErrorFile(m_dir.filePath(QStringLiteral("parec.log")), QIODevice::Append);
     // The socket is there before the server listens on it: a recorder that
-    // found it refused is started again.
-    while (!deadline.hasExpired() && m_server.state() == QProcess::Running && Mark() == 0) {
+    // found it refused is started again. It runs once the monitor has given
+    // its first samples (silence).
+    // A recording cut within a sample goes on at the next one.
+    if (Mark() % 2 != 0) {
+        QFile recording(recordingPath(m_dir));
+        if (recording.open(QIODevice::Append)) recording.write("", 1);
+    }
+    const qint64 before = Mark();
+    while (!deadline.hasExpired() && m_server.state() == QProcess::Running && Mark() == before) {
         if (m_recorder.state() == QProcess::NotRunning) {
             m_recorder.start(QStringLiteral("parec"),
-                             {QStringLiteral("--server=") + server, QStringLiteral("-d"),
+                             {QStringLiteral("--server=") + Address(), QStringLiteral("-d"),
                               QStringLiteral("lesson.monitor"), QStringLiteral("--format=s16le"),
                               QStringLiteral("--rate=%1").arg(kRate),
                               QStringLiteral("--channels=1"), QStringLiteral("--latency-msec=20")});
@@ -89,11 +127,10 @@ bool PrivateSound::Start(QString* errors)
                 return false;
             }
         }
-        // Running once the monitor has given its first samples (silence);
-        // one refused tries again a moment later.
+        // One refused tries again a moment later.
         if (m_recorder.waitForFinished(20)) QThread::msleep(50);
     }
-    if (Mark() == 0) {
+    if (Mark() == before) {
         QFile log(m_dir.filePath(QStringLiteral("pulseaudio.log")));
         QFile recorder(m_dir.filePath(QStringLiteral("parec.log")));
         log.open(QIODevice::ReadOnly);
@@ -103,7 +140,6 @@ bool PrivateSound::Start(QString* errors)
         Stop();
         return false;
     }
-    qputenv("PULSE_SERVER", server.toLocal8Bit());
     return true;
 }
 

@@ -4,6 +4,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtEndian>
+#include <algorithm>
 #include <cmath>
 #include "TestGuard.h"
 
@@ -98,34 +99,76 @@ QByteArray ToneLesson::MkvH264(int seconds)
     return Muxed(seconds, QStringLiteral("matroskamux"), kH264, QStringLiteral("vorbisenc"));
 }
 
-QByteArray ToneLesson::Muxed(int seconds, const QString& muxer, const QString& picture,
-                             const QString& sound, int soundSeconds)
+namespace {
+
+// A picture of that many seconds (its encoder picture; the running time burnt
+// into it) and the sound a gst-launch-1.0 text leads into the muxer (as
+// mux.), put together by the muxer; empty when it cannot be made.
+QByteArray muxedWith(int seconds, const QString& muxer, const QString& picture,
+                     const QString& sound)
 {
     QTemporaryDir dir;
-    const QString wav = dir.filePath(QStringLiteral("tone.wav"));
     const QString out = dir.filePath(QStringLiteral("lesson"));
-    QFile tone(wav);
-    const QByteArray bytes = Wav(soundSeconds > 0 ? soundSeconds : seconds);
-    if (!tone.open(QIODevice::WriteOnly) || tone.write(bytes) != bytes.size()) return {};
-    tone.close();
     QProcess gst;
     gst.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    gst.start(
-        QStringLiteral("gst-launch-1.0"),
-        QProcess::splitCommand(
-            QStringLiteral("-q %4 name=mux ! filesink location=%1 "
-                           "filesrc location=%2 ! wavparse ! audioconvert ! %6 queue ! mux. "
-                           "videotestsrc pattern=ball num-buffers=%3 ! "
-                           "video/x-raw,width=320,height=240,framerate=15/1 ! "
-                           "timeoverlay font-desc=\"Sans 24\" ! %5 ! queue ! mux.")
-                .arg(out, wav)
-                .arg(seconds * 15)
-                .arg(muxer, picture, sound.isEmpty() ? QString() : sound + QStringLiteral(" !"))));
+    gst.start(QStringLiteral("gst-launch-1.0"),
+              QProcess::splitCommand(
+                  QStringLiteral("-q %1 name=mux ! filesink location=%2 %3 "
+                                 "videotestsrc pattern=ball num-buffers=%4 ! "
+                                 "video/x-raw,width=320,height=240,framerate=15/1 ! "
+                                 "timeoverlay font-desc=\"Sans 24\" ! %5 ! queue ! mux.")
+                      .arg(muxer, out, sound)
+                      .arg(seconds * 15)
+                      .arg(picture)));
     if (!gst.waitForFinished(TestGuard::Left()) || gst.exitStatus() != QProcess::NormalExit ||
         gst.exitCode() != 0)
         return {};
     QFile file(out);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+}  // namespace
+
+QByteArray ToneLesson::Muxed(int seconds, const QString& muxer, const QString& picture,
+                             const QString& sound, int soundSeconds)
+{
+    QTemporaryDir dir;
+    const QString wav = dir.filePath(QStringLiteral("tone.wav"));
+    QFile tone(wav);
+    const QByteArray bytes = Wav(soundSeconds > 0 ? soundSeconds : seconds);
+    if (!tone.open(QIODevice::WriteOnly) || tone.write(bytes) != bytes.size()) return {};
+    tone.close();
+    return muxedWith(
+        seconds, muxer, picture,
+        QStringLiteral("filesrc location=%1 ! wavparse ! audioconvert ! %2 queue ! mux.")
+            .arg(wav, sound.isEmpty() ? QString() : sound + QStringLiteral(" !")));
+}
+
+QByteArray ToneLesson::WithHoles(Holed kind, int seconds, const QList<std::pair<int, int>>& holes)
+{
+    // Each second of sound a source of its own, made at its time; the seconds
+    // of a hole are left out, and what follows keeps its time.
+    QString sound;
+    for (int s = 0; s < seconds; ++s) {
+        if (std::any_of(holes.begin(), holes.end(),
+                        [s](const std::pair<int, int>& h) { return s >= h.first && s < h.second; }))
+            continue;
+        sound += QStringLiteral(
+                     "audiotestsrc wave=sine freq=%1 volume=%2 samplesperbuffer=1600 "
+                     "num-buffers=10 timestamp-offset=%3 ! "
+                     "audio/x-raw,rate=16000,channels=1 ! sound. ")
+                     .arg(kBaseHz + kStepHz * s)
+                     .arg(kAmplitude / 32768.0)
+                     .arg(qint64(s) * 1000000000);
+    }
+    const bool bMp4 = kind == Holed::Mp4;
+    return muxedWith(
+        seconds, bMp4 ? QStringLiteral("mp4mux") : QStringLiteral("matroskamux"),
+        kind == Holed::MatroskaJpegVorbis ? kJpeg : kH264,
+        QStringLiteral("concat name=sound adjust-base=false ! audioconvert ! %1 ! queue ! mux. %2")
+            .arg(bMp4 ? QStringLiteral("audioresample ! avenc_aac ! aacparse")
+                      : QStringLiteral("vorbisenc"),
+                 sound));
 }
 
 QList<int> ToneLesson::Heard(const QList<qint16>& samples, int rate, int seconds)

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <utility>
 
 // The tests' lesson of known sound: second s of it is a tone of
 // 300 + 60 * s Hz, so a recording of what was played tells which second was
@@ -29,6 +30,13 @@ public:
     static QByteArray Mp4(int seconds);
     // A Matroska file of the tone (Vorbis) and an H.264 picture.
     static QByteArray MkvH264(int seconds);
+
+    // A lesson whose sound track holds nothing at all over the holes (from,
+    // to: whole seconds), as one recorded with its sound paused: its sound
+    // resumes with the second it was made at, its picture runs throughout.
+    // Only containers whose sound has a time of its own can hold a hole.
+    enum class Holed { MatroskaJpegVorbis, MatroskaH264Vorbis, Mp4 };
+    static QByteArray WithHoles(Holed kind, int seconds, const QList<std::pair<int, int>>& holes);
 
     // For each tenth of a second of 16-bit mono sound at rate: the second of
     // a lesson of that many seconds whose tone it is, kSilence or kUnclear.

@@ -1,6 +1,8 @@
 #include <gst/gst.h>
 #include <pthread.h>
+#include <signal.h>
 #include <QPointer>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
 #include <atomic>
@@ -8,6 +10,7 @@
 #include <mutex>
 
 #include "AppFixture.h"
+#include "ChildProgram.h"
 #include "PrivateSound.h"
 #include "TestGuard.h"
 #include "TestMain.h"
@@ -15,8 +18,10 @@
 #include "app/CQuillonApp.h"
 #include "app/CQuillonDlg.h"
 #include "data/CKM.h"
+#include "data/CVideo.h"
 #include "data/Globals.h"
 #include "engine/CButtonST.h"
+#include "engine/CStaticTrans.h"
 #include "platform/base/Gbk.h"
 #include "platform/base/MsgBox.h"
 #include "platform/media/MediaGraph.h"
@@ -91,6 +96,78 @@ void slow_provider_class_init(SlowProviderClass* klass)
 
 void slow_provider_init(SlowProvider*) {}
 
+// What the time label says while a lesson waits for its sound server, and
+// what the trace says.
+const QString kSoundAway = QStringLiteral("声音暂不可用，稍候继续");
+const QByteArray kWaits = "waits for its sound server";
+
+// The course of one lesson, v.1-1.avi, of 12 s.
+QString courseOfOneLesson()
+{
+    return QStringLiteral(
+        "<type:km><id:1><name:演示文稿><version:1>\r\n"
+        "<type:zj><kmid:1><zjid:1><name:基本操作>\r\n"
+        "<type:video><kmid:1><zjid:1><filename:v.1-1.avi><length:12><jifen:1>"
+        "<desc:第一课>\r\n");
+}
+
+// In a child started on a sound server that its parent holds stopped: the
+// run's first lesson (the file "lesson" of the child's folder) opened. Says
+// WAITS once the learner is told the lesson waits for its sound (and the
+// trace has it), answers PING with PONG meanwhile, and once the lesson has
+// ended, END with the time label as the end's message found it, the
+// position and status booked and the rows written.
+int firstLessonOnASilentServer()
+{
+    AppFixture fixture;
+    fixture.put("dat/tmdb/0000.dat", Gbk::encode(courseOfOneLesson()));
+    QFile lesson(ChildProgram::Folder() + QStringLiteral("/lesson"));
+    if (!lesson.open(QIODevice::ReadOnly)) return 2;
+    fixture.put("dat/video/v.1-1.avi", lesson.readAll());
+    Globals::m_strAppDir = fixture.path();
+    CQuillonApp::Current()->m_strSessionID = QStringLiteral("qvm20260101-080000");
+    Globals::StartLog(QString());
+    Globals::OpenConnection();
+    CQuillonDlg main;
+    if (!main.Create(nullptr) || !main.m_pKM) return 3;
+    main.show();
+    ChildProgram::OnLine(&main, [](const QByteArray& line) {
+        if (line == "PING") ChildProgram::Say("PONG");
+    });
+    QString label;
+    MsgBox::setPresenter([&](const MsgBox::Message& m) {
+        MsgBox::recorded().append(m);
+        label = main.m_pVideoPlayDlg->m_staticPlayTime->text();
+        return int(MsgBox::IdOk);
+    });
+    main.OnButtonVideo();
+    main.m_pVideoDlg->BuildVideoListPage(0);
+    main.m_pVideoDlg->m_strSeq = QStringLiteral("1");
+    if (main.m_pVideoDlg->StartPlaylist() != 0) return 4;
+    const auto trace = [] {
+        QFile log(Globals::LogPath());
+        return log.open(QIODevice::ReadOnly) ? log.readAll() : QByteArray();
+    };
+    if (!TestGuard::Until([&] {
+            return (main.m_pVideoPlayDlg->m_staticPlayTime->text() == kSoundAway &&
+                    trace().contains(kWaits)) ||
+                   !MsgBox::recorded().isEmpty();
+        }))
+        return 5;
+    if (MsgBox::recorded().isEmpty()) ChildProgram::Say("WAITS");
+    if (!TestGuard::Until([] { return !MsgBox::recorded().isEmpty(); })) return 6;
+    const CVideo* v = main.m_pKM->m_arrVideo.first();
+    ChildProgram::Say(
+        QStringLiteral("END %1 %2 %3 %4")
+            .arg(v->m_nPos)
+            .arg(v->m_nStatus)
+            .arg(fixture.rows(QStringLiteral("select f_filename from tb_op_video")).size())
+            .arg(label)
+            .toUtf8());
+    ChildProgram::SayMessages();
+    return 0;
+}
+
 // Counts the paints of a widget.
 class PaintCounter : public QObject {
 public:
@@ -110,6 +187,8 @@ private slots:
     void initTestCase();
     void cleanupTestCase();
     void windowGoesOnWhileTheMediaStart();
+    void firstLessonWaitsForASilentServer_data();
+    void firstLessonWaitsForASilentServer();
 
 private:
     AppFixture* m_fixture = nullptr;
@@ -119,12 +198,7 @@ private:
 void TestFirstLesson::initTestCase()
 {
     m_fixture = new AppFixture;
-    m_fixture->put("dat/tmdb/0000.dat",
-                   Gbk::encode(QStringLiteral(
-                       "<type:km><id:1><name:演示文稿><version:1>\r\n"
-                       "<type:zj><kmid:1><zjid:1><name:基本操作>\r\n"
-                       "<type:video><kmid:1><zjid:1><filename:v.1-1.avi><length:12><jifen:1>"
-                       "<desc:第一课>\r\n")));
+    m_fixture->put("dat/tmdb/0000.dat", Gbk::encode(courseOfOneLesson()));
     const QByteArray lesson = ToneLesson::Avi(12);
     QVERIFY(!lesson.isEmpty());
     m_fixture->put("dat/video/v.1-1.avi", lesson);
@@ -202,20 +276,77 @@ void TestFirstLesson::windowGoesOnWhileTheMediaStart()
     QCOMPARE(MsgBox::recorded().size(), 0);
 }
 
+void TestFirstLesson::firstLessonWaitsForASilentServer_data()
+{
+    QTest::addColumn<QByteArray>("lesson");
+    QTest::newRow("AVI (Motion-JPEG, PCM)") << ToneLesson::Avi(12);
+    QTest::newRow("MP4 (H.264, AAC)") << ToneLesson::Mp4(12);
+    QTest::newRow("Matroska (H.264, Vorbis)") << ToneLesson::MkvH264(12);
+    QTest::newRow("WAV") << ToneLesson::Wav(12);
+}
+
+void TestFirstLesson::firstLessonWaitsForASilentServer()
+{
+    // The sound server of a run takes connections and answers none (a
+    // stopped process) when the first lesson opens: the learner is told in a
+    // few seconds that the lesson waits for its sound (the trace says it
+    // too), the window goes on answering, and once the server answers the
+    // lesson plays from its start to its end, booked as such.
+    QFETCH(QByteArray, lesson);
+    QVERIFY2(lesson.size() > 1000, "gst-launch-1.0 did not make the lesson");
+    PrivateSound silent;
+    QString error;
+    QVERIFY2(silent.Start(&error, PrivateSound::ForAChild), qPrintable(error));
+    QTemporaryDir folder;
+    QFile file(folder.filePath(QStringLiteral("lesson")));
+    QVERIFY(file.open(QIODevice::WriteOnly) && file.write(lesson) == lesson.size());
+    file.close();
+    const auto server = pid_t(silent.ServerId());
+    const auto resume = qScopeGuard([server] { ::kill(server, SIGCONT); });
+    QCOMPARE(::kill(server, SIGSTOP), 0);
+    ChildProgram::Start start;
+    start.environment.insert(QStringLiteral("PULSE_SERVER"), silent.Address());
+    ChildProgram child(QStringLiteral("silent server"), folder.path(), QString(),
+                       ChildProgram::SameUser, start);
+    QVERIFY2(child.waitForLine("WAITS"), child.output().constData());
+    child.tell("PING");
+    QVERIFY2(child.waitForLine("PONG"), child.output().constData());
+    const qint64 mark = silent.Mark();
+    QCOMPARE(::kill(server, SIGCONT), 0);
+    const QByteArray end = child.waitForLineStarting("END ");
+    QCOMPARE(child.finish(), 0);
+    QCOMPARE(child.messages(), QStringList{"文件v.1-1.avi播放完毕！"});
+    QCOMPARE(end, "END 12 1 1 正在播放 00:12/00:12");
+    // Heard from its start to its end, in order.
+    QList<int> heard;
+    for (const int s : ToneLesson::Heard(silent.Since(mark), PrivateSound::kRate, 12))
+        if (s >= 0) heard << s;
+    QVERIFY(!heard.isEmpty());
+    QVERIFY(heard.first() <= 1);
+    QVERIFY(std::is_sorted(heard.begin(), heard.end()));
+    QVERIFY(heard.last() >= 10);
+}
+
 QUILLON_TEST_ENTRY(TestFirstLesson, argc, argv)
 {
+    // A child plays on the sound server its parent named.
+    const bool bChild = !ChildProgram::Scenario().isEmpty();
     // The program's sound goes to a server of the test's own.
     PrivateSound sound;
     QString soundError;
-    if (!sound.Start(&soundError)) qWarning("no sound server: %s", qPrintable(soundError));
+    if (!bChild && !sound.Start(&soundError))
+        qWarning("no sound server: %s", qPrintable(soundError));
     g_interfaceThread = pthread_self();
     gst_init(nullptr, nullptr);
-    gst_device_provider_register(nullptr, "quillonslowcameras", GST_RANK_PRIMARY,
-                                 slow_provider_get_type());
+    if (!bChild)
+        gst_device_provider_register(nullptr, "quillonslowcameras", GST_RANK_PRIMARY,
+                                     slow_provider_get_type());
     AppFixture::UseScreen(1280, 1024);
     CQuillonApp::PrepareProcess();
     CQuillonApp app(argc, argv);
     MsgBox::setPresenter({});
+    if (ChildProgram::Scenario() == QStringLiteral("silent server"))
+        return firstLessonOnASilentServer();
     TestFirstLesson test;
     return QTest::qExec(&test, argc, argv);
 }

@@ -22,6 +22,7 @@
 #include "SlowDisk.h"
 #include "TestGuard.h"
 #include "TestMain.h"
+#include "TestRows.h"
 #include "ToneLesson.h"
 #include "app/CErrorDlg.h"
 #include "app/CExamDlg.h"
@@ -255,6 +256,57 @@ QList<int> heardSince(qint64 mark, int seconds)
     return ToneLesson::Heard(g_sound->Since(mark), PrivateSound::kRate, seconds);
 }
 
+// The same of what was recorded from the mark up to the mark `to`.
+QList<int> heardBetween(qint64 mark, qint64 to, int seconds)
+{
+    return ToneLesson::Heard(g_sound->Since(mark).mid(0, (to - mark) / 2), PrivateSound::kRate,
+                             seconds);
+}
+
+// Of what was heard, only the seconds (no silence, nothing unclear).
+QList<int> secondsOf(const QList<int>& heard)
+{
+    QList<int> seconds;
+    for (const int s : heard)
+        if (s >= 0) seconds << s;
+    return seconds;
+}
+
+// What was heard, as a row's failure tells it: each second (or silence, -1,
+// or what was unclear, -2) with how many tenths of a second it lasted.
+QString heardText(const QList<int>& heard)
+{
+    QStringList shown;
+    for (qsizetype at = 0, run = 1; at < heard.size(); at += run) {
+        run = 1;
+        while (at + run < heard.size() && heard[at + run] == heard[at]) ++run;
+        shown << (run > 1 ? QStringLiteral("%1x%2").arg(heard[at]).arg(run)
+                          : QString::number(heard[at]));
+    }
+    return shown.join(u' ');
+}
+
+// Of what was heard since a break began, what came once the sound had gone
+// (after the first silence): what the server still played as it went is not
+// what the lesson goes on with.
+QList<int> heardOnceGone(const QList<int>& heard)
+{
+    const qsizetype gone = heard.indexOf(ToneLesson::kSilence);
+    return secondsOf(gone < 0 ? heard : heard.mid(gone));
+}
+
+// The tone lesson in each kind of file with sound the player takes, its
+// sound and picture coded as such lessons are.
+QList<std::pair<const char*, QByteArray>> soundLessons()
+{
+    return {
+        {"AVI (Motion-JPEG, PCM)", ToneLesson::Avi(kToneSeconds)},
+        {"MP4 (H.264, AAC)", ToneLesson::Mp4(kToneSeconds)},
+        {"Matroska (H.264, Vorbis)", ToneLesson::MkvH264(kToneSeconds)},
+        {"WAV", ToneLesson::Wav(kToneSeconds)},
+    };
+}
+
 // Waits until what was recorded since the mark ends in a second and a half
 // of silence: the pause (or the hold) is heard, longer than the sound output
 // of a busy machine runs dry now and then (under a second at a load of 100).
@@ -312,6 +364,12 @@ bool traced(const QString& text)
 const QString kRebuilt = QStringLiteral("is played on a new player");
 // What it says of a build that has not loaded in time.
 const QString kNeverAnswered = QStringLiteral("the medium did not load in time");
+// What it says of a lesson that waits for its sound server, and of one that
+// goes on once it answers.
+const QString kWaits = QStringLiteral("waits for its sound server");
+const QString kServerBack = QStringLiteral("goes on: its sound server answers");
+// What the time label says meanwhile.
+const QString kSoundAway = QStringLiteral("声音暂不可用，稍候继续");
 
 // What Qt says when the thread of the picture is the interface thread and that
 // thread is held up as the picture starts.
@@ -550,6 +608,12 @@ private slots:
     void soundAfterABreak();
     void goesOnWhereItStopped_data();
     void goesOnWhereItStopped();
+    void goesOnAfterItsSoundServer_data();
+    void goesOnAfterItsSoundServer();
+    void stoppedThenPlayed_data();
+    void stoppedThenPlayed();
+    void soundTrackWithHoles_data();
+    void soundTrackWithHoles();
     void soundTrackShorterThanItsPicture();
     void seekToItsEnd();
     void endsShortOfItsLength_data();
@@ -587,6 +651,19 @@ private:
     // Waits for the one message of a section that cannot be played, and finds
     // the player stopped with the medium let go.
     void expectPlayFailure();
+    // Section 2's lesson of that length, whose end's message (the only one)
+    // was shown with the time label as label: heard after its break (what
+    // was recorded from there on) from the second from (within one) on, in
+    // order, to its end; the end told, and booked as reached.
+    void expectHeardToItsEnd(const QList<int>& after, int from, int length, const QString& label,
+                             const QByteArray& why);
+    // The messages shown from now on are recorded (each answered OK), and
+    // label takes the time label as each found it, until the guard goes.
+    [[nodiscard]] QScopeGuard<std::function<void()>> recordMessagesWithTheLabel(QString* label);
+    // Section 2 holds the lesson: played to its end once, on one player, its
+    // pictures in order to its end, each second of its sound heard once in
+    // order (sounded), and booked as listened to the end.
+    void expectPlayedThroughOnce(const QByteArray& lesson, const QList<int>& sounded);
 
     AppFixture* m_fixture = nullptr;
     CQuillonDlg* m_main = nullptr;
@@ -682,6 +759,37 @@ void TestVideoPlayer::expectPlayFailure()
     QCOMPARE(player()->m_nGraphState, 0);
     QVERIFY(!player()->m_bPlaying);
     QVERIFY(!player()->IsTimerRunning(IDT_PLAY_POSITION));
+}
+
+QScopeGuard<std::function<void()>> TestVideoPlayer::recordMessagesWithTheLabel(QString* label)
+{
+    MsgBox::setPresenter([this, label](const MsgBox::Message& m) {
+        MsgBox::recorded().append(m);
+        *label = player()->m_staticPlayTime->text();
+        return int(MsgBox::IdOk);
+    });
+    return qScopeGuard(std::function<void()>([] { MsgBox::setPresenter({}); }));
+}
+
+void TestVideoPlayer::expectHeardToItsEnd(const QList<int>& after, int from, int length,
+                                          const QString& label, const QByteArray& why)
+{
+    QVERIFY2(shownMessages() == QStringList{"文件v.1-2.avi播放完毕！"},
+             qPrintable(shownMessages().join(u'\n') + u'\n' + traceTail()));
+    QVERIFY2(!after.isEmpty(), why.constData());
+    QVERIFY2(qAbs(after.first() - from) <= 1, why.constData());
+    QVERIFY2(std::is_sorted(after.begin(), after.end()), why.constData());
+    QVERIFY2(after.last() >= length - 2, why.constData());
+    const QString lengthText = QString::asprintf("%02d:%02d", length / 60, length % 60);
+    QCOMPARE(label, "正在播放 " + lengthText + "/" + lengthText);
+    const CVideo* v = videos()[1];
+    QCOMPARE(v->m_nPos, length);
+    QCOMPARE(v->m_nStatus, 1);
+    const QStringList rows = videoRows();
+    QVERIFY(!rows.isEmpty());
+    const QStringList row = rows.last().split(u'|');
+    QCOMPARE(row.mid(6, 3), (QStringList{"v.1-2.avi", "0", QString::number(length)}));
+    QCOMPARE(row[12], "1");
 }
 
 void TestVideoPlayer::initTestCase()
@@ -959,8 +1067,9 @@ void TestVideoPlayer::stuckMedium()
         page()->m_strSeq = QStringLiteral("1");
         QCOMPARE(page()->StartPlaylist(), 0);
         MediaGraph* graph = player()->m_pGraph;
-        QVideoSink* sink = pictureSink(graph);
-        QVERIFY(sink);
+        // The first lesson of a run is built once the media have started.
+        QVideoSink* sink = nullptr;
+        GUARDED_VERIFY((sink = pictureSink(graph)) != nullptr);
         // The sink lives in the build's thread.
         auto held = std::make_shared<std::atomic_bool>(false);
         QMetaObject::invokeMethod(
@@ -1416,12 +1525,7 @@ void TestVideoPlayer::seekInItsLastSecond()
     // carried out, does not end it; it plays on from where it was put, to its
     // end.
     QString label;
-    MsgBox::setPresenter([this, &label](const MsgBox::Message& m) {
-        MsgBox::recorded().append(m);
-        label = player()->m_staticPlayTime->text();
-        return int(MsgBox::IdOk);
-    });
-    const auto unpresent = qScopeGuard([] { MsgBox::setPresenter({}); });
+    const auto unpresent = recordMessagesWithTheLabel(&label);
     QVERIFY(start(0, 2));
     CVideo* v = videos()[1];
     GUARDED_VERIFY(position() >= 3 * kSecond);
@@ -2261,26 +2365,29 @@ void TestVideoPlayer::pausedAtItsStart()
 void TestVideoPlayer::soundAfterABreak_data()
 {
     QTest::addColumn<QString>("road");  // what breaks the sound
-    QTest::newRow("paused mid-way, then played") << "pause";
-    QTest::newRow("paused before it has loaded, then played") << "pause before load";
+    int index = 0;
+    const auto row = [&index](const char* name, const char* road) {
+        if (TestRows::Mine(index++)) QTest::newRow(name) << QString::fromLatin1(road);
+    };
+    row("paused mid-way, then played", "pause");
+    row("paused before it has loaded, then played", "pause before load");
     // Its sound output made as it loaded and left standing, having played
     // nothing, longer than a lesson's sound is given to come.
-    QTest::newRow("paused before it has loaded, then played seconds after")
-        << "pause before load, long";
+    row("paused before it has loaded, then played seconds after", "pause before load, long");
     // Paused as its first picture shows: its sound output may have played
     // nothing yet.
-    QTest::newRow("paused as it shows, then played seconds after") << "pause as shown";
-    QTest::newRow("dragged near its end, then back") << "drag";
-    QTest::newRow("the program held, then continued") << "held";
+    row("paused as it shows, then played seconds after", "pause as shown");
+    row("dragged near its end, then back", "drag");
+    row("the program held, then continued", "held");
     // Its sound heard seconds after its picture shows (its output placed it
     // so as it started), then the program held: it goes on from the second
     // last heard, not from where the picture was.
-    QTest::newRow("the program held as its sound lags its picture") << "held, sound late";
+    row("the program held as its sound lags its picture", "held, sound late");
     // Its sound output fed nothing while the lesson runs on.
-    QTest::newRow("the sound server held, then continued") << "server held";
+    row("the sound server held, then continued", "server held");
     // A lesson of sound alone (no picture hands its thread anything): its
     // thread held from the pause's order until the sound has run to its end.
-    QTest::newRow("ran to its end while the pause was carried out") << "ran out";
+    row("ran to its end while the pause was carried out", "ran out");
 }
 
 void TestVideoPlayer::soundAfterABreak()
@@ -2301,12 +2408,7 @@ void TestVideoPlayer::soundAfterABreak()
     const auto lateNoMore = qScopeGuard([] { g_lagNextOutput = false; });
     if (late) lagNextSoundOutput();
     QString label;
-    MsgBox::setPresenter([this, &label](const MsgBox::Message& m) {
-        MsgBox::recorded().append(m);
-        label = player()->m_staticPlayTime->text();
-        return int(MsgBox::IdOk);
-    });
-    const auto unpresent = qScopeGuard([] { MsgBox::setPresenter({}); });
+    const auto unpresent = recordMessagesWithTheLabel(&label);
     QVERIFY(startRunAtSection2());
     // From the mark on the sound breaks; from must be the first second heard
     // after the break.
@@ -2357,14 +2459,15 @@ void TestVideoPlayer::soundAfterABreak()
                                            .arg(QCoreApplication::applicationPid())});
             QVERIFY(stopper.waitForFinished(TestGuard::Left()));
         } else if (road == "server held") {
-            // Held until the lesson has been given up on where its sound
-            // stopped, which it must be however long the server stays so.
+            // Held until the lesson waits for it where its sound stopped,
+            // which it must however long the server stays so.
             from = int(position() / kSecond);
             const auto server = pid_t(g_sound->ServerId());
             const auto resume = qScopeGuard([server] { ::kill(server, SIGCONT); });
             QCOMPARE(::kill(server, SIGSTOP), 0);
-            QVERIFY2(TestGuard::Until([] { return traced(kRebuilt + ": it stopped playing"); }),
-                     qPrintable(traceTail()));
+            QVERIFY2(
+                TestGuard::Until([] { return traced(kWaits) || !MsgBox::recorded().isEmpty(); }),
+                qPrintable(traceTail()));
         } else {
             // The media's thread held before the pause is carried out, until
             // the recording has heard the sound's last second and its end.
@@ -2424,20 +2527,22 @@ void TestVideoPlayer::soundAfterABreak()
     const QStringList row = rows[0].split(u'|');
     QCOMPARE(row.mid(6, 3), (QStringList{"v.1-2.avi", "0", QString::number(length)}));
     QCOMPARE(row[12], "1");
-    // Only media that ran to their end while paused, those of a program
-    // held, those whose sound output was fed nothing and those whose sound
-    // output stood before it had played go on on a new player; the sound of
-    // none but the held server's stops while it plays.
-    const bool anew = ranOut || road.startsWith("held") || road == "server held" ||
-                      road.startsWith("pause before load");
+    // Every lesson goes on on a new player after a break, and one whose
+    // server was held waits for it; only the media of a program held are
+    // told as a new player (what support needs to see); the sound of none
+    // but the held server's stops while it plays.
+    const bool anew = road.startsWith("held");
     const QByteArray trace = why + '\n' + traceTail().toUtf8();
+    // (A server let go after it stood may take the sound of a new player
+    // ahead as it catches up: built anew as often.)
     if (road == "pause as shown")
         QVERIFY2(tracedTimes(kRebuilt) - rebuilt <= 1, trace.constData());
-    else
+    else if (road != "server held")
         QVERIFY2(tracedTimes(kRebuilt) == rebuilt + (anew ? 1 : 0), trace.constData());
     if (road != "server held")
         QVERIFY2(tracedTimes(kRebuilt + ": it stopped playing") == stalled, trace.constData());
     if (road.startsWith("held")) QVERIFY(traced(kRebuilt + ": the program was held"));
+    if (road == "server held") QVERIFY(traced(kServerBack));
 }
 
 void TestVideoPlayer::goesOnWhereItStopped_data()
@@ -2447,26 +2552,27 @@ void TestVideoPlayer::goesOnWhereItStopped_data()
     QTest::addColumn<QByteArray>("lesson");  // of section 2
     QTest::addColumn<bool>("sound");
     QTest::addColumn<QString>("road");  // what breaks it
-    const QList<std::tuple<const char*, QByteArray, bool>> kinds = {
-        {"AVI (Motion-JPEG, PCM)", ToneLesson::Avi(kToneSeconds), true},
-        {"MP4 (H.264, AAC)", ToneLesson::Mp4(kToneSeconds), true},
-        {"Matroska (H.264, Vorbis)", ToneLesson::MkvH264(kToneSeconds), true},
-        {"WAV", ToneLesson::Wav(kToneSeconds), true},
-        {"AVI, no sound track", CLessonVideo::Make(QStringLiteral("第二课"), kToneSeconds), false},
-    };
+    QList<std::tuple<const char*, QByteArray, bool>> kinds;
+    for (const auto& [kind, lesson] : soundLessons()) kinds.append({kind, lesson, true});
+    kinds.append(
+        {"AVI, no sound track", CLessonVideo::Make(QStringLiteral("第二课"), kToneSeconds), false});
+    int row = 0;
     for (const auto& [kind, lesson, sound] : kinds) {
-        QTest::addRow("%s, paused, then played", kind) << lesson << sound << "pause";
+        if (TestRows::Mine(row++))
+            QTest::addRow("%s, paused, then played", kind) << lesson << sound << "pause";
         // Longer than a running lesson's sound is given to go on.
-        QTest::addRow("%s, paused long, then played", kind) << lesson << sound << "long pause";
+        if (TestRows::Mine(row++))
+            QTest::addRow("%s, paused long, then played", kind) << lesson << sound << "long pause";
         // Stopped a few seconds, whatever the picture does meanwhile.
-        if (sound) QTest::addRow("%s, its sound server held", kind) << lesson << sound << "server";
+        if (sound && TestRows::Mine(row++))
+            QTest::addRow("%s, its sound server held", kind) << lesson << sound << "server";
         // Paused while the player's thread, which its pictures are handed
         // to, is kept busy (as on a loaded machine): the medium runs on
         // unseen until the pause is carried out.
-        if (!sound)
+        if (!sound && TestRows::Mine(row++))
             QTest::addRow("%s, paused as its player is busy", kind) << lesson << sound << "busy";
         // Played on a wrong reading of the sound server's clock.
-        if (sound)
+        if (sound && TestRows::Mine(row++))
             QTest::addRow("%s, paused, then played on a clock read wrong", kind)
                 << lesson << sound << "clock read wrong";
     }
@@ -2486,6 +2592,7 @@ void TestVideoPlayer::goesOnWhereItStopped()
     const auto restore = putLesson(lesson);
     CVideo* v = sittingLeft();
     const int rebuilt = tracedTimes(kRebuilt);
+    const int waits = tracedTimes(kWaits);
     followSoundOutputs();
     MsgBox::setPresenter([](const MsgBox::Message& m) {
         MsgBox::recorded().append(m);
@@ -2607,11 +2714,223 @@ void TestVideoPlayer::goesOnWhereItStopped()
     QCOMPARE(rows.size(), 1);
     QCOMPARE(rows[0].split(u'|').mid(6, 3),
              (QStringList{"v.1-2.avi", "0", QString::number(length)}));
-    // A held sound server is a stalled player, built anew. A sound output
-    // that starts again on a wrong reading of its server's clock may be too.
+    // A held sound server is a stalled player, built anew or waiting for its
+    // server.
     const int anew = tracedTimes(kRebuilt) - rebuilt;
-    QVERIFY2(anew >= (road == "server" ? 1 : 0) && anew <= (road == "server" ? 2 : 1),
+    const int waited = tracedTimes(kWaits) - waits;
+    QVERIFY2(anew + waited >= (road == "server" ? 1 : 0) && anew <= (road == "server" ? 2 : 1),
              qPrintable(traceTail()));
+}
+
+void TestVideoPlayer::goesOnAfterItsSoundServer_data()
+{
+    // Each kind of lesson with sound, its sound server gone a while as it
+    // plays or as it stands paused (and played while it is gone): ended and
+    // started again on its socket (restarted), or stopped and let go (held),
+    // as a busy or swapping machine stops it.
+    QTest::addColumn<QByteArray>("lesson");  // of section 2
+    QTest::addColumn<bool>("restarted");     // else held
+    QTest::addColumn<int>("seconds");        // gone at least this long
+    QTest::addColumn<bool>("paused");
+    const QList<std::pair<const char*, QByteArray>> lessons = soundLessons();
+    const std::pair<bool, int> aways[] = {
+        {true, 0}, {true, 3}, {false, 8}, {false, 35}, {false, 90}};
+    int row = 0;
+    for (const auto& [restarted, seconds] : aways) {
+        for (const bool paused : {false, true}) {
+            for (const auto& [kind, lesson] : lessons) {
+                if (!TestRows::Mine(row++)) continue;
+                const QByteArray how = restarted && seconds == 0 ? QByteArray("restarted at once")
+                                       : restarted
+                                           ? "restarted after " + QByteArray::number(seconds) + " s"
+                                           : "held " + QByteArray::number(seconds) + " s";
+                QTest::addRow("%s, its sound server %s while %s", kind, how.constData(),
+                              paused ? "paused" : "playing")
+                    << lesson << restarted << seconds << paused;
+            }
+        }
+    }
+}
+
+void TestVideoPlayer::goesOnAfterItsSoundServer()
+{
+    // A sound server that goes away is no broken file: the lesson waits for
+    // it where its sound stopped (the learner told why, the file not
+    // blamed), books nothing meanwhile, and once the server answers goes on
+    // from the second last heard, to its end.
+    QFETCH(QByteArray, lesson);
+    QFETCH(bool, restarted);
+    QFETCH(int, seconds);
+    QFETCH(bool, paused);
+    QVERIFY2(g_sound, qPrintable(g_soundError));
+    QVERIFY2(lesson.size() > 1000, "gst-launch-1.0 did not make the tone lesson");
+    const int length = kToneSeconds;
+    const auto restore = putLesson(lesson);
+    CVideo* v = sittingLeft();
+    QString label;
+    const auto unpresent = recordMessagesWithTheLabel(&label);
+    QVERIFY(startRunAtSection2());
+    QVERIFY(waitLoaded());
+    // What is heard from its second second on.
+    GUARDED_VERIFY(position() >= kSecond);
+    const qint64 mark = g_sound->Mark();
+    GUARDED_VERIFY(position() >= 3 * kSecond);
+    // Heard as far as its third second before the server goes: on a loaded
+    // machine its sound may be seconds behind its picture.
+    GUARDED_VERIFY(secondsOf(heardSince(mark, length)).contains(2));
+    if (paused) {
+        clickButton(player()->m_pBtnPause);
+        QVERIFY(waitSilence(mark, length));
+    }
+    // What was heard before the server went, and after.
+    const qint64 gone = g_sound->Mark();
+    QElapsedTimer away;
+    away.start();
+    // The recording since the server runs again, and the time it covers: a
+    // restarted server's from its start; a stopped one's from its stop (its
+    // sink plays the time it stood as silence once it runs again).
+    qint64 recordedSince = gone;
+    QElapsedTimer recordedFor;
+    recordedFor.start();
+    const auto server = pid_t(g_sound->ServerId());
+    const auto resume = qScopeGuard([restarted, server] {
+        if (!restarted) ::kill(server, SIGCONT);
+    });
+    QString error;
+    if (restarted)
+        g_sound->End();
+    else
+        QCOMPARE(::kill(server, SIGSTOP), 0);
+    const auto startAgain = [&] {
+        const bool started = g_sound->StartAgain(&error);
+        recordedSince = g_sound->Mark();
+        recordedFor.start();
+        return started;
+    };
+    if (restarted && seconds == 0) QVERIFY2(startAgain(), qPrintable(error));
+    if (paused) clickButton(player()->m_pBtnPlay);
+    qint64 letGo = 0;
+    if (seconds > 0) {
+        // It waits, says why, and books nothing as heard meanwhile.
+        QVERIFY2(TestGuard::Until([] { return traced(kWaits) || !MsgBox::recorded().isEmpty(); }),
+                 qPrintable(traceTail()));
+        QVERIFY2(MsgBox::recorded().isEmpty(),
+                 qPrintable(shownMessages().join(u'\n') + u'\n' + traceTail()));
+        const int booked = v->m_nPos;
+        // Gone as long as the row has it.
+        QTest::qWait(int(qMax<qint64>(0, seconds * 1000LL - away.elapsed())));
+        QVERIFY2(MsgBox::recorded().isEmpty(),
+                 qPrintable(shownMessages().join(u'\n') + u'\n' + traceTail()));
+        QCOMPARE(player()->m_staticPlayTime->text(), kSoundAway);
+        QCOMPARE(v->m_nPos, booked);
+        letGo = Clock::now();
+        if (restarted)
+            QVERIFY2(startAgain(), qPrintable(error));
+        else
+            QCOMPARE(::kill(server, SIGCONT), 0);
+    }
+    // Told once its end is reached, and all played until then recorded (the
+    // recording catches up with the time it covers, less a second).
+    QVERIFY2(TestGuard::Until([] { return !MsgBox::recorded().isEmpty(); }),
+             qPrintable(traceTail()));
+    QVERIFY(TestGuard::Until([&] {
+        return g_sound->Mark() - recordedSince >=
+               (recordedFor.elapsed() - 1000) * PrivateSound::kRate * 2 / 1000;
+    }));
+    const QList<int> before = heardBetween(mark, gone, length);
+    const QList<int> after = heardOnceGone(heardSince(gone, length));
+    const int from = secondsOf(before).isEmpty() ? -1 : secondsOf(before).last();
+    const QByteArray why =
+        QStringLiteral("%1\nheard %2 | %3")
+            .arg(traceTail(), heardText(before), heardText(heardSince(gone, length)))
+            .toUtf8();
+    QVERIFY2(from >= 2, why.constData());
+    expectHeardToItsEnd(after, from, length, label, why);
+    if (QTest::currentTestFailed()) return;
+    QVERIFY2(!traced("cannot be played"), why.constData());
+    if (seconds > 0) {
+        QVERIFY2(traced(kServerBack), why.constData());
+        // What it played once its server answered is what was booked (its
+        // wait none of it).
+        QVERIFY(videoRows().last().split(u'|')[9] >= Clock::localText(letGo));
+    }
+}
+
+void TestVideoPlayer::stoppedThenPlayed_data()
+{
+    QTest::addColumn<QByteArray>("lesson");  // of section 2
+    int row = 0;
+    for (const auto& [kind, lesson] : soundLessons())
+        if (TestRows::Mine(row++)) QTest::newRow(kind) << lesson;
+}
+
+void TestVideoPlayer::stoppedThenPlayed()
+{
+    // Stopped mid-way, the lesson goes back to its start; played, it is
+    // heard from there to its end, booked as a stretch stopped and one that
+    // reached the end.
+    QFETCH(QByteArray, lesson);
+    QVERIFY2(g_sound, qPrintable(g_soundError));
+    QVERIFY2(lesson.size() > 1000, "gst-launch-1.0 did not make the tone lesson");
+    const int length = kToneSeconds;
+    const auto restore = putLesson(lesson);
+    sittingLeft();
+    QString label;
+    const auto unpresent = recordMessagesWithTheLabel(&label);
+    QVERIFY(startRunAtSection2());
+    QVERIFY(waitLoaded());
+    GUARDED_VERIFY(position() >= 3 * kSecond);
+    const qint64 mark = g_sound->Mark();
+    clickButton(player()->m_pBtnStop);
+    QVERIFY(waitSilence(mark, length));
+    GUARDED_VERIFY(position() == 0);
+    const qint64 stopped = g_sound->Mark();
+    clickButton(player()->m_pBtnPlay);
+    QVERIFY2(TestGuard::Until([] { return !MsgBox::recorded().isEmpty(); }),
+             qPrintable(traceTail()));
+    const QList<int> after = secondsOf(heardSince(stopped, length));
+    const QByteArray why = QStringLiteral("heard %1\n%2")
+                               .arg(heardText(heardSince(stopped, length)), traceTail())
+                               .toUtf8();
+    expectHeardToItsEnd(after, 0, length, label, why);
+    if (QTest::currentTestFailed()) return;
+    QCOMPARE(videoRows().size(), 2);
+    QCOMPARE(videoRows().first().split(u'|')[12], "-1");
+}
+
+void TestVideoPlayer::soundTrackWithHoles_data()
+{
+    // Lessons whose sound track holds nothing over stretches of their
+    // picture (as recorded with the sound paused a while): in kinds of file
+    // whose sound has a time of its own (an AVI's and a WAV's has none).
+    QTest::addColumn<QByteArray>("lesson");   // of section 2
+    QTest::addColumn<QList<int>>("sounded");  // the seconds it has sound for
+    using Holed = ToneLesson::Holed;
+    const QList<std::pair<const char*, Holed>> kinds = {
+        {"Matroska (Motion-JPEG, Vorbis)", Holed::MatroskaJpegVorbis},
+        {"Matroska (H.264, Vorbis)", Holed::MatroskaH264Vorbis},
+        {"MP4 (H.264, AAC)", Holed::Mp4},
+    };
+    int row = 0;
+    for (const auto& [kind, holed] : kinds) {
+        if (TestRows::Mine(row++))
+            QTest::addRow("%s, no sound from 2 s to 9 s", kind)
+                << ToneLesson::WithHoles(holed, kToneSeconds, {{2, 9}})
+                << QList<int>{0, 1, 9, 10, 11};
+        if (TestRows::Mine(row++))
+            QTest::addRow("%s, no sound from 2 s to 5 s and from 7 s to 10 s", kind)
+                << ToneLesson::WithHoles(holed, kToneSeconds, {{2, 5}, {7, 10}})
+                << QList<int>{0, 1, 5, 6, 10, 11};
+    }
+}
+
+void TestVideoPlayer::soundTrackWithHoles()
+{
+    // It plays through once, on one player: the silence of a hole is not an
+    // output that stopped.
+    QFETCH(QByteArray, lesson);
+    QFETCH(QList<int>, sounded);
+    expectPlayedThroughOnce(lesson, sounded);
 }
 
 void TestVideoPlayer::soundTrackShorterThanItsPicture()
@@ -2619,12 +2938,17 @@ void TestVideoPlayer::soundTrackShorterThanItsPicture()
     // A lesson whose sound ends seconds before its picture plays its picture
     // on to the end, once: the silence after its sound is no stalled sound
     // output.
+    expectPlayedThroughOnce(ToneLesson::Avi(kToneSeconds, 3), {0, 1, 2});
+}
+
+void TestVideoPlayer::expectPlayedThroughOnce(const QByteArray& lesson, const QList<int>& sounded)
+{
     QVERIFY2(g_sound, qPrintable(g_soundError));
-    const QByteArray lesson = ToneLesson::Avi(kToneSeconds, 3);
-    QVERIFY2(lesson.size() > 1000, "gst-launch-1.0 did not make the tone lesson");
+    QVERIFY2(lesson.size() > 1000, "gst-launch-1.0 did not make the lesson");
     const auto restore = putLesson(lesson);
     CVideo* v = sittingLeft();
     const int rebuilt = tracedTimes(kRebuilt);
+    const int waits = tracedTimes(kWaits);
     // The times of the pictures handed to the panel (microseconds), from
     // every player.
     auto times = std::make_shared<QList<qint64>>();
@@ -2652,16 +2976,17 @@ void TestVideoPlayer::soundTrackShorterThanItsPicture()
     const QMutexLocker locked(lock.get());
     QStringList shown;
     for (const qint64 t : std::as_const(*times)) shown << QString::number(t / 1000);
-    const QByteArray why = (shown.join(u' ') + u'\n' + traceTail()).toUtf8();
-    QVERIFY2(tracedTimes(kRebuilt) == rebuilt, why.constData());
+    const QList<int> heard = heardSince(mark, kToneSeconds);
+    const QByteArray why =
+        (shown.join(u' ') + u'\n' + heardText(heard) + u'\n' + traceTail()).toUtf8();
+    QVERIFY2(tracedTimes(kRebuilt) == rebuilt && tracedTimes(kWaits) == waits, why.constData());
     QVERIFY2(std::is_sorted(times->begin(), times->end()), why.constData());
     QVERIFY2(!times->isEmpty() && times->last() >= (kToneSeconds - 1) * 1000000LL, why.constData());
-    // Its sound was heard once, from its start.
-    const QList<int> heard = heardSince(mark, kToneSeconds);
+    // Each second of its sound heard once, in order.
     QList<int> tones;
-    for (const int s : heard)
-        if (s >= 0 && (tones.isEmpty() || tones.last() != s)) tones << s;
-    QCOMPARE(tones, (QList<int>{0, 1, 2}));
+    for (const int s : secondsOf(heard))
+        if (tones.isEmpty() || tones.last() != s) tones << s;
+    QVERIFY2(tones == sounded, why.constData());
     QCOMPARE(v->m_nPos, kToneSeconds);
     QCOMPARE(v->m_nStatus, 1);
 }
@@ -2710,12 +3035,7 @@ void TestVideoPlayer::endsShortOfItsLength()
     const auto restore = putLesson(content);
     CVideo* v = sittingLeft();
     QString label;
-    MsgBox::setPresenter([this, &label](const MsgBox::Message& m) {
-        MsgBox::recorded().append(m);
-        label = player()->m_staticPlayTime->text();
-        return int(MsgBox::IdOk);
-    });
-    const auto unpresent = qScopeGuard([] { MsgBox::setPresenter({}); });
+    const auto unpresent = recordMessagesWithTheLabel(&label);
     const qint64 mark = g_sound->Mark();
     QVERIFY(startRunAtSection2());
     GUARDED_VERIFY(!MsgBox::recorded().isEmpty());

@@ -136,23 +136,7 @@ void MediaBuild::Load(std::shared_ptr<MediaSource> source)
 void MediaBuild::Play()
 {
     QMetaObject::invokeMethod(
-        this,
-        [this] {
-            if (m_bHeld) {
-                // Media that ran on to their end while the pause was carried
-                // out tell their end again whatever they are sought to: a new
-                // build goes on from where they were last seen.
-                m_bHeld = false;
-                const qint64 length = m_pPlayer->duration();
-                if (m_pPlayer->mediaStatus() == QMediaPlayer::EndOfMedia ||
-                    (length > 0 && m_pPlayer->position() >= length)) {
-                    emit RanOut();
-                    return;
-                }
-            }
-            m_pPlayer->play();
-        },
-        Qt::QueuedConnection);
+        this, [this] { m_pPlayer->play(); }, Qt::QueuedConnection);
 }
 
 void MediaBuild::HoldHere()
@@ -160,9 +144,9 @@ void MediaBuild::HoldHere()
     // The player's pause is carried out in this thread, to which the media's
     // threads hand each picture over and wait for it: on a loaded machine
     // the media have been seen to run on while it took (their sound heard,
-    // their pictures never shown), as far as their end. They go on from
-    // where they stand once it is carried out; media that ran to their end
-    // meanwhile (see Play) from where they were last told to be.
+    // their pictures never shown), as far as their end. Where they stand once
+    // it is carried out is told; media that ran to their end meanwhile tell
+    // nothing, and are left where they were last told to be.
     m_bHeld = true;
     m_pPlayer->pause();
     const qint64 length = m_pPlayer->duration();

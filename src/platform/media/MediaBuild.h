@@ -41,7 +41,7 @@ public:
 
     // Hands the medium to the player, then lets it be read.
     void Load(std::shared_ptr<MediaSource> source);
-    // A medium paused or held plays on from where it stands (see the table
+    // Plays the medium it has loaded (a build is played once: see the table
     // in MediaGraph.h).
     void Play();
     void Pause();
@@ -69,9 +69,6 @@ signals:
     // media's clock ran on meanwhile, and what it skipped was neither seen
     // nor heard. Said before the position or end that follows the hold.
     void Held();
-    // Held by a pause, the media ran on to their end while it took (see
-    // HoldHere), and are not played: they cannot go on from where they were.
-    void RanOut();
     // Once per build: the medium cannot be played. A medium that loads with
     // neither picture nor sound (what is left of one cut short) counts so.
     void Failed(const QString& text);
@@ -100,5 +97,5 @@ private:
     bool m_bFailed = false;
     bool m_bTakenDown = false;
     qint64 m_llHeardAtMs = -1;  // the last report while playing (steady clock)
-    bool m_bHeld = false;       // paused while playing, not played or sought since
+    bool m_bHeld = false;       // paused while playing, not sought since
 };

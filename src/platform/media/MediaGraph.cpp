@@ -1,6 +1,7 @@
 #include "MediaGraph.h"
 
 #include <QtMultimedia/qaudio.h>
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QMediaPlayer>
 #include <QTimer>
@@ -11,6 +12,7 @@
 #include "platform/media/MediaBuild.h"
 #include "platform/media/MediaSource.h"
 #include "platform/media/MediaStart.h"
+#include "platform/media/SoundServer.h"
 #include "platform/media/VideoPane.h"
 #include "platform/ui/Window.h"
 
@@ -31,44 +33,39 @@ constexpr qint64 kLoadTimeoutMs = 20000;
 // one that has not moved after this much of that time has nothing to play or
 // its thread is stuck.
 constexpr qint64 kStartTimeoutMs = 10000;
-// A medium that plays sound feeds its sound output many times a second; one
-// that, running, has fed it nothing in this much of that time (its output
-// waiting for a moment hours away, as after a wrong reading of the sound
-// server's clock) has stopped playing.
-constexpr qint64 kStallTimeoutMs = 5000;
-// Sound that waits in front of a sound output that takes none of it while
-// the threads that feed it are idle this long: the output waits for its
-// sound server, which answers a playing stream many times a second.
-constexpr qint64 kServerStallMs = 2000;
-// A lesson whose picture and clock run on this far past where its sound
-// output was last fed, while the interface looked on, has lost its sound (its
-// sound server stopped a while): once the server answers again, its output
-// would play from where the picture is.
-constexpr qint64 kRanOnMs = 2000;
-// The sound fed to a playing lesson's output is at most a fifth of a second
-// ahead of its picture (what its sound server holds). Sound fed this far
-// ahead at this many looks in a row, each after a new position, was placed
-// on a wrong reading of the server's clock (Debian 12's PulseAudio client
-// gives one now and then as a stream starts again): the sound output dropped
-// what lay between as late, and the seconds it dropped were never heard.
-constexpr qint64 kAheadMs = 1000;
+// Sound that is due waits in front of a sound output that takes none of it
+// while the threads that feed it are idle this long: the output waits for its
+// sound server (which answers a playing stream many times a second), or for
+// a moment that does not come (placed on a wrong reading of the server's
+// clock).
+constexpr qint64 kStallMs = 2000;
 // Sound an output was given this far ahead of where the lesson is, more than
-// its server holds, was written ahead at once: the output takes nothing more
-// until it has played it.
+// its server holds, waits for its time: the output takes nothing more until
+// it has played it (as after a hole in a sound track).
 constexpr qint64 kLeadMs = 500;
-// A lesson with no sound found this far past where it was paused once the
-// pause is carried out ran on unseen meanwhile.
-constexpr qint64 kRanOnUnseenMs = 1000;
+// The sound fed to a playing lesson's output is at most a fifth of a second
+// ahead of where the lesson is (what its sound server holds). Sound taken
+// this far ahead at this many looks in a row, each after a new position, was
+// taken unheard.
+constexpr qint64 kAheadMs = 1000;
+constexpr int kAheadLooks = 3;
+// How often a lesson is built anew for its sound taken so, at most.
+constexpr int kRanAheadBuilds = 5;
 // A lesson whose sound, when last told, was this far behind its picture
 // (its output placed it late, on a wrong reading of its server's clock as it
 // started) was heard that far behind.
 constexpr qint64 kHeardLateMs = 500;
-constexpr int kAheadLooks = 3;
 // Looks further apart than this: the program (or its interface thread) was
 // held meanwhile, and what moved then is not the sound's stall.
 constexpr qint64 kLookGapMs = 1000;
 // How often a watch looks at the program's threads.
 constexpr int kLookMs = 100;
+// How long where it was when is kept.
+constexpr qint64 kToldForMs = 10000;
+
+// A sound server that has not answered within this long is told as away: one
+// that runs answers within a moment.
+constexpr int kAwayMs = 500;
 
 }  // namespace
 
@@ -102,9 +99,10 @@ void MediaGraph::Build()
 {
     auto* build = new MediaBuild(m_fVolume);
     const quint64 number = ++m_nBuild;
-    // What a build let go said on its way is not heard.
+    // What a build let go said on its way is not heard, nor what one kept
+    // while its sound server is asked says of its state.
     connect(build, &MediaBuild::StatusChanged, this, [this, number](int status) {
-        if (IsPresent(number)) OnStatus(status);
+        if (IsPresent(number) && !m_bWaiting) OnStatus(status);
     });
     connect(build, &MediaBuild::Failed, this, [this, number](const QString& text) {
         if (IsPresent(number)) OnError(text, !m_bLoaded);
@@ -118,27 +116,22 @@ void MediaGraph::Build()
     connect(build, &MediaBuild::Held, this, [this, number] {
         if (IsPlaying(number)) OnHeld();
     });
-    connect(build, &MediaBuild::RanOut, this, [this, number] {
-        if (IsPlaying(number)) BuildAgain(QStringLiteral("it ran on while paused"));
-    });
     connect(build, &MediaBuild::PositionChanged, this, [this, number](qint64 ms, qint64 soundMs) {
         // What it said before a seek was carried out is of where it was.
         if (!IsPlaying(number) || m_nSeeksPending > 0) return;
-        // A lesson with no sound that ran on while its pause was carried out
-        // (its player's thread busy, as on a loaded machine, the pictures
-        // handed to that thread waiting for it) ran on unseen and unheard:
-        // it goes back to where it was when it was paused. The first position
-        // told after the pause says where the pause was carried out.
-        const qint64 pausedAt = std::exchange(m_llPausedAtMs, -1);
-        if (pausedAt >= 0 && ms - pausedAt > kRanOnUnseenMs && m_bSeekable && m_pSource &&
-            !SoundGiven()) {
-            SeekTo(pausedAt);
-            m_llPositionMs = pausedAt;
-            return;
-        }
+        // Paused, a lesson with no sound stays where it was: its pictures
+        // are handed to its player's thread, which waits for them, and on a
+        // loaded machine it ran on unseen while the pause was carried out.
+        // One with sound goes on from where its sound was heard to as the
+        // pause was carried out (told as it was).
+        if (m_state != Running && m_llPausedAtMs >= 0 && !SoundGiven()) return;
         m_llPositionMs = ms;
         m_llSoundToldMs = soundMs;
         ++m_nPositionsTold;
+        // Where it was when, for the last seconds.
+        const qint64 now = QDeadlineTimer::current().deadline();
+        m_told.append({now, ms});
+        while (m_told.first().first < now - kToldForMs) m_told.removeFirst();
         if (ms > 0 && !m_bMoved) {
             m_bMoved = true;
             if (m_watch == StartWatch) StopWatch();
@@ -149,6 +142,8 @@ void MediaGraph::Build()
         if (IsPresent(number)) m_bSeekable = seekable;
     });
     m_pBuild = build;
+    m_nServerConnection = SoundServer::Connection();
+    m_bStanding = false;
     m_bMoved = false;
     m_llSoundToldMs = -1;
     m_nSeeksPending = 0;
@@ -157,7 +152,7 @@ void MediaGraph::Build()
     Watch(LoadWatch, m_bRebuilt ? kLoadTimeoutMs : kFirstLoadTimeoutMs);
     // A build is given no order until it has loaded: a play, a pause or a
     // seek now would reach it while it links its streams (a play carried out
-    // before a pause ordered as it loads moves it on). A second build's
+    // before a pause ordered as it loads moves it on). A new build's
     // pictures are followed from then on too.
     if (!m_bRebuilding && m_pVideo) m_pVideo->Follow(build->Sink());
 }
@@ -167,28 +162,30 @@ void MediaGraph::OnStatus(int status)
     switch (status) {
     case QMediaPlayer::LoadedMedia:
     case QMediaPlayer::BufferingMedia:
-    case QMediaPlayer::BufferedMedia:
+    case QMediaPlayer::BufferedMedia: {
         if (m_watch == LoadWatch) StopWatch();
+        const bool bNew = m_bRebuilding || !m_bLoaded;
         if (m_bRebuilding) {
-            // The second build goes on where the first one was.
+            // The new build goes on from the place held.
             m_bRebuilding = false;
             if (m_llPositionMs > 0) SeekTo(m_llPositionMs);
             // Its pictures from there on; the last one stays until then.
             if (m_pVideo) m_pVideo->Follow(m_pBuild->Sink());
-            if (m_state == Running) m_pBuild->Play();
         }
+        // The state ordered while it loaded.
+        if (bNew && m_state == Running) m_pBuild->Play();
         if (!m_bLoaded) {
             m_bLoaded = true;
-            // The state ordered while it loaded.
-            if (m_state == Running) m_pBuild->Play();
             Notify(Loaded);
         }
         WatchStart();
         break;
+    }
     case QMediaPlayer::EndOfMedia:
         // An end said before a seek was carried out is not where it is now.
         if (m_bRebuilding || m_nSeeksPending > 0) break;
         StopWatch();
+        m_bEnded = true;
         Notify(Complete);
         break;
     default:
@@ -208,20 +205,135 @@ void MediaGraph::OnDuration(qint64 ms)
 void MediaGraph::OnError(const QString& text, bool bMediums)
 {
     if (m_bFailed) return;
-    if (!m_bLoaded) m_llPositionMs = 0;
+    if (m_bWaiting) {
+        // A build kept while its sound server is asked failed meanwhile.
+        LetGo();
+        m_fault.kind = Failure;
+        return;
+    }
     // The picture's thread may have been held up on a loaded machine, or the
     // build's own thread be stuck: such a failure is taken for the medium's
     // only when a second build fails too. What the media say of the file
     // before it has loaded (no stream in it, nothing to play) is the file's.
-    if (!m_bRebuilt && !bMediums) {
-        m_bRebuilt = true;
-        BuildAgain(text);
+    Fault fault;
+    fault.kind = Failure;
+    fault.text = text;
+    fault.bMediums = bMediums;
+    fault.llAtMs = m_bLoaded ? GoOnFrom() : 0;
+    GiveUp(fault);
+}
+
+void MediaGraph::GiveUpLater(const Fault& fault)
+{
+    // What the build said before now is heard first (it may have loaded or
+    // moved just now, its report waiting behind this look).
+    m_pWatchTimer->stop();
+    QMetaObject::invokeMethod(
+        this,
+        [this, fault, kind = m_watch, watch = m_nWatch] {
+            if (m_watch == kind && m_nWatch == watch) GiveUp(fault);
+        },
+        Qt::QueuedConnection);
+}
+
+void MediaGraph::GiveUp(const Fault& fault)
+{
+    StopWatch();
+    // A build that failed says nothing more; a stalled or stuck one is kept
+    // until it is known whose fault it is.
+    if (fault.kind == Failure) LetGo();
+    m_llPositionMs = fault.llAtMs;
+    if (!SoundServer::EverAnswered()) {
+        Judge(fault, false);
+        return;
+    }
+    m_bWaiting = true;
+    m_fault = fault;
+    const quint64 ask = ++m_nAsk;
+    SoundServer::Ask(this, [this, ask](quint64 connection) {
+        if (ask == m_nAsk && m_bWaiting) OnServerAnswered(connection);
+    });
+    QTimer::singleShot(kAwayMs, this, [this, ask] {
+        if (ask != m_nAsk || !m_bWaiting || m_bSoundAway) return;
+        // The build waits for it no more, and says nothing more. What was
+        // heard ends where the lesson was when the server last answered (a
+        // stopped one's sound output may be fed for seconds more, and its
+        // clock runs on).
+        LetGo();
+        const qint64 answered = SoundServer::AnsweredAtMs();
+        for (auto at = m_told.crbegin(); at != m_told.crend(); ++at) {
+            if (at->first > answered) continue;
+            if (at->second < m_llPositionMs && at != m_told.crbegin()) m_llPositionMs = at->second;
+            break;
+        }
+        m_bSoundAway = true;
+        m_strError = m_fault.text;
+        Notify(SoundAway);
+    });
+}
+
+void MediaGraph::OnServerAnswered(quint64 nConnection)
+{
+    m_bWaiting = false;
+    // It did not answer for a while, or went and came back since the build
+    // was made (a new connection): the build failed with it.
+    const bool bAway = m_bSoundAway;
+    if (bAway) {
+        m_bSoundAway = false;
+        Notify(SoundBack);
+    }
+    Judge(m_fault, bAway || nConnection != m_nServerConnection, bAway);
+}
+
+void MediaGraph::Judge(const Fault& fault, bool bServers, bool bAwayTold)
+{
+    if (bServers) {
+        // Not the medium's: it goes on from where its sound was (or where it
+        // was put meanwhile), on a new build, once it runs.
+        LetGo();
+        if (m_state != Running) {
+            m_bStanding = true;
+            return;
+        }
+        // Told as a new player only when its wait was not told (the server
+        // came back at once). A server that stood a while catches up first.
+        BuildAgain(bAwayTold ? QString()
+                             : QStringLiteral("its sound server was restarted: ") + fault.text);
+        m_bCatchingUp = bAwayTold;
+        m_nRanAhead = 0;
+        return;
+    }
+    if (fault.kind == SoundStalled && m_pBuild) {
+        // Built anew from where its sound was last heard in its place: not
+        // the medium's failure (its output's). Stopped twice at the same
+        // place, the medium itself stands there (its sound may just end
+        // before its picture): it is left to play on unwatched. A server
+        // catching up takes sound ahead at one place as often as it takes.
+        const bool bCatchingUp = m_bCatchingUp;
+        if (bCatchingUp) {
+            BuildAgain(fault.text);
+            m_bCatchingUp = true;
+            return;
+        }
+        if (m_llStalledAtMs >= 0 && qAbs(fault.llAtMs - m_llStalledAtMs) < 1000) {
+            m_bStallWatchDone = true;
+            if (m_state == Paused) m_pBuild->Pause();
+            if (m_state == Stopped) m_pBuild->Hold();
+            return;
+        }
+        m_llStalledAtMs = fault.llAtMs;
+        BuildAgain(fault.text);
         return;
     }
     LetGo();
+    if (!m_bRebuilt && !fault.bMediums) {
+        m_bRebuilt = true;
+        BuildAgain(fault.text);
+        return;
+    }
     m_bRebuilding = false;
     m_bFailed = true;
-    m_strError = text;
+    m_strError = fault.text;
     Notify(ErrorAbort);
 }
 
@@ -229,10 +341,22 @@ void MediaGraph::BuildAgain(const QString& text)
 {
     LetGo();
     m_llPausedAtMs = -1;
+    m_bEnded = false;
+    m_bStanding = false;
     m_bRebuilding = true;
-    m_strError = text;
-    Notify(Rebuilt);
+    if (!text.isEmpty()) {
+        m_strError = text;
+        Notify(Rebuilt);
+    }
     Build();
+}
+
+qint64 MediaGraph::GoOnFrom() const
+{
+    // A lesson heard late goes on from what was heard, not from its picture.
+    if (m_llSoundToldMs >= 0 && m_llPositionMs - m_llSoundToldMs > kHeardLateMs)
+        return m_llSoundToldMs;
+    return m_llPositionMs;
 }
 
 void MediaGraph::OnHeld()
@@ -244,9 +368,7 @@ void MediaGraph::OnHeld()
     // when a seek back is carried out, and then ends the lesson as soon as it
     // plays on: a new build goes on from there instead.
     if (m_state != Running || !m_bMoved || !m_bSeekable) return;
-    // A lesson heard late goes on from what was heard, not from its picture.
-    if (m_llSoundToldMs >= 0 && m_llPositionMs - m_llSoundToldMs > kHeardLateMs)
-        m_llPositionMs = m_llSoundToldMs;
+    m_llPositionMs = GoOnFrom();
     BuildAgain(QStringLiteral("the program was held"));
 }
 
@@ -273,80 +395,104 @@ void MediaGraph::StopWatch()
 
 void MediaGraph::OnWatchLook()
 {
+    const bool bLookedOn = m_sinceLook.isValid() && m_sinceLook.elapsed() <= kLookGapMs;
+    m_sinceLook.start();
+    if (m_watch == StallWatch) {
+        LookAtSound(bLookedOn);
+        return;
+    }
     // A build whose thread has not run yet has not got going: it is not
     // stuck.
     const QList<qint64> threads = Threads();
-    bool bBusy = threads.isEmpty() || IdleClock::Busy(threads);
-    qint64 limit = m_llWatchLimitMs;
-    const bool bLookedOn = m_sinceLook.isValid() && m_sinceLook.elapsed() <= kLookGapMs;
-    m_sinceLook.start();
-    if (m_watch == StallWatch && m_pSource) {
-        // Sound fed, or its end told: it plays on; its time counts from here.
-        const quint64 fed = m_pSource->SoundFed();
-        if (fed != m_nSoundFed || fed == 0 || m_pSource->SoundEnded() || !bLookedOn) {
-            const bool bFresh = fed != m_nSoundFed && bLookedOn;
-            m_nSoundFed = fed;
-            m_llFedAtMs = m_llPositionMs;
-            m_idle.Restart();
-            // Where that sound is, against where the lesson was last said to
-            // be (since the look before).
-            const qint64 soundAt = m_pSource->SoundFedAtMs();
-            const bool bTold = m_nPositionsTold != m_nPositionsSeen;
-            m_nPositionsSeen = m_nPositionsTold;
-            if (!bFresh || soundAt < 0 || m_nSeeksPending > 0 ||
-                soundAt - m_llPositionMs <= kAheadMs) {
-                m_nAhead = 0;
-                m_llInPlaceAtMs = m_llPositionMs;
-            } else if (bTold && ++m_nAhead >= kAheadLooks) {
-                // Played again from where its sound was last in place.
-                StallAt(m_llInPlaceAtMs, QStringLiteral("its sound skipped ahead"));
-            }
-            return;
-        }
-        // An output given sound well ahead of where the lesson is (written
-        // ahead at once, as after its sound was put back in place) takes
-        // nothing more until it has played it: it is not stalled.
-        const qint64 soundAt = m_pSource->SoundFedAtMs();
-        if (soundAt - m_llPositionMs > kLeadMs) {
-            m_idle.Restart();
-            return;
-        }
-        if (m_llPositionMs - std::max(m_llFedAtMs, soundAt) >= kRanOnMs) {
-            StallAt(m_llFedAtMs, QStringLiteral("it stopped playing"));
-            return;
-        }
-        // Sound waits in front of its output, which takes none: the output
-        // waits for its sound server. Whether the picture's threads work
-        // meanwhile (a picture that runs on, costly to decode) says nothing
-        // of that: the threads that feed the output are those that count.
-        if (m_pSource->SoundWaiting()) {
-            const QList<qint64> feeders = m_pSource->SoundFeeders();
-            bBusy = feeders.isEmpty() || IdleClock::Busy(feeders);
-            limit = std::min(limit, kServerStallMs);
-        }
+    m_idle.Look(threads.isEmpty() || IdleClock::Busy(threads));
+    if (m_watch == NoWatch || m_idle.ElapsedMs() < m_llWatchLimitMs) return;
+    Fault fault;
+    fault.kind = WatchRanOut;
+    fault.text = m_watch == LoadWatch ? QStringLiteral("the medium did not load in time")
+                                      : QStringLiteral("it does not play");
+    fault.llAtMs = m_bLoaded ? m_llPositionMs : 0;
+    GiveUpLater(fault);
+}
+
+void MediaGraph::LookAtSound(bool bLookedOn)
+{
+    if (!m_pSource) return;
+    const quint64 fed = m_pSource->SoundFed();
+    const qint64 soundAt = m_pSource->SoundFedAtMs();
+    // Sound taken, none given yet, or a look that came late (the program was
+    // held): it plays on; its time counts from here.
+    if (fed != m_nSoundFed || fed == 0 || !bLookedOn) {
+        const bool bFresh = fed != m_nSoundFed && fed > 0 && bLookedOn;
+        m_nSoundFed = fed;
+        m_llFedAtMs = soundAt >= 0 ? qMin(m_llPositionMs, soundAt) : m_llPositionMs;
+        m_idle.Restart();
+        if (m_bCatchingUp) LookForSoundTakenAhead(bFresh, soundAt);
+        return;
     }
-    m_idle.Look(bBusy);
-    if (m_watch == NoWatch || m_idle.ElapsedMs() < limit) return;
-    m_pWatchTimer->stop();
-    // What the build said before now is heard first (it may have loaded or
-    // moved just now, its report waiting behind this look).
-    QMetaObject::invokeMethod(
-        this,
-        [this, kind = m_watch, watch = m_nWatch] {
-            if (m_watch != kind || m_nWatch != watch) return;
-            if (kind == StallWatch) {
-                OnStalled(m_llFedAtMs, QStringLiteral("it stopped playing"));
-                return;
-            }
-            OnError(kind == LoadWatch ? QStringLiteral("the medium did not load in time")
-                                      : QStringLiteral("it does not play"));
-        },
-        Qt::QueuedConnection);
+    // All of its sound taken as its server came back, well ahead of where
+    // the lesson is: taken unheard (a sound output holds far less).
+    if (m_pSource->SoundEnded()) {
+        m_idle.Restart();
+        if (m_bCatchingUp && soundAt - m_llPositionMs > kAheadMs) RanAhead();
+        return;
+    }
+    // Nothing waiting in front of the output is a hole in its sound track
+    // (its next sound comes later), and sound it was given well ahead of
+    // where the lesson is waits for its time: neither is a stall. Whether
+    // the picture's threads work meanwhile says nothing of it: the threads
+    // that feed the output are those that count.
+    if (!m_pSource->SoundWaiting() || soundAt - m_llPositionMs > kLeadMs) {
+        m_idle.Restart();
+        return;
+    }
+    const QList<qint64> feeders = m_pSource->SoundFeeders();
+    m_idle.Look(feeders.isEmpty() || IdleClock::Busy(feeders));
+    if (m_idle.ElapsedMs() < kStallMs) return;
+    Fault fault;
+    fault.kind = SoundStalled;
+    fault.text = QStringLiteral("it stopped playing");
+    fault.llAtMs = m_llFedAtMs;
+    GiveUpLater(fault);
+}
+
+void MediaGraph::LookForSoundTakenAhead(bool bFresh, qint64 llSoundAtMs)
+{
+    // A server that stood a long while catches up as it runs again, and
+    // takes the first seconds of a stream made then in no time, unheard:
+    // sound taken well ahead of where the lesson is, look after look (each
+    // after a new position). Sound in place as many looks: it has caught up.
+    const bool bTold = m_nPositionsTold != m_nPositionsSeen;
+    m_nPositionsSeen = m_nPositionsTold;
+    if (!bFresh || !bTold) return;
+    if (llSoundAtMs < 0 || m_nSeeksPending > 0 || llSoundAtMs - m_llPositionMs <= kAheadMs) {
+        m_nAhead = 0;
+        m_llInPlaceAtMs = m_llPositionMs;
+        if (++m_nInPlace >= kAheadLooks) m_bCatchingUp = false;
+    } else if (++m_nAhead >= kAheadLooks) {
+        RanAhead();
+    }
+}
+
+void MediaGraph::RanAhead()
+{
+    // Played again from where its sound was last in place, on a new build,
+    // as many times as the server takes to catch up; a medium that takes its
+    // sound so wherever it is played is left to play on.
+    if (++m_nRanAhead > kRanAheadBuilds) {
+        m_bCatchingUp = false;
+        return;
+    }
+    Fault fault;
+    fault.kind = SoundStalled;
+    fault.text = QStringLiteral("its sound was taken ahead");
+    fault.llAtMs = m_llInPlaceAtMs;
+    GiveUpLater(fault);
 }
 
 void MediaGraph::WatchStart()
 {
-    if (!m_bLoaded || m_bRebuilding || m_bFailed || m_state != Running || m_watch != NoWatch)
+    if (!m_bLoaded || !m_pBuild || m_bRebuilding || m_bWaiting || m_bFailed || m_state != Running ||
+        m_watch != NoWatch)
         return;
     if (!m_bMoved) {
         Watch(StartWatch, kStartTimeoutMs);
@@ -355,35 +501,9 @@ void MediaGraph::WatchStart()
         m_llFedAtMs = m_llPositionMs;
         m_llInPlaceAtMs = m_llPositionMs;
         m_nAhead = 0;
-        Watch(StallWatch, kStallTimeoutMs);
+        m_nInPlace = 0;
+        Watch(StallWatch, kStallMs);
     }
-}
-
-void MediaGraph::StallAt(qint64 llAtMs, const QString& text)
-{
-    // What the build said before now is heard first.
-    m_pWatchTimer->stop();
-    QMetaObject::invokeMethod(
-        this,
-        [this, llAtMs, text, watch = m_nWatch] {
-            if (m_watch == StallWatch && m_nWatch == watch) OnStalled(llAtMs, text);
-        },
-        Qt::QueuedConnection);
-}
-
-void MediaGraph::OnStalled(qint64 llAtMs, const QString& text)
-{
-    // Built anew from where its sound was last heard in its place: not the
-    // medium's failure (its output's). Stopped twice at the same place, the
-    // medium itself stands there (its sound may just end before its
-    // picture): it is left to play on unwatched.
-    if (m_llStalledAtMs >= 0 && qAbs(llAtMs - m_llStalledAtMs) < 1000) {
-        m_bStallWatchDone = true;
-        return;
-    }
-    m_llStalledAtMs = llAtMs;
-    m_llPositionMs = llAtMs;
-    BuildAgain(text);
 }
 
 QList<qint64> MediaGraph::Threads() const
@@ -402,7 +522,7 @@ bool MediaGraph::SoundGiven() const
 
 MediaBuild* MediaGraph::PlayingBuild() const
 {
-    return m_bRebuilding || !m_bLoaded ? nullptr : m_pBuild;
+    return m_bRebuilding || m_bWaiting || !m_bLoaded ? nullptr : m_pBuild;
 }
 
 bool MediaGraph::RenderFile(std::unique_ptr<QFile> file)
@@ -413,20 +533,39 @@ bool MediaGraph::RenderFile(std::unique_ptr<QFile> file)
     m_bRebuilt = false;
     m_bRebuilding = false;
     m_bFailed = false;
+    m_bEnded = false;
     m_bSeekable = false;
+    m_bWaiting = false;
+    m_bSoundAway = false;
+    m_bStanding = false;
+    m_bCatchingUp = false;
+    ++m_nAsk;
     m_llDurationMs = 0;
     m_llPositionMs = 0;
     m_llStalledAtMs = -1;
     m_llPausedAtMs = -1;
     m_bStallWatchDone = false;
+    m_told.clear();
     m_strError.clear();
     // Each build reads a copy of its descriptor, never the name.
     m_pFile = std::move(file);
     // The first medium of a run loads once the media have started, in a
-    // thread of their own.
+    // thread of their own, which waits for a sound server that does not
+    // answer: the lesson waits with it.
     const quint64 render = ++m_nRender;
+    MediaStart::WhenSilent(this, [this, render] {
+        if (render != m_nRender || m_pBuild || m_bSoundAway) return;
+        m_bSoundAway = true;
+        m_strError = QStringLiteral("its sound server does not answer");
+        Notify(SoundAway);
+    });
     MediaStart::WhenDone(this, [this, render] {
-        if (render == m_nRender) Build();
+        if (render != m_nRender) return;
+        if (m_bSoundAway && !m_bWaiting) {
+            m_bSoundAway = false;
+            Notify(SoundBack);
+        }
+        Build();
     });
     return true;
 }
@@ -478,18 +617,16 @@ bool MediaGraph::Run()
 {
     const bool bWasRunning = m_state == Running;
     m_state = Running;
-    MediaBuild* build = PlayingBuild();
-    // A sound output that stood since it was made, having played nothing
-    // (the lesson paused as it loaded), takes the time its stream stood for
-    // time played as it starts (Debian 12's PulseAudio client) and writes
-    // its sound that far ahead of what its server plays: silent, the
-    // picture running on. A new one plays at once.
-    if (build && !bWasRunning && !m_bMoved && SoundGiven()) {
-        BuildAgain(QStringLiteral("its sound stood before it had played"));
-        return true;
-    }
-    if (build) build->Play();
-    WatchStart();
+    // Loading, a new build loading, or its sound server waited for: carried
+    // out once it has loaded (answered).
+    if (bWasRunning || m_bFailed || m_bWaiting || m_bRebuilding) return true;
+    if (!PlayingBuild() && !m_bStanding) return true;
+    // Paused or stopped: it goes on on a new build, from the place held (from
+    // its start once it has ended). A sound output started again, or one
+    // left standing since it was made, places its sound on a wrong reading
+    // of its server's clock now and then; a new one plays at once.
+    m_llPositionMs = m_bEnded ? 0 : GoOnFrom();
+    BuildAgain(QString());
     return true;
 }
 
@@ -530,15 +667,16 @@ bool MediaGraph::SetPositions(qint64 position)
 {
     if (!m_bLoaded || m_bFailed) return false;
     const qint64 ms = position / kUnitsPerMs;
-    // A second build still loading goes on from there.
-    if (m_bRebuilding) {
-        m_llPositionMs = ms;
-        return true;
-    }
-    if (!m_pBuild || !m_bSeekable) return false;
-    SeekTo(ms);
+    const bool bKept = m_bRebuilding || m_bWaiting || m_bStanding || !m_pBuild;
+    if (!bKept && !m_bSeekable) return false;
     m_llPositionMs = ms;
     m_llPausedAtMs = -1;
+    m_llSoundToldMs = -1;
+    m_bEnded = false;
+    m_told.clear();
+    // A new build goes on from there.
+    if (bKept) return true;
+    SeekTo(ms);
     // Its sound is fed from there on.
     m_llFedAtMs = ms;
     m_llInPlaceAtMs = ms;

@@ -45,91 +45,116 @@ class QWidget;
 // unplayable. Nothing of a failed or released build is reset or reused; what
 // one said on its way is known by its number.
 //
+// Its sound server (SoundServer) is asked first: a build that fails, or that
+// a watch gives up on, while the server does not answer, or that was made on
+// an earlier connection to it (the server went and came back), failed with
+// its server, not with its medium. The lesson then waits for the server
+// (told as SoundAway once it has not answered for a moment, SoundBack once it
+// does) and goes on, on a new build, from where its sound was; nothing of
+// that counts against the medium. Only where no server has answered in the
+// run (none runs: lessons play without sound) is a failure judged at once.
+//
 // States are those of a filter graph: Stopped keeps the picture and the
 // position where they are (Run goes on from there), unlike QMediaPlayer's
 // stop, which rewinds.
 //
-// The orders and what each does. The graph (this thread) holds the state
-// ordered (m_state) and which build plays: the first while it loads
-// (Loading: the state ordered is carried out once it has loaded; the first
-// graph of a run makes it once the media have started, MediaStart, and is
-// Loading meanwhile, with no build and no watch), one that
-// has loaded (Built), a second one that loads after a failure (Rebuilding:
-// orders are kept, and carried out once it has loaded from the position last
-// reached) or none (Failed: orders do nothing). A
+// Every road, in one place. The graph (this thread) holds the state ordered
+// (m_state), the place the lesson stands at (m_llPositionMs: where the build
+// last said, or where it goes on from while no build plays) and which build
+// plays: the first while it loads (Loading: the state ordered is carried out
+// once it has loaded; the first graph of a run makes it once the media have
+// started, MediaStart, and is Loading meanwhile, with no build and no watch),
+// one that has loaded (Built), a new one that loads to go on from the place
+// held (Rebuilding: orders are kept, and carried out once it has loaded and
+// has been sought there), none while the sound server is asked or waited for
+// (Waiting) or none once it has answered while the lesson did not run
+// (Standing: Run makes one), or none at all (Failed: orders do nothing). A
 // build (its own thread, MediaBuild) is Resting (loaded or loading, not
-// playing), Playing, Held (paused while it played, not played or sought
-// since: m_bHeld) or Ended (it played to its end and said so).
+// playing), Playing, Held (paused while it played: it says nothing more of
+// where it stands, nor of an end, until it is sought) or Ended.
 //
-// order        graph                          build
-// ------------ ------------------------------ ---------------------------------------------------
-// Run          Running; a start watch until   Not moved, its sound output given sound: let go
-//              the build moves (Built). A     (see the left).
-//              build that has not moved,      Resting: plays from where it rests.
-//              its sound output made and
-//              given sound: built anew
-//              (Rebuilding) from where it
-//              is.
-//                                             Held: plays on from where it stands, no seek; if
-//                                             it ran to its end while the pause was carried out,
-//                                             RanOut: the graph builds anew from where it was
-//                                             last told to be (Rebuilding).
-//                                             Ended: plays from its start.
-// Pause        Paused; the start and stall    Playing: Held; tells where it stands once the
-//              watches end. A medium with no  pause is carried out (the sound ran on meanwhile).
-//              sound whose first position told
-//              after is 1 s or more past where
-//              it was paused (it ran on
-//              unseen) goes back there.
-//                                             Others: stay.
-// Stop         Stopped; the start watch ends. As Pause, but Ended stays at its end (the
-//                                             player's pause would rewind it).
-// SetPositions The position; what the build   Goes there. Playing: plays on. Held, Ended:
-//              says is not heard until it is  Resting there (a seek to the end ends it once it
-//              done. Rebuilding: kept for the plays).
-//              new build.
-// its end      Complete, unless a seek is not Playing: Ended, told.
-//              done yet, or Rebuilding.       Held: not told (it ran out: see Run).
-// held program Running: built anew from the      Playing, Ended: Held told first (its media may
-//              position reached (Rebuilding), race on to their end once the program runs).
-//              and on; from where its sound
-//              was, when it was told to be
-//              half a second or more behind.
-// sound stops  Running, moved, sound fed before: -
-// (a stall)    nothing fed to its sound output
-//              while its picture runs 2 s on,
-//              or for 2 s in which sound waits
-//              in front of the output and the
-//              threads that feed it are idle
-//              (its sound server stopped,
-//              whatever the picture's threads
-//              do), or for 5 idle s: built
-//              anew from where it was last fed
-//              (twice at one place: no longer
-//              watched). An output given sound
-//              well ahead of where the lesson
-//              is has not stalled.
-// sound skips  Running: its sound fed 1 s      -
-// ahead        ahead of where it is told to
-//              be, 3 looks in a row (dropped
-//              as late, never heard): built
-//              anew from where its sound was
-//              last in place.
-// failure or   The first: built anew from the The build is let go: nothing more of it is heard.
-// watch        last position, state kept.
-//              The second: ErrorAbort.
+// order        graph                                 build
+// ------------ ------------------------------------- ---------------------------------------
+// Run          Running. From Paused or Stopped with  Loading, Rebuilding: plays once loaded
+//              a build that has loaded (Built), or   (and sought); a start watch until it
+//              Standing: a new build (Rebuilding),   moves.
+//              which goes on from the place held:    Let go when a new build is made.
+//              where it was paused, for a lesson
+//              with sound where its sound was as
+//              the pause was carried out (or, heard
+//              half a second or more behind its
+//              picture, where it was heard); from
+//              its start once it has ended. Loading,
+//              Rebuilding, Waiting: carried out
+//              once loaded (answered).
+// Pause        Paused; the start and stall watches   Playing: Held; tells where it stands
+//              end. The place: where it was, or for  once the pause is carried out (its
+//              a lesson with sound where its sound   sound ran on meanwhile). Others: stay.
+//              was once the pause was carried out.
+// Stop         Stopped; the watches end; as Pause.   As Pause, but Ended stays at its end
+//                                                    (the player's pause would rewind it).
+// SetPositions The place. Built: sought, and what    Goes there (Held: said again).
+//              the build says is not heard until
+//              the seek is done (a seek ordered
+//              while it loads is carried out once
+//              it has loaded). Rebuilding, Waiting,
+//              Standing: kept for the next build.
+// its end      Complete (ended), unless a seek is    Playing: Ended, told. Held: not told.
+//              not done yet, or Rebuilding.
+// held program Running, moved, can seek: a new       Playing, Ended: Held told first (its
+//              build from the place reached (from    media may race on to their end once
+//              where its sound was, when it was told the program runs).
+//              to be half a second or more behind),
+//              told as Rebuilt.
+// sound stops  Running, moved, sound given: sound    -
+// (a stall)    that is due (not sound held ahead of
+//              where the lesson is) waits in front
+//              of its output, which takes none while
+//              the threads that feed it stand idle
+//              2 s. Nothing waiting is no stall (a
+//              hole in its sound track: its next
+//              sound comes later; a gap told to the
+//              output is sound given). Then as a
+//              failure below, from where its sound
+//              was last taken; the medium's own: a
+//              new build from there (twice at one
+//              place: no longer watched).
+// sound taken  A build made as its server answers    -
+// ahead        again after a while (which catches
+//              up as it runs again, taking a new
+//              stream's first seconds in no time,
+//              unheard), until its sound has been in
+//              place 3 looks: sound taken 1 s or
+//              more ahead of where it is, 3 looks in
+//              a row (or all of it so): as a stall,
+//              from where its sound was last in
+//              place, as often as it takes (5 at
+//              most).
+// failure or   The sound server asked. Answers on    Let go (a stalled or stuck build once
+// watch        the build's connection at once: the   the server is judged): nothing more of
+//              medium's; the first: a new build      it is heard.
+//              from the last place, state kept
+//              (Rebuilt); the second, or what the
+//              media say of the file as it loads:
+//              ErrorAbort. Else the server's:
+//              Waiting (SoundAway after a moment;
+//              the place: where it was when the
+//              server last answered, if earlier),
+//              then, once it answers, SoundBack and
+//              a new build from there (Running) or
+//              Standing; not counted.
 //
-// No order resumes sound with a seek: a seek starts the sound output anew,
-// which with Debian 12's PulseAudio client reads the server's clock wrongly
-// once; the sound output is set to take no such reading for a drift (see
-// MediaSource), so a seek that is needed (a drag, a new build going on
-// where the last one was) keeps the sound too.
+// The watches count idle time on these threads: the load and start watches
+// (4 s for a file's first build, 20 s after a failure; 10 s) on the build's
+// thread and its medium's (those that read its file and stream its data);
+// the stall watch on the threads that feed its sound output.
 //
-// When the build's thread had not run for long while it played (the whole
-// program was held), the medium goes on from the position it had reached, on
-// a new build: what it skipped meanwhile was neither seen nor heard. Sound
-// heard behind the picture (placed late by its output) goes on from where it
-// was heard.
+// No order plays a build on after a pause: a sound output started again
+// places its sound anew on a reading of its server's clock, which Debian
+// 12's PulseAudio client now and then gives wrong (seconds or hours off), and
+// one left standing since it was made takes the time it stood for time
+// played; a new build's output plays at once. The sound output is set to
+// take no reading of that clock for a drift either (see MediaSource).
 class MediaGraph : public QObject {
     Q_OBJECT
 public:
@@ -140,6 +165,11 @@ public:
         Loaded = 0x8001,
         LengthChanged = 0x8002,
         Rebuilt = 0x8003,
+        // Its sound server has not answered for a moment: the lesson waits
+        // for it, where its sound was (ErrorText: why it was asked).
+        SoundAway = 0x8004,
+        // It answers again: the lesson goes on (if it runs).
+        SoundBack = 0x8005,
     };
     static constexpr qint64 kUnitsPerMs = 10000;
     // The volume a graph starts with (full).
@@ -182,22 +212,34 @@ public:
     // none before its thread has run.
     QList<qint64> Threads() const;
     // Why the medium failed (at ErrorAbort, or the failure that Rebuilt
-    // followed).
+    // followed), or why its sound server was asked (at SoundAway).
     QString ErrorText() const { return m_strError; }
 
 private:
-    // A new build of the medium; a second one waits until it has loaded and
-    // been put where the first one was.
+    // What ended a build: it failed (bMediums: what the media said of the
+    // file as it loaded), a watch gave up on it, or its sound stopped.
+    enum FaultKind { Failure, WatchRanOut, SoundStalled };
+    struct Fault {
+        FaultKind kind = Failure;
+        QString text;
+        bool bMediums = false;
+        qint64 llAtMs = 0;  // where it goes on from, should it go on
+    };
+
+    // A new build of the medium; one made once the first has loaded waits
+    // until it has loaded and been put at the place held.
     void Build();
     void OnStatus(int status);
     void OnDuration(qint64 ms);
-    // bMediums: what the media said of the file itself, before it loaded.
+    // The build failed.
     void OnError(const QString& text, bool bMediums = false);
     // The build's thread had not run for long while it played.
     void OnHeld();
-    // A new build that goes on from where the present one was told to be;
-    // the trace tells why.
+    // A new build that goes on from the place held; told as Rebuilt with
+    // why, unless text is empty (play after a pause).
     void BuildAgain(const QString& text);
+    // Where a lesson paused or stopped goes on from.
+    qint64 GoOnFrom() const;
     // A seek of the present build; what it says is not heard until done.
     void SeekTo(qint64 ms);
     // A watch on the present build: what it waits for must come within that
@@ -206,25 +248,38 @@ private:
     void Watch(WatchKind kind, qint64 llLimitMs);
     void StopWatch();
     void OnWatchLook();
+    // One look of the stall watch at the sound output.
+    void LookAtSound(bool bLookedOn);
+    // While its server catches up: whether the sound just taken (bFresh)
+    // was taken well ahead of where the lesson is.
+    void LookForSoundTakenAhead(bool bFresh, qint64 llSoundAtMs);
+    // Its sound was taken unheard, ahead of where the lesson is.
+    void RanAhead();
     // A loaded medium that runs must move in time (the watch ends once it
     // has), and then feed its sound output (while it runs).
     void WatchStart();
-    // Its sound output was fed nothing for long while it ran, or its sound
-    // skipped ahead: built anew from llAtMs (text: why), once what the build
-    // said before now has been heard.
-    void StallAt(qint64 llAtMs, const QString& text);
-    void OnStalled(qint64 llAtMs, const QString& text);
+    // The build is given up on: once what it said before now has been heard,
+    // its sound server is asked whose fault it is.
+    void GiveUpLater(const Fault& fault);
+    void GiveUp(const Fault& fault);
+    void OnServerAnswered(quint64 nConnection);
+    // What follows a fault: the server's (bServers; bAwayTold: its wait was
+    // told) or the medium's.
+    void Judge(const Fault& fault, bool bServers, bool bAwayTold = false);
     // The build is let go (nothing more of it is heard).
     void LetGo();
     // The build playing now, once it has loaded (none while the first one or
-    // a second one loads).
+    // a new one loads, nor while none plays).
     MediaBuild* PlayingBuild() const;
     // Whether the present build's sound output has been given sound (the
     // medium has sound, and it got as far as the output).
     bool SoundGiven() const;
     // Whether the build of that number is the present one, and plays.
     bool IsPresent(quint64 nBuild) const { return m_pBuild && nBuild == m_nBuild; }
-    bool IsPlaying(quint64 nBuild) const { return IsPresent(nBuild) && !m_bRebuilding; }
+    bool IsPlaying(quint64 nBuild) const
+    {
+        return IsPresent(nBuild) && !m_bRebuilding && !m_bWaiting;
+    }
     void Notify(int nEvent);
 
     MediaBuild* m_pBuild = nullptr;
@@ -237,16 +292,30 @@ private:
     WatchKind m_watch = NoWatch;
     quint64 m_nWatch = 0;  // the number of the last watch started
     qint64 m_llWatchLimitMs = 0;
-    quint64 m_nSoundFed = 0;         // what the stall watch last saw fed
-    qint64 m_llFedAtMs = 0;          // the position then
+    quint64 m_nSoundFed = 0;     // what the stall watch last saw fed
+    qint64 m_llFedAtMs = 0;      // where its sound was then
+    qint64 m_llInPlaceAtMs = 0;  // the position when its sound was last in place
+    int m_nAhead = 0;            // looks since, its sound taken far ahead
+    int m_nInPlace = 0;          // looks its sound was in place
+    int m_nRanAhead = 0;         // builds made since the server came back
+    // Built as its sound server came back after a while: it may take the
+    // first seconds of the build's sound unheard as it catches up.
+    bool m_bCatchingUp = false;
+    quint64 m_nPositionsTold = 0;  // positions the present build has told
+    quint64 m_nPositionsSeen = 0;  // of them, by the watch's last look
+    // Where it was told to be when (steady clock, ms), for the last seconds.
+    QList<std::pair<qint64, qint64>> m_told;
     QElapsedTimer m_sinceLook;       // since the watch's last look
-    qint64 m_llInPlaceAtMs = 0;      // the position when its sound was last in place
-    int m_nAhead = 0;                // looks since, its sound fed far ahead
-    quint64 m_nPositionsTold = 0;    // positions the present build has told
-    quint64 m_nPositionsSeen = 0;    // of them, by the watch's last look
     qint64 m_llStalledAtMs = -1;     // where the last stall was, -1 none
-    qint64 m_llPausedAtMs = -1;      // where it was paused while it ran, until a position is told
+    qint64 m_llPausedAtMs = -1;      // where it was when paused while it ran, until sought
     bool m_bStallWatchDone = false;  // stalled twice at one place: not watched
+    // The connection to the sound server the present build was made on.
+    quint64 m_nServerConnection = 0;
+    quint64 m_nAsk = 0;         // the number of the last ask of the server
+    bool m_bWaiting = false;    // the server is asked, or waited for
+    bool m_bSoundAway = false;  // SoundAway told, SoundBack not yet
+    bool m_bStanding = false;   // no build: the server answered while it did not run
+    Fault m_fault;              // what it was asked for
     QPointer<VideoPane> m_pVideo;
     QPointer<QObject> m_pNotifyTarget;
     int m_nNotifyMsg = 0;
@@ -254,14 +323,15 @@ private:
     State m_state = Stopped;
     bool m_bLoaded = false;  // Loaded told
     bool m_bVisible = false;
-    bool m_bRebuilt = false;     // built once more after a failure
-    bool m_bRebuilding = false;  // that build has not loaded yet
+    bool m_bRebuilt = false;     // built once more after a failure of its medium
+    bool m_bRebuilding = false;  // a new build has not loaded yet
     bool m_bFailed = false;      // ErrorAbort told
+    bool m_bEnded = false;       // Complete told, not sought since
     bool m_bSeekable = false;
     bool m_bMoved = false;  // the build has told a position past the start
     qint64 m_llDurationMs = 0;
-    // While a second build loads, where it goes on from (what it says of its
-    // position is not heard until then).
+    // The place: where the build last said it was (once its seeks were
+    // done), or, while a new build loads or none plays, where it goes on from.
     qint64 m_llPositionMs = 0;
     qint64 m_llSoundToldMs = -1;             // where its sound was when it was last told, -1 none
     int m_nSeeksPending = 0;                 // ordered of the present build, not yet done

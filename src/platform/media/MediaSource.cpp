@@ -26,17 +26,11 @@ struct MediumFile {
     bool open = false;
     std::vector<qint64> readers;
     std::vector<qint64> streamers;
-    std::atomic<quint64> soundFed = 0;     // buffers that reached a sound output
+    std::atomic<quint64> soundFed = 0;     // buffers (and gaps) that reached a sound output
     std::atomic<bool> soundEnded = false;  // a sound output was told the end
     std::vector<qint64> soundFeeders;      // the threads that fed it
-    std::atomic<qint64> soundAtMs = -1;    // the medium's time of the last sound fed
+    std::atomic<qint64> soundAtMs = -1;    // the medium's time of the last sound (or gap) fed
     GstElement* soundQueue = nullptr;      // the queue in front of it (a reference)
-    // How the sound output places what it is given, as it last played: its
-    // clock's calibration and its base time (under mutex); none after a flush.
-    struct Placement {
-        bool known = false;
-        GstClockTime internal = 0, external = 0, base = 0;
-    } placement;
 
     ~MediumFile()
     {
@@ -108,103 +102,53 @@ std::shared_ptr<MediumFile> mediumOf(gpointer id)
     return found != g_media.end() ? found->second.lock() : nullptr;
 }
 
-// Sound placed this far from where the sound before it was, with no flush
-// between, was placed on a wrong reading of the server's clock.
-constexpr GstClockTimeDiff kMisplacedNs = GST_SECOND / 2;
-
-// A sound output that starts playing again (after a pause) places its sound
-// anew on one reading of its sound server's clock: what it has played. Debian
-// 12's PulseAudio client now and then gives a wrong one right after its
-// stream was stopped (seconds short, or hours off). Seconds short, the output
-// writes what follows behind what the server has played, which drops it as
-// late, and the sound skips on by those seconds; hours off, it waits for a
-// moment that never comes. Sound placed more than half a second from where
-// the same moment of the lesson was placed before is put back there: the
-// lesson's sound goes on from where it stopped. A correct reading places it
-// within a fraction of a second of that (what the server still held).
-void keepSoundInPlace(GstPad* pad, GstPadProbeInfo* info, MediumFile* file)
+// Where in the medium the sound at that time of its stream is (ms), by the
+// segment it comes in; -1 when it cannot be told.
+qint64 streamMs(GstPad* pad, GstClockTime at)
 {
-    GstElement* output = gst_pad_get_parent_element(pad);
-    if (!output) return;
-    GST_OBJECT_LOCK(output);
-    const bool playing = GST_STATE_TARGET(output) == GST_STATE_PLAYING;
-    const GstClockTime base = GST_ELEMENT_CAST(output)->base_time;
-    GST_OBJECT_UNLOCK(output);
-    GstClock* clock = playing ? gst_element_provide_clock(output) : nullptr;
-    gst_object_unref(output);
-    if (!clock) return;
-    MediumFile::Placement now;
-    now.known = true;
-    now.base = base;
-    GstClockTime num = 1, denom = 1;
-    gst_clock_get_calibration(clock, &now.internal, &now.external, &num, &denom);
-    std::lock_guard lock(file->mutex);
-    MediumFile::Placement& before = file->placement;
-    // The output places its sound on a new reading as it plays its first
-    // buffer after a start: until then (a new base time, the reading before)
-    // the placement before stands.
-    if (before.known && now.internal == before.internal && now.external == before.external) {
-        gst_object_unref(clock);
-        return;
-    }
-    if (before.known) {
-        // Where each places the same moment of the lesson.
-        const GstClockTimeDiff off =
-            GST_CLOCK_DIFF(GstClockTimeDiff(before.internal) - GstClockTimeDiff(before.external) +
-                               GstClockTimeDiff(before.base),
-                           GstClockTimeDiff(now.internal) - GstClockTimeDiff(now.external) +
-                               GstClockTimeDiff(now.base));
-        if (off > kMisplacedNs || off < -kMisplacedNs) {
-            now.internal = GstClockTime(GstClockTimeDiff(now.internal) - off);
-            gst_clock_set_calibration(clock, now.internal, now.external, num, denom);
-            // Written where it now belongs, not after what was misplaced.
-            if (info->type & GST_PAD_PROBE_TYPE_BUFFER) {
-                GstBuffer* buffer = gst_buffer_make_writable(GST_PAD_PROBE_INFO_BUFFER(info));
-                GST_BUFFER_FLAG_SET(buffer, GST_BUFFER_FLAG_DISCONT);
-                GST_PAD_PROBE_INFO_DATA(info) = buffer;
-            }
-        }
-    }
-    before = now;
-    gst_object_unref(clock);
+    if (!GST_CLOCK_TIME_IS_VALID(at)) return -1;
+    GstEvent* event = gst_pad_get_sticky_event(pad, GST_EVENT_SEGMENT, 0);
+    if (!event) return -1;
+    const GstSegment* segment = nullptr;
+    gst_event_parse_segment(event, &segment);
+    const guint64 stream = segment && segment->format == GST_FORMAT_TIME
+                               ? gst_segment_to_stream_time(segment, GST_FORMAT_TIME, at)
+                               : GST_CLOCK_TIME_NONE;
+    gst_event_unref(event);
+    return stream != GST_CLOCK_TIME_NONE ? qint64(stream / GST_MSECOND) : -1;
 }
 
-// What reaches a sound output: its buffers, and the end of its stream (or a
-// flush, after which more comes).
+// What reaches a sound output: its buffers, a gap in its sound track (told
+// as it goes by, the output playing silence for it), and the end of its
+// stream (or a flush, after which more comes).
 GstPadProbeReturn onSound(GstPad* pad, GstPadProbeInfo* info, gpointer id)
 {
     const std::shared_ptr<MediumFile> file = mediumOf(id);
     if (!file) return GST_PAD_PROBE_OK;
-    if (info->type & (GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_BUFFER_LIST)) {
-        keepSoundInPlace(pad, info, file.get());
-        ++file->soundFed;
-        // Where in the medium that sound is.
-        GstBuffer* buffer = (info->type & GST_PAD_PROBE_TYPE_BUFFER)
-                                ? GST_PAD_PROBE_INFO_BUFFER(info)
-                                : gst_buffer_list_get(GST_PAD_PROBE_INFO_BUFFER_LIST(info), 0);
-        if (buffer && GST_BUFFER_PTS_IS_VALID(buffer)) {
-            if (GstEvent* event = gst_pad_get_sticky_event(pad, GST_EVENT_SEGMENT, 0)) {
-                const GstSegment* segment = nullptr;
-                gst_event_parse_segment(event, &segment);
-                const guint64 at = segment && segment->format == GST_FORMAT_TIME
-                                       ? gst_segment_to_stream_time(segment, GST_FORMAT_TIME,
-                                                                    GST_BUFFER_PTS(buffer))
-                                       : GST_CLOCK_TIME_NONE;
-                if (at != GST_CLOCK_TIME_NONE) file->soundAtMs = qint64(at / GST_MSECOND);
-                gst_event_unref(event);
-            }
+    GstEvent* event =
+        (info->type & GST_PAD_PROBE_TYPE_EVENT_BOTH) ? GST_PAD_PROBE_INFO_EVENT(info) : nullptr;
+    if (info->type & (GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_BUFFER_LIST) ||
+        (event && GST_EVENT_TYPE(event) == GST_EVENT_GAP)) {
+        // Where in the medium that sound (or silence) is.
+        GstClockTime at = GST_CLOCK_TIME_NONE;
+        if (event) {
+            gst_event_parse_gap(event, &at, nullptr);
+        } else {
+            GstBuffer* buffer = (info->type & GST_PAD_PROBE_TYPE_BUFFER)
+                                    ? GST_PAD_PROBE_INFO_BUFFER(info)
+                                    : gst_buffer_list_get(GST_PAD_PROBE_INFO_BUFFER_LIST(info), 0);
+            if (buffer) at = GST_BUFFER_PTS(buffer);
         }
+        if (const qint64 ms = streamMs(pad, at); ms >= 0) file->soundAtMs = ms;
+        ++file->soundFed;
         std::lock_guard lock(file->mutex);
         addThread(file->soundFeeders, IdleClock::ThisThread());
-    } else if (GstEvent* event = GST_PAD_PROBE_INFO_EVENT(info)) {
+    } else if (event) {
         if (GST_EVENT_TYPE(event) == GST_EVENT_EOS) file->soundEnded = true;
         if (GST_EVENT_TYPE(event) == GST_EVENT_FLUSH_STOP) {
             file->soundEnded = false;
             // None of it is where the flush puts it.
             file->soundAtMs = -1;
-            // Placed anew from where the flush puts it.
-            std::lock_guard lock(file->mutex);
-            file->placement.known = false;
         }
     }
     return GST_PAD_PROBE_OK;

@@ -18,11 +18,6 @@ struct MediumFile;
 // player's), a medium that tells no length yet (an MP3 with no header of its
 // length) gets an end of 0 and ends at once, having played nothing. With
 // nothing read, nothing is linked yet, and that seek does nothing.
-//
-// A sound output that starts playing again places its sound anew on a reading
-// of its sound server's clock, now and then a wrong one; sound it would place
-// well away from where the same moment was placed before (with no flush
-// between) is put back there.
 class MediaSource {
 public:
     // For the regular file open for reading on fd.
@@ -43,12 +38,13 @@ public:
     // wait to), and those that have pushed its data on through the pipeline
     // it is in (queues, decoders, sinks).
     QList<qint64> Threads() const;
-    // How many buffers have reached a sound output of that pipeline, and
-    // whether one has been told its stream's end since it was last flushed.
+    // How many buffers (or gaps in its sound track, which it plays as
+    // silence) have reached a sound output of that pipeline, and whether one
+    // has been told its stream's end since it was last flushed.
     quint64 SoundFed() const;
     bool SoundEnded() const;
-    // The medium's time (ms) of the last sound fed to a sound output, -1
-    // before any since its last flush.
+    // The medium's time (ms) of the last sound (or gap) fed to a sound
+    // output, -1 before any since its last flush.
     qint64 SoundFedAtMs() const;
     // The threads that have fed a sound output, and whether sound waits in
     // front of it (in the queue it is fed from): a sound output that takes

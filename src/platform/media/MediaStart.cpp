@@ -6,8 +6,16 @@
 #include <QMediaDevices>
 #include <QThread>
 #include <QVideoSink>
+#include <atomic>
+
+#include "platform/media/SoundServer.h"
 
 namespace {
+
+// A server that has not answered the program's connection within this long
+// is told to the learner: one that runs answers within a moment, on a loaded
+// machine too.
+constexpr int kSilentMs = 3000;
 
 // The sink that keeps the PulseAudio main loop of the process's sinks: open
 // until the program ends, never closed.
@@ -28,6 +36,25 @@ void keepSoundLoop(const QByteArray& name)
     g_pSoundKeeper = sink;
 }
 
+// The client name of the lessons' sound outputs, each followed by a number
+// of its own.
+QByteArray* g_pLessonName = nullptr;
+
+// A sound output is put into its bin (Qt's) before it first connects: it
+// connects on a connection of its own.
+gboolean nameSoundOutput(GSignalInvocationHint*, guint count, const GValue* values, gpointer)
+{
+    static std::atomic<quint64> outputs = 0;
+    GObject* object = count >= 2 ? G_OBJECT(g_value_get_object(&values[1])) : nullptr;
+    GstElementFactory* factory =
+        object && GST_IS_ELEMENT(object) ? gst_element_get_factory(GST_ELEMENT(object)) : nullptr;
+    if (factory && g_str_equal(GST_OBJECT_NAME(factory), "pulsesink")) {
+        const QByteArray name = *g_pLessonName + ' ' + QByteArray::number(++outputs);
+        g_object_set(object, "client-name", name.constData(), nullptr);
+    }
+    return TRUE;
+}
+
 }  // namespace
 
 MediaStart* MediaStart::Instance()
@@ -37,13 +64,29 @@ MediaStart* MediaStart::Instance()
     return instance;
 }
 
-void MediaStart::Run(const QByteArray& keeperName)
+void MediaStart::Run(const QByteArray& keeperName, const QByteArray& lessonName)
 {
     GError* error = nullptr;
-    if (gst_init_check(nullptr, nullptr, &error))
-        keepSoundLoop(keeperName);
-    else
-        g_clear_error(&error);
+    const bool bStarted = gst_init_check(nullptr, nullptr, &error);
+    if (!bStarted) g_clear_error(&error);
+    if (bStarted) {
+        g_pLessonName = new QByteArray(lessonName);
+        g_signal_add_emission_hook(g_signal_lookup("element-added", GST_TYPE_BIN), 0,
+                                   nameSoundOutput, nullptr, nullptr);
+    }
+    // Nothing that connects to the sound server is asked before it answers.
+    if (SoundServer::WaitFirst(kSilentMs) == SoundServer::NoAnswer) {
+        MediaStart* start = Instance();
+        QMetaObject::invokeMethod(
+            start,
+            [start] {
+                start->m_bSilent = true;
+                emit start->Silent();
+            },
+            Qt::QueuedConnection);
+        SoundServer::WaitFirst(-1);
+    }
+    if (bStarted) keepSoundLoop(keeperName);
     // Qt's back end with its device monitors, and the sound devices.
     {
         QVideoSink sink;
@@ -56,6 +99,7 @@ void MediaStart::Begin()
     MediaStart* start = Instance();
     if (start->m_bBegun) return;
     start->m_bBegun = true;
+    SoundServer::Watch();
     // The thread stays, its loop running, for what the media made in it (the
     // back end's objects live there).
     auto* thread = new QThread;
@@ -63,12 +107,13 @@ void MediaStart::Begin()
     auto* context = new QObject;
     context->moveToThread(thread);
     thread->start();
-    const QByteArray keeperName =
-        (QCoreApplication::applicationName() + QStringLiteral(" keeper")).toUtf8();
+    const QString app = QCoreApplication::applicationName();
+    const QByteArray keeperName = (app + QStringLiteral(" keeper")).toUtf8();
+    const QByteArray lessonName = (app + QStringLiteral(" lesson")).toUtf8();
     QMetaObject::invokeMethod(
         context,
-        [start, keeperName] {
-            Run(keeperName);
+        [start, keeperName, lessonName] {
+            Run(keeperName, lessonName);
             QMetaObject::invokeMethod(
                 start,
                 [start] {
@@ -94,4 +139,16 @@ void MediaStart::WhenDone(QObject* context, std::function<void()> then)
     }
     Begin();
     connect(start, &MediaStart::Ended, context, std::move(then), Qt::SingleShotConnection);
+}
+
+void MediaStart::WhenSilent(QObject* context, std::function<void()> then)
+{
+    MediaStart* start = Instance();
+    if (start->m_bDone) return;
+    // Told once the caller has set up what it tells (as the news would be).
+    if (start->m_bSilent) {
+        QMetaObject::invokeMethod(context, std::move(then), Qt::QueuedConnection);
+        return;
+    }
+    connect(start, &MediaStart::Silent, context, std::move(then), Qt::SingleShotConnection);
 }

@@ -17,6 +17,7 @@
 #include "ToneLesson.h"
 #include "platform/media/MediaGraph.h"
 #include "platform/media/MediaStart.h"
+#include "platform/media/SoundServer.h"
 
 // The PulseAudio main loop that the sinks of the process share is freed as the
 // last open one closes (in a build's thread, as it is taken down). The
@@ -94,6 +95,15 @@ QByteArray mp4Lesson(int seconds)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+// The seconds of the tone lesson heard in what was recorded, each once.
+QList<int> heardIn(const QList<qint16>& samples)
+{
+    QList<int> seconds;
+    for (const int s : ToneLesson::Heard(samples, PrivateSound::kRate, 12))
+        if (s >= 0 && !seconds.contains(s)) seconds << s;
+    return seconds;
+}
+
 bool threadGone(qint64 thread)
 {
     return !QFile::exists(QStringLiteral("/proc/self/task/%1").arg(thread));
@@ -107,6 +117,9 @@ class TestMediaStart : public QObject {
 private slots:
     void nextLessonAsTheLastOneGoes_data();
     void nextLessonAsTheLastOneGoes();
+    void lessonsAfterTheServerRestarts_data();
+    void lessonsAfterTheServerRestarts();
+    void serverWatchedOnOneConnection();
 
 private:
     // The lesson put in a file of its own, opened for reading.
@@ -170,6 +183,67 @@ void TestMediaStart::nextLessonAsTheLastOneGoes()
     GUARDED_VERIFY(positionMs(next) > 300);
     QCOMPARE(next.ErrorText(), QString());
     QCOMPARE(g_loopsFreed.load(), 0);
+}
+
+void TestMediaStart::lessonsAfterTheServerRestarts_data()
+{
+    QTest::addColumn<QByteArray>("lesson");
+    QTest::newRow("WAV") << ToneLesson::Wav(12);
+    QTest::newRow("MP4 (H.264, AAC)") << ToneLesson::Mp4(12);
+}
+
+void TestMediaStart::lessonsAfterTheServerRestarts()
+{
+    // The sound server ends and starts again on its socket between two
+    // lessons of a run (the kept sink open all the while): the lesson after
+    // it is heard, on the server that runs now.
+    QFETCH(QByteArray, lesson);
+    if (!g_sound) QSKIP(qPrintable(g_soundError));
+    QVERIFY(!lesson.isEmpty());
+    auto before = std::make_unique<MediaGraph>();
+    QVERIFY(before->RenderFile(lessonFile(lesson)));
+    before->Run();
+    const qint64 mark = g_sound->Mark();
+    GUARDED_VERIFY(!heardIn(g_sound->Since(mark)).isEmpty());
+    g_sound->End();
+    QString error;
+    QVERIFY2(g_sound->StartAgain(&error), qPrintable(error));
+    before.reset();
+    const qint64 restarted = g_sound->Mark();
+    MediaGraph after;
+    QVERIFY(after.RenderFile(lessonFile(lesson)));
+    after.Run();
+    GUARDED_VERIFY(heardIn(g_sound->Since(restarted)).size() >= 2);
+    QCOMPARE(after.ErrorText(), QString());
+}
+
+void TestMediaStart::serverWatchedOnOneConnection()
+{
+    // The sound server gone a few seconds (its socket refusing) and started
+    // again: the program's watch of it connects again once, not once more
+    // for each refusal, so that it answers on the connection it has.
+    if (!g_sound) QSKIP(qPrintable(g_soundError));
+    SoundServer::Watch();
+    QObject context;
+    const auto ask = [&context] {
+        auto answered = std::make_shared<bool>(false);
+        SoundServer::Ask(&context, [answered](quint64) { *answered = true; });
+        return answered;
+    };
+    const auto first = ask();
+    GUARDED_VERIFY(*first);
+    const quint64 before = SoundServer::Connection();
+    g_sound->End();
+    QTest::qWait(3000);
+    QString error;
+    QVERIFY2(g_sound->StartAgain(&error), qPrintable(error));
+    const auto back = ask();
+    GUARDED_VERIFY(*back);
+    // A while later, asked again: still that connection.
+    QTest::qWait(1000);
+    const auto later = ask();
+    GUARDED_VERIFY(*later);
+    QCOMPARE(SoundServer::Connection(), before + 1);
 }
 
 QUILLON_TEST_ENTRY(TestMediaStart, argc, argv)

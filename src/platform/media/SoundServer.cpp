@@ -1,0 +1,260 @@
+#include "SoundServer.h"
+
+#include <pulse/pulseaudio.h>
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+
+namespace {
+
+// A refused connection is tried again after this long: a server restarted
+// on its socket listens again within a moment. Where none has answered yet
+// (as where no server runs at all) it is tried less often.
+constexpr pa_usec_t kRetryUs = 250 * PA_USEC_PER_MSEC;
+constexpr pa_usec_t kRetryNoneUs = 1000 * PA_USEC_PER_MSEC;
+// How often the server is asked while it answers.
+constexpr pa_usec_t kLookUs = 250 * PA_USEC_PER_MSEC;
+
+// What the watch's thread keeps; made once, never freed (its thread runs
+// until the program ends).
+struct Watch {
+    QObject* server = nullptr;  // told of each answer, on the interface thread
+    pa_threaded_mainloop* loop = nullptr;
+    pa_context* context = nullptr;
+    QByteArray name;
+    // Under the loop's lock: the last ask made (by number), the last one
+    // answered, the last one the request out on the connection answers, and
+    // whether one is out.
+    quint64 askedUpTo = 0;
+    quint64 answeredUpTo = 0;
+    quint64 sentUpTo = 0;
+    bool sent = false;
+    // A new connection is due: one at a time (a connection refused at once
+    // is told both by its state and by the call that made it).
+    bool retrying = false;
+    std::atomic<quint64> connection = 0;
+    std::atomic<bool> everAnswered = false;
+    std::atomic<qint64> answeredAtMs = -1;  // when it last answered (steady clock)
+    // What WaitFirst waits for.
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool refused = false;  // refused before any answered
+};
+
+Watch* g_watch = nullptr;
+
+void connectAgain(Watch* w);
+
+void answer(Watch* w, quint64 upTo);
+
+void send(Watch* w)
+{
+    if (w->sent || !w->context || pa_context_get_state(w->context) != PA_CONTEXT_READY) return;
+    // The server's own description: any request it must answer.
+    pa_operation* op = pa_context_get_server_info(
+        w->context,
+        [](pa_context*, const pa_server_info* info, void* data) {
+            auto* w = static_cast<Watch*>(data);
+            w->sent = false;
+            // No description: its time ran out (a server that has not answered
+            // for half a minute) or the connection went; asked again.
+            if (info) {
+                w->answeredAtMs = QDeadlineTimer::current().deadline();
+                if (w->sentUpTo > w->answeredUpTo) answer(w, w->sentUpTo);
+            } else {
+                w->sentUpTo = w->answeredUpTo;
+            }
+            if (w->askedUpTo > w->sentUpTo) send(w);
+        },
+        w);
+    if (!op) return;
+    pa_operation_unref(op);
+    w->sent = true;
+    w->sentUpTo = w->askedUpTo;
+}
+
+// Asks the server again and again, so that when it last answered is known.
+void lookAgain(Watch* w)
+{
+    pa_mainloop_api* api = pa_threaded_mainloop_get_api(w->loop);
+    timeval when{};
+    pa_gettimeofday(&when);
+    pa_timeval_add(&when, kLookUs);
+    api->time_new(
+        api, &when,
+        [](pa_mainloop_api* api, pa_time_event* event, const timeval*, void* data) {
+            api->time_free(event);
+            auto* w = static_cast<Watch*>(data);
+            send(w);
+            lookAgain(w);
+        },
+        w);
+}
+
+void answer(Watch* w, quint64 upTo)
+{
+    w->answeredUpTo = upTo;
+    QMetaObject::invokeMethod(w->server, "Answered", Qt::QueuedConnection,
+                              Q_ARG(quint64, w->connection.load()), Q_ARG(quint64, upTo));
+}
+
+void retryLater(Watch* w)
+{
+    if (w->retrying) return;
+    w->retrying = true;
+    pa_mainloop_api* api = pa_threaded_mainloop_get_api(w->loop);
+    timeval when{};
+    pa_gettimeofday(&when);
+    pa_timeval_add(&when, w->everAnswered ? kRetryUs : kRetryNoneUs);
+    api->time_new(
+        api, &when,
+        [](pa_mainloop_api* api, pa_time_event* event, const timeval*, void* data) {
+            api->time_free(event);
+            auto* w = static_cast<Watch*>(data);
+            w->retrying = false;
+            connectAgain(w);
+        },
+        w);
+}
+
+// The connection failed or was refused: made anew a moment later.
+void lost(Watch* w)
+{
+    // What was out is asked again on the next connection.
+    w->sent = false;
+    w->sentUpTo = w->answeredUpTo;
+    if (!w->everAnswered) {
+        {
+            std::lock_guard lock(w->mutex);
+            w->refused = true;
+        }
+        w->changed.notify_all();
+    }
+    retryLater(w);
+}
+
+void onState(pa_context* context, void* data)
+{
+    auto* w = static_cast<Watch*>(data);
+    if (context != w->context) return;
+    switch (pa_context_get_state(context)) {
+    case PA_CONTEXT_READY: {
+        ++w->connection;
+        w->answeredAtMs = QDeadlineTimer::current().deadline();
+        {
+            std::lock_guard lock(w->mutex);
+            w->everAnswered = true;
+        }
+        w->changed.notify_all();
+        // The server answered every ask made so far by taking the connection.
+        w->sent = false;
+        w->sentUpTo = w->askedUpTo;
+        if (w->askedUpTo > w->answeredUpTo) answer(w, w->askedUpTo);
+        break;
+    }
+    case PA_CONTEXT_FAILED:
+    case PA_CONTEXT_TERMINATED:
+        // Not let go here, inside its own report.
+        lost(w);
+        break;
+    default:
+        break;
+    }
+}
+
+void connectAgain(Watch* w)
+{
+    if (w->context) {
+        pa_context_set_state_callback(w->context, nullptr, nullptr);
+        pa_context_disconnect(w->context);
+        pa_context_unref(w->context);
+    }
+    w->context = pa_context_new(pa_threaded_mainloop_get_api(w->loop), w->name.constData());
+    if (!w->context) {
+        lost(w);
+        return;
+    }
+    pa_context_set_state_callback(w->context, onState, w);
+    // The server the sound outputs find; none is started for it.
+    if (pa_context_connect(w->context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) lost(w);
+}
+
+}  // namespace
+
+SoundServer* SoundServer::Instance()
+{
+    // Lives on the interface thread until the program ends.
+    static SoundServer* instance = new SoundServer;
+    return instance;
+}
+
+void SoundServer::Watch()
+{
+    if (g_watch) return;
+    auto* w = new ::Watch;
+    w->server = Instance();
+    w->name = (QCoreApplication::applicationName() + QStringLiteral(" sound watch")).toUtf8();
+    w->loop = pa_threaded_mainloop_new();
+    if (!w->loop) return;
+    pa_threaded_mainloop_set_name(w->loop, "sound watch");
+    g_watch = w;
+    pa_threaded_mainloop_lock(w->loop);
+    if (pa_threaded_mainloop_start(w->loop) == 0) {
+        connectAgain(w);
+        lookAgain(w);
+    }
+    pa_threaded_mainloop_unlock(w->loop);
+}
+
+SoundServer::First SoundServer::WaitFirst(int timeoutMs)
+{
+    ::Watch* w = g_watch;
+    if (!w) return NoServer;
+    std::unique_lock lock(w->mutex);
+    const auto known = [w] { return w->everAnswered || w->refused; };
+    if (timeoutMs < 0)
+        w->changed.wait(lock, known);
+    else
+        w->changed.wait_for(lock, std::chrono::milliseconds(timeoutMs), known);
+    return w->everAnswered ? Answers : w->refused ? NoServer : NoAnswer;
+}
+
+bool SoundServer::EverAnswered()
+{
+    return g_watch && g_watch->everAnswered;
+}
+
+qint64 SoundServer::AnsweredAtMs()
+{
+    return g_watch ? g_watch->answeredAtMs.load() : -1;
+}
+
+quint64 SoundServer::Connection()
+{
+    return g_watch ? g_watch->connection.load() : 0;
+}
+
+void SoundServer::Ask(QObject* context, std::function<void(quint64)> then)
+{
+    ::Watch* w = g_watch;
+    if (!w) return;
+    SoundServer* server = Instance();
+    const quint64 number = ++server->m_nAsked;
+    server->m_asks.append({number, context, std::move(then)});
+    pa_threaded_mainloop_lock(w->loop);
+    w->askedUpTo = number;
+    send(w);
+    pa_threaded_mainloop_unlock(w->loop);
+}
+
+void SoundServer::Answered(quint64 connection, quint64 upTo)
+{
+    // What an answer calls may ask again: those asks wait for the next one.
+    QList<Waiting> answered;
+    while (!m_asks.isEmpty() && m_asks.first().number <= upTo) answered.append(m_asks.takeFirst());
+    for (const Waiting& ask : std::as_const(answered))
+        if (ask.context) ask.then(connection);
+}
