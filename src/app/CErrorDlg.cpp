@@ -50,7 +50,10 @@ int CErrorDlg::StartReview()
         MsgBox::show(u"错误！没有题目！"_s);
         return 0;
     }
-    player->LoadQuestion(player->StartPosition(m_strSeq.isEmpty() ? 0 : IniFile::atoi(m_strSeq)));
+    // A page the learner chose as a box of the first question closed stands.
+    if (!player->LoadQuestion(
+            player->StartPosition(m_strSeq.isEmpty() ? 0 : IniFile::atoi(m_strSeq))))
+        return 0;
     if (main->IsSmallScreen()) main->EnterTestPlayMode();
     player->ShowStarted(CExerPlayDlg::ReturnToReview);
     return 0;

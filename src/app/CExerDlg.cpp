@@ -148,7 +148,8 @@ int CExerDlg::StartExercise()
     if (main->IsSmallScreen()) main->EnterTestPlayMode();
 
     if (!m_strSeq.isEmpty()) m_nStartSeq = IniFile::atoi(m_strSeq);
-    player->LoadQuestion(player->StartPosition(m_nStartSeq));
+    // A page the learner chose as a box of the first question closed stands.
+    if (!player->LoadQuestion(player->StartPosition(m_nStartSeq))) return 0;
     player->ShowStarted(CExerPlayDlg::ReturnToExercises);
     return 0;
 }

@@ -9,6 +9,7 @@
 #include "app/CAttemptRow.h"
 #include "app/CHtmlDlg.h"
 #include "app/CQuillonDlg.h"
+#include "app/CStepMark.h"
 #include "data/CProgressStore.h"
 #include "data/CTM.h"
 #include "data/Globals.h"
@@ -123,16 +124,26 @@ void CExerPlayDlg::SaveState(const CFrameMgr& script)
     if (script.m_pTM) CProgressStore::SaveTMState(*script.m_pTM);
 }
 
-void CExerPlayDlg::DeleteRunningScript()
+void CExerPlayDlg::LeaveQuestion(bool bTrace)
 {
-    delete Globals::m_pCurrentFrameMgr;
-    Globals::m_pCurrentFrameMgr = nullptr;
+    Globals::StopStepTimer();
+    // No longer the running one before its state is kept (which may show a
+    // box): a click taken as the box closes finds no question to leave again.
+    CFrameMgr* running = std::exchange(Globals::m_pCurrentFrameMgr, nullptr);
     Globals::m_pCurrentFrame = nullptr;
+    if (!running) return;
+    // One left while it was being built never ran: nothing to record.
+    if (running->m_tStart > 0) {
+        running->m_tEnd = Clock::now();
+        WriteAttemptRow(*running, bTrace);
+        SaveState(*running);
+    }
+    delete running;
 }
 
-void CExerPlayDlg::LoadQuestion(int n)
+bool CExerPlayDlg::LoadQuestion(int n)
 {
-    if (n < 1 || n > m_arrPlayList.size() || m_bLeaving) return;
+    if (n < 1 || n > m_arrPlayList.size() || m_bLeaving) return true;
     // Without its page the player has no buttons: the learner is told which
     // file and why, and is taken back to where the player was started from,
     // once the start has run to its end.
@@ -145,25 +156,28 @@ void CExerPlayDlg::LoadQuestion(int n)
                 m_bLeaving = false;
                 OnButtonStop();
             });
-            return;
+            return true;
         }
     }
+    const CStepMark began(++m_nQuestionChanges);
     m_nCurrent = n;
     m_pCurrentTM = m_arrPlayList[n - 1];
-    Globals::StopStepTimer();
     // A demonstration belongs to the question it was started on: it must not
     // go on through a question the learner has not seen.
     KillTimer(IDT_SLIDE_DEMO);
     ++m_nDemoChanges;
 
-    if (CFrameMgr* running = Globals::m_pCurrentFrameMgr) {
-        running->m_tEnd = Clock::now();
-        WriteAttemptRow(*running, true);
-        SaveState(*running);
+    LeaveQuestion(true);
+    CFrameMgr* script = began.StillWanted()
+                            ? CreateTM(this, kFrameLeft, kFrameTop, 1, m_pCurrentTM->m_nID)
+                            : nullptr;
+    if (!began.StillWanted()) {
+        // Another page chosen as a box closed, the player not shown yet: the
+        // run ends (the question built for it with it). A question or a stop
+        // chosen meanwhile has done all there is.
+        if (began.Unchanged()) EndRun();
+        return began.PageStands();
     }
-    DeleteRunningScript();
-
-    CFrameMgr* script = CreateTM(this, kFrameLeft, kFrameTop, 1, m_pCurrentTM->m_nID);
     Globals::m_pCurrentFrameMgr = script;
     if (script) {
         script->m_tStart = Clock::now();
@@ -186,6 +200,7 @@ void CExerPlayDlg::LoadQuestion(int n)
     m_strTmTotal = QString::number(m_arrPlayList.size());
     m_strTmGoto.clear();
     UpdateData(false);
+    return true;
 }
 
 CExerPlayDlg* CExerPlayDlg::FillPlayList(const QList<CTM*>& arrTM)
@@ -269,7 +284,7 @@ int CExerPlayDlg::OnButtonBack()
 
 int CExerPlayDlg::OnButtonStop()
 {
-    EndRun();
+    if (!EndRun()) return 0;
     if (CQuillonDlg* main = CQuillonDlg::Main()) {
         switch (m_nReturnMode) {
         case ReturnToExercises:
@@ -288,22 +303,23 @@ int CExerPlayDlg::OnButtonStop()
     return 0;
 }
 
-void CExerPlayDlg::EndRun()
+bool CExerPlayDlg::EndRun()
 {
-    Globals::StopStepTimer();
-    if (CFrameMgr* running = Globals::m_pCurrentFrameMgr) {
-        running->m_tEnd = Clock::now();
-        WriteAttemptRow(*running, false);
-        // Kept now, not only at exit, so that a crash or a kill after the
-        // stop loses nothing.
-        SaveState(*running);
-    }
-    DeleteRunningScript();
+    const CStepMark began(++m_nQuestionChanges);
+    // Its state is kept now, not only at exit, so that a crash or a kill after
+    // the stop loses nothing.
+    LeaveQuestion(false);
+    // A question chosen as a box of it closed runs on.
+    if (!began.Unchanged()) return false;
     if (CQuillonDlg* main = CQuillonDlg::Main(); main && main->IsSmallScreen())
         main->LeaveTestPlayMode();
-    // The demonstration timer stops at its next tick, finding no question.
-    QMutexLocker lock(&Globals::m_csExerRunning);
-    Globals::m_bExerRunning = 0;
+    {
+        // The demonstration timer stops at its next tick, finding no question.
+        QMutexLocker lock(&Globals::m_csExerRunning);
+        Globals::m_bExerRunning = 0;
+    }
+    // So does a page chosen meanwhile.
+    return began.PageStands();
 }
 
 bool CExerPlayDlg::IsRunning() const
@@ -396,12 +412,14 @@ void CExerPlayDlg::SaveSettings()
 
 qintptr CExerPlayDlg::OnQuestionFinished(qintptr wParam)
 {
-    // The finished state is kept at once.
-    if (wParam == 0 && Globals::m_pCurrentFrameMgr) SaveState(*Globals::m_pCurrentFrameMgr);
-    if (wParam != 0)
+    if (wParam != 0) {
         LoadQuestion(int(wParam));
-    else if (m_bAutoNext)
-        GoToNextQuestion();
+        return 0;
+    }
+    const CStepMark began(m_nQuestionChanges);
+    // The finished state is kept at once.
+    if (Globals::m_pCurrentFrameMgr) SaveState(*Globals::m_pCurrentFrameMgr);
+    if (m_bAutoNext && began.StillWanted()) GoToNextQuestion();
     return 0;
 }
 

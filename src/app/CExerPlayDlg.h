@@ -37,8 +37,10 @@ public:
     // Records and deletes the running question, then starts the question at
     // position n (1 to the play list's size) and pushes its values into the
     // page, which stays loaded. When the page is not in and its file cannot
-    // be read, the learner is told and the player stops instead.
-    void LoadQuestion(int n);
+    // be read, the learner is told and the player stops instead. False when a
+    // message box on the way let the learner choose another page: the player
+    // is then not to be shown (a start's run has ended).
+    bool LoadQuestion(int n);
     // The position a list's start asks for when it lies in the play list,
     // else 1.
     int StartPosition(int nAsked) const;
@@ -48,8 +50,11 @@ public:
 
     // Ends the run as the stop does, without showing the page it returns
     // to: the running question's attempt is written and its state kept, the
-    // full-screen layout is left and the next start is free to begin.
-    void EndRun();
+    // full-screen layout is left and the next start is free to begin. False
+    // when the box of a state not kept let the learner go on meanwhile: a
+    // question chosen as it closed runs (the run goes on), a page chosen
+    // stands.
+    bool EndRun();
     // A question of this player runs, or a start has claimed the player.
     bool IsRunning() const;
 
@@ -99,10 +104,14 @@ private:
     // Keeps the state of the script's question now (CProgressStore::SaveTMState).
     static void SaveState(const CFrameMgr& script);
     static void SaveSettings();
-    // Deletes the running script and clears the references to it.
-    static void DeleteRunningScript();
+    // The running question is left: recorded (its SQL text traced with
+    // bTrace) and its state kept when its run had begun, then deleted.
+    static void LeaveQuestion(bool bTrace);
     static void Notice(const QString& text);
 
+    // Questions loaded and runs ended: what follows a message box checks it
+    // (CStepMark).
+    quint64 m_nQuestionChanges = 0;
     bool m_bPageLoaded = false;  // the view shows exerplay.htm
     bool m_bLeaving = false;     // a start without its page is being undone
 };

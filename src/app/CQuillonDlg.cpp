@@ -303,6 +303,10 @@ void CQuillonDlg::ShowPage(QWidget* pPage)
     if (m_pExerPlayDlg && pPage != m_pExerPlayDlg && !m_pExerPlayDlg->isHidden() &&
         m_pExerPlayDlg->IsRunning())
         m_pExerPlayDlg->EndRun();
+    // Nor does a lesson play on behind another page: a click on an area
+    // button that the page hands over only once the player has shown.
+    if (m_pVideoPlayDlg && pPage != m_pVideoPlayDlg && m_pVideoPlayDlg->IsOpen())
+        m_pVideoPlayDlg->Leave();
     // The page takes the focus before the others go, so that Qt does not pass
     // it along to a page that keys should not reach.
     if (pPage) {

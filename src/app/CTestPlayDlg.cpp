@@ -1,6 +1,7 @@
 #include "CTestPlayDlg.h"
 
 #include "app/CAttemptRow.h"
+#include "app/CStepMark.h"
 #include "data/CProgressStore.h"
 #include "data/CTM.h"
 #include "data/CTest.h"
@@ -35,8 +36,18 @@ bool CTestPlayDlg::OnInitDialog()
 
 void CTestPlayDlg::RunQuestion(int n)
 {
+    // A message box on the way (the state of the question left not kept, a
+    // pack missing) runs the event loop: the clock may end the test, or the
+    // learner choose another question, as it closes. The question asked for
+    // last runs; nothing more is done for one asked for before.
+    const CStepMark began(++m_nQuestionsAsked);
     Globals::StopStepTimer();
-    if (CFrameMgr* running = Globals::m_pCurrentFrameMgr) {
+    // Left before anything shows a box: what is chosen as it closes finds no
+    // question to leave again.
+    CFrameMgr* running = std::exchange(Globals::m_pCurrentFrameMgr, nullptr);
+    Globals::m_pCurrentFrame = nullptr;
+    // One left while it was being built never ran: nothing to record.
+    if (running && running->m_tStart > 0) {
         running->m_tEnd = Clock::now();
         const int paperID = m_pTest ? m_pTest->m_nID : 0;
         const QString start = Clock::localText(m_pTest ? m_pTest->m_tStart : 0);
@@ -45,10 +56,9 @@ void CTestPlayDlg::RunQuestion(int n)
         // The question's state is kept as it is left, so that a crash or a
         // kill later in the test loses nothing.
         if (running->m_pTM) CProgressStore::SaveTMState(*running->m_pTM);
-        delete running;
     }
-    Globals::m_pCurrentFrameMgr = nullptr;
-    Globals::m_pCurrentFrame = nullptr;
+    delete running;
+    if (!began.Unchanged()) return;
 
     if (!m_pTest || n < 1 || n > kMaxPosition || n > m_pTest->m_arrTestTM.size()) return;
     CTestTM* slot = m_pTest->m_arrTestTM[n - 1];
@@ -56,6 +66,8 @@ void CTestPlayDlg::RunQuestion(int n)
     const QRect page = geometry();
     CFrameMgr* script =
         CreateTM(this, (page.width() - 800) / 2, (page.height() - 600) / 2, 1, slot->m_nTmid);
+    // None when the one asked for next took its place meanwhile.
+    if (!began.Unchanged()) return;
     Globals::m_pCurrentFrameMgr = script;
     if (!script) return;
     script->m_tStart = Clock::now();

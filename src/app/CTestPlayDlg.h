@@ -31,4 +31,8 @@ public:
 
 protected:
     qintptr OnMessage(int nMsg, qintptr wParam, qintptr lParam) override;
+
+private:
+    // Positions asked for: what follows a message box checks it (CStepMark).
+    quint64 m_nQuestionsAsked = 0;
 };

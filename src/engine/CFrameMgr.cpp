@@ -50,6 +50,7 @@ CFrameMgr::CFrameMgr()
 
 CFrameMgr::~CFrameMgr()
 {
+    *m_pAlive = false;
     if (Globals::m_pFont == m_font.get()) Globals::m_pFont = nullptr;
     m_font.reset();
     const QList<QPointer<QWidget>> overlays = std::exchange(m_arrOverlays, {});
@@ -269,8 +270,11 @@ void CFrameMgr::ExtractQuestionPack()
     }
     CExtractFiles pack(path);
     pack.SetImageStore(&m_mapImages, &m_arrImages);
+    const std::shared_ptr<const bool> alive = LifeToken();
     pack.Extract();
-    m_baFrameFile = pack.m_baFrameFile;
+    // Its boxes may have let the learner leave the question, and this script
+    // go with it.
+    if (*alive) m_baFrameFile = pack.m_baFrameFile;
 }
 
 void CFrameMgr::CreateFrames()

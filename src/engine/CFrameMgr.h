@@ -108,6 +108,11 @@ public:
     // Extracts the pack dat/tmdb/<number>.dat: pictures into the store, the
     // frame file into m_baFrameFile (and .course.dat, which is removed first).
     void ExtractQuestionPack();
+    // True while the script lives. A message box (a pack that is missing or
+    // cannot be read) runs the event loop, and a click it takes as it closes
+    // may leave the question: its host then deletes the running script, the
+    // one being built. What keeps a copy tells whether the script went.
+    std::shared_ptr<const bool> LifeToken() const { return m_pAlive; }
     // Builds a hidden frame window per description, the finish panel on the
     // last, the outline figures; then SetupFrame(0) and the methods used in
     // earlier runs.
@@ -155,6 +160,7 @@ public:
     QByteArray m_baFrameFile;  // the frame file of this question's pack
 
 private:
+    std::shared_ptr<bool> m_pAlive = std::make_shared<bool>(true);
     void LeaveFrame(int n);
     void Show(int n, bool bNewAttempt);
     void ApplyProgressRules(int n, bool bNewAttempt);

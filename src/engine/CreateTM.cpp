@@ -24,8 +24,12 @@ CFrameMgr* CreateTM(QWidget* pOwner, int x, int y, int mode, int nNumber)
         }
     }
     script->m_strNumber = QString::number(nNumber);
+    // A box on the way lets the learner leave the question as it closes, and
+    // its host delete this script: nothing more is done for it then.
+    const std::shared_ptr<const bool> alive = script->LifeToken();
     script->ExtractQuestionPack();
+    if (!*alive) return nullptr;
     CFrameFile::ReadFrames(*script, script->m_baFrameFile);
     script->CreateFrames();
-    return script;
+    return *alive ? script : nullptr;
 }

@@ -140,9 +140,8 @@ int CVideoDlg::StartPlaylist()
     if (!m_strSeq.isEmpty()) m_nStartSection = IniFile::atoi(m_strSeq);
     // The opening's messages run the event loop: a page the learner chose as
     // one of them closed stands, and the player stays behind it.
-    const quint64 pages = main->PageChanges();
-    player->GoToSection(m_nStartSection < 1 || m_nStartSection > count ? 1 : m_nStartSection);
-    if (main->PageChanges() != pages) return 0;
+    if (!player->GoToSection(m_nStartSection < 1 || m_nStartSection > count ? 1 : m_nStartSection))
+        return 0;
     if (main->m_pLeftHtmlDlg) main->m_pLeftHtmlDlg->hide();
     main->ShowPage(player);
     player->repaint();

@@ -13,6 +13,7 @@
 #include <memory>
 
 #include "app/CQuillonDlg.h"
+#include "app/CStepMark.h"
 #include "data/CKM.h"
 #include "data/CVideo.h"
 #include "data/Globals.h"
@@ -253,12 +254,7 @@ bool CVideoPlayDlg::UpdateData(bool bSave)
         m_checkContinue->setChecked(m_bContinue != 0);
         return true;
     }
-    const std::pair<QLineEdit*, int*> boxes[] = {
-        {m_editSection, &m_nCurSection},
-        {m_editCount, &m_nSectionCount},
-        {m_editJump, &m_nJumpSection},
-    };
-    for (const auto& [box, field] : boxes) {
+    for (const auto& [box, field] : NumberBoxes()) {
         if (!wholeNumber(box->text(), field)) {
             MsgBox::show(QStringLiteral("请输入一个整数。"), {}, MsgBox::Ok, MsgBox::Warning);
             box->setFocus();
@@ -268,6 +264,20 @@ bool CVideoPlayDlg::UpdateData(bool bSave)
     }
     m_bContinue = m_checkContinue->isChecked() ? 1 : 0;
     return true;
+}
+
+void CVideoPlayDlg::TakeControls()
+{
+    if (!m_editSection) return;
+    for (const auto& [box, field] : NumberBoxes()) wholeNumber(box->text(), field);
+    m_bContinue = m_checkContinue->isChecked() ? 1 : 0;
+}
+
+QList<std::pair<QLineEdit*, int*>> CVideoPlayDlg::NumberBoxes()
+{
+    return {{m_editSection, &m_nCurSection},
+            {m_editCount, &m_nSectionCount},
+            {m_editJump, &m_nJumpSection}};
 }
 
 void CVideoPlayDlg::ClearPlaylist()
@@ -290,14 +300,20 @@ QString CVideoPlayDlg::SectionPath(const QString& strFileName)
     return AppPaths::find(Globals::m_strAppDir, QStringLiteral("dat/video/") + strFileName);
 }
 
-void CVideoPlayDlg::GoToSection(int n)
+bool CVideoPlayDlg::GoToSection(int n)
 {
-    if (n < 1 || n > PlaylistSize()) return;
-    const quint64 change = ++m_nSectionChanges;
+    if (n < 1 || n > PlaylistSize()) return false;
+    const CStepMark began(++m_nSectionChanges);
     Globals::saveVideoStatus();
+    if (began.StillWanted()) OpenSection(n, began);
+    // Another section the learner opened meanwhile is shown all the same.
+    return began.PageStands();
+}
+
+void CVideoPlayDlg::OpenSection(int n, const CStepMark& began)
+{
     CViewingRecord::CloseStretch(m_pCurVideo);
-    UpdateData(true);
-    if (change != m_nSectionChanges) return;
+    TakeControls();
     m_nCurSection = n;
     m_nSectionCount = PlaylistSize();
     UpdateData(false);
@@ -313,7 +329,7 @@ void CVideoPlayDlg::GoToSection(int n)
     // The volume a new graph starts with, shown before one is made, so that
     // a section whose file cannot be opened shows it too.
     ShowVolume(MediaGraph::kStartVolume);
-    if (OpenSectionFile(m_pCurVideo->m_strFileName) == 1 && change == m_nSectionChanges)
+    if (OpenSectionFile(m_pCurVideo->m_strFileName) == 1 && began.StillWanted())
         ReportPlayFailure();
 }
 
@@ -449,7 +465,7 @@ void CVideoPlayDlg::OnMediaFailed(const QString& strReason)
         QStringLiteral("CVideoPlayDlg: %1 cannot be played: %2").arg(m_strCurFile, strReason));
     // One that failed while playing keeps what its ticks recorded; a stretch
     // in which nothing played (as before the medium loaded) books nothing.
-    CViewingRecord::FinishStretch(m_pCurVideo);
+    CViewingRecord::CloseStretch(m_pCurVideo);
     // Released, so that play finds nothing to play and books nothing; the
     // panel shows nothing of it either.
     FreeGraph();
@@ -544,20 +560,19 @@ int CVideoPlayDlg::OnNextSection()
 
 int CVideoPlayDlg::OnGoToSection()
 {
-    const quint64 change = m_nSectionChanges;
-    UpdateData(true);
-    if (change != m_nSectionChanges) return 0;
-    if (m_nJumpSection >= 1 && m_nJumpSection <= PlaylistSize()) {
-        GoToSection(m_nJumpSection);
+    // A box that holds no whole number is told of once, and nothing is
+    // jumped to: not the number the box held before.
+    if (!UpdateData(true)) return 0;
+    if (m_nJumpSection >= 1 && m_nJumpSection <= PlaylistSize() && GoToSection(m_nJumpSection))
         UpdateData(false);
-    }
     return 0;
 }
 
 int CVideoPlayDlg::OnReturn()
 {
-    ++m_nSectionChanges;
+    const CStepMark began(++m_nSectionChanges);
     Globals::saveVideoStatus();
+    if (!began.StillWanted()) return 0;
     CViewingRecord::CloseStretch(m_pCurVideo);
     Stop();
     if (CQuillonDlg* main = CQuillonDlg::Main()) {
@@ -567,6 +582,19 @@ int CVideoPlayDlg::OnReturn()
     }
     update();
     return 0;
+}
+
+bool CVideoPlayDlg::IsOpen() const
+{
+    return m_pGraph && m_nGraphState != MediaGraph::Stopped;
+}
+
+void CVideoPlayDlg::Leave()
+{
+    // A step of the player under way after a box goes no further.
+    ++m_nSectionChanges;
+    CViewingRecord::CloseStretch(m_pCurVideo);
+    Stop();
 }
 
 void CVideoPlayDlg::Play()
@@ -733,11 +761,9 @@ void CVideoPlayDlg::OnGraphNotify()
             UpdatePlayPosition();
             StopGraph();
             CViewingRecord::ReachEnd(m_pCurVideo);
-            {
-                const quint64 change = m_nSectionChanges;
-                UpdateData(true);
-                if (change != m_nSectionChanges) break;
-            }
+            // Whether to go on; a number box the learner left unfinished is
+            // the jump's business, not the end's.
+            TakeControls();
             if (m_bContinue) {
                 // The next section's ticks start once its medium has loaded.
                 OnNextSection();

@@ -8,6 +8,7 @@
 #include "platform/ui/Window.h"
 
 class CButtonST;
+class CStepMark;
 class CStaticTrans;
 class CVideo;
 class MediaGraph;
@@ -50,8 +51,10 @@ public:
     void AddToPlaylist(CVideo* pVideo);
     int PlaylistSize() const { return int(m_arrPlaylist.size()); }
     // Saves the progress, closes the stretch of the section left and opens
-    // section n (1-based) of the playlist.
-    void GoToSection(int n);
+    // section n (1-based) of the playlist. False when a message box it showed
+    // let the learner choose another page meanwhile: the player is then not
+    // to be shown.
+    bool GoToSection(int n);
     // 0 when the file was handed to a new graph (a medium that then turns out
     // unplayable is reported when the graph says so), 1 on the failures that
     // the caller reports, 2 when the learner has been told why the file
@@ -65,6 +68,11 @@ public:
     int OnNextSection();
     int OnGoToSection();
     int OnReturn();
+    // A lesson is open and not stopped: playing, paused or loading.
+    bool IsOpen() const;
+    // Another page takes the player's place: the lesson's stretch is closed
+    // and it stops, as at the return (its progress is kept at the next save).
+    void Leave();
     void Play();
     void Pause();
     void Stop();
@@ -84,7 +92,8 @@ public:
     // A scroll notification of one of the two sliders.
     void OnHScroll(int nSBCode, int nPos, TrackBar* pSlider);
     // Controls to fields (bSave) or fields to controls; false when a number
-    // box held no whole number (the fields from that box on keep theirs).
+    // box held no whole number: the learner is told, and the fields from that
+    // box on keep theirs.
     bool UpdateData(bool bSave);
 
     void OnTimer(int nID) override;
@@ -164,10 +173,18 @@ private:
     // Orders the Tab stops by their places on the panel.
     void SetTabOrderByPlace();
 
+    // Controls to fields without a word: a number box that holds no whole
+    // number keeps its field. Only the jump, which acts on the number typed
+    // there, tells the learner.
+    void TakeControls();
+    QList<std::pair<QLineEdit*, int*>> NumberBoxes();
+
+    // GoToSection once the progress is saved.
+    void OpenSection(int n, const CStepMark& began);
+
     bool m_bFirstScroll = true;  // the next position scroll starts a drag
-    // Counts the sections opened and left. A message box runs the event loop:
-    // a click it takes as it closes may open another section, or leave the
-    // player, and what a step went on to do after its box is then not done.
+    // Sections opened and left: what follows a message box checks it
+    // (CStepMark).
     quint64 m_nSectionChanges = 0;
     int m_nStateBeforeDrag = 0;
 };

@@ -64,6 +64,11 @@ void CViewingRecord::CloseStretch(CVideo* pVideo)
     // One left before it reached an end, or before anything played, is not
     // kept, nor left for a later stop to count.
     if (pVideo->m_tStart > 0 && pVideo->m_tEnd > 0 && pVideo->m_bStretchPlayed) {
+        // The time its row tells is the time used: the reports read one, the
+        // progress the other.
+        pVideo->m_nTimeUsed += int(pVideo->m_tEnd - pVideo->m_tStart);
+        // Progress to keep, even when no tick marked it.
+        pVideo->m_bChanged = 1;
         const CAppSession* session = CAppSession::Current();
         const QString start = Clock::localText(pVideo->m_tStart);
         Globals::ExecuteSQL(
@@ -83,17 +88,6 @@ void CViewingRecord::EndStretch(CVideo* pVideo)
 {
     if (!pVideo) return;
     pVideo->m_tEnd = Clock::now();
-    FinishStretch(pVideo);
-}
-
-void CViewingRecord::FinishStretch(CVideo* pVideo)
-{
-    if (!pVideo) return;
-    if (pVideo->m_tStart > 0 && pVideo->m_tEnd > 0 && pVideo->m_bStretchPlayed) {
-        pVideo->m_nTimeUsed += int(pVideo->m_tEnd - pVideo->m_tStart);
-        // The time counted is progress to keep, even when no tick marked it.
-        pVideo->m_bChanged = 1;
-    }
     CloseStretch(pVideo);
 }
 

@@ -7,12 +7,13 @@ class CVideo;
 // What the video player records about a lesson while it is watched: the
 // listened position and status, the length read from the media, the time
 // used, and one tb_op_video row per viewing stretch. A stretch runs from an
-// opening or a play (its start) to the last tick, pause or stop (its end); it
-// is written when it is closed, and only a stop (or the program's exit) adds
-// it to the time used. A stretch that never reached an end (no tick, pause or
-// stop), one of a medium that could not be played and one in which nothing
-// played (no position of a second or more was reached) leave no row, no time,
-// and the position and status as they were.
+// opening or a play (its start) to the last tick, pause or stop (its end); when
+// it is closed (a stop, another section, the return to the list, the program's
+// exit) it is written and added to the time used, both or neither. A stretch
+// that never reached an end (no tick, pause or stop), one of a medium that
+// could not be played and one in which nothing played (no position of a
+// second or more was reached) leave no row, no time, and the position and
+// status as they were.
 // Times in 100-nanosecond units, as the media reports them. Every operation
 // takes a null video as nothing to do.
 class CViewingRecord {
@@ -38,14 +39,12 @@ public:
     // The end of the media: the listened position is the length, when the
     // stretch has played.
     static void ReachEnd(CVideo* pVideo);
-    // Writes the open stretch (both ends set) as a tb_op_video row and clears
-    // it; one with no end yet is cleared without a row.
+    // The open stretch (both ends set), ended where its last tick or pause
+    // left it, is written as a tb_op_video row, added to the time used and
+    // cleared; one with no end yet is cleared without either.
     static void CloseStretch(CVideo* pVideo);
-    // A stop: the stretch ends now, is added to the time used and closed.
+    // A stop: the stretch ends now and is closed.
     static void EndStretch(CVideo* pVideo);
-    // The stretch, ended where its last tick or pause left it, is added to the
-    // time used and closed: a medium that failed (once it has played).
-    static void FinishStretch(CVideo* pVideo);
 
 private:
     // The stretch is cleared: no row, no time.

@@ -9,6 +9,7 @@
 #include "HtmlViewTester.h"
 #include "LockHolder.h"
 #include "PlantedFile.h"
+#include "ProgressNotKept.h"
 #include "RunningQuestion.h"
 #include "SleepProbe.h"
 #include "TestClickScript.h"
@@ -17,6 +18,7 @@
 #include "TestQuestion.h"
 #include "TimerTicks.h"
 #include "app/CErrorDlg.h"
+#include "app/CExamDlg.h"
 #include "app/CExerDlg.h"
 #include "app/CExerPlayDlg.h"
 #include "app/CHtmlDlg.h"
@@ -130,6 +132,9 @@ private slots:
     void demonstrationEndsWithItsQuestion_data();
     void demonstrationEndsWithItsQuestion();
     void clickedAsTheDemonstrationsMessageCloses();
+    void clickedAsTheBoxCloses_data();
+    void clickedAsTheBoxCloses();
+    void pageChosenAsTheBoxCloses();
     void frameOnlyDoneByItsDemonstration_data();
     void frameOnlyDoneByItsDemonstration();
     void demonstrationPeriod_data();
@@ -154,6 +159,11 @@ private:
     // Puts the frame-only question into the course until cleanup (the lists
     // would show it to the other tests).
     void addFrameOnly();
+    // From now on until the returned guard goes: the states of questions
+    // cannot be kept (the database refuses them, and a folder stands where
+    // their text file would be written); the learner is told at the next
+    // save. Or, with missing, question 1002's pack is gone.
+    [[nodiscard]] QScopeGuard<std::function<void()>> failing(const QString& what);
 
     AppFixture* m_fixture = nullptr;
     CQuillonDlg* m_main = nullptr;
@@ -751,6 +761,129 @@ void TestExerPlayer::clickedAsTheDemonstrationsMessageCloses()
     QCOMPARE(Globals::m_pCurrentFrameMgr->m_bAutoHelp, 1);
     QVERIFY(Globals::m_pCurrentFrame->m_pHintDlg &&
             Globals::m_pCurrentFrame->m_pHintDlg->isVisible());
+}
+
+QScopeGuard<std::function<void()>> TestExerPlayer::failing(const QString& what)
+{
+    if (what != u"missing"_s)
+        return progressNotKept(u"tb_st_tm"_s, m_fixture->file(u"pf_blue/.tm.st"_s));
+    const QString pack = m_fixture->file(u"dat/tmdb/1002.dat"_s);
+    QFile::rename(pack, pack + u".moved"_s);
+    return qScopeGuard(std::function<void()>([pack] { QFile::rename(pack + u".moved"_s, pack); }));
+}
+
+void TestExerPlayer::clickedAsTheBoxCloses_data()
+{
+    QTest::addColumn<QString>("road");    // what shows the box, on the list 1001 1002 1001
+    QTest::addColumn<QString>("button");  // the player's button clicked as it closes
+    QTest::addColumn<int>("position");    // the question that runs after (0: none, the list
+                                          // shows)
+    const QString missing = u"missing"_s, notKept = u"not kept"_s;
+    const QString stop = u"stop, not kept"_s, finished = u"finished, not kept"_s;
+    QTest::newRow("the next one's pack missing, previous") << missing << "ButtonPrev" << 1;
+    QTest::newRow("the next one's pack missing, next") << missing << "ButtonNext" << 3;
+    QTest::newRow("the next one's pack missing, stop") << missing << "ButtonStop" << 0;
+    QTest::newRow("the one left not kept, previous") << notKept << "ButtonPrev" << 1;
+    QTest::newRow("the one left not kept, stop") << notKept << "ButtonStop" << 0;
+    QTest::newRow("the one stopped not kept, next") << stop << "ButtonNext" << 2;
+    QTest::newRow("the one finished not kept, stop") << finished << "ButtonStop" << 0;
+}
+
+void TestExerPlayer::clickedAsTheBoxCloses()
+{
+    // A click on the player that a message box's own event loop takes as the
+    // box closes: what it asks for is done, the question left is recorded
+    // once, and nothing of the step that showed the box follows for a
+    // question or a page the learner has left.
+    QFETCH(QString, road);
+    QFETCH(QString, button);
+    QFETCH(int, position);
+    player()->m_bAutoNext = road == u"finished, not kept"_s;
+    play({1001, 1002, 1001}, 1);
+    Globals::m_bExerRunning = 1;
+    player()->m_nReturnMode = CExerPlayDlg::ReturnToExercises;
+    const auto unfail = failing(road == u"missing"_s ? road : u"not kept"_s);
+    // Its state has something to keep as it is left.
+    record(1001)->m_bChanged = 1;
+    bool clicked = false;
+    MsgBox::setPresenter([&](const MsgBox::Message& m) {
+        MsgBox::recorded().append(m);
+        if (!clicked && clickPlayer(button)) {
+            clicked = true;
+            // Taken while the box's loop still turns.
+            TestGuard::Until([&] {
+                return position == 0 ? m_main->m_pExerDlg->isVisible()
+                                     : player()->m_nCurrent == position && currentFrame() == 1;
+            });
+        }
+        return int(MsgBox::IdOk);
+    });
+    const auto unpresent = qScopeGuard([] { MsgBox::setPresenter({}); });
+    if (road == u"finished, not kept"_s)
+        stepTo(3);
+    else
+        QVERIFY(clickPlayer(road.startsWith(u"stop"_s) ? u"ButtonStop"_s : u"ButtonNext"_s));
+    QVERIFY(TestGuard::Until([&] { return clicked; }));
+    Spin::until([] { return false; }, 300);
+    QCOMPARE(MsgBox::recorded().size(), 1);
+    QVERIFY2(MsgBox::recorded()[0].text.contains(road == u"missing"_s
+                                                     ? u"1002.dat 不存在，请与技术支持联系！"_s
+                                                     : u"学习进度无法保存"_s),
+             qPrintable(messages()));
+    // The question left, once.
+    QCOMPARE(attemptRows().size(), 1);
+    QVERIFY(attemptRows()[0].startsWith(u"1001|"_s));
+    if (position == 0) {
+        QVERIFY(m_main->m_pExerDlg->isVisible());
+        QVERIFY(!player()->isVisible());
+        QVERIFY(!Globals::m_pCurrentFrameMgr);
+        QCOMPARE(Globals::m_bExerRunning, 0);
+        return;
+    }
+    QVERIFY(player()->isVisible());
+    QCOMPARE(player()->m_nCurrent, position);
+    QCOMPARE(currentNumber(), position == 2 ? 1002 : 1001);
+    QCOMPARE(currentFrame(), 1);
+    QVERIFY(Globals::m_pCurrentFrame && Globals::m_pCurrentFrame->isVisible());
+    QCOMPARE(Globals::m_bExerRunning, 1);
+}
+
+void TestExerPlayer::pageChosenAsTheBoxCloses()
+{
+    // The exercise list started on a question whose pack is missing: the
+    // area button clicked as its message closes shows its page, the player
+    // does not cover it, nothing runs behind it, and the next start begins.
+    CExerDlg* exer = m_main->m_pExerDlg;
+    m_main->OnButtonExer();
+    exer->BuildExerPage(0);
+    QCOMPARE(exer->m_arrShown.size(), 2);
+    // The start reads the page's box.
+    QVERIFY(HtmlViewTester::waitForLoaded(exer->View()));
+    QVERIFY(HtmlViewTester::type(*exer->View(), u"seq"_s, u"2"_s));
+    QVERIFY(Spin::until([&] { return exer->View()->value(u"seq"_s) == u"2"_s; }));
+    const auto unfail = failing(u"missing"_s);
+    HtmlView* home = m_main->View();
+    QVERIFY(HtmlViewTester::waitForLoaded(home));
+    QWidget* tests = m_main->m_pExamDlg;
+    bool clicked = false;
+    MsgBox::setPresenter([&](const MsgBox::Message& m) {
+        MsgBox::recorded().append(m);
+        if (!clicked && HtmlViewTester::click(*home, u"ButtonTest"_s)) {
+            clicked = true;
+            TestGuard::Until([tests] { return tests->isVisible(); });
+        }
+        return int(MsgBox::IdOk);
+    });
+    const auto unpresent = qScopeGuard([] { MsgBox::setPresenter({}); });
+    exer->StartExercise();
+    QVERIFY(clicked);
+    Spin::until([] { return false; }, 300);
+    QCOMPARE(MsgBox::recorded().size(), 1);
+    QVERIFY(tests->isVisible());
+    QVERIFY(!player()->isVisible());
+    QVERIFY(!Globals::m_pCurrentFrameMgr);
+    QCOMPARE(Globals::m_bExerRunning, 0);
+    QVERIFY(attemptRows().isEmpty());
 }
 
 void TestExerPlayer::frameOnlyDoneByItsDemonstration_data()

@@ -1,7 +1,9 @@
 #include <QtTest>
+#include <optional>
 
 #include "AppFixture.h"
 #include "HtmlViewTester.h"
+#include "ProgressNotKept.h"
 #include "TestGuard.h"
 #include "TestMain.h"
 #include "TestPaper.h"
@@ -17,6 +19,7 @@
 #include "data/CKM.h"
 #include "data/CTest.h"
 #include "data/Globals.h"
+#include "engine/CFrame.h"
 #include "engine/CFrameMgr.h"
 #include "platform/base/Clock.h"
 #include "platform/base/MsgBox.h"
@@ -81,6 +84,8 @@ private slots:
     void clockEndsWhileAsked_data();
     void clockEndsWhileAsked();
     void clockEndsDuringAGridJump();
+    void boxAsAQuestionOpens_data();
+    void boxAsAQuestionOpens();
     void doubleClickOnStart_data();
     void doubleClickOnStart();
     void doubleClickOnResultButtons_data();
@@ -90,7 +95,7 @@ private slots:
 private:
     CTest* paper() const { return m_main->m_pKM->m_arrTest.first(); }
     void start();
-    // While the message box with that text is open, the clock passes the end
+    // While the message box holding that text is open, the clock passes the end
     // and the toolbar's clock ticks until the test has ended.
     void endByTheClockWhileShowing(const QString& text);
 
@@ -150,7 +155,7 @@ void TestTestEnding::endByTheClockWhileShowing(const QString& text)
 {
     MsgBox::setPresenter([this, text](const MsgBox::Message& m) {
         MsgBox::recorded().append(m);
-        if (m.text == text) {
+        if (m.text.contains(text)) {
             m_now += CTest4Dlg::kTestSeconds + 1;
             // The clock's own timer, only faster; the box stays open meanwhile.
             if (CTest4Dlg* toolbar = TestPaper::Toolbar()) toolbar->SetTimer(IDT_EXAM_CLOCK, 20);
@@ -215,6 +220,71 @@ void TestTestEnding::clockEndsDuringAGridJump()
     QVERIFY(TestGuard::Until([&] { return !grid && !toolbar; }));
     QCOMPARE(TestPaper::ResultPages(), 1);
     QCOMPARE(rowsOf(u"select * from tb_op_test"_s), 1);
+}
+
+void TestTestEnding::boxAsAQuestionOpens_data()
+{
+    QTest::addColumn<QString>("road");  // why a box shows as question 2 opens
+    QTest::addColumn<QString>("then");  // what comes as it closes
+    QTest::newRow("its pack missing, the time runs out") << "missing"
+                                                         << "clock";
+    QTest::newRow("its pack missing, the previous question chosen") << "missing"
+                                                                    << "previous";
+    QTest::newRow("question 1 not kept, the time runs out") << "not kept"
+                                                            << "clock";
+    QTest::newRow("question 1 not kept, the previous question chosen") << "not kept"
+                                                                       << "previous";
+}
+
+void TestTestEnding::boxAsAQuestionOpens()
+{
+    // A message box shown as the next question opens runs the event loop:
+    // the clock may end the test meanwhile, or the learner choose another
+    // question as it closes. The question left is recorded once, and nothing
+    // of the one that was opening is built or run after the box.
+    QFETCH(QString, road);
+    QFETCH(QString, then);
+    const QString pack = m_fixture->file(u"dat/tmdb/1002.dat"_s);
+    if (road == u"missing"_s) QVERIFY(QFile::rename(pack, pack + u".moved"_s));
+    const auto restore = qScopeGuard([&] { QFile::rename(pack + u".moved"_s, pack); });
+    std::optional<QScopeGuard<std::function<void()>>> notKept;
+    if (road == u"not kept"_s)
+        notKept.emplace(progressNotKept(u"tb_st_tm"_s, m_fixture->file(u"pf_blue/.tm.st"_s)));
+    const QString shown =
+        road == u"missing"_s ? u"1002.dat 不存在，请与技术支持联系！"_s : u"学习进度无法保存"_s;
+    start();
+    if (then == u"clock"_s) {
+        endByTheClockWhileShowing(shown);
+    } else {
+        MsgBox::setPresenter([shown](const MsgBox::Message& m) {
+            MsgBox::recorded().append(m);
+            if (m.text.contains(shown) && TestPaper::ClickToolbar(CTest4Dlg::IDC_PREV))
+                // What the box's loop takes as it closes.
+                QCoreApplication::sendPostedEvents();
+            return MsgBox::defaultAnswer(m.buttons);
+        });
+    }
+    QVERIFY(TestPaper::ClickToolbar(CTest4Dlg::IDC_NEXT));
+    Spin::until([] { return false; }, 300);
+    QStringList texts;
+    for (const MsgBox::Message& m : MsgBox::recorded()) texts << m.text;
+    QVERIFY2(!texts.isEmpty() && texts[0].contains(shown), qPrintable(texts.join(u';')));
+    if (then == u"clock"_s) {
+        QCOMPARE(texts.mid(1),
+                 (QStringList{u"考试结束时间已到，您不能再答题!"_s, u"题目1099不存在"_s}));
+        QCOMPARE(TestPaper::ResultPages(), 1);
+        QVERIFY(!Globals::m_pCurrentFrameMgr);
+        QCOMPARE(rowsOf(u"select * from tb_op_test"_s), 1);
+    } else {
+        QCOMPARE(texts.size(), 1);
+        QCOMPARE(TestPaper::Toolbar()->m_nCurrent, 1);
+        QCOMPARE(TestPaper::CurrentNumber(), 1001);
+        QCOMPARE(TestPaper::CurrentFrame(), 1);
+        QVERIFY(Globals::m_pCurrentFrame && Globals::m_pCurrentFrame->isVisible());
+    }
+    // Question 1, left once.
+    QCOMPARE(rowsOf(u"select * from tb_op_tm where f_id = 1001"_s), 1);
+    QCOMPARE(rowsOf(u"select * from tb_op_tm where f_id <> 1001"_s), 0);
 }
 
 void TestTestEnding::doubleClickOnStart_data()

@@ -13,12 +13,14 @@
 #include <atomic>
 #include <functional>
 #include <mutex>
+#include <optional>
 
 #include "AppFixture.h"
 #include "FaultFs.h"
 #include "HtmlViewTester.h"
 #include "PlantedFile.h"
 #include "PrivateSound.h"
+#include "ProgressNotKept.h"
 #include "SlowDisk.h"
 #include "TestGuard.h"
 #include "TestMain.h"
@@ -569,6 +571,7 @@ private slots:
     void clickedAsTheBoxCloses_data();
     void clickedAsTheBoxCloses();
     void endBoxHeldOpen();
+    void pageChosenAsTheBoxCloses_data();
     void pageChosenAsTheBoxCloses();
     void previousAndNext();
     void jump_data();
@@ -643,11 +646,22 @@ private:
     bool ordersCarriedOut();
     qint64 position() const;
     QStringList videoRows() const;
+    // The seconds the tb_op_video rows of a lesson tell: its time used
+    // agrees with them.
+    int rowSeconds(const CVideo* pVideo) const;
     // Section 2's file (v.1-2.avi) holds content until the returned guard
     // goes.
     [[nodiscard]] QScopeGuard<std::function<void()>> putLesson(const QByteArray& content);
     // Section 2's record as an earlier sitting left it (position 2, status -1).
     CVideo* sittingLeft();
+    // What stands in section 2's place on a road of the box tables: nothing
+    // ("missing") or a folder ("folder"); else its lesson. Put back when the
+    // returned guard goes.
+    [[nodiscard]] QScopeGuard<std::function<void()>> placeSection2(const QString& road);
+    // The lessons' progress cannot be kept until the returned guard goes: the
+    // database refuses it, and a folder stands where its text file would be
+    // written. The learner is told at the next save.
+    [[nodiscard]] QScopeGuard<std::function<void()>> failVideoSaves();
     // Waits for the one message of a section that cannot be played, and finds
     // the player stopped with the medium let go.
     void expectPlayFailure();
@@ -718,6 +732,19 @@ QStringList TestVideoPlayer::videoRows() const
         "f_endpos,f_start,f_end,f_jifen,f_result,f_desc from tb_op_video order by rowid");
 }
 
+int TestVideoPlayer::rowSeconds(const CVideo* pVideo) const
+{
+    const auto at = [](const QString& text) {
+        return QDateTime::fromString(text, QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+    };
+    int seconds = 0;
+    for (const QString& row : videoRows()) {
+        const QStringList cells = row.split(u'|');
+        if (cells[6] == pVideo->m_strFileName) seconds += int(at(cells[9]).secsTo(at(cells[10])));
+    }
+    return seconds;
+}
+
 QScopeGuard<std::function<void()>> TestVideoPlayer::putLesson(const QByteArray& content)
 {
     const QByteArray kept = m_fixture->read("dat/video/v.1-2.avi");
@@ -732,6 +759,27 @@ CVideo* TestVideoPlayer::sittingLeft()
     v->m_nPos = 2;
     v->m_nStatus = -1;
     return v;
+}
+
+QScopeGuard<std::function<void()>> TestVideoPlayer::placeSection2(const QString& road)
+{
+    const QString file = m_fixture->file("dat/video/v.1-2.avi");
+    const QString moved = m_fixture->file("moved.avi");
+    if (road == "missing") QFile::rename(file, moved);
+    if (road == "folder") {
+        QFile::rename(file, moved);
+        PlantedFile::Make(PlantedFile::Folder, file);
+    }
+    return qScopeGuard(std::function<void()>([file, moved] {
+        if (!QFileInfo::exists(moved)) return;
+        QDir(file).removeRecursively();
+        QFile::rename(moved, file);
+    }));
+}
+
+QScopeGuard<std::function<void()>> TestVideoPlayer::failVideoSaves()
+{
+    return progressNotKept(QStringLiteral("tb_st_video"), m_fixture->file("pf_blue/.video.st"));
 }
 
 bool TestVideoPlayer::ordersCarriedOut()
@@ -820,7 +868,7 @@ void TestVideoPlayer::init()
     g_traceStart = traceSize();
     if (!m_main) return;
     Clock::setNowForTest({});
-    if (player()->isVisible()) player()->Stop();
+    player()->Stop();
     player()->m_bContinue = 0;
     player()->UpdateData(false);
     m_main->OnButtonVideo();
@@ -1175,12 +1223,13 @@ void TestVideoPlayer::endWithContinue()
     player()->m_checkContinue->setChecked(true);
     QVERIFY(start(1, 1));
     // The end of the first opens the second; the finished stretch is written
-    // without counting.
+    // and counted.
     GUARDED_VERIFY(player()->m_nCurSection == 2);
     QVERIFY(waitLoaded());
     QCOMPARE(player()->m_pCurVideo, videos()[1]);
     QCOMPARE(videos()[0]->m_nPos, 4);
-    QCOMPARE(videos()[0]->m_nTimeUsed, 0);
+    QVERIFY(videos()[0]->m_nTimeUsed >= 3);
+    QCOMPARE(videos()[0]->m_nTimeUsed, rowSeconds(videos()[0]));
     QCOMPARE(videoRows().size(), 1);
     QVERIFY(videoRows()[0].contains("|v.1-1.avi|0|4|"));
     // tb_st_video got the first section's progress when the second opened.
@@ -1207,51 +1256,113 @@ void TestVideoPlayer::endWithContinue()
 
 void TestVideoPlayer::clickedAsTheBoxCloses_data()
 {
-    QTest::addColumn<QString>("road");        // what shows the box: "end", "failure", "missing"
+    QTest::addColumn<QString>("road");        // what shows the box
     QTest::addColumn<QByteArray>("content");  // of section 2, where the run starts
-    QTest::addColumn<QString>("button");      // the player's button clicked as it closes
-    QTest::addColumn<int>("section");         // the section that plays after
+    QTest::addColumn<QStringList>("shown");   // what the boxes say (a part of each), in order:
+                                              // the click comes as the last one closes
+    QTest::addColumn<QString>("button");      // the player's button clicked then
+    QTest::addColumn<int>("section");         // the section that plays after (0: none, the
+                                              // list shows)
     const QByteArray avi = CLessonVideo::Make(QStringLiteral("第二课"), 4);
     QByteArray noise(8192, '\0');
     QRandomGenerator(55).fillRange(reinterpret_cast<quint32*>(noise.data()), noise.size() / 4);
-    QTest::newRow("its end, next") << "end" << avi << "next" << 3;
-    QTest::newRow("its end, play") << "end" << avi << "play" << 2;
+    const QStringList end{"文件v.1-2.avi播放完毕！"};
+    const QStringList failed{"播放失败，请与技术支持人员联系"};
+    const QStringList missing{" 不存在，无法播放！"};
+    const QStringList notNumber{"请输入一个整数。"};
+    const QStringList notKept{"学习进度无法保存"};
+    QTest::newRow("its end, next") << "end" << avi << end << "next" << 3;
+    QTest::newRow("its end, play") << "end" << avi << end << "play" << 2;
+    QTest::newRow("its end, return") << "end" << avi << end << "return" << 0;
     QTest::newRow("its end (Matroska, picture and sound), next")
-        << "end" << ToneLesson::Mkv(4) << "next" << 3;
-    QTest::newRow("its end (WAV), next") << "end" << ToneLesson::Wav(4) << "next" << 3;
-    QTest::newRow("a lesson that cannot be played, next") << "failure" << noise << "next" << 3;
-    QTest::newRow("a missing file, next") << "missing" << avi << "next" << 3;
+        << "end" << ToneLesson::Mkv(4) << end << "next" << 3;
+    QTest::newRow("its end (WAV), next") << "end" << ToneLesson::Wav(4) << end << "next" << 3;
+    QTest::newRow("its end, x in the jump box, next")
+        << "end, x in the jump box" << avi << end << "next" << 3;
+    QTest::newRow("a lesson that cannot be played, next")
+        << "failure" << noise << failed << "next" << 3;
+    QTest::newRow("a lesson that cannot be played, return")
+        << "failure" << noise << failed << "return" << 0;
+    QTest::newRow("a missing file, next") << "missing" << avi << missing << "next" << 3;
+    QTest::newRow("a missing file, return") << "missing" << avi << missing << "return" << 0;
+    QTest::newRow("a missing file, at its second box, next")
+        << "missing" << avi << missing + failed << "next" << 3;
+    QTest::newRow("a folder in its place, next") << "folder" << avi << failed << "next" << 3;
+    QTest::newRow("the jump box holding no number, next")
+        << "jump" << avi << notNumber << "next" << 3;
+    QTest::newRow("the jump box holding no number, play")
+        << "jump" << avi << notNumber << "play" << 2;
+    QTest::newRow("the jump box holding no number, return")
+        << "jump" << avi << notNumber << "return" << 0;
+    QTest::newRow("its progress not kept as section 1 opens, next")
+        << "previous, not kept" << avi << notKept << "next" << 3;
+    QTest::newRow("its progress not kept as section 1 opens, return")
+        << "previous, not kept" << avi << notKept << "return" << 0;
+    QTest::newRow("its progress not kept as it returns, next")
+        << "return, not kept" << avi << notKept << "next" << 3;
+    QTest::newRow("its progress not kept as it returns, return")
+        << "return, not kept" << avi << notKept << "return" << 0;
 }
 
 void TestVideoPlayer::clickedAsTheBoxCloses()
 {
     // A click on the player that the box's own event loop takes as the box
-    // closes: what it started goes on once the box has returned.
+    // closes: what it started goes on once the box has returned, and nothing
+    // of the step that showed the box follows for the section or the page
+    // left.
     QFETCH(QString, road);
     QFETCH(QByteArray, content);
+    QFETCH(QStringList, shown);
     QFETCH(QString, button);
     QFETCH(int, section);
     QVERIFY2(content.size() > 1000, "gst-launch-1.0 did not make the lesson");
     const auto restore = putLesson(content);
-    if (road == "missing")
-        QVERIFY(
-            QFile::rename(m_fixture->file("dat/video/v.1-2.avi"), m_fixture->file("moved.avi")));
-    const auto unmove = qScopeGuard([this, road] {
-        if (road == "missing")
-            QFile::rename(m_fixture->file("moved.avi"), m_fixture->file("dat/video/v.1-2.avi"));
-    });
-    CButtonST* clicked = button == "next" ? player()->m_pBtnNext : player()->m_pBtnPlay;
+    const auto unplace = placeSection2(road);
+    CButtonST* clicked = button == "next"   ? player()->m_pBtnNext
+                         : button == "play" ? player()->m_pBtnPlay
+                                            : player()->m_pBtnReturn;
     bool once = false;
     MsgBox::setPresenter([&](const MsgBox::Message& m) {
         MsgBox::recorded().append(m);
-        if (!once) clickButton(clicked);
-        once = true;
+        if (!once && MsgBox::recorded().size() == shown.size()) {
+            once = true;
+            clickButton(clicked);
+        }
         return int(MsgBox::IdOk);
     });
     const auto unpresent = qScopeGuard([] { MsgBox::setPresenter({}); });
     QVERIFY(startRunAtSection2());
+    std::optional<QScopeGuard<std::function<void()>>> saves;
+    if (road == "end, x in the jump box") {
+        QVERIFY(waitLoaded());
+        player()->m_editJump->setText(QStringLiteral("x"));
+    } else if (road == "jump") {
+        QVERIFY(waitLoaded());
+        player()->m_editJump->setText(QStringLiteral("abc"));
+        clickButton(player()->m_pBtnJump);
+    } else if (road.endsWith(", not kept")) {
+        QVERIFY(waitPlayed(1));
+        saves.emplace(failVideoSaves());
+        clickButton(road.startsWith("previous") ? player()->m_pBtnPrev : player()->m_pBtnReturn);
+    }
     GUARDED_VERIFY(once);
-    QCOMPARE(MsgBox::recorded().size(), 1);
+    QVERIFY(ordersCarriedOut());
+    QCOMPARE(MsgBox::recorded().size(), shown.size());
+    for (qsizetype i = 0; i < shown.size(); ++i)
+        QVERIFY2(MsgBox::recorded()[i].text.contains(shown[i]),
+                 qPrintable(MsgBox::recorded()[i].text));
+    if (section == 0) {
+        // Back on the list, with nothing playing behind it.
+        QVERIFY(!player()->isVisible());
+        QVERIFY(page()->isVisible());
+        QCOMPARE(player()->m_nGraphState, 0);
+        QVERIFY(!player()->m_bPlaying);
+        QVERIFY(!player()->IsTimerRunning(IDT_PLAY_POSITION));
+        for (const CVideo* v : videos()) QCOMPARE(v->m_tStart, 0);
+        QCOMPARE(MsgBox::recorded().size(), shown.size());
+        return;
+    }
+    QVERIFY(player()->isVisible());
     QCOMPARE(player()->m_nCurSection, section);
     CVideo* v = videos()[section - 1];
     QCOMPARE(player()->m_pCurVideo, v);
@@ -1262,7 +1373,7 @@ void TestVideoPlayer::clickedAsTheBoxCloses()
     QVERIFY(player()->IsTimerRunning(IDT_PLAY_POSITION));
     QVERIFY(v->m_tStart > 0);
     GUARDED_VERIFY(position() > kSecond / 2);
-    QCOMPARE(MsgBox::recorded().size(), 1);
+    QCOMPARE(MsgBox::recorded().size(), shown.size());
 }
 
 void TestVideoPlayer::endBoxHeldOpen()
@@ -1296,33 +1407,85 @@ void TestVideoPlayer::endBoxHeldOpen()
              QStringList{"v.1-1.avi|4"});
 }
 
+void TestVideoPlayer::pageChosenAsTheBoxCloses_data()
+{
+    QTest::addColumn<QString>("road");       // what stands in section 2's place, or what fails
+    QTest::addColumn<int>("chapter");        // of the list started
+    QTest::addColumn<QStringList>("shown");  // what the boxes say (a part of each), in order:
+                                             // the page is chosen as the last one closes
+    QTest::addColumn<bool>("late");  // the page answers the click only after the box has gone
+    const QStringList missing{" 不存在，无法播放！"};
+    const QStringList failed{"播放失败，请与技术支持人员联系"};
+    const QStringList notKept{"学习进度无法保存"};
+    QTest::newRow("a missing file") << "missing" << 0 << missing << false;
+    QTest::newRow("a missing file, at its second box")
+        << "missing" << 0 << missing + failed << false;
+    QTest::newRow("a folder in its place") << "folder" << 0 << failed << false;
+    QTest::newRow("its progress not kept") << "not kept" << 0 << notKept << false;
+    // The page's script hands the click over in its own time: the lesson has
+    // opened and its player shown before the page it asks for comes.
+    QTest::newRow("its progress not kept, the page late") << "not kept" << 0 << notKept << true;
+    QTest::newRow("an empty list") << "" << 3 << QStringList{"播放列表为空，请重新选择！"} << false;
+    // No box to choose a page in: a number box of the player the learner
+    // does not see says nothing as a lesson opens.
+    QTest::newRow("the player's jump box holding no number")
+        << "jump" << 0 << QStringList() << false;
+}
+
 void TestVideoPlayer::pageChosenAsTheBoxCloses()
 {
-    // A run started from the list on a missing file: the area button clicked
-    // as its message closes shows its page, and the player does not cover it.
-    const QString file = m_fixture->file("dat/video/v.1-2.avi");
-    QVERIFY(QFile::rename(file, m_fixture->file("moved.avi")));
-    const auto restore =
-        qScopeGuard([this, file] { QFile::rename(m_fixture->file("moved.avi"), file); });
+    // A run started from the list: the area button clicked as one of the
+    // opening's messages closes shows its page, and nothing of the lesson
+    // left follows: no more messages, no player over the page, nothing plays
+    // behind it.
+    QFETCH(QString, road);
+    QFETCH(int, chapter);
+    QFETCH(QStringList, shown);
+    QFETCH(bool, late);
+    const auto unplace = placeSection2(road);
+    std::optional<QScopeGuard<std::function<void()>>> saves;
+    if (road == "not kept") {
+        videos()[2]->m_bChanged = 1;
+        saves.emplace(failVideoSaves());
+    }
+    if (road == "jump") player()->m_editJump->setText(QStringLiteral("abc"));
     HtmlView* home = m_main->View();
     QVERIFY(HtmlViewTester::waitForLoaded(home));
     QWidget* exercises = m_main->m_pExerDlg;
     bool once = false;
     MsgBox::setPresenter([&](const MsgBox::Message& m) {
         MsgBox::recorded().append(m);
-        if (!once && HtmlViewTester::click(*home, "ButtonExer"))
-            TestGuard::Until([exercises] { return exercises->isVisible(); });
-        once = true;
+        if (!once && MsgBox::recorded().size() == shown.size()) {
+            once = true;
+            if (HtmlViewTester::click(*home, "ButtonExer") && !late)
+                TestGuard::Until([exercises] { return exercises->isVisible(); });
+        }
         return int(MsgBox::IdOk);
     });
     const auto unpresent = qScopeGuard([] { MsgBox::setPresenter({}); });
-    QVERIFY(startRunAtSection2());
+    page()->BuildVideoListPage(chapter);
+    page()->m_strSeq = QStringLiteral("2");
+    page()->StartPlaylist();
+    if (late) GUARDED_VERIFY(exercises->isVisible());
+    QVERIFY(ordersCarriedOut());
+    QCOMPARE(MsgBox::recorded().size(), shown.size());
+    for (qsizetype i = 0; i < shown.size(); ++i)
+        QVERIFY2(MsgBox::recorded()[i].text.contains(shown[i]),
+                 qPrintable(MsgBox::recorded()[i].text));
+    if (shown.isEmpty()) {
+        QVERIFY(player()->isVisible());
+        QVERIFY(waitLoaded());
+        QCOMPARE(player()->m_nCurSection, 2);
+        QCOMPARE(player()->m_nGraphState, 2);
+        return;
+    }
+    QVERIFY(once);
     QVERIFY(exercises->isVisible());
     QVERIFY(!player()->isVisible());
-    QCOMPARE(shownMessages(), (QStringList{QDir::toNativeSeparators(file) + " 不存在，无法播放！",
-                                           "播放失败，请与技术支持人员联系"}));
     QVERIFY(!player()->m_bPlaying);
     QVERIFY(!player()->IsTimerRunning(IDT_PLAY_POSITION));
+    QCOMPARE(player()->m_nGraphState, 0);
+    for (const CVideo* v : videos()) QCOMPARE(v->m_tStart, 0);
 }
 
 void TestVideoPlayer::previousAndNext()
@@ -1335,15 +1498,15 @@ void TestVideoPlayer::previousAndNext()
     QCOMPARE(MsgBox::recorded()[0].icon, MsgBox::Information);
     QCOMPARE(player()->m_nCurSection, 1);
 
-    // Leaving a section that has played writes its stretch but does not
-    // count it.
+    // Leaving a section that has played writes its stretch and counts it.
     QVERIFY(waitPlayed(0));
     clickButton(player()->m_pBtnNext);
     QCOMPARE(player()->m_nCurSection, 2);
     QVERIFY(waitLoaded());
     QCOMPARE(player()->m_editSection->text(), "2");
     QCOMPARE(videoRows().size(), 1);
-    QCOMPARE(videos()[0]->m_nTimeUsed, 0);
+    QVERIFY(videos()[0]->m_nTimeUsed >= 1);
+    QCOMPARE(videos()[0]->m_nTimeUsed, rowSeconds(videos()[0]));
     QCOMPARE(videos()[0]->m_tStart, 0);
     QVERIFY(waitPlayed(1));
     clickButton(player()->m_pBtnNext);
@@ -1358,7 +1521,10 @@ void TestVideoPlayer::previousAndNext()
     clickButton(player()->m_pBtnPrev);
     QCOMPARE(player()->m_nCurSection, 2);
     QCOMPARE(videoRows().size(), 3);
-    QCOMPARE(videos()[2]->m_nTimeUsed, 0);
+    for (const CVideo* v : videos()) {
+        QVERIFY(v->m_nTimeUsed >= 1);
+        QCOMPARE(v->m_nTimeUsed, rowSeconds(v));
+    }
 }
 
 void TestVideoPlayer::jump_data()
@@ -1371,9 +1537,8 @@ void TestVideoPlayer::jump_data()
     QTest::newRow("zero") << "0" << 2 << "";
     QTest::newRow("negative") << "-2" << 2 << "";
     QTest::newRow("beyond") << "4" << 2 << "";
-    // The box keeps its last number (1), so the jump goes on with it, and the
-    // section change reads the boxes once more.
-    QTest::newRow("not a number") << "3a" << 1 << "请输入一个整数。;请输入一个整数。";
+    // Told once; the section playing goes on.
+    QTest::newRow("not a number") << "3a" << 2 << "请输入一个整数。";
 }
 
 void TestVideoPlayer::jump()
@@ -2026,7 +2191,9 @@ void TestVideoPlayer::leavingBeforeLoad()
         QCOMPARE(last[9], Clock::localText(opened));
         QCOMPARE(last[10], Clock::localText(opened + 7));
     }
-    QCOMPARE(v->m_nTimeUsed, 0);
+    // What was written was counted, and nothing else.
+    QCOMPARE(v->m_nTimeUsed, rowSeconds(v));
+    QCOMPARE(v->m_nTimeUsed, (reused ? 5 : 0) + (loaded ? 7 : 0));
     QCOMPARE(v->m_tStart, 0);
 }
 
@@ -3079,14 +3246,19 @@ void TestVideoPlayer::returnToTheList()
                                          "<td  width=\"64\">00:%1</td>")
                               .arg(videos()[0]->m_nPos, 2, 10, QLatin1Char('0'))));
 
-    // Returning while playing writes the stretch without counting it.
+    // Returning while playing writes the stretch and counts it, and the next
+    // save keeps the time.
     QVERIFY(start(1, 1));
     QVERIFY(waitPlayed(0));
     clickButton(player()->m_pBtnReturn);
     QCOMPARE(videoRows().size(), 2);
-    QCOMPARE(videos()[0]->m_nTimeUsed, used);
+    QVERIFY(videos()[0]->m_nTimeUsed >= used + 1);
+    QCOMPARE(videos()[0]->m_nTimeUsed, rowSeconds(videos()[0]));
     QCOMPARE(player()->m_nGraphState, 0);
     QVERIFY(!player()->IsTimerRunning(IDT_PLAY_POSITION));
+    Globals::saveVideoStatus();
+    QCOMPARE(m_fixture->rows("select f_filename,f_timeused from tb_st_video"),
+             QStringList{QStringLiteral("v.1-1.avi|%1").arg(videos()[0]->m_nTimeUsed)});
 }
 
 void TestVideoPlayer::noDeadEnd_data()

@@ -8,6 +8,8 @@
 #include "platform/base/Clock.h"
 #include "video/CViewingRecord.h"
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 constexpr qint64 kUnitSecond = CViewingRecord::kUnitsPerSecond;
@@ -28,8 +30,8 @@ private slots:
     void tick();
     void lengthAndEnd();
     void stopCountsAndWrites();
-    void closeWritesWithoutCounting_data();
-    void closeWritesWithoutCounting();
+    void closeWritesAndCounts_data();
+    void closeWritesAndCounts();
     void noDatabaseNoRow();
     void roads_data();
     void roads();
@@ -173,34 +175,46 @@ void TestViewingRecord::stopCountsAndWrites()
     QCOMPARE(rows().size(), 1);
 }
 
-void TestViewingRecord::closeWritesWithoutCounting_data()
+void TestViewingRecord::closeWritesAndCounts_data()
 {
+    // Leaving a section or returning to the list: the row and the time
+    // agree, both or neither.
     QTest::addColumn<bool>("started");
     QTest::addColumn<bool>("played");
     QTest::addColumn<bool>("ended");
     QTest::addColumn<int>("rows");
-    QTest::newRow("open stretch") << true << true << true << 1;
-    QTest::newRow("open stretch, nothing played") << true << false << true << 0;
-    QTest::newRow("started, never ticked") << true << false << false << 0;
-    QTest::newRow("no start") << false << true << true << 0;
+    QTest::addColumn<int>("timeUsed");
+    QTest::newRow("open stretch") << true << true << true << 1 << 30;
+    QTest::newRow("open stretch, nothing played") << true << false << true << 0 << 0;
+    QTest::newRow("started, never ticked") << true << false << false << 0 << 0;
+    QTest::newRow("no start") << false << true << true << 0 << 0;
 }
 
-void TestViewingRecord::closeWritesWithoutCounting()
+void TestViewingRecord::closeWritesAndCounts()
 {
     QFETCH(bool, started);
     QFETCH(bool, played);
     QFETCH(bool, ended);
     QFETCH(int, rows);
+    QFETCH(int, timeUsed);
+    const qint64 start = g_recordNow;
     if (started) CViewingRecord::StartStretch(&m_video);
     g_recordNow += 10;
     CViewingRecord::Tick(&m_video, played ? 2 * kUnitSecond : 0);
     m_video.m_tEnd = 0;
+    m_video.m_bChanged = 0;
     g_recordNow += 20;
     if (ended) CViewingRecord::ExtendStretch(&m_video);
+    g_recordNow += 40;  // the end is where the stretch got to, not the close
     CViewingRecord::CloseStretch(&m_video);
     QCOMPARE(this->rows().size(), rows);
-    QCOMPARE(m_video.m_nTimeUsed, 0);
-    if (rows) QCOMPARE(m_video.m_tStart, 0);
+    QCOMPARE(m_video.m_nTimeUsed, timeUsed);
+    QCOMPARE(m_video.m_bChanged, rows);
+    if (rows) {
+        QCOMPARE(m_video.m_tStart, 0);
+        QVERIFY(this->rows()[0].endsWith(u"|%1|%2|1|-1|play video"_s.arg(
+            Clock::localText(start), Clock::localText(start + 30))));
+    }
 }
 
 void TestViewingRecord::noDatabaseNoRow()
@@ -227,15 +241,15 @@ void TestViewingRecord::roads_data()
     QTest::addColumn<QString>("steps");
     QTest::addColumn<int>("rows");
     QTest::addColumn<int>("timeUsed");
-    QTest::newRow("reused lesson, left before load") << "o 5 t 5 l s 10 o 3 l" << 1 << 0;
-    QTest::newRow("reused lesson, returned before load") << "o 5 t 5 l s 10 o 3 l s" << 1 << 0;
-    QTest::newRow("reused lesson, paused before load") << "o 5 t 5 l s 10 o 3 p 4 l" << 1 << 0;
-    QTest::newRow("reused lesson, stopped before load") << "o 5 t 5 l s 10 o 3 s" << 1 << 0;
+    QTest::newRow("reused lesson, left before load") << "o 5 t 5 l s 10 o 3 l" << 1 << 5;
+    QTest::newRow("reused lesson, returned before load") << "o 5 t 5 l s 10 o 3 l s" << 1 << 5;
+    QTest::newRow("reused lesson, paused before load") << "o 5 t 5 l s 10 o 3 p 4 l" << 1 << 5;
+    QTest::newRow("reused lesson, stopped before load") << "o 5 t 5 l s 10 o 3 s" << 1 << 5;
     QTest::newRow("left before load") << "o 3 l" << 0 << 0;
     QTest::newRow("returned before load") << "o 3 l s" << 0 << 0;
-    QTest::newRow("left after ticks") << "o 5 t 2 l" << 1 << 0;
+    QTest::newRow("left after ticks") << "o 5 t 2 l" << 1 << 5;
     QTest::newRow("paused, then left") << "o 4 p 6 l" << 0 << 0;
-    QTest::newRow("played, paused, then left") << "o 4 t 2 p 6 l" << 1 << 0;
+    QTest::newRow("played, paused, then left") << "o 4 t 2 p 6 l" << 1 << 6;
     QTest::newRow("sitting at the start, stopped") << "o 4 z 2 z 3 s" << 0 << 0;
     QTest::newRow("sitting at the start, left") << "o 4 z 2 p 3 l" << 0 << 0;
     QTest::newRow("played, stopped, sitting at the start, stopped")
@@ -268,9 +282,17 @@ void TestViewingRecord::roads()
     const QStringList written =
         m_fixture->rows("select f_start,f_end from tb_op_video order by rowid");
     QCOMPARE(written.size(), rows);
-    // No stretch ends before it starts (the reports subtract one from the other).
-    for (const QString& row : written)
+    // No stretch ends before it starts (the reports subtract one from the
+    // other), and the rows tell the time used.
+    int told = 0;
+    for (const QString& row : written) {
         QVERIFY2(row.section(u'|', 0, 0) <= row.section(u'|', 1), qPrintable(row));
+        const auto at = [](const QString& text) {
+            return QDateTime::fromString(text, u"yyyy-MM-dd hh:mm:ss"_s);
+        };
+        told += int(at(row.section(u'|', 0, 0)).secsTo(at(row.section(u'|', 1))));
+    }
+    QCOMPARE(told, timeUsed);
     QCOMPARE(m_video.m_nTimeUsed, timeUsed);
     QCOMPARE(m_video.m_tStart, 0);
 }
