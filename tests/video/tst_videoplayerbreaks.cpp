@@ -1,5 +1,38 @@
 #include "VideoPlayerFixture.h"
 
+namespace {
+
+// A road of soundAfterABreak: what breaks the tone lesson's sound, how, and
+// how many new players it goes on on after.
+struct SoundBreak {
+    enum What { Pause, PauseBeforeLoad, Drag, ProgramHeld, ServerHeld, RanOut };
+    enum Players { NoNewPlayer, OneNewPlayer, AtMostOneNewPlayer, AnyNewPlayers };
+    enum Flag {
+        AsShown = 1,   // broken as its first picture shows, not seconds in
+        Longer = 2,    // paused 5 s more before it is played
+        SoundLate = 4  // its sound lags its picture by 1.8 s as it starts
+    };
+    What what;
+    Players players;
+    int flags = 0;
+    bool has(Flag flag) const { return flags & flag; }
+};
+
+// A road of goesOnWhereItStopped: what breaks the lesson, and how.
+struct StopRoad {
+    enum What { Pause, ServerHeld };
+    enum Flag {
+        LongPause = 1,      // paused longer than a running lesson's sound is given
+        PlayerBusy = 2,     // paused while the player's thread is kept busy 3 s
+        ClockReadWrong = 4  // played on a wrong reading of the sound server's clock
+    };
+    What what;
+    int flags = 0;
+    bool has(Flag flag) const { return flags & flag; }
+};
+
+}  // namespace
+
 // The lesson player after a break: paused, dragged, stopped, the program or
 // its sound server held; where the lesson goes on and what is heard then,
 // and sound tracks with gaps or shorter than their pictures.
@@ -120,30 +153,37 @@ void TestVideoPlayerBreaks::pausedAtItsStart()
 
 void TestVideoPlayerBreaks::soundAfterABreak_data()
 {
-    QTest::addColumn<QString>("road");  // what breaks the sound
+    QTest::addColumn<SoundBreak>("road");
+    using enum SoundBreak::What;
+    using enum SoundBreak::Players;
+    using enum SoundBreak::Flag;
     int index = 0;
-    const auto row = [&index](const char* name, const char* road) {
-        if (TestRows::Mine(index++)) QTest::newRow(name) << QString::fromLatin1(road);
+    const auto row = [&index](const char* name, SoundBreak road) {
+        if (TestRows::Mine(index++)) QTest::newRow(name) << road;
     };
-    row("paused mid-way, then played", "pause");
-    row("paused before it has loaded, then played", "pause before load");
+    row("paused mid-way, then played", {Pause, NoNewPlayer});
+    row("paused before it has loaded, then played", {PauseBeforeLoad, NoNewPlayer});
     // Its sound output made as it loaded and left standing, having played
     // nothing, longer than a lesson's sound is given to come.
-    row("paused before it has loaded, then played seconds after", "pause before load, long");
+    row("paused before it has loaded, then played seconds after",
+        {PauseBeforeLoad, NoNewPlayer, Longer});
     // Paused as its first picture shows: its sound output may have played
     // nothing yet.
-    row("paused as it shows, then played seconds after", "pause as shown");
-    row("dragged near its end, then back", "drag");
-    row("the program held, then continued", "held");
+    row("paused as it shows, then played seconds after",
+        {Pause, AtMostOneNewPlayer, AsShown | Longer});
+    row("dragged near its end, then back", {Drag, NoNewPlayer});
+    row("the program held, then continued", {ProgramHeld, OneNewPlayer});
     // Its sound heard seconds after its picture shows (its output placed it
     // so as it started), then the program held: it goes on from the second
     // last heard, not from where the picture was.
-    row("the program held as its sound lags its picture", "held, sound late");
+    row("the program held as its sound lags its picture", {ProgramHeld, OneNewPlayer, SoundLate});
     // Its sound output fed nothing while the lesson runs on.
-    row("the sound server held, then continued", "server held");
+    // (A server let go after it stood may take the sound of a new player
+    // ahead as it catches up: built anew as often.)
+    row("the sound server held, then continued", {ServerHeld, AnyNewPlayers});
     // A lesson of sound alone (no picture hands its thread anything): its
     // thread held from the pause's order until the sound has run to its end.
-    row("ran to its end while the pause was carried out", "ran out");
+    row("ran to its end while the pause was carried out", {RanOut, NoNewPlayer});
 }
 
 void TestVideoPlayerBreaks::soundAfterABreak()
@@ -152,15 +192,15 @@ void TestVideoPlayerBreaks::soundAfterABreak()
     // break the sound goes on from the second where it stopped (or where it
     // was put), with the picture, to the end, and the end is told and booked
     // as such.
-    QFETCH(QString, road);
+    QFETCH(SoundBreak, road);
     QVERIFY2(g_sound, qPrintable(g_soundError));
     QVERIFY2(!g_toneLesson.isEmpty(), "gst-launch-1.0 did not make the tone lesson");
-    const bool ranOut = road == "ran out";
+    const bool ranOut = road.what == SoundBreak::RanOut;
     const int length = ranOut ? 4 : kToneSeconds;
     const auto restore = putLesson(ranOut ? ToneLesson::Wav(length) : g_toneLesson);
     CVideo* v = sittingLeft();
     const int rebuilt = tracedTimes(kRebuilt);
-    const bool late = road == "held, sound late";
+    const bool late = road.has(SoundBreak::SoundLate);
     const auto lateNoMore = qScopeGuard([] { g_lagNextOutput = false; });
     if (late) lagNextSoundOutput();
     QString label;
@@ -171,28 +211,28 @@ void TestVideoPlayerBreaks::soundAfterABreak()
     qint64 mark = g_sound->Mark();
     int from = 0;
     const int stalled = tracedTimes(kRebuilt + ": it stopped playing");
-    if (road.startsWith("pause before load")) {
+    if (road.what == SoundBreak::PauseBeforeLoad) {
         clickButton(player()->m_pBtnPause);
         QVERIFY(TestGuard::Until([this] { return player()->m_bGraphBuilt != 0; }));
         QVERIFY(waitSilence(mark, length));
         QCOMPARE(position(), 0);
         QVERIFY(MsgBox::recorded().isEmpty());
-        if (road.endsWith("long")) QTest::qWait(5000);
+        if (road.has(SoundBreak::Longer)) QTest::qWait(5000);
         clickButton(player()->m_pBtnPlay);
     } else {
         QVERIFY(waitLoaded());
         // A lesson heard late is heard from its second second on too.
-        if (road != "pause as shown")
+        if (!road.has(SoundBreak::AsShown))
             GUARDED_VERIFY(position() >= (ranOut ? 1 : late ? 6 : 3) * kSecond);
         mark = g_sound->Mark();
-        if (road == "pause" || road == "pause as shown") {
+        if (road.what == SoundBreak::Pause) {
             clickButton(player()->m_pBtnPause);
             QVERIFY(waitSilence(mark, length));
             from = int(position() / kSecond);
             QVERIFY(MsgBox::recorded().isEmpty());
-            if (road == "pause as shown") QTest::qWait(5000);
+            if (road.has(SoundBreak::Longer)) QTest::qWait(5000);
             clickButton(player()->m_pBtnPlay);
-        } else if (road == "drag") {
+        } else if (road.what == SoundBreak::Drag) {
             TrackBar* slider = player()->m_sliderPosition;
             dragThumbTo(slider, 85);
             QVERIFY(slider->GetPos() >= 80);
@@ -203,7 +243,7 @@ void TestVideoPlayerBreaks::soundAfterABreak()
             });
             QCOMPARE(player()->m_nGraphState, 2);
             from = int(player()->m_llDuration * slider->GetPos() / 100 / kSecond);
-        } else if (road.startsWith("held")) {
+        } else if (road.what == SoundBreak::ProgramHeld) {
             // The hold comes when the stopper gets to it, which a busy
             // machine may put off by seconds: where it went on from is the
             // last second heard before it.
@@ -214,7 +254,7 @@ void TestVideoPlayerBreaks::soundAfterABreak()
                 {QStringLiteral("-c"), QStringLiteral("kill -STOP %1; sleep 8; kill -CONT %1")
                                            .arg(QCoreApplication::applicationPid())});
             QVERIFY(stopper.waitForFinished(TestGuard::Left()));
-        } else if (road == "server held") {
+        } else if (road.what == SoundBreak::ServerHeld) {
             // Held until the lesson waits for it where its sound stopped,
             // which it must however long the server stays so.
             from = int(position() / kSecond);
@@ -224,7 +264,7 @@ void TestVideoPlayerBreaks::soundAfterABreak()
             QVERIFY2(
                 TestGuard::Until([] { return traced(kWaits) || !MsgBox::recorded().isEmpty(); }),
                 qPrintable(traceTail()));
-        } else {
+        } else if (road.what == SoundBreak::RanOut) {
             // The media's thread held before the pause is carried out, until
             // the recording has heard the sound's last second and its end.
             auto release = std::make_shared<QSemaphore>();
@@ -262,7 +302,8 @@ void TestVideoPlayerBreaks::soundAfterABreak()
              qPrintable(shownMessages().join(u'\n') + u'\n' + traceTail()));
     const QList<int> heard = heardSince(mark, length);
     const QList<int> after = ToneLesson::AfterABreak(heard);
-    if (road == "held") from = std::max(from, ToneLesson::BeforeABreak(heard));
+    if (road.what == SoundBreak::ProgramHeld)
+        from = std::max(from, ToneLesson::BeforeABreak(heard));
     // Heard late, the last second heard is well before where its picture was.
     if (late) from = ToneLesson::BeforeABreak(heard);
     QStringList shown;
@@ -287,18 +328,16 @@ void TestVideoPlayerBreaks::soundAfterABreak()
     // server was held waits for it; only the media of a program held are
     // told as a new player (what support needs to see); the sound of none
     // but the held server's stops while it plays.
-    const bool anew = road.startsWith("held");
+    const int anew = tracedTimes(kRebuilt) - rebuilt;
     const QByteArray trace = why + '\n' + traceTail().toUtf8();
-    // (A server let go after it stood may take the sound of a new player
-    // ahead as it catches up: built anew as often.)
-    if (road == "pause as shown")
-        QVERIFY2(tracedTimes(kRebuilt) - rebuilt <= 1, trace.constData());
-    else if (road != "server held")
-        QVERIFY2(tracedTimes(kRebuilt) == rebuilt + (anew ? 1 : 0), trace.constData());
-    if (road != "server held")
+    if (road.players == SoundBreak::NoNewPlayer) QVERIFY2(anew == 0, trace.constData());
+    if (road.players == SoundBreak::OneNewPlayer) QVERIFY2(anew == 1, trace.constData());
+    if (road.players == SoundBreak::AtMostOneNewPlayer) QVERIFY2(anew <= 1, trace.constData());
+    const bool serverHeld = road.what == SoundBreak::ServerHeld;
+    if (!serverHeld)
         QVERIFY2(tracedTimes(kRebuilt + ": it stopped playing") == stalled, trace.constData());
-    if (road.startsWith("held")) QVERIFY(traced(kRebuilt + ": the program was held"));
-    if (road == "server held") QVERIFY(traced(kServerBack));
+    if (road.what == SoundBreak::ProgramHeld) QVERIFY(traced(kRebuilt + ": the program was held"));
+    if (serverHeld) QVERIFY(traced(kServerBack));
 }
 
 void TestVideoPlayerBreaks::goesOnWhereItStopped_data()
@@ -307,7 +346,9 @@ void TestVideoPlayerBreaks::goesOnWhereItStopped_data()
     // its picture (when it has one) coded as such lessons are.
     QTest::addColumn<QByteArray>("lesson");  // of section 2
     QTest::addColumn<bool>("sound");
-    QTest::addColumn<QString>("road");  // what breaks it
+    QTest::addColumn<StopRoad>("road");
+    using enum StopRoad::What;
+    using enum StopRoad::Flag;
     QList<std::tuple<const char*, QByteArray, bool>> kinds;
     for (const auto& [kind, lesson] : soundLessons()) kinds.append({kind, lesson, true});
     kinds.append(
@@ -315,22 +356,25 @@ void TestVideoPlayerBreaks::goesOnWhereItStopped_data()
     int row = 0;
     for (const auto& [kind, lesson, sound] : kinds) {
         if (TestRows::Mine(row++))
-            QTest::addRow("%s, paused, then played", kind) << lesson << sound << "pause";
+            QTest::addRow("%s, paused, then played", kind) << lesson << sound << StopRoad{Pause};
         // Longer than a running lesson's sound is given to go on.
         if (TestRows::Mine(row++))
-            QTest::addRow("%s, paused long, then played", kind) << lesson << sound << "long pause";
+            QTest::addRow("%s, paused long, then played", kind)
+                << lesson << sound << StopRoad{Pause, LongPause};
         // Stopped a few seconds, whatever the picture does meanwhile.
         if (sound && TestRows::Mine(row++))
-            QTest::addRow("%s, its sound server held", kind) << lesson << sound << "server";
+            QTest::addRow("%s, its sound server held", kind)
+                << lesson << sound << StopRoad{ServerHeld};
         // Paused while the player's thread, which its pictures are handed
         // to, is kept busy (as on a loaded machine): the medium runs on
         // unseen until the pause is carried out.
         if (!sound && TestRows::Mine(row++))
-            QTest::addRow("%s, paused as its player is busy", kind) << lesson << sound << "busy";
+            QTest::addRow("%s, paused as its player is busy", kind)
+                << lesson << sound << StopRoad{Pause, PlayerBusy};
         // Played on a wrong reading of the sound server's clock.
         if (sound && TestRows::Mine(row++))
             QTest::addRow("%s, paused, then played on a clock read wrong", kind)
-                << lesson << sound << "clock read wrong";
+                << lesson << sound << StopRoad{Pause, ClockReadWrong};
     }
 }
 
@@ -341,7 +385,8 @@ void TestVideoPlayerBreaks::goesOnWhereItStopped()
     // heard to its end, told and booked as such.
     QFETCH(QByteArray, lesson);
     QFETCH(bool, sound);
-    QFETCH(QString, road);
+    QFETCH(StopRoad, road);
+    const bool serverHeld = road.what == StopRoad::ServerHeld;
     QVERIFY2(g_sound, qPrintable(g_soundError));
     QVERIFY2(lesson.size() > 1000, "gst-launch-1.0 did not make the tone lesson");
     const int length = kToneSeconds;
@@ -395,7 +440,7 @@ void TestVideoPlayerBreaks::goesOnWhereItStopped()
     const qint64 mark = g_sound->Mark();
     QVERIFY(TestGuard::Until([this] { return position() >= 3 * kSecond; }));
     const qint64 shownBefore = position();
-    if (road == "server") {
+    if (serverHeld) {
         // Held a few seconds, as a busy server may be, then let go: less
         // than the player's watch gives a stalled lesson's idle threads.
         const auto server = pid_t(g_sound->ServerId());
@@ -403,7 +448,7 @@ void TestVideoPlayerBreaks::goesOnWhereItStopped()
         QCOMPARE(::kill(server, SIGSTOP), 0);
         QTest::qWait(4000);
     } else {
-        if (road == "busy") {
+        if (road.has(StopRoad::PlayerBusy)) {
             QVideoSink* sink = pictureSink(player()->m_pGraph);
             QVERIFY(sink);
             QMetaObject::invokeMethod(
@@ -412,18 +457,18 @@ void TestVideoPlayerBreaks::goesOnWhereItStopped()
         }
         clickButton(player()->m_pBtnPause);
         QCOMPARE(player()->m_nGraphState, 1);
-        if (road == "busy") QVERIFY(ordersCarriedOut());
+        if (road.has(StopRoad::PlayerBusy)) QVERIFY(ordersCarriedOut());
         if (sound) QVERIFY(waitSilence(mark, length));
         // Paused a few seconds more; a long pause longer than what the
         // player's watches give a running lesson's threads, idle.
         IdleClock idle;
         QVERIFY(TestGuard::Until([&] {
             lookAtGraph(idle, player()->m_pGraph);
-            return idle.ElapsedMs() > (road == "long pause" ? 7000 : 2000);
+            return idle.ElapsedMs() > (road.has(StopRoad::LongPause) ? 7000 : 2000);
         }));
         // However long the pause, the lesson is not taken for a stalled one.
         QVERIFY2(tracedTimes(kRebuilt) == rebuilt, qPrintable(traceTail()));
-        if (road == "clock read wrong") QVERIFY(misplaceSoundOnItsStart());
+        if (road.has(StopRoad::ClockReadWrong)) QVERIFY(misplaceSoundOnItsStart());
         seen->on = true;
         clickButton(player()->m_pBtnPlay);
     }
@@ -460,7 +505,7 @@ void TestVideoPlayerBreaks::goesOnWhereItStopped()
         // sound server, whose picture may have run on meanwhile, from the
         // sound's place), with the sound.
         QVERIFY2(seen->first >= 0, why.constData());
-        if (road != "server") QVERIFY2(qAbs(seen->first - seen->last) <= 1000000, why.constData());
+        if (!serverHeld) QVERIFY2(qAbs(seen->first - seen->last) <= 1000000, why.constData());
         if (before >= 0) QVERIFY2(qAbs(seen->first / 1000000 - before) <= 1, why.constData());
     }
     // Heard to its end and booked so.
@@ -474,7 +519,7 @@ void TestVideoPlayerBreaks::goesOnWhereItStopped()
     // server.
     const int anew = tracedTimes(kRebuilt) - rebuilt;
     const int waited = tracedTimes(kWaits) - waits;
-    QVERIFY2(anew + waited >= (road == "server" ? 1 : 0) && anew <= (road == "server" ? 2 : 1),
+    QVERIFY2(anew + waited >= (serverHeld ? 1 : 0) && anew <= (serverHeld ? 2 : 1),
              qPrintable(traceTail()));
 }
 
