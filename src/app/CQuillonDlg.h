@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QIcon>
 #include <QImage>
 #include <QPointer>
@@ -39,6 +40,8 @@ public:
     // Frame width and caption height; the caption's pictures are drawn in it.
     static constexpr int kFrame = 3;
     static constexpr int kCaption = 47;
+    // The colour of the frame and caption, shown beside the players too.
+    static constexpr QColor kFrameColor{8, 90, 192};
     // The exercise player holds an 800 by 600 frame two pixels below its top.
     static constexpr int kPlayerHeight = 602;
 

@@ -29,35 +29,10 @@ namespace {
 // second build is made. That one is given far longer.
 constexpr qint64 kFirstLoadTimeoutMs = 4000;
 constexpr qint64 kLoadTimeoutMs = 20000;
-// A loaded medium tells its position within a tenth of a second of running;
-// one that has not moved after this much of that time has nothing to play or
-// its thread is stuck.
-constexpr qint64 kStartTimeoutMs = 10000;
-// Sound that is due waits in front of a sound output that takes none of it
-// while the threads that feed it are idle this long: the output waits for its
-// sound server (which answers a playing stream many times a second), or for
-// a moment that does not come (placed on a wrong reading of the server's
-// clock).
-constexpr qint64 kStallMs = 2000;
-// Sound an output was given this far ahead of where the lesson is, more than
-// its server holds, waits for its time: the output takes nothing more until
-// it has played it (as after a hole in a sound track).
-constexpr qint64 kLeadMs = 500;
-// The sound fed to a playing lesson's output is at most a fifth of a second
-// ahead of where the lesson is (what its sound server holds). Sound taken
-// this far ahead at this many looks in a row, each after a new position, was
-// taken unheard.
-constexpr qint64 kAheadMs = 1000;
-constexpr int kAheadLooks = 3;
-// How often a lesson is built anew for its sound taken so, at most.
-constexpr int kRanAheadBuilds = 5;
 // A lesson whose sound, when last told, was this far behind its picture
 // (its output placed it late, on a wrong reading of its server's clock as it
 // started) was heard that far behind.
 constexpr qint64 kHeardLateMs = 500;
-// Looks further apart than this: the program (or its interface thread) was
-// held meanwhile, and what moved then is not the sound's stall.
-constexpr qint64 kLookGapMs = 1000;
 // How often a watch looks at the program's threads.
 constexpr int kLookMs = 100;
 // How long where it was when is kept.
@@ -376,143 +351,6 @@ void MediaGraph::SeekTo(qint64 ms)
 {
     ++m_nSeeksPending;
     m_pBuild->Seek(ms);
-}
-
-void MediaGraph::Watch(WatchKind kind, qint64 llLimitMs)
-{
-    m_watch = kind;
-    ++m_nWatch;
-    m_llWatchLimitMs = llLimitMs;
-    m_idle.Restart();
-    m_pWatchTimer->start();
-}
-
-void MediaGraph::StopWatch()
-{
-    m_watch = NoWatch;
-    m_pWatchTimer->stop();
-}
-
-void MediaGraph::OnWatchLook()
-{
-    const bool bLookedOn = m_sinceLook.isValid() && m_sinceLook.elapsed() <= kLookGapMs;
-    m_sinceLook.start();
-    if (m_watch == StallWatch) {
-        LookAtSound(bLookedOn);
-        return;
-    }
-    // A build whose thread has not run yet has not got going: it is not
-    // stuck.
-    const QList<qint64> threads = Threads();
-    m_idle.Look(threads.isEmpty() || IdleClock::Busy(threads));
-    if (m_watch == NoWatch || m_idle.ElapsedMs() < m_llWatchLimitMs) return;
-    Fault fault;
-    fault.kind = WatchRanOut;
-    fault.text = m_watch == LoadWatch ? QStringLiteral("the medium did not load in time")
-                                      : QStringLiteral("it does not play");
-    fault.llAtMs = m_bLoaded ? m_llPositionMs : 0;
-    GiveUpLater(fault);
-}
-
-void MediaGraph::LookAtSound(bool bLookedOn)
-{
-    if (!m_pSource) return;
-    const quint64 fed = m_pSource->SoundFed();
-    const qint64 soundAt = m_pSource->SoundFedAtMs();
-    // Sound taken, none given yet, or a look that came late (the program was
-    // held): it plays on; its time counts from here.
-    if (fed != m_nSoundFed || fed == 0 || !bLookedOn) {
-        const bool bFresh = fed != m_nSoundFed && fed > 0 && bLookedOn;
-        m_nSoundFed = fed;
-        m_llFedAtMs = soundAt >= 0 ? qMin(m_llPositionMs, soundAt) : m_llPositionMs;
-        m_idle.Restart();
-        if (m_bCatchingUp) LookForSoundTakenAhead(bFresh, soundAt);
-        return;
-    }
-    // All of its sound taken as its server came back, well ahead of where
-    // the lesson is: taken unheard (a sound output holds far less).
-    if (m_pSource->SoundEnded()) {
-        m_idle.Restart();
-        if (m_bCatchingUp && soundAt - m_llPositionMs > kAheadMs) RanAhead();
-        return;
-    }
-    // Nothing waiting in front of the output is a hole in its sound track
-    // (its next sound comes later), and sound it was given well ahead of
-    // where the lesson is waits for its time: neither is a stall. Whether
-    // the picture's threads work meanwhile says nothing of it: the threads
-    // that feed the output are those that count.
-    if (!m_pSource->SoundWaiting() || soundAt - m_llPositionMs > kLeadMs) {
-        m_idle.Restart();
-        return;
-    }
-    const QList<qint64> feeders = m_pSource->SoundFeeders();
-    m_idle.Look(feeders.isEmpty() || IdleClock::Busy(feeders));
-    if (m_idle.ElapsedMs() < kStallMs) return;
-    Fault fault;
-    fault.kind = SoundStalled;
-    fault.text = QStringLiteral("it stopped playing");
-    fault.llAtMs = m_llFedAtMs;
-    GiveUpLater(fault);
-}
-
-void MediaGraph::LookForSoundTakenAhead(bool bFresh, qint64 llSoundAtMs)
-{
-    // A server that stood a long while catches up as it runs again, and
-    // takes the first seconds of a stream made then in no time, unheard:
-    // sound taken well ahead of where the lesson is, look after look (each
-    // after a new position). Sound in place as many looks: it has caught up.
-    const bool bTold = m_nPositionsTold != m_nPositionsSeen;
-    m_nPositionsSeen = m_nPositionsTold;
-    if (!bFresh || !bTold) return;
-    if (llSoundAtMs < 0 || m_nSeeksPending > 0 || llSoundAtMs - m_llPositionMs <= kAheadMs) {
-        m_nAhead = 0;
-        m_llInPlaceAtMs = m_llPositionMs;
-        if (++m_nInPlace >= kAheadLooks) m_bCatchingUp = false;
-    } else if (++m_nAhead >= kAheadLooks) {
-        RanAhead();
-    }
-}
-
-void MediaGraph::RanAhead()
-{
-    // Played again from where its sound was last in place, on a new build,
-    // as many times as the server takes to catch up; a medium that takes its
-    // sound so wherever it is played is left to play on.
-    if (++m_nRanAhead > kRanAheadBuilds) {
-        m_bCatchingUp = false;
-        return;
-    }
-    Fault fault;
-    fault.kind = SoundStalled;
-    fault.text = QStringLiteral("its sound was taken ahead");
-    fault.llAtMs = m_llInPlaceAtMs;
-    GiveUpLater(fault);
-}
-
-void MediaGraph::WatchStart()
-{
-    if (!m_bLoaded || !m_pBuild || m_bRebuilding || m_bWaiting || m_bFailed || m_state != Running ||
-        m_watch != NoWatch)
-        return;
-    if (!m_bMoved) {
-        Watch(StartWatch, kStartTimeoutMs);
-    } else if (!m_bStallWatchDone) {
-        m_nSoundFed = 0;
-        m_llFedAtMs = m_llPositionMs;
-        m_llInPlaceAtMs = m_llPositionMs;
-        m_nAhead = 0;
-        m_nInPlace = 0;
-        Watch(StallWatch, kStallMs);
-    }
-}
-
-QList<qint64> MediaGraph::Threads() const
-{
-    const qint64 thread = m_pBuild ? m_pBuild->ThreadId() : 0;
-    if (thread == 0) return {};
-    QList<qint64> threads = m_pSource ? m_pSource->Threads() : QList<qint64>();
-    threads.append(thread);
-    return threads;
 }
 
 bool MediaGraph::SoundGiven() const
