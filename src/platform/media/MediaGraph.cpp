@@ -102,7 +102,6 @@ void MediaGraph::Build()
         if (m_state != Running && m_llPausedAtMs >= 0 && !SoundGiven()) return;
         m_llPositionMs = ms;
         m_llSoundToldMs = soundMs;
-        ++m_nPositionsTold;
         // Where it was when, for the last seconds.
         const qint64 now = QDeadlineTimer::current().deadline();
         m_told.append({now, ms});
@@ -249,15 +248,25 @@ void MediaGraph::GiveUp(const Fault& fault)
 
 void MediaGraph::OnServerAnswered(quint64 nConnection)
 {
-    m_bWaiting = false;
-    // It did not answer for a while, or went and came back since the build
-    // was made (a new connection): the build failed with it.
-    const bool bAway = m_bSoundAway;
-    if (bAway) {
+    // It went and came back since the build was made (a new connection):
+    // the build failed with it.
+    if (!m_bSoundAway) {
+        m_bWaiting = false;
+        Judge(m_fault, nConnection != m_nServerConnection);
+        return;
+    }
+    // It did not answer for a while: the build failed with it. A server
+    // that stood catches up on that time as it runs again, and would take a
+    // new build's first seconds of sound unheard, its lesson racing ahead:
+    // the lesson waits on until it plays at its own pace.
+    const quint64 ask = m_nAsk;
+    SoundServer::WhenSteady(this, [this, ask] {
+        if (ask != m_nAsk || !m_bWaiting) return;
+        m_bWaiting = false;
         m_bSoundAway = false;
         Notify(SoundBack);
-    }
-    Judge(m_fault, bAway || nConnection != m_nServerConnection, bAway);
+        Judge(m_fault, true, true);
+    });
 }
 
 void MediaGraph::Judge(const Fault& fault, bool bServers, bool bAwayTold)
@@ -271,25 +280,16 @@ void MediaGraph::Judge(const Fault& fault, bool bServers, bool bAwayTold)
             return;
         }
         // Told as a new player only when its wait was not told (the server
-        // came back at once). A server that stood a while catches up first.
+        // came back at once).
         BuildAgain(bAwayTold ? QString()
                              : QStringLiteral("its sound server was restarted: ") + fault.text);
-        m_bCatchingUp = bAwayTold;
-        m_nRanAhead = 0;
         return;
     }
     if (fault.kind == SoundStalled && m_pBuild) {
         // Built anew from where its sound was last heard in its place: not
         // the medium's failure (its output's). Stopped twice at the same
         // place, the medium itself stands there (its sound may just end
-        // before its picture): it is left to play on unwatched. A server
-        // catching up takes sound ahead at one place as often as it takes.
-        const bool bCatchingUp = m_bCatchingUp;
-        if (bCatchingUp) {
-            BuildAgain(fault.text);
-            m_bCatchingUp = true;
-            return;
-        }
+        // before its picture): it is left to play on unwatched.
         if (m_llStalledAtMs >= 0 && qAbs(fault.llAtMs - m_llStalledAtMs) < 1000) {
             m_bStallWatchDone = true;
             if (m_state == Paused) m_pBuild->Pause();
@@ -376,7 +376,6 @@ bool MediaGraph::RenderFile(std::unique_ptr<QFile> file)
     m_bWaiting = false;
     m_bSoundAway = false;
     m_bStanding = false;
-    m_bCatchingUp = false;
     ++m_nAsk;
     m_llDurationMs = 0;
     m_llPositionMs = 0;
@@ -399,11 +398,18 @@ bool MediaGraph::RenderFile(std::unique_ptr<QFile> file)
     });
     MediaStart::WhenDone(this, [this, render] {
         if (render != m_nRender) return;
-        if (m_bSoundAway && !m_bWaiting) {
+        if (!m_bSoundAway || m_bWaiting) {
+            Build();
+            return;
+        }
+        // A server that did not answer catches up first (see
+        // OnServerAnswered).
+        SoundServer::WhenSteady(this, [this, render] {
+            if (render != m_nRender) return;
             m_bSoundAway = false;
             Notify(SoundBack);
-        }
-        Build();
+            Build();
+        });
     });
     return true;
 }
@@ -517,8 +523,6 @@ bool MediaGraph::SetPositions(qint64 position)
     SeekTo(ms);
     // Its sound is fed from there on.
     m_llFedAtMs = ms;
-    m_llInPlaceAtMs = ms;
-    m_nAhead = 0;
     return true;
 }
 

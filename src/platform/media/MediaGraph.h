@@ -63,15 +63,17 @@ class QWidget;
 // last said, or where it goes on from while no build plays) and which build
 // plays: the first while it loads (Loading: the state ordered is carried out
 // once it has loaded; the first graph of a run makes it once the media have
-// started, MediaStart, and is Loading meanwhile, with no build and no watch),
-// one that has loaded (Built), a new one that loads to go on from the place
-// held (Rebuilding: orders are kept, and carried out once it has loaded and
-// has been sought there), none while the sound server is asked or waited for
-// (Waiting) or none once it has answered while the lesson did not run
-// (Standing: Run makes one), or none at all (Failed: orders do nothing). A
-// build (its own thread, MediaBuild) is Resting (loaded or loading, not
-// playing), Playing, Held (paused while it played: it says nothing more of
-// where it stands, nor of an end, until it is sought) or Ended.
+// started, MediaStart, and, where its sound server did not answer meanwhile,
+// once that plays at its own pace; it is Loading meanwhile, with no build and
+// no watch), one that has loaded (Built), a new one that loads to go on from
+// the place held (Rebuilding: orders are kept, and carried out once it has
+// loaded and has been sought there), none while the sound server is asked or
+// waited for (Waiting; after SoundAway until it plays at its own pace) or
+// none once it has answered while the lesson did not run (Standing: Run makes
+// one), or none at all (Failed: orders do nothing). A build (its own thread,
+// MediaBuild) is Resting (loaded or loading, not playing), Playing, Held
+// (paused while it played: it says nothing more of where it stands, nor of an
+// end, until it is sought) or Ended.
 //
 // order        graph                                 build
 // ------------ ------------------------------------- ---------------------------------------
@@ -119,17 +121,6 @@ class QWidget;
 //              was last taken; the medium's own: a
 //              new build from there (twice at one
 //              place: no longer watched).
-// sound taken  A build made as its server answers    -
-// ahead        again after a while (which catches
-//              up as it runs again, taking a new
-//              stream's first seconds in no time,
-//              unheard), until its sound has been in
-//              place 3 looks: sound taken 1 s or
-//              more ahead of where it is, 3 looks in
-//              a row (or all of it so): as a stall,
-//              from where its sound was last in
-//              place, as often as it takes (5 at
-//              most).
 // failure or   The sound server asked. Answers on    Let go (a stalled or stuck build once
 // watch        the build's connection at once: the   the server is judged): nothing more of
 //              medium's; the first: a new build      it is heard.
@@ -140,9 +131,14 @@ class QWidget;
 //              Waiting (SoundAway after a moment;
 //              the place: where it was when the
 //              server last answered, if earlier),
-//              then, once it answers, SoundBack and
-//              a new build from there (Running) or
-//              Standing; not counted.
+//              then, once it answers (after
+//              SoundAway: once it plays at its own
+//              pace, SoundServer::WhenSteady: one
+//              that stood catches up on that time,
+//              taking a new stream's first seconds
+//              unheard), SoundBack and a new build
+//              from there (Running) or Standing;
+//              not counted.
 //
 // The watches count idle time on these threads: the load and start watches
 // (4 s for a file's first build, 20 s after a failure; 10 s) on the build's
@@ -250,11 +246,6 @@ private:
     void OnWatchLook();
     // One look of the stall watch at the sound output.
     void LookAtSound(bool bLookedOn);
-    // While its server catches up: whether the sound just taken (bFresh)
-    // was taken well ahead of where the lesson is.
-    void LookForSoundTakenAhead(bool bFresh, qint64 llSoundAtMs);
-    // Its sound was taken unheard, ahead of where the lesson is.
-    void RanAhead();
     // A loaded medium that runs must move in time (the watch ends once it
     // has), and then feed its sound output (while it runs).
     void WatchStart();
@@ -292,17 +283,8 @@ private:
     WatchKind m_watch = NoWatch;
     quint64 m_nWatch = 0;  // the number of the last watch started
     qint64 m_llWatchLimitMs = 0;
-    quint64 m_nSoundFed = 0;     // what the stall watch last saw fed
-    qint64 m_llFedAtMs = 0;      // where its sound was then
-    qint64 m_llInPlaceAtMs = 0;  // the position when its sound was last in place
-    int m_nAhead = 0;            // looks since, its sound taken far ahead
-    int m_nInPlace = 0;          // looks its sound was in place
-    int m_nRanAhead = 0;         // builds made since the server came back
-    // Built as its sound server came back after a while: it may take the
-    // first seconds of the build's sound unheard as it catches up.
-    bool m_bCatchingUp = false;
-    quint64 m_nPositionsTold = 0;  // positions the present build has told
-    quint64 m_nPositionsSeen = 0;  // of them, by the watch's last look
+    quint64 m_nSoundFed = 0;  // what the stall watch last saw fed
+    qint64 m_llFedAtMs = 0;   // where its sound was then
     // Where it was told to be when (steady clock, ms), for the last seconds.
     QList<std::pair<qint64, qint64>> m_told;
     QElapsedTimer m_sinceLook;       // since the watch's last look

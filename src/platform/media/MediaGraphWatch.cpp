@@ -1,7 +1,6 @@
 // The watches on a lesson's build: that it loads, that it starts to move once
-// it runs, and that its sound output goes on taking sound (and does not take
-// it unheard, well ahead of where the lesson is, as its server catches up).
-// A watch that runs out gives the build up as a fault of its own.
+// it runs, and that its sound output goes on taking sound. A watch that runs
+// out gives the build up as a fault of its own.
 
 #include <QList>
 #include <QTimer>
@@ -29,14 +28,6 @@ constexpr qint64 kStallMs = 2000;
 // its server holds, waits for its time: the output takes nothing more until
 // it has played it (as after a hole in a sound track).
 constexpr qint64 kLeadMs = 500;
-// The sound fed to a playing lesson's output is at most a fifth of a second
-// ahead of where the lesson is (what its sound server holds). Sound taken
-// this far ahead at this many looks in a row, each after a new position, was
-// taken unheard.
-constexpr qint64 kAheadMs = 1000;
-constexpr int kAheadLooks = 3;
-// How often a lesson is built anew for its sound taken so, at most.
-constexpr int kRanAheadBuilds = 5;
 // Looks further apart than this: the program (or its interface thread) was
 // held meanwhile, and what moved then is not the sound's stall.
 constexpr qint64 kLookGapMs = 1000;
@@ -87,18 +78,14 @@ void MediaGraph::LookAtSound(bool bLookedOn)
     // Sound taken, none given yet, or a look that came late (the program was
     // held): it plays on; its time counts from here.
     if (fed != m_nSoundFed || fed == 0 || !bLookedOn) {
-        const bool bFresh = fed != m_nSoundFed && fed > 0 && bLookedOn;
         m_nSoundFed = fed;
         m_llFedAtMs = soundAt >= 0 ? qMin(m_llPositionMs, soundAt) : m_llPositionMs;
         m_idle.Restart();
-        if (m_bCatchingUp) LookForSoundTakenAhead(bFresh, soundAt);
         return;
     }
-    // All of its sound taken as its server came back, well ahead of where
-    // the lesson is: taken unheard (a sound output holds far less).
+    // All of its sound given: nothing more is due.
     if (m_pSource->SoundEnded()) {
         m_idle.Restart();
-        if (m_bCatchingUp && soundAt - m_llPositionMs > kAheadMs) RanAhead();
         return;
     }
     // Nothing waiting in front of the output is a hole in its sound track
@@ -120,40 +107,6 @@ void MediaGraph::LookAtSound(bool bLookedOn)
     GiveUpLater(fault);
 }
 
-void MediaGraph::LookForSoundTakenAhead(bool bFresh, qint64 llSoundAtMs)
-{
-    // A server that stood a long while catches up as it runs again, and
-    // takes the first seconds of a stream made then in no time, unheard:
-    // sound taken well ahead of where the lesson is, look after look (each
-    // after a new position). Sound in place as many looks: it has caught up.
-    const bool bTold = m_nPositionsTold != m_nPositionsSeen;
-    m_nPositionsSeen = m_nPositionsTold;
-    if (!bFresh || !bTold) return;
-    if (llSoundAtMs < 0 || m_nSeeksPending > 0 || llSoundAtMs - m_llPositionMs <= kAheadMs) {
-        m_nAhead = 0;
-        m_llInPlaceAtMs = m_llPositionMs;
-        if (++m_nInPlace >= kAheadLooks) m_bCatchingUp = false;
-    } else if (++m_nAhead >= kAheadLooks) {
-        RanAhead();
-    }
-}
-
-void MediaGraph::RanAhead()
-{
-    // Played again from where its sound was last in place, on a new build,
-    // as many times as the server takes to catch up; a medium that takes its
-    // sound so wherever it is played is left to play on.
-    if (++m_nRanAhead > kRanAheadBuilds) {
-        m_bCatchingUp = false;
-        return;
-    }
-    Fault fault;
-    fault.kind = SoundStalled;
-    fault.text = QStringLiteral("its sound was taken ahead");
-    fault.llAtMs = m_llInPlaceAtMs;
-    GiveUpLater(fault);
-}
-
 void MediaGraph::WatchStart()
 {
     if (!m_bLoaded || !m_pBuild || m_bRebuilding || m_bWaiting || m_bFailed || m_state != Running ||
@@ -164,9 +117,6 @@ void MediaGraph::WatchStart()
     } else if (!m_bStallWatchDone) {
         m_nSoundFed = 0;
         m_llFedAtMs = m_llPositionMs;
-        m_llInPlaceAtMs = m_llPositionMs;
-        m_nAhead = 0;
-        m_nInPlace = 0;
         Watch(StallWatch, kStallMs);
     }
 }

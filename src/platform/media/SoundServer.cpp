@@ -1,11 +1,16 @@
 #include "SoundServer.h"
 
 #include <pulse/pulseaudio.h>
+#include <pulse/rtclock.h>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QPointer>
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstring>
+#include <deque>
 #include <mutex>
 
 namespace {
@@ -17,6 +22,19 @@ constexpr pa_usec_t kRetryUs = 250 * PA_USEC_PER_MSEC;
 constexpr pa_usec_t kRetryNoneUs = 1000 * PA_USEC_PER_MSEC;
 // How often the server is asked while it answers.
 constexpr pa_usec_t kLookUs = 250 * PA_USEC_PER_MSEC;
+
+// A server plays a stream at its own pace once the stream's time has gone
+// no faster than the clock over this long (give or take what its sink takes
+// at a time); one catching up on the time it stood goes many times as fast.
+// Its time and the clock are read together, when the server tells it: a
+// busy machine only makes the clock run ahead of a reading.
+constexpr pa_usec_t kSteadyForUs = 1000 * PA_USEC_PER_MSEC;
+constexpr pa_usec_t kSteadySlackUs = 250 * PA_USEC_PER_MSEC;
+constexpr pa_usec_t kSteadyLookUs = 100 * PA_USEC_PER_MSEC;
+// What the probing stream holds: as much as a lesson's sound output.
+constexpr pa_usec_t kSteadyBufferUs = 200 * PA_USEC_PER_MSEC;
+// No server takes this long to catch up: it is played on.
+constexpr pa_usec_t kSteadyLimitUs = 20 * PA_USEC_PER_SEC;
 
 // What the watch's thread keeps; made once, never freed (its thread runs
 // until the program ends).
@@ -182,6 +200,82 @@ void connectAgain(Watch* w)
     if (pa_context_connect(w->context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) lost(w);
 }
 
+// A stream of silence on the watch's connection, until its server plays it
+// at its own pace (WhenSteady); under the loop's lock, in its thread.
+struct Probe {
+    Watch* w = nullptr;
+    pa_stream* stream = nullptr;
+    pa_time_event* timer = nullptr;
+    pa_operation* asking = nullptr;  // a reading of its time, out
+    pa_usec_t startedUs = 0;
+    // (when, how far it had played) of its readings, from the last one at
+    // least kSteadyForUs before the newest on.
+    std::deque<std::pair<pa_usec_t, pa_usec_t>> readings;
+    QPointer<QObject> context;
+    std::function<void()> then;
+};
+
+void settled(Probe* p)
+{
+    if (p->timer) pa_threaded_mainloop_get_api(p->w->loop)->time_free(p->timer);
+    if (p->asking) {
+        pa_operation_cancel(p->asking);
+        pa_operation_unref(p->asking);
+    }
+    if (p->stream) {
+        pa_stream_set_state_callback(p->stream, nullptr, nullptr);
+        pa_stream_set_write_callback(p->stream, nullptr, nullptr);
+        pa_stream_disconnect(p->stream);
+        pa_stream_unref(p->stream);
+    }
+    QMetaObject::invokeMethod(
+        p->w->server,
+        [context = p->context, then = std::move(p->then)] {
+            if (context) then();
+        },
+        Qt::QueuedConnection);
+    delete p;
+}
+
+void onReading(pa_stream* stream, int success, void* data)
+{
+    auto* p = static_cast<Probe*>(data);
+    if (p->asking) pa_operation_unref(p->asking);
+    p->asking = nullptr;
+    const pa_timing_info* timing = success ? pa_stream_get_timing_info(stream) : nullptr;
+    if (!timing || timing->read_index_corrupt || timing->read_index < 0) return;
+    const auto at = qint64(pa_timeval_load(&timing->timestamp));
+    const auto played =
+        qint64(pa_bytes_to_usec(uint64_t(timing->read_index), pa_stream_get_sample_spec(stream)));
+    if (!p->readings.empty() && at < qint64(p->readings.back().first)) p->readings.clear();
+    p->readings.emplace_back(at, played);
+    while (p->readings.size() > 2 && at - qint64(p->readings[1].first) >= qint64(kSteadyForUs))
+        p->readings.pop_front();
+    const qint64 since = qint64(p->readings.front().first);
+    const qint64 from = qint64(p->readings.front().second);
+    if (at - since >= qint64(kSteadyForUs) && played - from <= at - since + qint64(kSteadySlackUs))
+        settled(p);
+}
+
+void readLater(Probe* p)
+{
+    p->timer = pa_context_rttime_new(
+        pa_stream_get_context(p->stream), pa_rtclock_now() + kSteadyLookUs,
+        [](pa_mainloop_api* api, pa_time_event* event, const timeval*, void* data) {
+            api->time_free(event);
+            auto* p = static_cast<Probe*>(data);
+            p->timer = nullptr;
+            if (pa_rtclock_now() - p->startedUs > kSteadyLimitUs) {
+                settled(p);
+                return;
+            }
+            if (!p->asking && pa_stream_get_state(p->stream) == PA_STREAM_READY)
+                p->asking = pa_stream_update_timing_info(p->stream, onReading, p);
+            readLater(p);
+        },
+        p);
+}
+
 }  // namespace
 
 SoundServer* SoundServer::Instance()
@@ -257,4 +351,71 @@ void SoundServer::Answered(quint64 connection, quint64 upTo)
     while (!m_asks.isEmpty() && m_asks.first().number <= upTo) answered.append(m_asks.takeFirst());
     for (const Waiting& ask : std::as_const(answered))
         if (ask.context) ask.then(connection);
+}
+
+void SoundServer::WhenSteady(QObject* context, std::function<void()> then)
+{
+    ::Watch* w = g_watch;
+    if (!w) {
+        QMetaObject::invokeMethod(
+            Instance(),
+            [context = QPointer<QObject>(context), then = std::move(then)] {
+                if (context) then();
+            },
+            Qt::QueuedConnection);
+        return;
+    }
+    auto* p = new Probe;
+    p->w = w;
+    p->context = context;
+    p->then = std::move(then);
+    pa_threaded_mainloop_lock(w->loop);
+    p->startedUs = pa_rtclock_now();
+    const pa_sample_spec spec{PA_SAMPLE_S16LE, 8000, 1};
+    if (w->context && pa_context_get_state(w->context) == PA_CONTEXT_READY)
+        p->stream = pa_stream_new(w->context, "sound steady", &spec, nullptr);
+    if (p->stream) {
+        pa_stream_set_state_callback(
+            p->stream,
+            [](pa_stream* stream, void* data) {
+                const pa_stream_state_t state = pa_stream_get_state(stream);
+                if (state == PA_STREAM_FAILED || state == PA_STREAM_TERMINATED)
+                    settled(static_cast<Probe*>(data));
+            },
+            p);
+        // Silence, as much as it asks for.
+        pa_stream_set_write_callback(
+            p->stream,
+            [](pa_stream* stream, size_t bytes, void*) {
+                while (bytes > 0) {
+                    void* data = nullptr;
+                    size_t size = bytes;
+                    if (pa_stream_begin_write(stream, &data, &size) < 0 || !data || size == 0)
+                        return;
+                    std::memset(data, 0, size);
+                    if (pa_stream_write(stream, data, size, nullptr, 0, PA_SEEK_RELATIVE) < 0)
+                        return;
+                    bytes -= std::min(bytes, size);
+                }
+            },
+            p);
+        // Never waiting to fill up again: its time goes on with its sink's,
+        // however late its silence comes.
+        pa_buffer_attr attr{};
+        attr.maxlength = uint32_t(-1);
+        attr.tlength = uint32_t(pa_usec_to_bytes(kSteadyBufferUs, &spec));
+        attr.prebuf = 0;
+        attr.minreq = uint32_t(-1);
+        attr.fragsize = uint32_t(-1);
+        const auto flags = pa_stream_flags_t(PA_STREAM_ADJUST_LATENCY | PA_STREAM_START_MUTED);
+        if (pa_stream_connect_playback(p->stream, nullptr, &attr, flags, nullptr, nullptr) < 0) {
+            pa_stream_unref(p->stream);
+            p->stream = nullptr;
+        }
+    }
+    if (p->stream)
+        readLater(p);
+    else
+        settled(p);
+    pa_threaded_mainloop_unlock(w->loop);
 }

@@ -48,6 +48,16 @@ public:
     // connection it then answers on. A server that never answers again
     // never calls then.
     static void Ask(QObject* context, std::function<void(quint64)> then);
+    // then() once the server plays a stream at its own pace, on context's
+    // thread (not if context has gone by then). A server that stood a while
+    // (a stopped process) catches up on that time as it runs again: its
+    // sink takes whatever a stream holds far faster than it plays it, and a
+    // lesson's sound made then would race ahead unheard. A stream of silence
+    // of the watch's own (muted, never audible) tells when it has caught up:
+    // its time has gone no faster than the clock for a second. At once where
+    // no such stream can be made; after a while at most (a server that never
+    // settles is played on).
+    static void WhenSteady(QObject* context, std::function<void()> then);
 
 private slots:
     // On the interface thread: the server answered the asks up to that
