@@ -208,12 +208,35 @@ struct Probe {
     pa_time_event* timer = nullptr;
     pa_operation* asking = nullptr;  // a reading of its time, out
     pa_usec_t startedUs = 0;
-    // (when, how far it had played) of its readings, from the last one at
-    // least kSteadyForUs before the newest on.
-    std::deque<std::pair<pa_usec_t, pa_usec_t>> readings;
+    // (when, how far it had played; microseconds) of its readings, from the
+    // last one at least kSteadyForUs before the newest on.
+    std::deque<std::pair<qint64, qint64>> readings;
     QPointer<QObject> context;
     std::function<void()> then;
 };
+
+void endStream(pa_stream* stream)
+{
+    pa_stream_set_state_callback(stream, nullptr, nullptr);
+    pa_stream_disconnect(stream);
+    pa_stream_unref(stream);
+}
+
+// The stream ends; one its server has not made yet (it stands) once it has.
+void letGoOf(pa_stream* stream)
+{
+    pa_stream_set_write_callback(stream, nullptr, nullptr);
+    if (pa_stream_get_state(stream) != PA_STREAM_CREATING) {
+        endStream(stream);
+        return;
+    }
+    pa_stream_set_state_callback(
+        stream,
+        [](pa_stream* stream, void*) {
+            if (pa_stream_get_state(stream) != PA_STREAM_CREATING) endStream(stream);
+        },
+        nullptr);
+}
 
 void settled(Probe* p)
 {
@@ -222,12 +245,7 @@ void settled(Probe* p)
         pa_operation_cancel(p->asking);
         pa_operation_unref(p->asking);
     }
-    if (p->stream) {
-        pa_stream_set_state_callback(p->stream, nullptr, nullptr);
-        pa_stream_set_write_callback(p->stream, nullptr, nullptr);
-        pa_stream_disconnect(p->stream);
-        pa_stream_unref(p->stream);
-    }
+    if (p->stream) letGoOf(p->stream);
     QMetaObject::invokeMethod(
         p->w->server,
         [context = p->context, then = std::move(p->then)] {
@@ -247,12 +265,12 @@ void onReading(pa_stream* stream, int success, void* data)
     const auto at = qint64(pa_timeval_load(&timing->timestamp));
     const auto played =
         qint64(pa_bytes_to_usec(uint64_t(timing->read_index), pa_stream_get_sample_spec(stream)));
-    if (!p->readings.empty() && at < qint64(p->readings.back().first)) p->readings.clear();
+    // A clock put back starts the readings anew.
+    if (!p->readings.empty() && at < p->readings.back().first) p->readings.clear();
     p->readings.emplace_back(at, played);
-    while (p->readings.size() > 2 && at - qint64(p->readings[1].first) >= qint64(kSteadyForUs))
+    while (p->readings.size() > 1 && at - p->readings[1].first >= qint64(kSteadyForUs))
         p->readings.pop_front();
-    const qint64 since = qint64(p->readings.front().first);
-    const qint64 from = qint64(p->readings.front().second);
+    const auto [since, from] = p->readings.front();
     if (at - since >= qint64(kSteadyForUs) && played - from <= at - since + qint64(kSteadySlackUs))
         settled(p);
 }

@@ -1,4 +1,5 @@
 #include <dlfcn.h>
+#include <signal.h>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -104,6 +105,19 @@ QList<int> heardIn(const QList<qint16>& samples)
     return seconds;
 }
 
+// The playback streams the test's sound server has (as pactl lists them);
+// "unknown" when it cannot tell.
+QStringList playbackStreams()
+{
+    QProcess pactl;
+    pactl.start(QStringLiteral("pactl"),
+                {QStringLiteral("--server=") + g_sound->Address(), QStringLiteral("list"),
+                 QStringLiteral("short"), QStringLiteral("sink-inputs")});
+    if (!pactl.waitForFinished(TestGuard::Left()) || pactl.exitCode() != 0)
+        return {QStringLiteral("unknown")};
+    return QString::fromUtf8(pactl.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+}
+
 bool threadGone(qint64 thread)
 {
     return !QFile::exists(QStringLiteral("/proc/self/task/%1").arg(thread));
@@ -120,6 +134,8 @@ private slots:
     void lessonsAfterTheServerRestarts_data();
     void lessonsAfterTheServerRestarts();
     void serverWatchedOnOneConnection();
+    void toldOnceSteady_data();
+    void toldOnceSteady();
 
 private:
     // The lesson put in a file of its own, opened for reading.
@@ -244,6 +260,45 @@ void TestMediaStart::serverWatchedOnOneConnection()
     const auto later = ask();
     GUARDED_VERIFY(*later);
     QCOMPARE(SoundServer::Connection(), before + 1);
+}
+
+void TestMediaStart::toldOnceSteady_data()
+{
+    // How the sound server stands as a lesson waits for it to play at its
+    // own pace: answering, ended (no stream can be made), or stopped all the
+    // while.
+    QTest::addColumn<QByteArray>("server");
+    for (const char* server : {"answering", "ended", "stopped"})
+        QTest::newRow(server) << QByteArray(server);
+}
+
+void TestMediaStart::toldOnceSteady()
+{
+    // Whatever the server does, the lesson is told in the end: it never waits
+    // for ever (one that stays stopped is played on once the wait's bound is
+    // over), and the stream that told it is gone once the server runs.
+    QFETCH(QByteArray, server);
+    if (!g_sound) QSKIP(qPrintable(g_soundError));
+    SoundServer::Watch();
+    QObject context;
+    auto answered = std::make_shared<bool>(false);
+    SoundServer::Ask(&context, [answered](quint64) { *answered = true; });
+    GUARDED_VERIFY(*answered);
+    const auto pid = pid_t(g_sound->ServerId());
+    QString error;
+    auto back = qScopeGuard([&] {
+        if (server == "stopped") ::kill(pid, SIGCONT);
+        if (server == "ended") g_sound->StartAgain(&error);
+    });
+    if (server == "ended") g_sound->End();
+    if (server == "stopped") QCOMPARE(::kill(pid, SIGSTOP), 0);
+    auto steady = std::make_shared<bool>(false);
+    SoundServer::WhenSteady(&context, [steady] { *steady = true; });
+    GUARDED_VERIFY(*steady);
+    back.dismiss();
+    if (server == "stopped") QCOMPARE(::kill(pid, SIGCONT), 0);
+    if (server == "ended") QVERIFY2(g_sound->StartAgain(&error), qPrintable(error));
+    GUARDED_VERIFY(playbackStreams().isEmpty());
 }
 
 QUILLON_TEST_ENTRY(TestMediaStart, argc, argv)
