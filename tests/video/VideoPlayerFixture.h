@@ -1,32 +1,38 @@
 #pragma once
 
-#include <gst/gst.h>
 #include <signal.h>
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QSemaphore>
-#include <QStyleOptionSlider>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QVideoSink>
-#include <QtEndian>
 #include <QtTest>
 #include <algorithm>
 #include <atomic>
 #include <functional>
-#include <mutex>
 #include <optional>
 #include "AppFixture.h"
+#include "DemoLessons.h"
+#include "EncodedLessons.h"
 #include "FaultFs.h"
+#include "GraphLooks.h"
+#include "HeardSound.h"
+#include "HeldFrame.h"
 #include "HtmlViewTester.h"
 #include "PlantedFile.h"
+#include "PlayerControls.h"
+#include "PlayerSays.h"
 #include "PrivateSound.h"
 #include "ProgressNotKept.h"
+#include "SessionTrace.h"
 #include "SlowDisk.h"
+#include "SoundOutputs.h"
 #include "TestGuard.h"
 #include "TestMain.h"
 #include "TestRows.h"
 #include "ToneLesson.h"
+#include "ToneLessons.h"
 #include "app/CErrorDlg.h"
 #include "app/CExamDlg.h"
 #include "app/CExerDlg.h"
@@ -58,10 +64,10 @@
 #include "video/CViewingRecord.h"
 
 // What the lesson player's tests share: a main window made as the program
-// makes it on short demo-style lessons and a sound file, the program's sound
-// recorded by a server of the test's own (what was heard), tone lessons,
-// the media's outputs and pictures followed or held, the session's trace,
-// and the entry of their test files.
+// makes it on short demo-style lessons and a sound file, what its rows expect
+// of it, and the entry of their test files, with the parts above (what was
+// heard, the lessons made, the media's outputs and pictures followed or held,
+// the session's trace, the player's controls).
 
 namespace {
 
@@ -79,393 +85,6 @@ inline QString courseText()
         "<desc:有声的一课>\r\n");
 }
 
-// The last sound output the media made, seen as it is put in a bin (a
-// reference; none before).
-inline std::mutex g_outputMutex;
-inline GstElement* g_lastOutput = nullptr;
-
-// The next sound output made places its sound late (see lagNextSoundOutput).
-inline std::atomic<bool> g_lagNextOutput = false;
-
-// Moves where the sound output places what it is given by shift (later when
-// positive), from the buffer this sees on, as a reading of its server's
-// clock that far off would have it.
-inline void placeSoundElsewhere(GstElement* sink, GstPadProbeInfo* info, GstClockTimeDiff shift)
-{
-    GstClock* clock = gst_element_provide_clock(sink);
-    if (!clock) return;
-    GstClockTime internal = 0, external = 0, num = 1, denom = 1;
-    gst_clock_get_calibration(clock, &internal, &external, &num, &denom);
-    gst_clock_set_calibration(clock, internal, GstClockTime(GstClockTimeDiff(external) - shift),
-                              num, denom);
-    gst_object_unref(clock);
-    // Placed there at once, as a buffer is after a start.
-    GstBuffer* buffer = gst_buffer_make_writable(GST_PAD_PROBE_INFO_BUFFER(info));
-    GST_BUFFER_FLAG_SET(buffer, GST_BUFFER_FLAG_DISCONT);
-    GST_PAD_PROBE_INFO_DATA(info) = buffer;
-}
-
-inline gboolean onElementAdded(GSignalInvocationHint*, guint count, const GValue* values, gpointer)
-{
-    auto* object = count >= 2 ? G_OBJECT(g_value_get_object(&values[1])) : nullptr;
-    GstElementFactory* factory =
-        object && GST_IS_ELEMENT(object) ? gst_element_get_factory(GST_ELEMENT(object)) : nullptr;
-    if (factory && g_str_equal(GST_OBJECT_NAME(factory), "pulsesink")) {
-        std::lock_guard lock(g_outputMutex);
-        if (g_lastOutput) gst_object_unref(g_lastOutput);
-        g_lastOutput = GST_ELEMENT(gst_object_ref(object));
-        // Before anything the program watches its buffers with sees one:
-        // the output's own first placement is the late one.
-        GstPad* pad = g_lagNextOutput.exchange(false)
-                          ? gst_element_get_static_pad(GST_ELEMENT(object), "sink")
-                          : nullptr;
-        if (pad) {
-            gst_pad_add_probe(
-                pad, GST_PAD_PROBE_TYPE_BUFFER,
-                [](GstPad* pad, GstPadProbeInfo* info, gpointer) {
-                    GstElement* sink = gst_pad_get_parent_element(pad);
-                    if (!sink) return GST_PAD_PROBE_OK;
-                    const auto unref = qScopeGuard([sink] { gst_object_unref(sink); });
-                    if (GST_STATE_TARGET(sink) != GST_STATE_PLAYING) return GST_PAD_PROBE_OK;
-                    placeSoundElsewhere(sink, info, 9 * GST_SECOND / 5);
-                    return GST_PAD_PROBE_REMOVE;
-                },
-                nullptr, nullptr);
-            gst_object_unref(pad);
-        }
-    }
-    return TRUE;
-}
-
-inline void followSoundOutputs()
-{
-    static const bool hooked = [] {
-        gst_init(nullptr, nullptr);
-        g_signal_add_emission_hook(g_signal_lookup("element-added", GST_TYPE_BIN), 0,
-                                   onElementAdded, nullptr, nullptr);
-        return true;
-    }();
-    Q_UNUSED(hooked);
-}
-
-// The next sound output made places its sound 1.8 s late from its first start
-// on (as one that reads its server's clock that far off as it starts does):
-// the lesson's sound lags its picture by less than the 2 s after which the
-// player takes its sound for stopped.
-inline void lagNextSoundOutput()
-{
-    followSoundOutputs();
-    g_lagNextOutput = true;
-}
-
-// The last sound output made, placing what it is given, once it has
-// started again, as if its server's clock had been read 3 s late as it did:
-// 3 s early, behind what the server has played, so that it drops those
-// seconds as late (as Debian 12's PulseAudio client now and then makes it do
-// after a pause). False when there is none.
-inline bool misplaceSoundOnItsStart()
-{
-    GstElement* output = nullptr;
-    {
-        std::lock_guard lock(g_outputMutex);
-        if (g_lastOutput) output = GST_ELEMENT(gst_object_ref(g_lastOutput));
-    }
-    if (!output) return false;
-    GstPad* pad = gst_element_get_static_pad(output, "sink");
-    gst_object_unref(output);
-    if (!pad) return false;
-    // The first buffer it plays places its sound on its own reading of the
-    // clock; the wrong one is taken for the next.
-    gst_pad_add_probe(
-        pad, GST_PAD_PROBE_TYPE_BUFFER,
-        [](GstPad* pad, GstPadProbeInfo* info, gpointer played) {
-            GstElement* sink = gst_pad_get_parent_element(pad);
-            if (!sink) return GST_PAD_PROBE_OK;
-            const auto unref = qScopeGuard([sink] { gst_object_unref(sink); });
-            if (GST_STATE_TARGET(sink) != GST_STATE_PLAYING || ++*static_cast<int*>(played) < 2)
-                return GST_PAD_PROBE_OK;
-            placeSoundElsewhere(sink, info, -3 * GST_SECOND);
-            return GST_PAD_PROBE_REMOVE;
-        },
-        new int(0), [](gpointer played) { delete static_cast<int*>(played); });
-    gst_object_unref(pad);
-    return true;
-}
-
-inline QStyleOptionSlider sliderOption(TrackBar* bar)
-{
-    QStyleOptionSlider opt;
-    opt.initFrom(bar);
-    opt.orientation = bar->orientation();
-    opt.minimum = bar->minimum();
-    opt.maximum = bar->maximum();
-    opt.sliderPosition = bar->sliderPosition();
-    opt.sliderValue = bar->value();
-    return opt;
-}
-
-inline QPoint handleCenter(TrackBar* bar)
-{
-    QStyleOptionSlider opt = sliderOption(bar);
-    opt.subControls = QStyle::SC_All;
-    return bar->style()
-        ->subControlRect(QStyle::CC_Slider, &opt, QStyle::SC_SliderHandle, bar)
-        .center();
-}
-
-// Presses the thumb, moves it to to in four steps and lets it go; before
-// gives the moment the thumb is there and still held (nothing when empty).
-inline void dragThumbFromTo(TrackBar* bar, QPoint to, const std::function<void()>& before = {})
-{
-    const QPoint from = handleCenter(bar);
-    QTest::mousePress(bar, Qt::LeftButton, {}, from);
-    for (int step = 1; step <= 4; ++step) {
-        const QPointF at(from + (to - from) * step / 4);
-        QMouseEvent move(QEvent::MouseMove, at, bar->mapToGlobal(at), Qt::NoButton, Qt::LeftButton,
-                         Qt::NoModifier);
-        QApplication::sendEvent(bar, &move);
-    }
-    if (before) before();
-    QTest::mouseRelease(bar, Qt::LeftButton, {}, to);
-}
-
-inline void dragThumb(TrackBar* bar, int dx)
-{
-    dragThumbFromTo(bar, handleCenter(bar) + QPoint(dx, 0));
-}
-
-// Drags the thumb to a percentage of its range.
-inline void dragThumbTo(TrackBar* bar, int percent, const std::function<void()>& before = {})
-{
-    const QStyleOptionSlider opt = sliderOption(bar);
-    const QRect groove =
-        bar->style()->subControlRect(QStyle::CC_Slider, &opt, QStyle::SC_SliderGroove, bar);
-    const QRect handle =
-        bar->style()->subControlRect(QStyle::CC_Slider, &opt, QStyle::SC_SliderHandle, bar);
-    const int span = groove.width() - handle.width();
-    const int x = groove.x() + handle.width() / 2 +
-                  QStyle::sliderPositionFromValue(
-                      bar->minimum(), bar->maximum(),
-                      bar->minimum() + (bar->maximum() - bar->minimum()) * percent / 100, span);
-    dragThumbFromTo(bar, QPoint(x, handleCenter(bar).y()), before);
-}
-
-// The program's own sound server, started before the program opens sound
-// (none when it could not be started: why).
-inline PrivateSound* g_sound = nullptr;
-inline QString g_soundError;
-// The tone lesson the rows about sound play (20 s, with a picture).
-inline QByteArray g_toneLesson;
-constexpr int kToneSeconds = 12;
-
-// Which second of a tone lesson of that length each tenth of a second
-// recorded since the mark is.
-inline QList<int> heardSince(qint64 mark, int seconds)
-{
-    return ToneLesson::Heard(g_sound->Since(mark), PrivateSound::kRate, seconds);
-}
-
-// The same of what was recorded from the mark up to the mark `to`.
-inline QList<int> heardBetween(qint64 mark, qint64 to, int seconds)
-{
-    return ToneLesson::Heard(g_sound->Since(mark).mid(0, (to - mark) / 2), PrivateSound::kRate,
-                             seconds);
-}
-
-// Of what was heard, only the seconds (no silence, nothing unclear).
-inline QList<int> secondsOf(const QList<int>& heard)
-{
-    QList<int> seconds;
-    for (const int s : heard)
-        if (s >= 0) seconds << s;
-    return seconds;
-}
-
-// What was heard, as a row's failure tells it: each second (or silence, -1,
-// or what was unclear, -2) with how many tenths of a second it lasted.
-inline QString heardText(const QList<int>& heard)
-{
-    QStringList shown;
-    for (qsizetype at = 0, run = 1; at < heard.size(); at += run) {
-        run = 1;
-        while (at + run < heard.size() && heard[at + run] == heard[at]) ++run;
-        shown << (run > 1 ? QStringLiteral("%1x%2").arg(heard[at]).arg(run)
-                          : QString::number(heard[at]));
-    }
-    return shown.join(u' ');
-}
-
-// Of what was heard since a break began, what came once the sound had gone
-// (after the first silence): what the server still played as it went is not
-// what the lesson goes on with.
-inline QList<int> heardOnceGone(const QList<int>& heard)
-{
-    const qsizetype gone = heard.indexOf(ToneLesson::kSilence);
-    return secondsOf(gone < 0 ? heard : heard.mid(gone));
-}
-
-// The tone lesson in each kind of file with sound the player takes, its
-// sound and picture coded as such lessons are.
-inline QList<std::pair<const char*, QByteArray>> soundLessons()
-{
-    return {
-        {"AVI (Motion-JPEG, PCM)", ToneLesson::Avi(kToneSeconds)},
-        {"MP4 (H.264, AAC)", ToneLesson::Mp4(kToneSeconds)},
-        {"Matroska (H.264, Vorbis)", ToneLesson::MkvH264(kToneSeconds)},
-        {"WAV", ToneLesson::Wav(kToneSeconds)},
-    };
-}
-
-// Waits until what was recorded since the mark ends in a second and a half
-// of silence: the pause (or the hold) is heard, longer than the sound output
-// of a busy machine runs dry now and then (under a second at a load of 100).
-inline bool waitSilence(qint64 mark, int seconds)
-{
-    return TestGuard::Until([&] {
-        const QList<int> heard = heardSince(mark, seconds);
-        return heard.size() >= 15 && std::all_of(heard.end() - 15, heard.end(),
-                                                 [](int s) { return s == ToneLesson::kSilence; });
-    });
-}
-
-// A look at the player's present graph's own threads, as its watches look:
-// idle time counts only while none of them runs (a graph whose thread has not
-// run yet, or no graph, counts as busy).
-inline void lookAtGraph(IdleClock& idle, const MediaGraph* graph)
-{
-    const QList<qint64> threads = graph ? graph->Threads() : QList<qint64>();
-    idle.Look(threads.isEmpty() || IdleClock::Busy(threads));
-}
-
-// Where the session's trace stood as the present test row started.
-inline qint64 g_traceStart = 0;
-
-inline qint64 traceSize()
-{
-    return QFileInfo(Globals::LogPath()).size();
-}
-
-// How often the session's trace (GBK) holds the text, in what the present test
-// row wrote: a failure of an earlier row is not this one's.
-inline int tracedTimes(const QString& text)
-{
-    QFile log(Globals::LogPath());
-    if (!log.open(QIODevice::ReadOnly) || !log.seek(g_traceStart)) return 0;
-    return int(log.readAll().count(Gbk::encode(text)));
-}
-
-// The last lines the present test row traced, to tell why it failed.
-inline QString traceTail()
-{
-    QFile log(Globals::LogPath());
-    if (!log.open(QIODevice::ReadOnly) || !log.seek(g_traceStart)) return {};
-    const QStringList lines = Gbk::decode(log.readAll()).split(u'\n');
-    return lines.mid(qMax(0, lines.size() - 6)).join(u'\n');
-}
-
-// The present test row's part of the session's trace holds the text.
-inline bool traced(const QString& text)
-{
-    return tracedTimes(text) > 0;
-}
-
-// What the trace says of a medium built once more after a failure.
-const QString kRebuilt = QStringLiteral("is played on a new player");
-// What it says of a build that has not loaded in time.
-const QString kNeverAnswered = QStringLiteral("the medium did not load in time");
-// What it says of a lesson that waits for its sound server, and of one that
-// goes on once it answers.
-const QString kWaits = QStringLiteral("waits for its sound server");
-const QString kServerBack = QStringLiteral("goes on: its sound server answers");
-// What the time label says meanwhile.
-const QString kSoundAway = QStringLiteral("声音暂不可用，稍候继续");
-
-// What Qt says when the thread of the picture is the interface thread and that
-// thread is held up as the picture starts.
-const QRegularExpression kPictureInTheInterfaceThread(
-    QStringLiteral("Failed to start video surface due to main thread blocked"));
-
-// What a GStreamer pipeline (as gst-launch-1.0 takes it, without its sink)
-// writes into a file. Empty when it cannot be run.
-inline QByteArray gstWritten(const QString& pipeline)
-{
-    QTemporaryDir dir;
-    const QString out = dir.filePath(QStringLiteral("out"));
-    QProcess gst;
-    gst.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    gst.start(
-        QStringLiteral("gst-launch-1.0"),
-        QProcess::splitCommand(QStringLiteral("-q %1 ! filesink location=%2").arg(pipeline, out)));
-    if (!gst.waitForFinished(60000) || gst.exitStatus() != QProcess::NormalExit ||
-        gst.exitCode() != 0)
-        return {};
-    QFile file(out);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-// Tenths of a second of sound as a streaming encoder writes it (a GStreamer
-// encoder and muxer), with no header that tells the length: the length is
-// learnt while it plays. Empty when the encoder cannot be run.
-inline QByteArray encodedSound(const QString& encoder, int tenths,
-                               const QString& wave = QStringLiteral("sine"))
-{
-    return gstWritten(QStringLiteral("audiotestsrc wave=%1 num-buffers=%2 samplesperbuffer=4410 ! "
-                                     "audio/x-raw,rate=44100,channels=1 ! audioconvert ! %3")
-                          .arg(wave)
-                          .arg(tenths)
-                          .arg(encoder));
-}
-
-// 4.7 s of tone so written.
-inline QByteArray encodedTone(const QString& encoder)
-{
-    return encodedSound(encoder, 47);
-}
-
-// A lesson with a tiny Motion-JPEG picture (64 by 48, 8 frames a second).
-inline QByteArray tinyLesson(int seconds)
-{
-    return gstWritten(QStringLiteral("videotestsrc num-buffers=%1 ! "
-                                     "video/x-raw,width=64,height=48,framerate=8/1 ! jpegenc ! "
-                                     "avimux")
-                          .arg(seconds * 8));
-}
-
-// An MP4 lesson (its index written after its pictures, as a muxer that
-// streams writes it) cut in half: the index is gone.
-inline QByteArray halfAnMp4()
-{
-    const QByteArray mp4 =
-        gstWritten(QStringLiteral("videotestsrc num-buffers=40 ! "
-                                  "video/x-raw,width=160,height=120,framerate=8/1 ! avenc_mpeg4 ! "
-                                  "mp4mux"));
-    return mp4.left(mp4.size() / 2);
-}
-
-// 20 s of variable-rate MP3 with no header of its length, 5 s of noise then
-// silence: the media estimate its length from the noise at first, far short.
-inline QByteArray vbrMp3WithALateLength()
-{
-    const QByteArray noise = encodedSound(QStringLiteral("lamemp3enc target=quality quality=0"), 50,
-                                          QStringLiteral("white-noise"));
-    const QByteArray silence = encodedSound(QStringLiteral("lamemp3enc target=quality quality=4"),
-                                            150, QStringLiteral("silence"));
-    if (noise.isEmpty() || silence.isEmpty() || noise.left(4096).contains("Xing") ||
-        noise.left(4096).contains("Info"))
-        return {};
-    return noise + silence;
-}
-
-// An MP3 with no Xing or Info frame: its first frame is sound.
-inline QByteArray mp3WithoutLengthHeader(bool vbr)
-{
-    const QByteArray bytes =
-        encodedTone(vbr ? QStringLiteral("lamemp3enc target=quality quality=4")
-                        : QStringLiteral("lamemp3enc target=bitrate bitrate=64 cbr=true"));
-    if (bytes.left(4096).contains("Xing") || bytes.left(4096).contains("Info")) return {};
-    return bytes;
-}
-
 // The texts of the message boxes shown, in order.
 inline QStringList shownMessages()
 {
@@ -474,81 +93,7 @@ inline QStringList shownMessages()
     return shown;
 }
 
-inline void clickButton(CButtonST* button)
-{
-    QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
-}
-
 inline qint64 g_now = 0;
-
-// The sink that the medium of a graph hands its pictures to.
-inline QVideoSink* pictureSink(MediaGraph* graph)
-{
-    return graph ? graph->VideoWindow()->Followed() : nullptr;
-}
-
-// The picture's frames as a held-up frame counts them: the twelfth keeps the
-// thread it comes in past the media's patience (a third of a second from when
-// the media's thread starts waiting for it), so the medium fails after it has
-// played. It is kept 3 s: the media's thread, which hands it over and then
-// waits, may itself be kept from a processor between the two on a busy
-// machine; a hold it outwaits fails nothing.
-struct HeldFrame {
-    int frames = 0;
-    bool heldHere = false;  // the twelfth came in the thread that held it up
-};
-
-inline std::shared_ptr<HeldFrame> holdTwelfthFrame(QVideoSink* sink, QObject* context)
-{
-    auto held = std::make_shared<HeldFrame>();
-    QThread* here = QThread::currentThread();
-    QObject::connect(
-        sink, &QVideoSink::videoFrameChanged, context,
-        [held, here] {
-            if (++held->frames != 12) return;
-            held->heldHere = QThread::currentThread() == here;
-            QThread::msleep(3000);
-        },
-        Qt::DirectConnection);
-    return held;
-}
-
-// A lesson as the demo generator writes it, cut to its first bytes.
-inline QByteArray demoLesson(qsizetype bytes = -1)
-{
-    // With the generator's font, so its pictures weigh what they weigh there.
-    if (!CDemoStyle::Init()) qFatal("the demo font cannot be loaded");
-    const CCourseWriter::Video& lesson = CCourseWriter::Videos().first();
-    const QByteArray video = CLessonVideo::Make(lesson.desc, lesson.length);
-    return bytes < 0 ? video : video.left(bytes);
-}
-
-// Where the chunk of each picture of a lesson of the generator's kind starts.
-inline QList<qsizetype> pictureChunks(const QByteArray& video)
-{
-    QList<qsizetype> chunks;
-    const qsizetype index = video.indexOf("idx1");
-    qsizetype at = video.indexOf("00dc", video.indexOf("movi"));
-    while (at >= 0 && at < index) {
-        chunks << at;
-        const quint32 size = qFromLittleEndian<quint32>(video.constData() + at + 4);
-        at += 8 + size + size % 2;
-    }
-    return chunks;
-}
-
-// A lesson of the generator's kind whose pictures after the first are blanked
-// (each chunk keeps its size, so the header and index still claim the whole
-// length): it loads with its length and ends at once, having played nothing.
-inline QByteArray firstPictureOnly(int seconds)
-{
-    if (!CDemoStyle::Init()) qFatal("the demo font cannot be loaded");
-    QByteArray video = CLessonVideo::Make(QStringLiteral("第二课"), seconds);
-    for (const qsizetype at : pictureChunks(video).mid(1))
-        std::fill_n(video.begin() + at + 8, qFromLittleEndian<quint32>(video.constData() + at + 4),
-                    '\0');
-    return video;
-}
 
 }  // namespace
 

@@ -1,0 +1,79 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <algorithm>
+
+#include "PrivateSound.h"
+#include "TestGuard.h"
+#include "ToneLesson.h"
+
+// What was heard: the program's sound, recorded by the test's own server, read as tones.
+
+namespace {
+
+// The program's own sound server, started before the program opens sound
+// (none when it could not be started: why).
+inline PrivateSound* g_sound = nullptr;
+inline QString g_soundError;
+
+// Which second of a tone lesson of that length each tenth of a second
+// recorded since the mark is.
+inline QList<int> heardSince(qint64 mark, int seconds)
+{
+    return ToneLesson::Heard(g_sound->Since(mark), PrivateSound::kRate, seconds);
+}
+
+// The same of what was recorded from the mark up to the mark `to`.
+inline QList<int> heardBetween(qint64 mark, qint64 to, int seconds)
+{
+    return ToneLesson::Heard(g_sound->Since(mark).mid(0, (to - mark) / 2), PrivateSound::kRate,
+                             seconds);
+}
+
+// Of what was heard, only the seconds (no silence, nothing unclear).
+inline QList<int> secondsOf(const QList<int>& heard)
+{
+    QList<int> seconds;
+    for (const int s : heard)
+        if (s >= 0) seconds << s;
+    return seconds;
+}
+
+// What was heard, as a row's failure tells it: each second (or silence, -1,
+// or what was unclear, -2) with how many tenths of a second it lasted.
+inline QString heardText(const QList<int>& heard)
+{
+    QStringList shown;
+    for (qsizetype at = 0, run = 1; at < heard.size(); at += run) {
+        run = 1;
+        while (at + run < heard.size() && heard[at + run] == heard[at]) ++run;
+        shown << (run > 1 ? QStringLiteral("%1x%2").arg(heard[at]).arg(run)
+                          : QString::number(heard[at]));
+    }
+    return shown.join(u' ');
+}
+
+// Of what was heard since a break began, what came once the sound had gone
+// (after the first silence): what the server still played as it went is not
+// what the lesson goes on with.
+inline QList<int> heardOnceGone(const QList<int>& heard)
+{
+    const qsizetype gone = heard.indexOf(ToneLesson::kSilence);
+    return secondsOf(gone < 0 ? heard : heard.mid(gone));
+}
+
+// Waits until what was recorded since the mark ends in a second and a half
+// of silence: the pause (or the hold) is heard, longer than the sound output
+// of a busy machine runs dry now and then (under a second at a load of 100).
+inline bool waitSilence(qint64 mark, int seconds)
+{
+    return TestGuard::Until([&] {
+        const QList<int> heard = heardSince(mark, seconds);
+        return heard.size() >= 15 && std::all_of(heard.end() - 15, heard.end(),
+                                                 [](int s) { return s == ToneLesson::kSilence; });
+    });
+}
+
+}  // namespace
