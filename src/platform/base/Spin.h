@@ -3,9 +3,10 @@
 #include <functional>
 
 // A wait that keeps the interface turning: the event loop runs until done()
-// holds, asked every 2 ms and once more at the end; false on timeout. For a
-// wait on work off the interface thread (the input-method menu's sources)
-// and for tests.
+// holds, asked every 2 ms and once more at the end; false on timeout. Events
+// already posted are taken too, also when the wait begins inside the handler
+// of one. For a wait on work off the interface thread (the input-method
+// menu's sources) and for tests.
 class Spin {
 public:
     // What a wait is given when its caller names no time: no measure of how
