@@ -389,9 +389,9 @@ void SoundServer::WhenSteady(QObject* context, std::function<void()> then)
     p->then = std::move(then);
     pa_threaded_mainloop_lock(w->loop);
     p->startedUs = pa_rtclock_now();
-    const pa_sample_spec spec{PA_SAMPLE_S16LE, 8000, 1};
+    const pa_sample_spec format{PA_SAMPLE_S16LE, 8000, 1};
     if (w->context && pa_context_get_state(w->context) == PA_CONTEXT_READY)
-        p->stream = pa_stream_new(w->context, "sound steady", &spec, nullptr);
+        p->stream = pa_stream_new(w->context, "sound steady", &format, nullptr);
     if (p->stream) {
         pa_stream_set_state_callback(
             p->stream,
@@ -421,7 +421,7 @@ void SoundServer::WhenSteady(QObject* context, std::function<void()> then)
         // however late its silence comes.
         pa_buffer_attr attr{};
         attr.maxlength = uint32_t(-1);
-        attr.tlength = uint32_t(pa_usec_to_bytes(kSteadyBufferUs, &spec));
+        attr.tlength = uint32_t(pa_usec_to_bytes(kSteadyBufferUs, &format));
         attr.prebuf = 0;
         attr.minreq = uint32_t(-1);
         attr.fragsize = uint32_t(-1);
