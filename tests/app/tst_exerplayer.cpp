@@ -58,6 +58,7 @@ private slots:
     void finishMessage();
     void clickedAsTheBoxCloses_data();
     void clickedAsTheBoxCloses();
+    void pageChosenAsTheBoxCloses_data();
     void pageChosenAsTheBoxCloses();
     void hintButton_data();
     void hintButton();
@@ -341,11 +342,19 @@ void TestExerPlayer::clickedAsTheBoxCloses()
     QCOMPARE(Globals::m_bExerRunning, 1);
 }
 
+void TestExerPlayer::pageChosenAsTheBoxCloses_data()
+{
+    QTest::addColumn<bool>("late");  // the page answers the click only after the box has gone
+    QTest::newRow("the page at once") << false;
+    QTest::newRow("the page late") << true;
+}
+
 void TestExerPlayer::pageChosenAsTheBoxCloses()
 {
     // The exercise list started on a question whose pack is missing: the
     // area button clicked as its message closes shows its page, the player
     // does not cover it, nothing runs behind it, and the next start begins.
+    QFETCH(bool, late);
     CExerDlg* exer = m_main->m_pExerDlg;
     m_main->OnButtonExer();
     exer->BuildExerPage(0);
@@ -363,13 +372,14 @@ void TestExerPlayer::pageChosenAsTheBoxCloses()
         MsgBox::recorded().append(m);
         if (!clicked && HtmlViewTester::click(*home, u"ButtonTest"_s)) {
             clicked = true;
-            TestGuard::Until([tests] { return tests->isVisible(); });
+            if (!late) TestGuard::Until([tests] { return tests->isVisible(); });
         }
         return int(MsgBox::IdOk);
     });
     const auto unpresent = qScopeGuard([] { MsgBox::setPresenter({}); });
     exer->StartExercise();
     QVERIFY(clicked);
+    if (late) GUARDED_VERIFY(tests->isVisible());
     Spin::until([] { return false; }, 300);
     QCOMPARE(MsgBox::recorded().size(), 1);
     QVERIFY(tests->isVisible());

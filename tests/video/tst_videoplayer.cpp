@@ -401,12 +401,18 @@ void TestVideoPlayer::pageChosenAsTheBoxCloses_data()
     QTest::newRow("a missing file") << "missing" << 0 << missing << false;
     QTest::newRow("a missing file, at its second box")
         << "missing" << 0 << missing + failed << false;
+    // The page's answer comes only once the first box has gone: the second
+    // box is not shown over, nor before, the page chosen.
+    QTest::newRow("a missing file, the page late") << "missing" << 0 << missing << true;
     QTest::newRow("a folder in its place") << "folder" << 0 << failed << false;
+    QTest::newRow("a folder in its place, the page late") << "folder" << 0 << failed << true;
     QTest::newRow("its progress not kept") << "not kept" << 0 << notKept << false;
     // The page's script hands the click over in its own time: the lesson has
     // opened and its player shown before the page it asks for comes.
     QTest::newRow("its progress not kept, the page late") << "not kept" << 0 << notKept << true;
     QTest::newRow("an empty list") << "" << 3 << QStringList{"播放列表为空，请重新选择！"} << false;
+    QTest::newRow("an empty list, the page late")
+        << "" << 3 << QStringList{"播放列表为空，请重新选择！"} << true;
     // No box to choose a page in: a number box of the player the learner
     // does not see says nothing as a lesson opens.
     QTest::newRow("the player's jump box holding no number")

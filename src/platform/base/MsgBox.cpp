@@ -1,5 +1,7 @@
 #include "MsgBox.h"
 
+#include "PendingClicks.h"
+
 #include <QCoreApplication>
 #include <QDebug>
 #include <QTimer>
@@ -19,9 +21,17 @@ int MsgBox::show(const QString& text, const QString& caption, Buttons buttons, I
         g_held.append(message);
         return defaultAnswer(buttons);
     }
-    if (g_presenter) return g_presenter(message);
-    g_recorded.append(message);
-    return g_answers.isEmpty() ? defaultAnswer(buttons) : g_answers.takeFirst();
+    int answer;
+    if (g_presenter) {
+        answer = g_presenter(message);
+    } else {
+        g_recorded.append(message);
+        answer = g_answers.isEmpty() ? defaultAnswer(buttons) : g_answers.takeFirst();
+    }
+    // A click on a page as the box closed is carried out before the caller
+    // goes on, so that its checks see the page the learner chose.
+    PendingClicks::settle();
+    return answer;
 }
 
 void MsgBox::setPresenter(Presenter presenter)

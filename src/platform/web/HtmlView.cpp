@@ -8,6 +8,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QShowEvent>
 #include <QTimer>
@@ -23,6 +24,7 @@
 #include "HtmlViewPage.h"
 #include "LocalFileGuard.h"
 #include "LocalPageScheme.h"
+#include "platform/base/PendingClicks.h"
 #include "platform/ui/KeyRouter.h"
 #include "platform/ui/VirtualKey.h"
 
@@ -120,6 +122,8 @@ HtmlView::~HtmlView()
         disconnect(input, nullptr, this, nullptr);
     }
     m_hookedInputs.clear();
+    // Its page answers no click any more.
+    PendingClicks::answered(std::exchange(m_clicksOut, 0));
     m_channel->deregisterObject(m_bridge);
     m_channel->setParent(web);
     page->triggerAction(QWebEnginePage::Stop);
@@ -243,6 +247,8 @@ void HtmlView::onLoadStarted()
 
 void HtmlView::onLoadFinished(bool ok)
 {
+    // Clicks the old document did not answer it never will.
+    PendingClicks::answered(std::exchange(m_clicksOut, 0));
     if (!m_web->url().isEmpty()) m_url = LocalPageScheme::toFileUrl(m_web->url());
     if (ok) {
         sendWrites(m_navSerial, true);
@@ -532,6 +538,17 @@ void HtmlView::pageValues(const QString& token, const QVariantMap& values)
     if (token == m_token) mergeValues(values);
 }
 
+// Whatever document it reached: the click's own event, if any, was
+// reported before and its handler is posted ahead of this.
+void HtmlView::pageClickDone()
+{
+    QTimer::singleShot(0, this, [this] {
+        if (m_clicksOut == 0) return;
+        --m_clicksOut;
+        PendingClicks::answered();
+    });
+}
+
 // The page reports every bound value its document has; a value missing there
 // has no element, and the copy forgets it, unless a write to it is on its way.
 void HtmlView::mergeValues(const QVariantMap& values)
@@ -595,6 +612,12 @@ bool HtmlView::eventFilter(QObject* watched, QEvent* event)
         if (event->type() == QEvent::ChildAdded)
             hookInput(static_cast<QChildEvent*>(event)->child());
         return false;
+    }
+    // The page answers each release of the last button held, click or not.
+    if (event->type() == QEvent::MouseButtonRelease && m_hookedInputs.contains(watched) &&
+        static_cast<QMouseEvent*>(event)->buttons() == Qt::NoButton) {
+        ++m_clicksOut;
+        PendingClicks::sent();
     }
     if (!m_keyHook || !m_hookedInputs.contains(watched)) return false;
 

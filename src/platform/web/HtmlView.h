@@ -158,6 +158,7 @@ private:
     void pageReady(const QString& token);
     void pageEvent(const QString& token, const QVariantMap& event, const QVariantMap& values);
     void pageValues(const QString& token, const QVariantMap& values);
+    void pageClickDone();
     void mergeValues(const QVariantMap& values);
     void dispatch(const QVariantMap& event);
 
@@ -194,4 +195,5 @@ private:
     KeyHook m_keyHook;
     QSet<int> m_swallowedKeys;  // pressed keys whose release the page must not see either
     QSet<QObject*> m_hookedInputs;
+    int m_clicksOut = 0;  // mouse releases handed to the page, not yet answered
 };

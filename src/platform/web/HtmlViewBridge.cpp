@@ -19,3 +19,8 @@ void HtmlViewBridge::pageValues(const QString& token, const QVariantMap& values)
 {
     m_view->pageValues(token, values);
 }
+
+void HtmlViewBridge::pageClickDone()
+{
+    m_view->pageClickDone();
+}

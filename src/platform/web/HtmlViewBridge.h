@@ -6,7 +6,7 @@
 class HtmlView;
 
 // The object a page's script talks to over the web channel. Kept apart from the
-// view so that a page reaches these three calls and nothing else of the widget.
+// view so that a page reaches these calls and nothing else of the widget.
 class HtmlViewBridge : public QObject {
     Q_OBJECT
 public:
@@ -16,6 +16,7 @@ public slots:
     void pageReady(const QString& token);
     void pageEvent(const QString& token, const QVariantMap& event, const QVariantMap& values);
     void pageValues(const QString& token, const QVariantMap& values);
+    void pageClickDone();
 
 private:
     HtmlView* m_view;

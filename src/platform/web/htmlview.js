@@ -105,6 +105,7 @@ function __quillonInstall(config) {
             return;
         }
         if (message[0] === 'event') view.bridge.pageEvent(view.token, message[1], message[2]);
+        else if (message[0] === 'clickDone') view.bridge.pageClickDone();
         else view.bridge.pageValues(view.token, message[1]);
     }
 
@@ -180,6 +181,13 @@ function __quillonInstall(config) {
     ['click', 'change', 'input', 'keyup'].forEach(function (type) {
         document.addEventListener(type, onEvent, false);
     });
+
+    // Every release of the mouse is answered once what it clicked has been
+    // reported (the click follows the release in the same task), so that the
+    // program knows when no page choice is on its way any more.
+    window.addEventListener('pointerup', function () {
+        setTimeout(function () { send(['clickDone']); }, 0);
+    }, true);
 
     applyHostFlags();
 

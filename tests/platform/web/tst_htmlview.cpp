@@ -11,6 +11,7 @@
 #include "TestMain.h"
 #include "platform/base/Gbk.h"
 #include "platform/base/MsgBox.h"
+#include "platform/base/PendingClicks.h"
 #include "platform/base/Spin.h"
 #include "platform/base/TextFile.h"
 #include "platform/web/HtmlPage.h"
@@ -76,6 +77,8 @@ private slots:
 
     void realClicksReachTheirHandlerOnce();
     void classClicksTellWhichElement();
+    void everyClickAnsweredAfterItsHandler_data();
+    void everyClickAnsweredAfterItsHandler();
     void typingKeepsTheCopyCurrent();
     void changeEvent();
     void writesBeforeLoadReachThePage();
@@ -227,6 +230,40 @@ void TestHtmlView::classClicksTellWhichElement()
     QCOMPARE(m_calls[0].handler, "filter");
     QCOMPARE(m_calls[0].event.index, 2);
     QCOMPARE(m_calls[0].filter, 2);
+}
+
+void TestHtmlView::everyClickAnsweredAfterItsHandler_data()
+{
+    QTest::addColumn<QString>("id");
+    QTest::addColumn<bool>("disabled");  // the element made disabled before the click
+    QTest::addColumn<int>("button");
+    QTest::addColumn<int>("calls");
+    QTest::newRow("a bound button") << "btnStart" << false << int(Qt::LeftButton) << 1;
+    QTest::newRow("within a bound element") << "inner" << false << int(Qt::LeftButton) << 1;
+    QTest::newRow("nothing bound") << "r1" << false << int(Qt::LeftButton) << 0;
+    QTest::newRow("the right button") << "btnStart" << false << int(Qt::RightButton) << 0;
+    QTest::newRow("a disabled button") << "btnStart" << true << int(Qt::LeftButton) << 0;
+}
+
+void TestHtmlView::everyClickAnsweredAfterItsHandler()
+{
+    // A click is on its way until the page has answered it, whatever it hit;
+    // what it asked for has been done by then.
+    QFETCH(QString, id);
+    QFETCH(bool, disabled);
+    QFETCH(int, button);
+    QFETCH(int, calls);
+    QVERIFY(load(m_listPath));
+    if (disabled)
+        HtmlViewTester::evaluate(
+            m_view, QStringLiteral("document.getElementById('%1').disabled=true").arg(id));
+    QCOMPARE(PendingClicks::count(), 0);
+    QVERIFY(HtmlViewTester::click(*m_view, id, Qt::MouseButton(button)));
+    QCOMPARE(PendingClicks::count(), 1);
+    QVERIFY(TestGuard::Until([] { return PendingClicks::count() == 0; }));
+    QCOMPARE(m_calls.size(), calls);
+    settle();
+    QCOMPARE(m_calls.size(), calls);
 }
 
 void TestHtmlView::typingKeepsTheCopyCurrent()
