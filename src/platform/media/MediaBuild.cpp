@@ -74,6 +74,23 @@ void MediaBuild::Setup(float volume)
                 }
                 // Reached after the pause was asked for: not where it stands.
                 if (m_bHeld && status == QMediaPlayer::EndOfMedia) return;
+                if (status == QMediaPlayer::LoadedMedia && !m_bLoadTold) {
+                    // The player asks whether the medium can seek only once it
+                    // has said it loaded: that it loaded is told after the
+                    // answer, or a seek asked for as soon as the lesson shows
+                    // as loaded would be refused while this thread waits for a
+                    // processor.
+                    m_bLoadTold = true;
+                    QMetaObject::invokeMethod(
+                        this,
+                        [this, status] {
+                            if (m_bFailed || !m_pPlayer) return;
+                            emit SeekableChanged(m_pPlayer->isSeekable());
+                            emit StatusChanged(status);
+                        },
+                        Qt::QueuedConnection);
+                    return;
+                }
                 emit StatusChanged(status);
             });
     connect(m_pPlayer, &QMediaPlayer::errorOccurred, this,

@@ -98,4 +98,5 @@ private:
     bool m_bTakenDown = false;
     qint64 m_llHeardAtMs = -1;  // the last report while playing (steady clock)
     bool m_bHeld = false;       // paused while playing, not sought since
+    bool m_bLoadTold = false;   // its first load told
 };
