@@ -5,6 +5,7 @@
 #include <memory>
 #include <mutex>
 #include <utility>
+#include "ElementsAdded.h"
 
 // The media's question whether their medium can seek, held up in the thread
 // that asks it.
@@ -47,12 +48,7 @@ public:
     // Sinks made from now on take the hold (a medium's build makes its own).
     static void FollowSinks()
     {
-        static const bool hooked = [] {
-            gst_init(nullptr, nullptr);
-            g_signal_add_emission_hook(g_signal_lookup("element-added", GST_TYPE_BIN), 0,
-                                       onElementAdded, nullptr, nullptr);
-            return true;
-        }();
+        static const bool hooked = (hookElementsAdded(onElementAdded), true);
         Q_UNUSED(hooked);
     }
 

@@ -60,6 +60,8 @@ signals:
     // With where its sound then was: the medium's time of the last sound
     // given to its output (-1: none, or its sound has ended).
     void PositionChanged(qint64 ms, qint64 soundMs);
+    // Said before its first load is told (StatusChanged), so that a seek
+    // asked for once it has loaded is not refused for want of the answer.
     void SeekableChanged(bool seekable);
     // A seek ordered has been carried out: what is said from here on is of
     // the new position.
