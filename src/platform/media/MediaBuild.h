@@ -101,4 +101,5 @@ private:
     qint64 m_llHeardAtMs = -1;  // the last report while playing (steady clock)
     bool m_bHeld = false;       // paused while playing, not sought since
     bool m_bLoadTold = false;   // its first load told
+    int m_nStatusesQueued = 0;  // told through the queue behind it, not yet out
 };
