@@ -4,6 +4,7 @@
 #include <QScopeGuard>
 #include <atomic>
 #include <mutex>
+#include "ElementsAdded.h"
 
 // The media's sound outputs followed as made, and made to place their sound late or early.
 
@@ -69,12 +70,7 @@ inline gboolean onElementAdded(GSignalInvocationHint*, guint count, const GValue
 
 inline void followSoundOutputs()
 {
-    static const bool hooked = [] {
-        gst_init(nullptr, nullptr);
-        g_signal_add_emission_hook(g_signal_lookup("element-added", GST_TYPE_BIN), 0,
-                                   onElementAdded, nullptr, nullptr);
-        return true;
-    }();
+    static const bool hooked = (hookElementsAdded(onElementAdded), true);
     Q_UNUSED(hooked);
 }
 

@@ -1,3 +1,4 @@
+#include "HeldSeekingQuery.h"
 #include "VideoPlayerFixture.h"
 
 // The lesson player as a learner works it: lessons opened and played to
@@ -607,11 +608,15 @@ void TestVideoPlayer::seek_data()
 {
     QTest::addColumn<int>("before");  // graph state
     QTest::addColumn<bool>("drag");
+    // As soon as the lesson shows as loaded, while its media's thread is held
+    // right after the medium loaded.
+    QTest::addColumn<bool>("asItLoads");
     for (const bool drag : {true, false}) {
         const char* how = drag ? "drag" : "page click";
-        QTest::addRow("running, %s", how) << 2 << drag;
-        QTest::addRow("paused, %s", how) << 1 << drag;
-        QTest::addRow("stopped, %s", how) << 0 << drag;
+        QTest::addRow("running, %s", how) << 2 << drag << false;
+        QTest::addRow("paused, %s", how) << 1 << drag << false;
+        QTest::addRow("stopped, %s", how) << 0 << drag << false;
+        QTest::addRow("as it shows loaded, %s", how) << 2 << drag << true;
     }
 }
 
@@ -619,14 +624,33 @@ void TestVideoPlayer::seek()
 {
     QFETCH(int, before);
     QFETCH(bool, drag);
-    QVERIFY(start(0, 3));  // the section with sound
-    if (before == 1) player()->Pause();
-    if (before == 0) player()->Stop();
+    QFETCH(bool, asItLoads);
     TrackBar* slider = player()->m_sliderPosition;
-    // From the start, with the thumb there too (setting it seeks nothing).
-    QVERIFY(player()->m_pGraph->SetPositions(0));
-    slider->SetPos(0);
-    GUARDED_VERIFY(position() < kSecond);
+    std::optional<HeldSeekingQuery> held;
+    if (asItLoads) {
+        HeldSeekingQuery::FollowSinks();
+        held.emplace();
+        page()->BuildVideoListPage(0);
+        page()->m_strSeq = QStringLiteral("3");
+        QCOMPARE(page()->StartPlaylist(), 0);
+        QVERIFY(TestGuard::Until([&held] { return held->IsHeld(); }));
+        // What its media said before the hold reaches the graph, and the
+        // graph's message the player.
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::sendPostedEvents();
+        if (!player()->m_bGraphBuilt) {
+            held->Release();
+            QVERIFY(waitLoaded());
+        }
+    } else {
+        QVERIFY(start(0, 3));  // the section with sound
+        if (before == 1) player()->Pause();
+        if (before == 0) player()->Stop();
+        // From the start, with the thumb there too (setting it seeks nothing).
+        QVERIFY(player()->m_pGraph->SetPositions(0));
+        slider->SetPos(0);
+        GUARDED_VERIFY(position() < kSecond);
+    }
     QCOMPARE(player()->m_pGraph->GetState(), MediaGraph::State(before));
 
     if (drag)
@@ -640,6 +664,11 @@ void TestVideoPlayer::seek()
     const qint64 target = player()->m_llDuration * percent / 100;
     QCOMPARE(player()->m_pGraph->GetState(), MediaGraph::State(before));
     QCOMPARE(player()->m_nGraphState, before);
+    if (held) {
+        // Taken at once, not refused for an answer its media had not given.
+        QVERIFY2(qAbs(position() - target) < kSecond / 2, qPrintable(QString::number(position())));
+        held->Release();
+    }
     GUARDED_VERIFY(qAbs(position() - target) < kSecond / 2);
     const int shownSeconds = int(target / kSecond);
     QVERIFY(player()->m_staticPlayTime->text().startsWith(

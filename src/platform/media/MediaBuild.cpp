@@ -74,6 +74,26 @@ void MediaBuild::Setup(float volume)
                 }
                 // Reached after the pause was asked for: not where it stands.
                 if (m_bHeld && status == QMediaPlayer::EndOfMedia) return;
+                // The player asks whether the medium can seek only once it has
+                // said it loaded: that it loaded is told after the answer, or a
+                // seek asked for as soon as the lesson shows as loaded would be
+                // refused while this thread waits for a processor. What it says
+                // meanwhile follows through the same queue, in its order.
+                const bool firstLoad = status == QMediaPlayer::LoadedMedia && !m_bLoadTold;
+                if (firstLoad || m_nStatusesQueued > 0) {
+                    m_bLoadTold = true;
+                    ++m_nStatusesQueued;
+                    QMetaObject::invokeMethod(
+                        this,
+                        [this, status, firstLoad] {
+                            --m_nStatusesQueued;
+                            if (m_bFailed || !m_pPlayer) return;
+                            if (firstLoad) emit SeekableChanged(m_pPlayer->isSeekable());
+                            emit StatusChanged(status);
+                        },
+                        Qt::QueuedConnection);
+                    return;
+                }
                 emit StatusChanged(status);
             });
     connect(m_pPlayer, &QMediaPlayer::errorOccurred, this,

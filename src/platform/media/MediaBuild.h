@@ -60,6 +60,8 @@ signals:
     // With where its sound then was: the medium's time of the last sound
     // given to its output (-1: none, or its sound has ended).
     void PositionChanged(qint64 ms, qint64 soundMs);
+    // Said before its first load is told (StatusChanged), so that a seek
+    // asked for once it has loaded is not refused for want of the answer.
     void SeekableChanged(bool seekable);
     // A seek ordered has been carried out: what is said from here on is of
     // the new position.
@@ -98,4 +100,6 @@ private:
     bool m_bTakenDown = false;
     qint64 m_llHeardAtMs = -1;  // the last report while playing (steady clock)
     bool m_bHeld = false;       // paused while playing, not sought since
+    bool m_bLoadTold = false;   // its first load told
+    int m_nStatusesQueued = 0;  // told through the queue behind it, not yet out
 };
