@@ -1,13 +1,15 @@
 #include "PendingClicks.h"
 
 #include <QCoreApplication>
-#include <QEventLoop>
-#include <QTimer>
+
+#include "Spin.h"
 
 namespace {
 int g_clicks = 0;
-QEventLoop* g_waiting = nullptr;
-constexpr int kAnswerDeadlineMs = 5000;
+bool g_settling = false;
+// Only ends the wait for a part that never answers (a page whose process
+// went away): far beyond what a busy machine takes to answer.
+constexpr int kAnswerDeadlineMs = 10000;
 }  // namespace
 
 void PendingClicks::sent()
@@ -18,7 +20,6 @@ void PendingClicks::sent()
 void PendingClicks::answered(int clicks)
 {
     g_clicks = qMax(0, g_clicks - clicks);
-    if (g_clicks == 0 && g_waiting) g_waiting->quit();
 }
 
 int PendingClicks::count()
@@ -28,13 +29,11 @@ int PendingClicks::count()
 
 void PendingClicks::settle()
 {
-    if (g_clicks == 0 || g_waiting || !QCoreApplication::instance()) return;
-    QEventLoop loop;
-    g_waiting = &loop;
-    QTimer guard;
-    guard.setSingleShot(true);
-    QObject::connect(&guard, &QTimer::timeout, &loop, &QEventLoop::quit);
-    guard.start(kAnswerDeadlineMs);
-    loop.exec();
-    g_waiting = nullptr;
+    if (g_clicks == 0 || g_settling || !QCoreApplication::instance()) return;
+    g_settling = true;
+    // Begun inside a page click's handler too: the wait takes what was posted
+    // before it (the page's answer among it). Clicks not answered by the
+    // deadline never will be; no later box waits for them again.
+    if (!Spin::until([] { return g_clicks == 0; }, kAnswerDeadlineMs)) g_clicks = 0;
+    g_settling = false;
 }

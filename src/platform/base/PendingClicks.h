@@ -11,6 +11,7 @@ public:
     static void answered(int clicks = 1);
     static int count();
     // Runs the event loop until every click sent has been answered. The
-    // deadline only ends the wait for a part that never answers.
+    // deadline only ends the wait for a part that never answers; what it
+    // left unanswered is forgotten.
     static void settle();
 };
