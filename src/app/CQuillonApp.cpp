@@ -18,6 +18,7 @@
 #include "data/SqliteFolder.h"
 #include "engine/CFrameMgr.h"
 #include "platform/base/AppPaths.h"
+#include "platform/base/BrokenPipes.h"
 #include "platform/base/Clock.h"
 #include "platform/base/EndSignals.h"
 #include "platform/base/MsgBox.h"
@@ -50,6 +51,9 @@ void CQuillonApp::PrepareProcess()
     // (once its main window runs); and before the first thread, as the
     // handlers are the process's.
     EndSignals::Install();
+    // A write to a server, a bus peer or a helper that has gone fails where it
+    // is made instead of ending the program: before the first thread too.
+    BrokenPipes::Ignore();
     // Before any variable below is set: the learner's browser gets the
     // environment as the program found it.
     UrlOpener::KeepEnvironment();

@@ -5,6 +5,8 @@
 #include <QMap>
 #include <cstdio>
 
+#include "platform/base/BrokenPipes.h"
+
 namespace {
 
 // Entries by name; filled before main by the test files' static initialisers.
@@ -30,6 +32,8 @@ bool TestMain::add(const char* file, Entry entry)
 
 int main(int argc, char** argv)
 {
+    // As the program: before any thread.
+    BrokenPipes::Ignore();
     const auto& all = entries();
     QByteArray name;
     if (argc > 1 && all.contains(argv[1])) {
