@@ -22,9 +22,10 @@ struct SoundBreak {
 struct StopRoad {
     enum What { Pause, ServerHeld };
     enum Flag {
-        LongPause = 1,      // paused longer than a running lesson's sound is given
-        PlayerBusy = 2,     // paused while the player's thread is kept busy 3 s
-        ClockReadWrong = 4  // played on a wrong reading of the sound server's clock
+        LongPause = 1,       // paused longer than a running lesson's sound is given
+        PlayerBusy = 2,      // paused while the player's thread is kept busy 3 s
+        ClockReadWrong = 4,  // played on a wrong reading of the sound server's clock
+        ServerStands = 8     // paused as its sound server stands a moment
     };
     What what;
     int flags = 0;
@@ -363,6 +364,11 @@ void TestVideoPlayerBreaks::goesOnWhereItStopped_data()
         if (sound && TestRows::Mine(row++))
             QTest::addRow("%s, paused, then played on a clock read wrong", kind)
                 << lesson << sound << StopRoad{Pause, ClockReadWrong};
+        // Paused as its sound server stands (a busy machine's may, a
+        // moment): the pause waits for the server, while its pictures run on.
+        if (sound && TestRows::Mine(row++))
+            QTest::addRow("%s, paused as its sound server stands", kind)
+                << lesson << sound << StopRoad{Pause, ServerStands};
     }
 }
 
@@ -443,9 +449,19 @@ void TestVideoPlayerBreaks::goesOnWhereItStopped()
                 sink, [] { QThread::sleep(3); }, Qt::QueuedConnection);
             seen->unseen = true;
         }
-        clickButton(player()->m_pBtnPause);
+        if (road.has(StopRoad::ServerStands)) {
+            // Let go a few seconds after; what it shows meanwhile is seen.
+            const auto server = pid_t(g_sound->ServerId());
+            const auto resume = qScopeGuard([server] { ::kill(server, SIGCONT); });
+            QCOMPARE(::kill(server, SIGSTOP), 0);
+            clickButton(player()->m_pBtnPause);
+            QTest::qWait(2500);
+        } else {
+            clickButton(player()->m_pBtnPause);
+        }
         QCOMPARE(player()->m_nGraphState, 1);
-        if (road.has(StopRoad::PlayerBusy)) QVERIFY(ordersCarriedOut());
+        if (road.has(StopRoad::PlayerBusy) || road.has(StopRoad::ServerStands))
+            QVERIFY(ordersCarriedOut());
         if (sound) QVERIFY(waitSilence(mark, length));
         // Paused a few seconds more; a long pause longer than what the
         // player's watches give a running lesson's threads, idle.

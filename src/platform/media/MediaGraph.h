@@ -73,7 +73,7 @@ class QWidget;
 // one), or none at all (Failed: orders do nothing). A build (its own thread,
 // MediaBuild) is Resting (loaded or loading, not playing), Playing, Held
 // (paused while it played: it says nothing more of where it stands, nor of an
-// end, until it is sought) or Ended.
+// end, nor shows a picture, until it is sought) or Ended.
 //
 // order        graph                                 build
 // ------------ ------------------------------------- ---------------------------------------
