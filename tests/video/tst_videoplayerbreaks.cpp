@@ -22,9 +22,11 @@ struct SoundBreak {
 struct StopRoad {
     enum What { Pause, ServerHeld };
     enum Flag {
-        LongPause = 1,      // paused longer than a running lesson's sound is given
-        PlayerBusy = 2,     // paused while the player's thread is kept busy 3 s
-        ClockReadWrong = 4  // played on a wrong reading of the sound server's clock
+        LongPause = 1,       // paused longer than a running lesson's sound is given
+        PlayerBusy = 2,      // paused while the player's thread is kept busy 3 s
+        ClockReadWrong = 4,  // played on a wrong reading of the sound server's clock
+        ServerStands = 8,    // paused as its sound server stands a moment
+        SoundLate = 16       // its sound lags its picture by 1.8 s as it starts
     };
     What what;
     int flags = 0;
@@ -363,6 +365,16 @@ void TestVideoPlayerBreaks::goesOnWhereItStopped_data()
         if (sound && TestRows::Mine(row++))
             QTest::addRow("%s, paused, then played on a clock read wrong", kind)
                 << lesson << sound << StopRoad{Pause, ClockReadWrong};
+        // Paused as its sound server stands (a busy machine's may, a
+        // moment): the pause waits for the server, while its pictures run on.
+        if (sound && TestRows::Mine(row++))
+            QTest::addRow("%s, paused as its sound server stands", kind)
+                << lesson << sound << StopRoad{Pause, ServerStands};
+        // Paused as its sound lags its picture (its output placed it so): it
+        // goes on from where its sound was, and shows that while paused.
+        if (sound && TestRows::Mine(row++))
+            QTest::addRow("%s, paused as its sound lags its picture", kind)
+                << lesson << sound << StopRoad{Pause, SoundLate};
     }
 }
 
@@ -383,6 +395,8 @@ void TestVideoPlayerBreaks::goesOnWhereItStopped()
     const int rebuilt = tracedTimes(kRebuilt);
     const int waits = tracedTimes(kWaits);
     followSoundOutputs();
+    const auto lateNoMore = qScopeGuard([] { g_lagNextOutput = false; });
+    if (road.has(StopRoad::SoundLate)) lagNextSoundOutput();
     MsgBox::setPresenter([](const MsgBox::Message& m) {
         MsgBox::recorded().append(m);
         return int(MsgBox::IdOk);
@@ -426,7 +440,9 @@ void TestVideoPlayerBreaks::goesOnWhereItStopped()
     // What is heard from its second second on.
     QVERIFY(TestGuard::Until([this] { return position() >= kSecond; }));
     const qint64 mark = g_sound->Mark();
-    QVERIFY(TestGuard::Until([this] { return position() >= 3 * kSecond; }));
+    // A lesson heard late is heard from its second second on too.
+    const qint64 breakAt = (road.has(StopRoad::SoundLate) ? 6 : 3) * kSecond;
+    QVERIFY(TestGuard::Until([&] { return position() >= breakAt; }));
     const qint64 shownBefore = position();
     if (serverHeld) {
         // Held a few seconds, as a busy server may be, then let go: less
@@ -443,9 +459,19 @@ void TestVideoPlayerBreaks::goesOnWhereItStopped()
                 sink, [] { QThread::sleep(3); }, Qt::QueuedConnection);
             seen->unseen = true;
         }
-        clickButton(player()->m_pBtnPause);
+        if (road.has(StopRoad::ServerStands)) {
+            // Let go a few seconds after; what it shows meanwhile is seen.
+            const auto server = pid_t(g_sound->ServerId());
+            const auto resume = qScopeGuard([server] { ::kill(server, SIGCONT); });
+            QCOMPARE(::kill(server, SIGSTOP), 0);
+            clickButton(player()->m_pBtnPause);
+            QTest::qWait(2500);
+        } else {
+            clickButton(player()->m_pBtnPause);
+        }
         QCOMPARE(player()->m_nGraphState, 1);
-        if (road.has(StopRoad::PlayerBusy)) QVERIFY(ordersCarriedOut());
+        if (road.has(StopRoad::PlayerBusy) || road.has(StopRoad::ServerStands))
+            QVERIFY(ordersCarriedOut());
         if (sound) QVERIFY(waitSilence(mark, length));
         // Paused a few seconds more; a long pause longer than what the
         // player's watches give a running lesson's threads, idle.

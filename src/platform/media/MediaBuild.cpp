@@ -6,6 +6,7 @@
 #include <QMediaPlayer>
 #include <QThread>
 #include <QTimer>
+#include <QVideoFrame>
 #include <QVideoSink>
 #include <chrono>
 
@@ -40,8 +41,10 @@ MediaBuild::MediaBuild(float volume)
     // started (MediaStart), and handed to the build's thread; the player is
     // made there, so that what it makes lives there too.
     m_pSink = new QVideoSink;
+    m_pPlayerSink = new QVideoSink;
     m_pAudio = new QAudioOutput(QMediaDevices::defaultAudioOutput());
     m_pSink->moveToThread(m_pThread);
+    m_pPlayerSink->moveToThread(m_pThread);
     m_pAudio->moveToThread(m_pThread);
     moveToThread(m_pThread);
     m_pThread->start();
@@ -57,7 +60,14 @@ void MediaBuild::Setup(float volume)
     m_pPlayer = new QMediaPlayer(this);
     m_pAudio->setVolume(volume);
     m_pPlayer->setAudioOutput(m_pAudio);
-    m_pPlayer->setVideoSink(m_pSink);
+    m_pPlayer->setVideoSink(m_pPlayerSink);
+    // Handed on in the thread the player hands them over in, which waits.
+    connect(
+        m_pPlayerSink, &QVideoSink::videoFrameChanged, this,
+        [this](const QVideoFrame& frame) {
+            if (!m_bHeld) m_pSink->setVideoFrame(frame);
+        },
+        Qt::DirectConnection);
     connect(m_pPlayer, &QMediaPlayer::mediaStatusChanged, this,
             [this](QMediaPlayer::MediaStatus status) {
                 Heard();
@@ -166,7 +176,8 @@ void MediaBuild::HoldHere()
     // the media have been seen to run on while it took (their sound heard,
     // their pictures never shown), as far as their end. Where they stand once
     // it is carried out is told; media that ran to their end meanwhile tell
-    // nothing, and are left where they were last told to be.
+    // nothing, and are left where they were last told to be. Nor is a
+    // picture they hand over from now on shown (see Sink).
     m_bHeld = true;
     m_pPlayer->pause();
     const qint64 length = m_pPlayer->duration();
@@ -255,6 +266,7 @@ void MediaBuild::TakeDown()
             delete m_pPlayer;
             m_pPlayer = nullptr;
             delete m_pAudio;
+            delete m_pPlayerSink;
             delete m_pSink;
             // Deleted as the thread ends.
             deleteLater();

@@ -34,7 +34,10 @@ public:
     explicit MediaBuild(float volume);
 
     // The sink whose frames are the build's pictures (it lives in the build's
-    // thread).
+    // thread). Held, it is handed none until it is sought: the player's pause
+    // of its sound output waits for the sound server, and one that stands
+    // (a busy machine's, a moment) left the pictures running on meanwhile,
+    // seconds past where the lesson was paused and goes on from.
     QVideoSink* Sink() const { return m_pSink; }
     // The id of the build's thread, once it has run (0 before).
     qint64 ThreadId() const { return m_nThread; }
@@ -92,6 +95,7 @@ private:
 
     QThread* m_pThread = nullptr;
     QVideoSink* m_pSink = nullptr;
+    QVideoSink* m_pPlayerSink = nullptr;  // what the player hands its frames to
     QAudioOutput* m_pAudio = nullptr;
     QMediaPlayer* m_pPlayer = nullptr;
     std::atomic<qint64> m_nThread = 0;
@@ -99,7 +103,9 @@ private:
     bool m_bFailed = false;
     bool m_bTakenDown = false;
     qint64 m_llHeardAtMs = -1;  // the last report while playing (steady clock)
-    bool m_bHeld = false;       // paused while playing, not sought since
+    // Paused while playing, not sought since (read where the player hands
+    // over its frames).
+    std::atomic<bool> m_bHeld = false;
     bool m_bLoadTold = false;   // its first load told
     int m_nStatusesQueued = 0;  // told through the queue behind it, not yet out
 };

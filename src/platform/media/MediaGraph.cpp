@@ -102,6 +102,16 @@ void MediaGraph::Build()
         if (m_state != Running && m_llPausedAtMs >= 0 && !SoundGiven()) return;
         m_llPositionMs = ms;
         m_llSoundToldMs = soundMs;
+        // Paused, it shows where it goes on from: a picture that ran on
+        // ahead of its sound (its output placed it late, or its sound server
+        // stood a moment) is put back where its sound was.
+        if (m_state != Running && m_llPausedAtMs >= 0 && m_bSeekable && GoOnFrom() != ms) {
+            m_llPausedAtMs = -1;
+            m_llPositionMs = GoOnFrom();
+            m_llSoundToldMs = -1;
+            SeekTo(m_llPositionMs);
+            return;
+        }
         // Where it was when, for the last seconds.
         const qint64 now = QDeadlineTimer::current().deadline();
         m_told.append({now, ms});

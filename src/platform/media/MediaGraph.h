@@ -73,7 +73,7 @@ class QWidget;
 // one), or none at all (Failed: orders do nothing). A build (its own thread,
 // MediaBuild) is Resting (loaded or loading, not playing), Playing, Held
 // (paused while it played: it says nothing more of where it stands, nor of an
-// end, until it is sought) or Ended.
+// end, nor shows a picture, until it is sought) or Ended.
 //
 // order        graph                                 build
 // ------------ ------------------------------------- ---------------------------------------
@@ -91,8 +91,11 @@ class QWidget;
 //              once loaded (answered).
 // Pause        Paused; the start and stall watches   Playing: Held; tells where it stands
 //              end. The place: where it was, or for  once the pause is carried out (its
-//              a lesson with sound where its sound   sound ran on meanwhile). Others: stay.
-//              was once the pause was carried out.
+//              a lesson with sound where its sound   sound ran on meanwhile); no picture
+//              was once the pause was carried out    after (one that ran on while the
+//              (heard half a second or more behind   pause waited for the sound server
+//              its picture: sought there, so that    is not shown). Others: stay.
+//              its picture shows it).
 // Stop         Stopped; the watches end; as Pause.   As Pause, but Ended stays at its end
 //                                                    (the player's pause would rewind it).
 // SetPositions The place. Built: sought, and what    Goes there (Held: said again).
