@@ -57,11 +57,26 @@ inline QString heardText(const QList<int>& heard)
 
 // Of what was heard since a break began, what came once the sound had gone
 // (after the first silence): what the server still played as it went is not
-// what the lesson goes on with.
+// what the lesson goes on with. A loaded machine may break the lesson again
+// later (its server stopped again, as the held rows stop it, or its player
+// failing and built anew): it goes on, on a new player, from a moment before
+// its sound stopped (where it was when its server last answered, or when it
+// last told where it was). What the new player plays twice, heard after a
+// silence (the old one let go first), is set aside too: as after the row's
+// own break, within the second before the last one heard.
 inline QList<int> heardOnceGone(const QList<int>& heard)
 {
     const qsizetype gone = heard.indexOf(ToneLesson::kSilence);
-    return secondsOf(gone < 0 ? heard : heard.mid(gone));
+    QList<int> seconds;
+    bool again = false;  // after a silence, until the last second heard is heard again
+    for (const int s : gone < 0 ? heard : heard.mid(gone)) {
+        if (s == ToneLesson::kSilence) again = true;
+        if (s < 0) continue;
+        if (again && !seconds.isEmpty() && s < seconds.last() && s >= seconds.last() - 1) continue;
+        again = false;
+        seconds << s;
+    }
+    return seconds;
 }
 
 // Waits until what was recorded since the mark ends in a second and a half
