@@ -232,6 +232,13 @@ void watchElement(GstElement* element, quint64 id)
                 gst_object_unref(queue);
         }
     }
+    // A decoder decodes in the thread that streams its data, with no helper
+    // threads of its own (libav's frame threads, as many as processors): the
+    // watches on a lesson count only the threads that stream it, and on a
+    // busy machine helpers waiting for a processor, the streaming thread
+    // waiting for them, made a lesson that was only late look stuck.
+    if (g_object_class_find_property(G_OBJECT_GET_CLASS(element), "max-threads"))
+        g_object_set(element, "max-threads", 1, nullptr);
     const gpointer data = GSIZE_TO_POINTER(gsize(id));
     g_signal_connect(element, "pad-added", G_CALLBACK(watchPad), data);
     gst_element_foreach_src_pad(

@@ -36,7 +36,8 @@ public:
     void Open();
     // The medium's own threads, by thread id: those that have read it (or
     // wait to), and those that have pushed its data on through the pipeline
-    // it is in (queues, decoders, sinks).
+    // it is in (queues, decoders, sinks). Its decoders start no threads of
+    // their own: they decode in those.
     QList<qint64> Threads() const;
     // How many buffers (or gaps in its sound track, which it plays as
     // silence) have reached a sound output of that pipeline, and whether one
