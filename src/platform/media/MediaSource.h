@@ -35,8 +35,8 @@ public:
     // The media may read it from now on.
     void Open();
     // The medium's own threads, by thread id: those that have read it (or
-    // wait to), and those that have pushed its data on through the pipeline
-    // it is in (queues, decoders, sinks). Its decoders start no threads of
+    // wait to), and the streaming threads of the pipeline it is in (queues,
+    // decoders, sinks), each from its start. Its decoders start no threads of
     // their own: they decode in those.
     QList<qint64> Threads() const;
     // How many buffers (or gaps in its sound track, which it plays as

@@ -105,6 +105,7 @@ private slots:
     void pipelineWatched();
     void decodersWatched_data();
     void decodersWatched();
+    void threadsKnownFromTheirStart();
 
 private:
     QTemporaryDir m_dir;
@@ -315,6 +316,57 @@ void TestMediaSource::decodersWatched()
             unwatched << QStringLiteral("%1 (%2)").arg(thread).arg(name);
     }
     QVERIFY2(unwatched.isEmpty(), qPrintable(unwatched.join(u", ")));
+}
+
+void TestMediaSource::threadsKnownFromTheirStart()
+{
+    // A streaming thread of the medium's pipeline is the medium's from its
+    // start, before it has passed anything on: on a busy machine a thread
+    // just started (as the media add a demuxer's or a decoder's queue once
+    // they know what the file holds) may wait long for a processor before it
+    // does, and the watches would count that time as the medium standing idle.
+    QFile file(m_path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    MediaSource source(file.handle());
+    Reader reader(source.Address());
+    QVERIFY(reader.ok());
+    gst_element_set_state(reader.pipeline(), GST_STATE_PAUSED);
+    // The source has started: its thread waits to read.
+    GUARDED_VERIFY(!source.Threads().isEmpty());
+    // A queue added now (its own name: queue0, queue1...), its thread waiting
+    // for data that does not come.
+    GstElement* queue = gst_element_factory_make("queue", nullptr);
+    GstElement* sink = gst_element_factory_make("fakesink", nullptr);
+    QVERIFY(queue && sink);
+    gst_bin_add_many(GST_BIN(reader.pipeline()), queue, sink, nullptr);
+    QVERIFY(gst_element_link(queue, sink));
+    const QString name = QStringLiteral("%1:src").arg(QString::fromUtf8(GST_OBJECT_NAME(queue)));
+    GstBus* bus = gst_element_get_bus(reader.pipeline());
+    gst_element_sync_state_with_parent(sink);
+    gst_element_sync_state_with_parent(queue);
+    // Its thread says so as it enters its task.
+    bool entered = false;
+    while (!entered) {
+        TestGuard::Waiting waiting("the queue's thread entered its task");
+        GstMessage* message = gst_bus_timed_pop_filtered(
+            bus, GstClockTime(TestGuard::Left()) * GST_MSECOND, GST_MESSAGE_STREAM_STATUS);
+        if (!message) break;
+        GstStreamStatusType type = GST_STREAM_STATUS_TYPE_CREATE;
+        GstElement* owner = nullptr;
+        gst_message_parse_stream_status(message, &type, &owner);
+        entered = type == GST_STREAM_STATUS_TYPE_ENTER && owner == queue;
+        gst_message_unref(message);
+    }
+    gst_object_unref(bus);
+    QVERIFY(entered);
+    // It takes its task's name as it runs it.
+    qint64 started = 0;
+    GUARDED_VERIFY([&] {
+        for (const qint64 thread : ProcessThreads::Others())
+            if (threadName(thread) == name) started = thread;
+        return started != 0;
+    }());
+    QVERIFY2(source.Threads().contains(started), qPrintable(name));
 }
 
 QUILLON_TEST_GUILESS_MAIN(TestMediaSource)
