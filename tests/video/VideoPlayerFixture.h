@@ -409,8 +409,9 @@ inline void VideoPlayerFixture::expectPlayedThroughOnce(const QByteArray& lesson
     QStringList shown;
     for (const qint64 t : std::as_const(*times)) shown << QString::number(t / 1000);
     const QList<int> heard = heardSince(mark, kToneSeconds);
+    // Why first: a failure's message is cut after a thousand characters.
     const QByteArray why =
-        (shown.join(u' ') + u'\n' + heardText(heard) + u'\n' + traceTail()).toUtf8();
+        (traceTail() + u'\n' + heardText(heard) + u'\n' + shown.join(u' ')).toUtf8();
     QVERIFY2(tracedTimes(kRebuilt) == rebuilt && tracedTimes(kWaits) == waits, why.constData());
     QVERIFY2(std::is_sorted(times->begin(), times->end()), why.constData());
     QVERIFY2(!times->isEmpty() && times->last() >= (kToneSeconds - 1) * 1000000LL, why.constData());

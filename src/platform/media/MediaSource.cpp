@@ -154,6 +154,21 @@ GstPadProbeReturn onSound(GstPad* pad, GstPadProbeInfo* info, gpointer id)
     return GST_PAD_PROBE_OK;
 }
 
+// A streaming thread of the pipeline enters its task: it is the medium's from
+// its start (on a busy machine a thread just started may wait long for a
+// processor before it passes anything on). Told in that thread.
+void onStreamStatus(GstBus*, GstMessage* message, gpointer id)
+{
+    GstStreamStatusType type = GST_STREAM_STATUS_TYPE_CREATE;
+    GstElement* owner = nullptr;
+    gst_message_parse_stream_status(message, &type, &owner);
+    if (type != GST_STREAM_STATUS_TYPE_ENTER) return;
+    if (const std::shared_ptr<MediumFile> file = mediumOf(id)) {
+        std::lock_guard lock(file->mutex);
+        addThread(file->streamers, IdleClock::ThisThread());
+    }
+}
+
 void watchPad(GstElement*, GstPad* pad, gpointer id)
 {
     if (GST_PAD_DIRECTION(pad) != GST_PAD_SRC) return;
@@ -232,6 +247,13 @@ void watchElement(GstElement* element, quint64 id)
                 gst_object_unref(queue);
         }
     }
+    // A decoder decodes in the thread that streams its data, with no helper
+    // threads of its own (libav's frame threads, as many as processors): the
+    // watches on a lesson count only the threads that stream it, and on a
+    // busy machine helpers waiting for a processor, the streaming thread
+    // waiting for them, made a lesson that was only late look stuck.
+    if (g_object_class_find_property(G_OBJECT_GET_CLASS(element), "max-threads"))
+        g_object_set(element, "max-threads", 1, nullptr);
     const gpointer data = GSIZE_TO_POINTER(gsize(id));
     g_signal_connect(element, "pad-added", G_CALLBACK(watchPad), data);
     gst_element_foreach_src_pad(
@@ -268,8 +290,8 @@ gboolean srcStart(GstBaseSrc* base)
     }
     // The pipeline the source is in, and every element of it, now and as
     // they are added: the threads that push the medium's data on are the
-    // medium's too, and the sound output is set to follow the program's clock
-    // (watchElement).
+    // medium's too (each from its start), and the sound output is set to
+    // follow the program's clock (watchElement).
     auto* top = static_cast<GstObject*>(gst_object_ref(base));
     while (GstObject* parent = gst_object_get_parent(top)) {
         gst_object_unref(top);
@@ -279,6 +301,11 @@ gboolean srcStart(GstBaseSrc* base)
         g_object_set_data(G_OBJECT(top), kWatched, GSIZE_TO_POINTER(1));
         const gpointer id = GSIZE_TO_POINTER(gsize(self(base)->id));
         g_signal_connect(top, "deep-element-added", G_CALLBACK(onElementAdded), id);
+        if (GstBus* bus = gst_element_get_bus(GST_ELEMENT(top))) {
+            gst_bus_enable_sync_message_emission(bus);
+            g_signal_connect(bus, "sync-message::stream-status", G_CALLBACK(onStreamStatus), id);
+            gst_object_unref(bus);
+        }
         GstIterator* all = gst_bin_iterate_recurse(GST_BIN(top));
         gst_iterator_foreach(
             all,

@@ -35,8 +35,9 @@ public:
     // The media may read it from now on.
     void Open();
     // The medium's own threads, by thread id: those that have read it (or
-    // wait to), and those that have pushed its data on through the pipeline
-    // it is in (queues, decoders, sinks).
+    // wait to), and the streaming threads of the pipeline it is in (queues,
+    // decoders, sinks), each from its start. Its decoders start no threads of
+    // their own: they decode in those.
     QList<qint64> Threads() const;
     // How many buffers (or gaps in its sound track, which it plays as
     // silence) have reached a sound output of that pipeline, and whether one

@@ -1,13 +1,16 @@
 #include <gst/gst.h>
 #include <QFile>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <atomic>
 #include <future>
 #include <thread>
 
+#include "ProcessThreads.h"
 #include "TestGuard.h"
 #include "TestMain.h"
+#include "ToneLesson.h"
 #include "platform/media/MediaSource.h"
 
 namespace {
@@ -100,6 +103,9 @@ private slots:
     void takenDownWhileShut();
     void addressOfNoMedium();
     void pipelineWatched();
+    void decodersWatched_data();
+    void decodersWatched();
+    void threadsKnownFromTheirStart();
 
 private:
     QTemporaryDir m_dir;
@@ -232,6 +238,135 @@ void TestMediaSource::pipelineWatched()
     QCOMPARE(slaveMethod(after), none->value);
     // The reader's thread and the queue's, which passed the first data on.
     QVERIFY2(source.Threads().size() >= 2, qPrintable(QString::number(source.Threads().size())));
+}
+
+// The name of a thread of this process (as the system shows it).
+QString threadName(qint64 tid)
+{
+    QFile comm(QStringLiteral("/proc/self/task/%1/comm").arg(tid));
+    return comm.open(QIODevice::ReadOnly) ? QString::fromUtf8(comm.readAll().trimmed()) : QString();
+}
+
+void TestMediaSource::decodersWatched_data()
+{
+    QTest::addColumn<QByteArray>("lesson");
+    QTest::newRow("AVI (Motion-JPEG, PCM)") << ToneLesson::Avi(3);
+    QTest::newRow("Matroska (H.264, Vorbis)") << ToneLesson::MkvH264(3);
+    QTest::newRow("MP4 (H.264, AAC)") << ToneLesson::Mp4(3);
+}
+
+void TestMediaSource::decodersWatched()
+{
+    // Every thread the medium's pipeline starts works on the medium, and is
+    // among its threads: the watches on a lesson count as idle only time in
+    // which none of them could run, and a decoder that decoded in helper
+    // threads of its own, starved on a busy machine while the streaming
+    // thread waited for them, would be taken for a stuck one.
+    QFETCH(QByteArray, lesson);
+    QVERIFY2(lesson.size() > 1000, "gst-launch-1.0 did not make the lesson");
+    QFile file(m_dir.filePath(QStringLiteral("decoded")));
+    QVERIFY(file.open(QIODevice::ReadWrite | QIODevice::Truncate));
+    QCOMPARE(file.write(lesson), lesson.size());
+    QVERIFY(file.flush());
+    const QList<qint64> before = ProcessThreads::Others();
+    MediaSource source(file.handle());
+    GstElement* pipeline = gst_pipeline_new(nullptr);
+    const auto down = qScopeGuard([pipeline] {
+        gst_element_set_state(pipeline, GST_STATE_NULL);
+        gst_object_unref(pipeline);
+    });
+    GstElement* reader = gst_element_make_from_uri(
+        GST_URI_SRC, source.Address().toEncoded().constData(), nullptr, nullptr);
+    GstElement* decoder = gst_element_factory_make("decodebin", nullptr);
+    QVERIFY(reader && decoder);
+    gst_bin_add_many(GST_BIN(pipeline), reader, decoder, nullptr);
+    QVERIFY(gst_element_link(reader, decoder));
+    // Each stream decoded into a sink that takes it as fast as it comes.
+    g_signal_connect(decoder, "pad-added", G_CALLBACK(+[](GstElement*, GstPad* pad, GstBin* bin) {
+                         GstElement* sink = gst_element_factory_make("fakesink", nullptr);
+                         g_object_set(sink, "sync", FALSE, nullptr);
+                         gst_bin_add(bin, sink);
+                         gst_element_sync_state_with_parent(sink);
+                         GstPad* input = gst_element_get_static_pad(sink, "sink");
+                         gst_pad_link(pad, input);
+                         gst_object_unref(input);
+                     }),
+                     pipeline);
+    source.Open();
+    gst_element_set_state(pipeline, GST_STATE_PLAYING);
+    GstBus* bus = gst_element_get_bus(pipeline);
+    GstMessage* message = nullptr;
+    {
+        TestGuard::Waiting waiting("the medium decoded to its end");
+        message = gst_bus_timed_pop_filtered(bus, GstClockTime(TestGuard::Left()) * GST_MSECOND,
+                                             GstMessageType(GST_MESSAGE_EOS | GST_MESSAGE_ERROR));
+    }
+    const bool ended = message && GST_MESSAGE_TYPE(message) == GST_MESSAGE_EOS;
+    if (message) gst_message_unref(message);
+    gst_object_unref(bus);
+    QVERIFY(ended);
+    // Its threads live on until it is taken down. A spare thread of the
+    // media's task pool, waiting for a task, has done nothing (it takes the
+    // name of a task it runs).
+    const QList<qint64> mediums = source.Threads();
+    QStringList unwatched;
+    for (const qint64 thread : ProcessThreads::Others()) {
+        const QString name = threadName(thread);
+        if (!before.contains(thread) && !mediums.contains(thread) && !name.startsWith(u"pool-"))
+            unwatched << QStringLiteral("%1 (%2)").arg(thread).arg(name);
+    }
+    QVERIFY2(unwatched.isEmpty(), qPrintable(unwatched.join(u", ")));
+}
+
+void TestMediaSource::threadsKnownFromTheirStart()
+{
+    // A streaming thread of the medium's pipeline is the medium's from its
+    // start, before it has passed anything on: on a busy machine a thread
+    // just started (as the media add a demuxer's or a decoder's queue once
+    // they know what the file holds) may wait long for a processor before it
+    // does, and the watches would count that time as the medium standing idle.
+    QFile file(m_path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    MediaSource source(file.handle());
+    Reader reader(source.Address());
+    QVERIFY(reader.ok());
+    gst_element_set_state(reader.pipeline(), GST_STATE_PAUSED);
+    // The source has started: its thread waits to read.
+    GUARDED_VERIFY(!source.Threads().isEmpty());
+    // A queue added now (its own name: queue0, queue1...), its thread waiting
+    // for data that does not come.
+    GstElement* queue = gst_element_factory_make("queue", nullptr);
+    GstElement* sink = gst_element_factory_make("fakesink", nullptr);
+    QVERIFY(queue && sink);
+    gst_bin_add_many(GST_BIN(reader.pipeline()), queue, sink, nullptr);
+    QVERIFY(gst_element_link(queue, sink));
+    const QString name = QStringLiteral("%1:src").arg(QString::fromUtf8(GST_OBJECT_NAME(queue)));
+    GstBus* bus = gst_element_get_bus(reader.pipeline());
+    gst_element_sync_state_with_parent(sink);
+    gst_element_sync_state_with_parent(queue);
+    // Its thread says so as it enters its task.
+    bool entered = false;
+    while (!entered) {
+        TestGuard::Waiting waiting("the queue's thread entered its task");
+        GstMessage* message = gst_bus_timed_pop_filtered(
+            bus, GstClockTime(TestGuard::Left()) * GST_MSECOND, GST_MESSAGE_STREAM_STATUS);
+        if (!message) break;
+        GstStreamStatusType type = GST_STREAM_STATUS_TYPE_CREATE;
+        GstElement* owner = nullptr;
+        gst_message_parse_stream_status(message, &type, &owner);
+        entered = type == GST_STREAM_STATUS_TYPE_ENTER && owner == queue;
+        gst_message_unref(message);
+    }
+    gst_object_unref(bus);
+    QVERIFY(entered);
+    // It takes its task's name as it runs it.
+    qint64 started = 0;
+    GUARDED_VERIFY([&] {
+        for (const qint64 thread : ProcessThreads::Others())
+            if (threadName(thread) == name) started = thread;
+        return started != 0;
+    }());
+    QVERIFY2(source.Threads().contains(started), qPrintable(name));
 }
 
 QUILLON_TEST_GUILESS_MAIN(TestMediaSource)
