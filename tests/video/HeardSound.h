@@ -79,6 +79,44 @@ inline QList<int> heardOnceGone(const QList<int>& heard)
     return seconds;
 }
 
+// Where the sound heard ended, in tenths of a second of the lesson: in its
+// last second as far as it was heard when the second before ran into it,
+// else at that second's end; unclear tenths next to it count as of it.
+// -1: none heard.
+inline int heardEndTenths(const QList<int>& heard)
+{
+    qsizetype last = heard.size() - 1;
+    while (last >= 0 && heard[last] < 0) --last;
+    if (last < 0) return -1;
+    const int second = heard[last];
+    qsizetype end = last + 1;
+    while (end < heard.size() && heard[end] == ToneLesson::kUnclear) ++end;
+    qsizetype from = last;
+    while (from > 0 && (heard[from - 1] == second || heard[from - 1] == ToneLesson::kUnclear))
+        --from;
+    const bool whole = from > 0 && heard[from - 1] == second - 1;
+    return whole ? second * 10 + int(qMin<qsizetype>(end - from, 10)) : (second + 1) * 10;
+}
+
+// Where the sound heard began, in tenths of a second of the lesson: in its
+// first second as far before its end as it was heard when the next second
+// followed, else at that second's start; unclear tenths next to it count as
+// of it. -1: none heard.
+inline int heardStartTenths(const QList<int>& heard)
+{
+    qsizetype first = 0;
+    while (first < heard.size() && heard[first] < 0) ++first;
+    if (first == heard.size()) return -1;
+    const int second = heard[first];
+    qsizetype from = first;
+    while (from > 0 && heard[from - 1] == ToneLesson::kUnclear) --from;
+    qsizetype end = first + 1;
+    while (end < heard.size() && (heard[end] == second || heard[end] == ToneLesson::kUnclear))
+        ++end;
+    const bool whole = end < heard.size() && heard[end] == second + 1;
+    return whole ? second * 10 + 10 - int(qMin<qsizetype>(end - from, 10)) : second * 10;
+}
+
 // Waits until what was recorded since the mark ends in a second and a half
 // of silence: the pause (or the hold) is heard, longer than the sound output
 // of a busy machine runs dry now and then (under a second at a load of 100).

@@ -662,6 +662,15 @@ void TestVideoPlayerBreaks::goesOnAfterItsSoundServer()
     QVERIFY2(from >= 2, why.constData());
     expectHeardToItsEnd(after, from, length, label, why);
     if (QTest::currentTestFailed()) return;
+    // Gone as it played, it goes on from where its sound stopped, not
+    // later (to within what the recording tells apart): what its output
+    // held unplayed then, and where its picture ran on to until the failure
+    // was told, were never heard.
+    if (restarted && !paused) {
+        QList<int> heardAfter = heardSince(gone, length);
+        heardAfter = heardAfter.mid(qMax<qsizetype>(0, heardAfter.indexOf(ToneLesson::kSilence)));
+        QVERIFY2(heardStartTenths(heardAfter) - heardEndTenths(before) <= 3, why.constData());
+    }
     QVERIFY2(!traced("cannot be played"), why.constData());
     if (seconds > 0) {
         QVERIFY2(traced(kServerBack), why.constData());

@@ -33,6 +33,9 @@ constexpr qint64 kLoadTimeoutMs = 20000;
 // (its output placed it late, on a wrong reading of its server's clock as it
 // started) was heard that far behind.
 constexpr qint64 kHeardLateMs = 500;
+// What a lesson's sound output holds that its server has not played yet (as
+// much as it asks its server to hold).
+constexpr qint64 kOutputHoldsMs = 200;
 // How often a watch looks at the program's threads.
 constexpr int kLookMs = 100;
 // How long where it was when is kept.
@@ -114,8 +117,8 @@ void MediaGraph::Build()
         }
         // Where it was when, for the last seconds.
         const qint64 now = QDeadlineTimer::current().deadline();
-        m_told.append({now, ms});
-        while (m_told.first().first < now - kToldForMs) m_told.removeFirst();
+        m_told.append({now, ms, soundMs});
+        while (m_told.first().atMs < now - kToldForMs) m_told.removeFirst();
         if (ms > 0 && !m_bMoved) {
             m_bMoved = true;
             if (m_watch == StartWatch) StopWatch();
@@ -244,10 +247,10 @@ void MediaGraph::GiveUp(const Fault& fault)
         // stopped one's sound output may be fed for seconds more, and its
         // clock runs on).
         LetGo();
-        const qint64 answered = SoundServer::AnsweredAtMs();
+        const qint64 answered = SoundServer::AnsweredAtMs(m_nServerConnection);
         for (auto at = m_told.crbegin(); at != m_told.crend(); ++at) {
-            if (at->first > answered) continue;
-            if (at->second < m_llPositionMs && at != m_told.crbegin()) m_llPositionMs = at->second;
+            if (at->atMs > answered) continue;
+            if (at->ms < m_llPositionMs && at != m_told.crbegin()) m_llPositionMs = at->ms;
             break;
         }
         m_bSoundAway = true;
@@ -283,8 +286,16 @@ void MediaGraph::Judge(const Fault& fault, bool bServers, bool bAwayTold)
 {
     if (bServers) {
         // Not the medium's: it goes on from where its sound was (or where it
-        // was put meanwhile), on a new build, once it runs.
+        // was put meanwhile), on a new build, once it runs. One that played
+        // had its output fail as its server went, which may be told only
+        // seconds later (after the server came back): what the build said
+        // since, and the sound its output held unplayed then, was never
+        // heard. (A paused one stays where its pause put it.)
         LetGo();
+        if (fault.kind == Failure && m_llPausedAtMs < 0) {
+            const qint64 heard = HeardBy(SoundServer::AnsweredAtMs(m_nServerConnection));
+            if (heard >= 0 && heard < m_llPositionMs) m_llPositionMs = heard;
+        }
         if (m_state != Running) {
             m_bStanding = true;
             return;
@@ -342,6 +353,18 @@ qint64 MediaGraph::GoOnFrom() const
     if (m_llSoundToldMs >= 0 && m_llPositionMs - m_llSoundToldMs > kHeardLateMs)
         return m_llSoundToldMs;
     return m_llPositionMs;
+}
+
+qint64 MediaGraph::HeardBy(qint64 llAtMs) const
+{
+    // What was told last by then (nothing after a seek: the place it was put).
+    auto told = std::find_if(m_told.crbegin(), m_told.crend(),
+                             [llAtMs](const Told& t) { return t.atMs <= llAtMs; });
+    if (llAtMs < 0 || told == m_told.crend()) return -1;
+    // Its sound output plays what it was given a while after: it holds that
+    // much its server has not played yet.
+    if (told->soundMs >= 0) return qBound<qint64>(0, told->soundMs - kOutputHoldsMs, told->ms);
+    return told->ms;
 }
 
 void MediaGraph::OnHeld()

@@ -133,7 +133,11 @@ class QWidget;
 //              ErrorAbort. Else the server's:
 //              Waiting (SoundAway after a moment;
 //              the place: where it was when the
-//              server last answered, if earlier),
+//              server last answered on the
+//              build's connection, if earlier; a
+//              build that failed as it played:
+//              where its sound was then, less
+//              what its output held unplayed),
 //              then, once it answers (after
 //              SoundAway: once it plays at its own
 //              pace, SoundServer::WhenSteady: one
@@ -239,6 +243,9 @@ private:
     void BuildAgain(const QString& text);
     // Where a lesson paused or stopped goes on from.
     qint64 GoOnFrom() const;
+    // How far its sound had been heard by that time (steady clock, ms) at
+    // most; -1 when nothing was told by then.
+    qint64 HeardBy(qint64 llAtMs) const;
     // A seek of the present build; what it says is not heard until done.
     void SeekTo(qint64 ms);
     // A watch on the present build: what it waits for must come within that
@@ -288,8 +295,14 @@ private:
     qint64 m_llWatchLimitMs = 0;
     quint64 m_nSoundFed = 0;  // what the stall watch last saw fed
     qint64 m_llFedAtMs = 0;   // where its sound was then
-    // Where it was told to be when (steady clock, ms), for the last seconds.
-    QList<std::pair<qint64, qint64>> m_told;
+    // Where it was told to be when (steady clock, ms), with where its sound
+    // was then (-1 none), for the last seconds.
+    struct Told {
+        qint64 atMs = 0;
+        qint64 ms = 0;
+        qint64 soundMs = -1;
+    };
+    QList<Told> m_told;
     QElapsedTimer m_sinceLook;       // since the watch's last look
     qint64 m_llStalledAtMs = -1;     // where the last stall was, -1 none
     qint64 m_llPausedAtMs = -1;      // where it was when paused while it ran, until sought

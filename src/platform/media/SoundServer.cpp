@@ -22,6 +22,9 @@ constexpr pa_usec_t kRetryUs = 250 * PA_USEC_PER_MSEC;
 constexpr pa_usec_t kRetryNoneUs = 1000 * PA_USEC_PER_MSEC;
 // How often the server is asked while it answers.
 constexpr pa_usec_t kLookUs = 250 * PA_USEC_PER_MSEC;
+// When it last answered is kept for this many connections: a lesson asks of
+// the one its build was made on, one or two back.
+constexpr size_t kConnectionsKept = 8;
 
 // A server plays a stream at its own pace once the stream's time has gone
 // no faster than the clock over this long (give or take what its sink takes
@@ -56,6 +59,9 @@ struct Watch {
     std::atomic<quint64> connection = 0;
     std::atomic<bool> everAnswered = false;
     std::atomic<qint64> answeredAtMs = -1;  // when it last answered (steady clock)
+    // When it last answered on each of the last connections (number, time).
+    std::mutex answersMutex;
+    std::deque<std::pair<quint64, qint64>> answers;
     // What WaitFirst waits for.
     std::mutex mutex;
     std::condition_variable changed;
@@ -65,6 +71,21 @@ struct Watch {
 Watch* g_watch = nullptr;
 
 void connectAgain(Watch* w);
+
+// The server answered on the present connection just now.
+void answeredNow(Watch* w)
+{
+    const qint64 now = QDeadlineTimer::current().deadline();
+    w->answeredAtMs = now;
+    const quint64 connection = w->connection;
+    std::lock_guard lock(w->answersMutex);
+    if (!w->answers.empty() && w->answers.back().first == connection) {
+        w->answers.back().second = now;
+        return;
+    }
+    w->answers.emplace_back(connection, now);
+    if (w->answers.size() > kConnectionsKept) w->answers.pop_front();
+}
 
 void answer(Watch* w, quint64 upTo);
 
@@ -80,7 +101,7 @@ void send(Watch* w)
             // No description: its time ran out (a server that has not answered
             // for half a minute) or the connection went; asked again.
             if (info) {
-                w->answeredAtMs = QDeadlineTimer::current().deadline();
+                answeredNow(w);
                 if (w->sentUpTo > w->answeredUpTo) answer(w, w->sentUpTo);
             } else {
                 w->sentUpTo = w->answeredUpTo;
@@ -161,7 +182,7 @@ void onState(pa_context* context, void* data)
     switch (pa_context_get_state(context)) {
     case PA_CONTEXT_READY: {
         ++w->connection;
-        w->answeredAtMs = QDeadlineTimer::current().deadline();
+        answeredNow(w);
         {
             std::lock_guard lock(w->mutex);
             w->everAnswered = true;
@@ -342,6 +363,15 @@ bool SoundServer::EverAnswered()
 qint64 SoundServer::AnsweredAtMs()
 {
     return g_watch ? g_watch->answeredAtMs.load() : -1;
+}
+
+qint64 SoundServer::AnsweredAtMs(quint64 connection)
+{
+    if (!g_watch) return -1;
+    std::lock_guard lock(g_watch->answersMutex);
+    for (const auto& [number, at] : g_watch->answers)
+        if (number == connection) return at;
+    return -1;
 }
 
 quint64 SoundServer::Connection()

@@ -42,6 +42,10 @@ public:
     // When the server last answered (it is asked four times a second), as
     // QDeadlineTimer::current().deadline() tells time; -1 before it has.
     static qint64 AnsweredAtMs();
+    // The same on the connection of that number: when it last answered before
+    // it went (-1 when not known, as of a connection long gone). A server
+    // that went and came back has answered since on a new one.
+    static qint64 AnsweredAtMs(quint64 connection);
     // then(connection) once the server answers a request made now, on
     // context's thread (not if context has gone by then): at once when the
     // connection works, else once the server answers again, on the
