@@ -58,7 +58,6 @@ struct Watch {
     bool retrying = false;
     std::atomic<quint64> connection = 0;
     std::atomic<bool> everAnswered = false;
-    std::atomic<qint64> answeredAtMs = -1;  // when it last answered (steady clock)
     // When it last answered on each of the last connections (number, time).
     std::mutex answersMutex;
     std::deque<std::pair<quint64, qint64>> answers;
@@ -76,7 +75,6 @@ void connectAgain(Watch* w);
 void answeredNow(Watch* w)
 {
     const qint64 now = QDeadlineTimer::current().deadline();
-    w->answeredAtMs = now;
     const quint64 connection = w->connection;
     std::lock_guard lock(w->answersMutex);
     if (!w->answers.empty() && w->answers.back().first == connection) {
@@ -358,11 +356,6 @@ SoundServer::First SoundServer::WaitFirst(int timeoutMs)
 bool SoundServer::EverAnswered()
 {
     return g_watch && g_watch->everAnswered;
-}
-
-qint64 SoundServer::AnsweredAtMs()
-{
-    return g_watch ? g_watch->answeredAtMs.load() : -1;
 }
 
 qint64 SoundServer::AnsweredAtMs(quint64 connection)

@@ -39,12 +39,11 @@ public:
     // The number of the present connection to the server (0 before the
     // first).
     static quint64 Connection();
-    // When the server last answered (it is asked four times a second), as
-    // QDeadlineTimer::current().deadline() tells time; -1 before it has.
-    static qint64 AnsweredAtMs();
-    // The same on the connection of that number: when it last answered before
-    // it went (-1 when not known, as of a connection long gone). A server
-    // that went and came back has answered since on a new one.
+    // When the server last answered on the connection of that number (it is
+    // asked four times a second), as QDeadlineTimer::current().deadline()
+    // tells time: before it went, for one gone (-1 when not known, as of a
+    // connection long gone). A server that went and came back has answered
+    // since on a new one.
     static qint64 AnsweredAtMs(quint64 connection);
     // then(connection) once the server answers a request made now, on
     // context's thread (not if context has gone by then): at once when the
