@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
 
 void TempFolder::put(const QString& relative, const QByteArray& bytes) const
 {
@@ -10,6 +11,15 @@ void TempFolder::put(const QString& relative, const QByteArray& bytes) const
     QDir().mkpath(QFileInfo(path).path());
     QFile f(path);
     if (f.open(QIODevice::WriteOnly | QIODevice::Truncate)) f.write(bytes);
+}
+
+void TempFolder::putAnew(const QString& relative, const QByteArray& bytes) const
+{
+    const QString path = file(relative);
+    QDir().mkpath(QFileInfo(path).path());
+    QSaveFile f(path);
+    f.setDirectWriteFallback(false);
+    if (f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size()) f.commit();
 }
 
 QByteArray TempFolder::read(const QString& relative) const

@@ -226,10 +226,12 @@ inline int VideoPlayerFixture::rowSeconds(const CVideo* pVideo) const
 
 inline QScopeGuard<std::function<void()>> VideoPlayerFixture::putLesson(const QByteArray& content)
 {
+    // Put as a new file at its name: a medium still open on the one there
+    // (the last row's, stopped) reads on what it was opened on.
     const QByteArray kept = m_fixture->read("dat/video/v.1-2.avi");
-    m_fixture->put("dat/video/v.1-2.avi", content);
+    m_fixture->putAnew("dat/video/v.1-2.avi", content);
     return qScopeGuard(
-        std::function<void()>([this, kept] { m_fixture->put("dat/video/v.1-2.avi", kept); }));
+        std::function<void()>([this, kept] { m_fixture->putAnew("dat/video/v.1-2.avi", kept); }));
 }
 
 inline CVideo* VideoPlayerFixture::sittingLeft()

@@ -15,6 +15,7 @@ private slots:
     void pictureThreadHeldUp();
     void stuckMedium();
     void swappedWhilePlaying();
+    void writtenOverWhilePlaying();
     void missingFile_data();
     void missingFile();
     void specialFile_data();
@@ -195,6 +196,25 @@ void TestVideoPlayerFaults::swappedWhilePlaying()
     QCOMPARE(shownMessages(), QStringList{"文件v.1-2.avi播放完毕！"});
     QCOMPARE(tracedTimes(kRebuilt), rebuilt + 1);
     QCOMPARE(videos()[1]->m_nPos, 4);
+}
+
+void TestVideoPlayerFaults::writtenOverWhilePlaying()
+{
+    // Another lesson copied onto the file while it plays (written over in
+    // place): what was read before is not mixed with what comes after (a
+    // demuxer given both may abort the program); the lesson is played on
+    // anew, from the file as it is now, to its end.
+    const auto restore = putLesson(ToneLesson::MkvH264(12));
+    const int rebuilt = tracedTimes(kRebuilt);
+    QVERIFY(start(0, 2));
+    GUARDED_VERIFY(position() >= 2 * kSecond);
+    m_fixture->put("dat/video/v.1-2.avi", ToneLesson::Avi(12));
+    GUARDED_VERIFY(!MsgBox::recorded().isEmpty());
+    QVERIFY(ordersCarriedOut());
+    QCOMPARE(shownMessages(), QStringList{"文件v.1-2.avi播放完毕！"});
+    QVERIFY2(traced("v.1-2.avi " + kRebuilt + ": the lesson's file was changed as it was read"),
+             qPrintable(traceTail()));
+    QCOMPARE(tracedTimes(kRebuilt), rebuilt + 1);
 }
 
 void TestVideoPlayerFaults::missingFile_data()

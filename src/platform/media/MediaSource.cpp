@@ -21,6 +21,7 @@
 // stream its data.
 struct MediumFile {
     int fd = -1;
+    struct stat opened {};  // the file as the medium was opened on it
     std::mutex mutex;
     std::condition_variable changed;
     bool open = false;
@@ -322,10 +323,25 @@ gboolean srcStart(GstBaseSrc* base)
 gboolean srcGetSize(GstBaseSrc* base, guint64* size)
 {
     MediumFile* file = fileOf(base);
-    struct stat st {};
-    if (!file || fstat(file->fd, &st) != 0) return FALSE;
-    *size = guint64(st.st_size);
+    if (!file) return FALSE;
+    *size = guint64(file->opened.st_size);
     return TRUE;
+}
+
+// Whether the file is still as the medium was opened on it. Written over in
+// place (a copy onto it), it is read no further: a demuxer given pieces of
+// two files may abort the whole program. Every write moves its modification
+// time (its change time moves with a rename or a new name too, which leave
+// what is read as it was); the size covers a write in the tick of the clock
+// the file was last stamped in.
+bool unchanged(const MediumFile& file)
+{
+    struct stat st {};
+    const auto same = [](const timespec& a, const timespec& b) {
+        return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+    };
+    return fstat(file.fd, &st) == 0 && st.st_size == file.opened.st_size &&
+           same(st.st_mtim, file.opened.st_mtim);
 }
 
 gboolean srcIsSeekable(GstBaseSrc*)
@@ -390,6 +406,12 @@ GstFlowReturn srcFill(GstBaseSrc* base, guint64 offset, guint length, GstBuffer*
     gst_buffer_unmap(buffer, &map);
     if (failure) {
         GST_ELEMENT_ERROR(base, RESOURCE, READ, (nullptr), ("%s", g_strerror(failure)));
+        return GST_FLOW_ERROR;
+    }
+    // Checked after the read: what was read was read before any change.
+    if (!unchanged(*file)) {
+        GST_ELEMENT_ERROR(base, RESOURCE, READ, ("the lesson's file was changed as it was read"),
+                          (nullptr));
         return GST_FLOW_ERROR;
     }
     if (got == 0) return GST_FLOW_EOS;
@@ -510,7 +532,7 @@ MediaSource::MediaSource(int fd)
     if (!ok()) return;
     m_file = std::make_shared<MediumFile>();
     m_file->fd = fcntl(fd, F_DUPFD_CLOEXEC, 0);
-    if (m_file->fd < 0) {
+    if (m_file->fd < 0 || fstat(m_file->fd, &m_file->opened) != 0) {
         m_strError = QString::fromLocal8Bit(strerror(errno));
         return;
     }

@@ -10,7 +10,8 @@ struct MediumFile;
 // A medium's file as the media read it: through a source element of the
 // program's own, which reads a copy of the descriptor of the regular file the
 // medium was opened on (never its name), and reads nothing until its build has
-// handed the medium to its player (Open).
+// handed the medium to its player (Open). A file written over since the
+// source was made is read no further: its reads fail.
 //
 // Why it waits: a player that is handed a medium seeks it to its start at
 // once, up to the end it knows at that moment. Once the media have linked

@@ -1,4 +1,6 @@
 #include <gst/gst.h>
+#include <sys/stat.h>
+#include <time.h>
 #include <QFile>
 #include <QScopeGuard>
 #include <QTemporaryDir>
@@ -27,6 +29,7 @@ public:
         GstElement* queue = gst_element_factory_make("queue", nullptr);
         GstElement* sink = gst_element_factory_make("fakesink", nullptr);
         if (!source || !queue || !sink) return;
+        m_source = source;
         g_object_set(sink, "signal-handoffs", TRUE, "sync", FALSE, nullptr);
         g_signal_connect(sink, "handoff", G_CALLBACK(&Reader::Handoff), this);
         g_signal_connect(sink, "preroll-handoff", G_CALLBACK(&Reader::Preroll), this);
@@ -40,6 +43,7 @@ public:
     }
     bool ok() const { return m_ok; }
     GstElement* pipeline() const { return m_pipeline; }
+    GstElement* source() const { return m_source; }
     // Whether it has prerolled (within ms).
     bool Prerolled(int ms)
     {
@@ -77,6 +81,7 @@ private:
     static void Preroll(GstElement*, GstBuffer*, GstPad*, Reader* self) { ++self->m_nPrerolled; }
 
     GstElement* m_pipeline = nullptr;
+    GstElement* m_source = nullptr;
     bool m_ok = false;
     // Written in the streaming thread, read once it has stopped.
     QByteArray m_read;
@@ -101,6 +106,8 @@ private slots:
     void readsTheFileItWasGiven();
     void readsNothingUntilOpen();
     void takenDownWhileShut();
+    void changedAsItIsRead_data();
+    void changedAsItIsRead();
     void addressOfNoMedium();
     void pipelineWatched();
     void decodersWatched_data();
@@ -168,6 +175,57 @@ void TestMediaSource::takenDownWhileShut()
     std::future<void> gone = takeDown.get_future();
     std::thread(std::move(takeDown)).detach();
     GUARDED_VERIFY(gone.wait_for(std::chrono::seconds(0)) == std::future_status::ready);
+}
+
+void TestMediaSource::changedAsItIsRead_data()
+{
+    // What is written over the file once its first piece has been read.
+    QTest::addColumn<int>("size");
+    QTest::newRow("as long") << 300 * 1024;
+    QTest::newRow("shorter") << 1000;
+}
+
+void TestMediaSource::changedAsItIsRead()
+{
+    // A file written over in place (as a copy onto it does) while it is read
+    // is read no further: the media are never given a mix of two files, which
+    // a demuxer may take so badly that it aborts the program.
+    QFETCH(int, size);
+    QFile file(m_path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    struct Over {
+        QString path;
+        int size;
+        std::atomic<bool> done = false;
+    };
+    auto over = std::make_shared<Over>(m_path, size);
+    MediaSource source(file.handle());
+    Reader reader(source.Address());
+    QVERIFY(reader.ok());
+    GstPad* pad = gst_element_get_static_pad(reader.source(), "src");
+    gst_pad_add_probe(
+        pad, GST_PAD_PROBE_TYPE_BUFFER,
+        [](GstPad*, GstPadProbeInfo*, gpointer data) {
+            auto* over = static_cast<Over*>(data);
+            if (over->done.exchange(true)) return GST_PAD_PROBE_OK;
+            // Files are stamped by a clock that moves in ticks: written in
+            // the tick it was written before, a file tells no change.
+            struct stat st {};
+            timespec now{};
+            stat(QFile::encodeName(over->path).constData(), &st);
+            do clock_gettime(CLOCK_REALTIME_COARSE, &now);
+            while (std::pair(now.tv_sec, now.tv_nsec) <=
+                   std::pair(st.st_mtim.tv_sec, st.st_mtim.tv_nsec));
+            QFile written(over->path);
+            if (written.open(QIODevice::WriteOnly | QIODevice::Truncate))
+                written.write(content('b', over->size));
+            return GST_PAD_PROBE_OK;
+        },
+        over.get(), nullptr);
+    gst_object_unref(pad);
+    source.Open();
+    QCOMPARE(reader.ReadToEnd(), QByteArray());
+    QVERIFY(over->done);
 }
 
 void TestMediaSource::addressOfNoMedium()
